@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+
+#include "views/base/cbasedlg.h"
+#include "views/base/cdpiscaler.h"
+
+namespace Ui {
+class CMyPasswordDlg;
+}
+
+namespace kd_app {
+namespace views {
+
+// Changes the signed-in user's password: the old one, the new one and its
+// confirmation, checked here (against the server's policy on "CCM" servers,
+// a fixed format elsewhere) before the engine is asked.
+class CMyPasswordDlg : public CBaseDlg
+{
+    Q_OBJECT
+
+public:
+    explicit CMyPasswordDlg(QWidget *parent);
+    ~CMyPasswordDlg() override;
+
+public slots:
+    void on_m_pBtnOK_clicked();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void onDpiChanged() override;
+
+private:
+    void refuse(const QString &text);
+
+    std::unique_ptr<Ui::CMyPasswordDlg> ui;
+    CDpiScaler m_dpiScaler;
+};
+
+} // namespace views
+} // namespace kd_app
