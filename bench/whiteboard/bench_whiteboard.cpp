@@ -1,0 +1,109 @@
+// The whiteboard page of a call against the local server's whiteboard, as
+// the demo user in meeting 80001: the first show to boardConnected (the
+// browser starting), updatePage and show to boardConnected once it runs,
+// and the memory (PSS) of the client with its browser processes after the
+// first and after 20 show/release cycles. Prints times in ms, memory in MiB.
+//
+//     QTWEBENGINE_DISABLE_SANDBOX=1 QT_QUICK_BACKEND=software KDSDK_BACKEND=http bench_whiteboard
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <QDir>
+#include <QElapsedTimer>
+
+#include "benchstats.h"
+#include "views/whiteboard/whiteboardwebwidget.h"
+#include "webpagetest.h"
+#include "whiteboardfixture.h"
+
+using kd_app::views::WhiteBoardWebWidget;
+
+namespace {
+
+void quiet(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type >= QtCriticalMsg) {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    }
+}
+
+// This process and every process below it (the browser's processes).
+double totalPssMiB()
+{
+    double total = pssMiB(QCoreApplication::applicationPid());
+    for (qint64 pid : descendants(QCoreApplication::applicationPid())) {
+        total += pssMiB(pid);
+    }
+    return total;
+}
+
+// When the page's own load ended, in ms after the show; the board connects after it.
+double g_loadedMs = -1;
+
+double showToConnected(WhiteBoardWebWidget *widget)
+{
+    QElapsedTimer timer;
+    timer.start();
+    g_loadedMs = -1;
+    if (QWebEnginePage *page = widget->currentPage()) {
+        QObject::connect(page, &QWebEnginePage::loadFinished, page,
+                         [&timer] { g_loadedMs = timer.nsecsElapsed() / 1e6; });
+    }
+    widget->show();
+    waitUntil([widget] { return widget->isBoardConnected(); }, 30000);
+    return widget->isBoardConnected() ? timer.nsecsElapsed() / 1e6 : -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const COwnBrowserData browserData;
+    QApplication app(argc, argv);
+
+    CWhiteBoardCall call;
+    if (!call.start() || !call.join()) {
+        std::fprintf(stderr, "bench_whiteboard: could not join the meeting with a whiteboard token\n");
+        return 1;
+    }
+    // After the client's start, which installs the program's own handler.
+    qInstallMessageHandler(quiet);
+    auto widget = std::make_unique<WhiteBoardWebWidget>();
+    widget->resize(1280, 720);
+    const double firstMs = showToConnected(widget.get());
+
+    std::vector<double> again;
+    std::vector<double> loaded;
+    for (int run = 0; run < 10; ++run) {
+        widget->hide();
+        widget->updatePage();
+        again.push_back(showToConnected(widget.get()));
+        loaded.push_back(g_loadedMs);
+    }
+
+    // Show and release as the call window does when a board comes and goes.
+    widget->hide();
+    widget->updatePage();
+    showToConnected(widget.get());
+    const double afterFirstMiB = totalPssMiB();
+    for (int cycle = 1; cycle < 20; ++cycle) {
+        widget->hide();
+        widget->releaseCurrentPage();
+        widget->updatePage();
+        showToConnected(widget.get());
+    }
+    const double afterCyclesMiB = totalPssMiB();
+
+    std::printf("first show to boardConnected (cold):     %.1f ms (target < 1500)\n", firstMs);
+    std::printf("updatePage + show to boardConnected:     median %.1f ms of 10 (target < 500)\n", median(again));
+    std::printf("  of which the page's load:              median %.1f ms\n", median(loaded));
+    std::printf("PSS with browser, after 1 show/release:  %.1f MiB\n", afterFirstMiB);
+    std::printf("PSS with browser, after 20:              %.1f MiB (%+.1f MiB)\n", afterCyclesMiB,
+                afterCyclesMiB - afterFirstMiB);
+    std::fflush(stdout);
+    widget.reset();
+    call.leave();
+    kd_app::views::CWebPageEngineCustomization::releaseAll();
+    return firstMs > 0 && median(again) > 0 ? 0 : 1;
+}
