@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QListWidget>
+#include <QVector>
 
 #include "models/ucmdata.h"
 
 class CConferenceItemWidget;
 
-// The meetings list: one row widget per meeting, in the server's order.
+// The meetings list: one row widget per meeting, in the server's order. A
+// row's widget is made when it first comes near the visible part of the list
+// (or is asked for), so that thousands of meetings cost an item each, not a
+// widget tree each.
 class CConferencesListWidget : public QListWidget
 {
     Q_OBJECT
@@ -20,7 +24,8 @@ public:
     // unchanged list touches no row and keeps the scroll position.
     void setConferences(const QList<ucmconferenceData> &conferences, quint64 signedInUserId);
     int indexOfItemWidget(QWidget *widget) const;
-    CConferenceItemWidget *rowAt(int index) const;
+    // The row widget of the meeting at index, made if it was not yet.
+    CConferenceItemWidget *rowAt(int index);
     void retranslate();
     void updateDpi(double scale);
     double scale() const { return m_fScale; }
@@ -44,10 +49,21 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    CConferenceItemWidget *newRow(int kind, int notMine, const ucmconferenceData &conference);
-    // Places every row widget and shows only those in or near the visible
-    // part of the list.
-    void placeRows();
+    struct Row
+    {
+        int kind = -1;
+        int notMine = 0;
+        ucmconferenceData conference;
+        CConferenceItemWidget *widget = nullptr;
+    };
 
+    CConferenceItemWidget *newRow(const Row &row);
+    // Makes the widgets of the rows in or near the visible part of the list,
+    // places every row widget made and shows only those near.
+    void placeRows();
+    void placeRow(int index, const QRect &near);
+    QRect nearRect() const;
+
+    QVector<Row> m_rows;
     double m_fScale = 1.0;
 };
