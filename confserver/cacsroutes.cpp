@@ -204,10 +204,15 @@ void CAcsRoutes::install(httplib::Server &server, CConfStore &store, CWhiteboard
             const qint64 waitMs = std::clamp<qint64>(numberParam(request, "wait"), 0, kLongestWaitMs);
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
             const QString jwt = jwtOf(request);
-            // Every waiting page holds a worker: waits are counted per token
-            // and on the whole, so that they leave workers for everybody else.
+            // A waiting page holds its connection's worker: the HTTP library
+            // answers on the thread that runs the handler. Waits are counted
+            // per token and on the whole, so that they leave workers for
+            // everybody else, and a poll answered at once beyond them ends its
+            // connection, whose worker would otherwise wait on it for the
+            // client's next request.
             const qint64 wait = waitMs > 0 ? boards.beginWait(jwt) : -1;
             if (wait == 0) {
+                endConnectionAfterAnswer(request);
                 sendError(response, codes::kTooManyAttempts, QStringLiteral("Too many pages wait, ask again later"));
                 return;
             }
@@ -223,6 +228,9 @@ void CAcsRoutes::install(httplib::Server &server, CConfStore &store, CWhiteboard
                     sendExpired(response);
                     return;
                 }
+            }
+            if (wait > 0 && boards.wasEnded(wait)) {
+                endConnectionAfterAnswer(request);
             }
             sendResult(response,
                        CResult::ok(boards.board(grant.meetingNumber, since, epoch, numberParam(request, "after"))));

@@ -14,6 +14,8 @@ namespace confserver {
 namespace {
 
 constexpr const char *kJson = "application/json;charset=UTF-8";
+// Marks a request whose connection the server ends after the answer; never sent.
+const char kEndConnectionHeader[] = "X-Confserver-End-Connection";
 
 int httpStatusOf(int errorCode)
 {
@@ -81,6 +83,26 @@ void sendResource(httplib::Response &response, const QString &resource, const ch
 void sendNotFound(httplib::Response &response)
 {
     response.status = 404;
+}
+
+void closeAfterAnswer(const httplib::Request &request)
+{
+    // The request object itself is not const; the library hands it to the
+    // routes read-only because they seldom change it.
+    auto &headers = const_cast<httplib::Request &>(request).headers;
+    headers.erase("Connection");
+    headers.emplace("Connection", "close");
+}
+
+void endConnectionAfterAnswer(const httplib::Request &request)
+{
+    closeAfterAnswer(request);
+    const_cast<httplib::Request &>(request).headers.emplace(kEndConnectionHeader, "1");
+}
+
+bool endsConnection(const httplib::Request &request)
+{
+    return request.has_header(kEndConnectionHeader);
 }
 
 } // namespace confserver

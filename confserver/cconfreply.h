@@ -6,6 +6,7 @@
 #include <QString>
 
 namespace httplib {
+struct Request;
 struct Response;
 } // namespace httplib
 
@@ -21,6 +22,13 @@ void sendError(httplib::Response &response, int code, const QString &info);
 // kept by the browser; 404 when there is no such resource.
 void sendResource(httplib::Response &response, const QString &resource, const char *contentType);
 void sendNotFound(httplib::Response &response);
+// The answer tells the client that the connection ends with it.
+void closeAfterAnswer(const httplib::Request &request);
+// Besides, the server shuts the connection once the answer is out instead
+// of waiting on it for the client's next request, so that it holds no
+// worker meanwhile.
+void endConnectionAfterAnswer(const httplib::Request &request);
+bool endsConnection(const httplib::Request &request);
 
 // A file the server answers from its resources under a name of its own.
 struct CServedFile

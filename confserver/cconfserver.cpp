@@ -64,15 +64,6 @@ void keepBodyless(const httplib::Request &request)
     const_cast<httplib::Request &>(request).headers.emplace("Content-Length", "0");
 }
 
-// A body refused unread would be taken for the connection's next request:
-// the connection ends with the answer.
-void closeAfterAnswer(const httplib::Request &request)
-{
-    auto &headers = const_cast<httplib::Request &>(request).headers;
-    headers.erase("Connection");
-    headers.emplace("Connection", "close");
-}
-
 // Refuses, before the body is read, what this server does not take: bodies
 // over the route's limit, compressed bodies (a small one can inflate to
 // gigabytes) and bodies of unannounced length.
@@ -180,6 +171,7 @@ CConfServer::CConfServer(CConfStore &store, bool tls, const std::string &certPat
     m_anonymousFeedbacks =
         std::make_unique<CAttemptLimiter>(m_limits.anonymousFeedbacks, m_limits.anonymousFeedbackWindow);
     m_whiteboards = std::make_unique<CWhiteboards>();
+    m_whiteboards->setWorkers(m_limits.maxWorkers);
     installRoutes();
 }
 
@@ -231,6 +223,9 @@ bool CConfServer::start(const std::string &host, int port)
         std::lock_guard<std::mutex> lock(m_faultMutex);
         m_bStopping = false;
     }
+    // Each start has a guard of its own, with the limits of the time: one
+    // closed by an earlier stop admits nothing.
+    m_guard = std::make_unique<CConnectionGuard>(m_limits.connectionsPerAddress, m_limits.headTime);
     m_bListenEnded = false;
     m_thread = std::thread([this] {
         m_server->listen_after_bind();
@@ -265,6 +260,7 @@ void CConfServer::stop()
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     m_server->stop();
+    m_guard->close();
     m_thread.join();
 }
 
@@ -291,8 +287,8 @@ void CConfServer::addFault(const CFault &fault)
 void CConfServer::setLimits(const CServerLimits &limits)
 {
     m_limits = limits;
-    m_guard = std::make_unique<CConnectionGuard>(limits.connectionsPerAddress, limits.headTime);
     m_anonymousFeedbacks->setLimit(limits.anonymousFeedbacks, limits.anonymousFeedbackWindow);
+    m_whiteboards->setWorkers(limits.maxWorkers);
 }
 
 bool CConfServer::refuseAnonymousFeedback(const httplib::Request &request, httplib::Response &response)
@@ -433,6 +429,7 @@ void CConfServer::installRoutes()
     server.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
         m_guard->headArrived({request.remote_addr, request.remote_port});
         if (refuseBody(request, response) || refuseAnonymousFeedback(request, response)) {
+            // A body refused unread would be taken for the connection's next request.
             closeAfterAnswer(request);
             return httplib::Server::HandlerResponse::Handled;
         }
@@ -445,7 +442,7 @@ void CConfServer::installRoutes()
     });
     // Called once an answer has gone out: the connection's next head is due.
     server.set_logger([this](const httplib::Request &request, const httplib::Response &) {
-        m_guard->answered({request.remote_addr, request.remote_port});
+        m_guard->answered({request.remote_addr, request.remote_port}, endsConnection(request));
     });
     server.set_post_routing_handler([this](const httplib::Request &, httplib::Response &response) {
         if (response.has_header(kThrottleHeader)) {

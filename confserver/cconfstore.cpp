@@ -40,11 +40,6 @@ const QString kPrintableSigns = QStringLiteral("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|
 constexpr int kLocalRuleMinLength = 4;
 constexpr int kLocalRuleMaxLength = 16;
 
-qint64 nowMs()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
 bool parseWhole(const QString &text, int *value)
 {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
@@ -329,6 +324,17 @@ int CConfStore::sessionCount(int userId)
         const auto state = m_tokens.find(token);
         return state != m_tokens.end() && isLive(state->second);
     }));
+}
+
+qint64 CConfStore::nowMs() const
+{
+    return QDateTime::currentMSecsSinceEpoch() + m_clockOffsetMs;
+}
+
+void CConfStore::advanceClock(std::chrono::milliseconds by)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_clockOffsetMs += by.count();
 }
 
 int CConfStore::tokenCount()
@@ -1450,10 +1456,26 @@ CResult CConfStore::joinMeeting(const QString &token, const QString &number, con
     if (meeting.value("confPassword").toString() != request.value("password").toString()) {
         return CResult::error(codes::kWrongMeetingRoomPassword, QStringLiteral("Wrong meeting password"));
     }
+    // A person the meeting already listed who joins takes that entry over.
+    QJsonArray participants = meeting.value("participants").toArray();
+    int takenOver = -1;
+    for (int i = 0; i < participants.size() && userId && takenOver < 0; ++i) {
+        const QJsonObject entry = participants.at(i).toObject();
+        if (entry.value("userId").toInt() == userId && !entry.contains("participantId")) {
+            takenOver = i;
+        }
+    }
     // Who is in it before the caller: the joiner learns it with the join,
-    // as the list is only for those in the meeting.
-    const CResult before = participantsOf(number);
-    const QJsonArray others = before.isError() ? QJsonArray() : before.value.toArray();
+    // as the list is only for those in the meeting. The entry taken over is
+    // the caller, not another (who would see themselves as a remote).
+    QJsonArray others;
+    if (!participantsOf(number).isError()) {
+        QJsonArray before = participants;
+        if (takenOver >= 0) {
+            before.removeAt(takenOver);
+        }
+        others = participantsJson(before);
+    }
     QString name = request.value("displayName").toString().trimmed().left(kMaxNameLength);
     if (name.isEmpty()) {
         name = userId ? m_users.at(userId).value("displayName").toString() : QStringLiteral("Guest");
@@ -1462,19 +1484,12 @@ CResult CConfStore::joinMeeting(const QString &token, const QString &number, con
     // Not a counter: a participant id is all a leave needs, so others must
     // not be able to guess it.
     const qint64 participantId = qint64(QRandomGenerator::system()->generate64() >> 12) + 1;
-    QJsonArray participants = meeting.value("participants").toArray();
-    bool tookOver = false;
-    for (int i = 0; i < participants.size() && userId && !tookOver; ++i) {
-        QJsonObject entry = participants.at(i).toObject();
-        if (entry.value("userId").toInt() == userId && !entry.contains("participantId")) {
-            // A person the meeting already listed joins: that entry is them.
-            entry["participantId"] = double(participantId);
-            entry["videoMode"] = video;
-            participants[i] = entry;
-            tookOver = true;
-        }
-    }
-    if (!tookOver) {
+    if (takenOver >= 0) {
+        QJsonObject entry = participants.at(takenOver).toObject();
+        entry["participantId"] = double(participantId);
+        entry["videoMode"] = video;
+        participants[takenOver] = entry;
+    } else {
         participants.append(QJsonObject{
             {"participantId", double(participantId)}, {"userId", userId}, {"name", name}, {"videoMode", video}});
     }

@@ -112,6 +112,9 @@ public:
     // engine's refresh swaps it for a new one until `lifetime + renewal`,
     // after which it is forgotten.
     void setTokenLifetime(std::chrono::milliseconds lifetime, std::chrono::milliseconds renewal);
+    // Moves the store's clock (tokens' ages, meetings' start) forward, so
+    // that tests see a lifetime pass without waiting for it.
+    void advanceClock(std::chrono::milliseconds by);
     int tokenCount();
     // Live sign-ins of one account; at most kSessionsPerUser, the oldest
     // goes when another is made.
@@ -257,6 +260,7 @@ private:
     // A join of a user's personal room (owner), which has no meeting record.
     CResult joinRoom(const QString &number, int owner, int userId, const QJsonObject &request);
     QString newToken(int userId);
+    qint64 nowMs() const;
     bool isLive(const CTokenState &state) const;
     void forgetOldTokens();
     // Organiser, invited or joined: who may see a meeting's people and board.
@@ -285,6 +289,7 @@ private:
     qint64 m_tokenLifetimeMs = 12 * 3600 * 1000;
     qint64 m_tokenRenewalMs = 7 * 24 * 3600 * 1000LL;
     int m_tokensSincePrune = 0;
+    qint64 m_clockOffsetMs = 0;
     std::set<QString> m_sipRegistrations;
     int m_nextContactId = 1;
     int m_nextMeetingId = 1;

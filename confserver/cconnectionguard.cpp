@@ -58,6 +58,9 @@ bool CConnectionGuard::admit(int socket, Peer *peer)
         return false;
     }
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_bClosed) {
+        return false;
+    }
     int &count = m_perAddressCount[peer->first];
     if (count >= m_perAddress) {
         if (count == 0) {
@@ -89,13 +92,32 @@ void CConnectionGuard::headArrived(const Peer &peer)
     }
 }
 
-void CConnectionGuard::answered(const Peer &peer)
+void CConnectionGuard::answered(const Peer &peer, bool ending)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_connections.find(peer);
-    if (found != m_connections.end()) {
-        found->second.waitingForHead = true;
-        found->second.since = std::chrono::steady_clock::now();
+    if (found == m_connections.end()) {
+        return;
+    }
+    if (ending || m_bClosed) {
+        // The answer has gone out whole. The worker would wait for a next
+        // request until the client closed or the keep-alive time ran out;
+        // it sees the connection end now and lets go.
+        ::shutdown(found->second.socket, SHUT_RDWR);
+        return;
+    }
+    found->second.waitingForHead = true;
+    found->second.since = std::chrono::steady_clock::now();
+}
+
+void CConnectionGuard::close()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bClosed = true;
+    for (const auto &connection : m_connections) {
+        if (connection.second.waitingForHead) {
+            ::shutdown(connection.second.socket, SHUT_RDWR);
+        }
     }
 }
 

@@ -31,8 +31,13 @@ public:
     void leave(const Peer &peer);
     // The connection's request head has arrived: no deadline until answered.
     void headArrived(const Peer &peer);
-    // The connection was answered: the next head is due within the time.
-    void answered(const Peer &peer);
+    // The connection was answered: the next head is due within the time,
+    // or, when the answer ends it, it is shut now.
+    void answered(const Peer &peer, bool ending = false);
+    // The server stops: connections waiting for a next request are shut now
+    // (their workers would otherwise wait out the keep-alive time), those
+    // within a request once answered, and none is admitted any more.
+    void close();
 
 private:
     struct CConnection
@@ -49,6 +54,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_bStopping = false;
+    bool m_bClosed = false;
     std::map<Peer, CConnection> m_connections;
     std::map<std::string, int> m_perAddressCount;
     std::thread m_watcher;

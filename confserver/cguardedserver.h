@@ -12,12 +12,10 @@
 
 namespace confserver {
 
-// The library's own handling of one connection, reached without virtual
-// dispatch: the library keeps it private, and a server that counts its
-// connections must still hand them on to it.
-bool processConnection(httplib::Server *server, socket_t socket) asm("_ZN7httplib6Server24process_and_close_socketEi");
-bool processConnection(httplib::SSLServer *server,
-                       socket_t socket) asm("_ZN7httplib9SSLServer24process_and_close_socketEi");
+// The library's own handling of one connection: it serves the connection's
+// requests and closes it.
+bool processConnection(httplib::Server &server, socket_t socket);
+bool processConnection(httplib::SSLServer &server, socket_t socket);
 
 // An HTTP or HTTPS server whose connections pass its guard first: one that
 // the guard refuses, or that came while the workers' queue was full, is
@@ -40,7 +38,7 @@ private:
             ::close(socket);
             return false;
         }
-        const bool served = processConnection(static_cast<Base *>(this), socket);
+        const bool served = processConnection(static_cast<Base &>(*this), socket);
         m_guard->leave(peer);
         return served;
     }

@@ -103,6 +103,12 @@ void CWhiteboards::setLimits(const CBoardLimits &limits)
     m_limits = limits;
 }
 
+void CWhiteboards::setWorkers(size_t workers)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_workers = workers;
+}
+
 QJsonObject CWhiteboards::board(int meeting, qint64 since, const QString &epoch, qint64 after)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -156,11 +162,18 @@ qint64 CWhiteboards::beginWait(const QString &holder)
         m_endedWaits.insert(own[i]);
         m_changed.notify_all();
     }
-    if (m_waits.size() >= size_t(m_limits.waits)) {
+    const size_t most = std::min(size_t(std::max(0, m_limits.waits)), std::max<size_t>(1, m_workers / 4));
+    if (m_waits.size() >= most) {
         return 0;
     }
     m_waits.emplace(++m_lastWait, holder);
     return m_lastWait;
+}
+
+bool CWhiteboards::wasEnded(qint64 wait)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_endedWaits.count(wait) > 0;
 }
 
 void CWhiteboards::endWait(qint64 wait)

@@ -37,7 +37,8 @@ struct CBoardLimits
     qint64 pointsPerParticipant = 100000;
     // Points of strokes in one answer; a page asks for the rest by the last id it got.
     qint64 pointsPerAnswer = 50000;
-    // Pages waiting for a change: per whiteboard token, and on the whole server.
+    // Pages waiting for a change: per whiteboard token, and on the whole
+    // server (within a share of its workers, see CWhiteboards::setWorkers).
     int waitsPerHolder = 2;
     int waits = 128;
 };
@@ -62,6 +63,10 @@ public:
     CWhiteboards();
 
     void setLimits(const CBoardLimits &limits);
+    // How many workers the server has. A waiting page holds one, so the
+    // waits together hold a quarter of them at most, whatever the limits
+    // say: the rest stay for every other request.
+    void setWorkers(size_t workers);
 
     // {"epoch", "revision", "full", "started", "background", "pictureVersion",
     // "width", "height", "ids" (every stroke on the board, bottom first),
@@ -75,6 +80,8 @@ public:
     // holder's oldest wait beyond its share ends at once; 0 when the server
     // has no room for another wait.
     qint64 beginWait(const QString &holder);
+    // True when a newer wait of its holder ended the wait.
+    bool wasEnded(qint64 wait);
     void endWait(qint64 wait);
     // How many pages wait now.
     int waiting();
@@ -140,6 +147,7 @@ private:
     qint64 m_lastStrokeId = 0;
     CBackgroundUpload m_lastUpload;
     CBoardLimits m_limits;
+    size_t m_workers = 512;
     // Waits by age: wait -> holder; those ended by a newer one of their holder.
     std::map<qint64, QString> m_waits;
     std::set<qint64> m_endedWaits;

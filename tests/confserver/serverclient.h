@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QUrl>
 
+#include "statewait.h"
+
 // One answer of the local server, as the tests read it.
 struct CReply
 {
@@ -28,7 +30,7 @@ public:
         QNetworkReply *reply = m_manager.sendCustomRequest(request, verb, body);
         QSignalSpy finished(reply, &QNetworkReply::finished);
         if (!reply->isFinished()) {
-            finished.wait(5000);
+            finished.wait(kdtest::kStateWaitMs);
         }
         reply->deleteLater();
         return CReply{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};

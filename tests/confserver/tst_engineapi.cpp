@@ -408,6 +408,18 @@ void TestEngineApi::joinAndLeave()
         return;
     }
     QCOMPARE(joined.json().value("controllable").toBool(), controllable);
+    // The others in the meeting, as the join tells them: never the joiner,
+    // also where the joiner took over an entry the meeting listed.
+    QStringList others;
+    for (const QJsonValue &value : joined.json().value("participants").toArray()) {
+        const QJsonObject person = value.toObject();
+        others << person.value("name").toString() + (person.value("videoMode").toBool() ? "/v" : "/a");
+    }
+    QStringList expectedOthers = initially;
+    if (account == "bob") {
+        expectedOthers.removeOne("Bob/v");
+    }
+    QCOMPARE(others, expectedOthers);
     const double participantId = joined.json().value("participantId").toDouble();
     QVERIFY(participantId > 0);
     const QByteArray leave = QJsonDocument(QJsonObject{{"participantId", participantId}}).toJson();

@@ -24,6 +24,7 @@
 #include "statewait.h"
 #include "cconfserver.h"
 #include "cconfstore.h"
+#include "cwhiteboards.h"
 #include "serverclient.h"
 
 using confserver::CConfServer;
@@ -108,6 +109,9 @@ public:
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         m_bConnected = ::bind(m_socket, reinterpret_cast<sockaddr *>(&from), sizeof(from)) == 0 &&
                        ::connect(m_socket, reinterpret_cast<sockaddr *>(&to), sizeof(to)) == 0;
+        // A send that the server does not take within the time fails.
+        const timeval sendTime{2, 0};
+        ::setsockopt(m_socket, SOL_SOCKET, SO_SNDTIMEO, &sendTime, sizeof(sendTime));
     }
     ~CRawConnection() { ::close(m_socket); }
     CRawConnection(const CRawConnection &) = delete;
@@ -172,10 +176,10 @@ const QByteArray kFeaturesRequest = "GET /api/engine/v1/features HTTP/1.1\r\nHos
 class CSlowHeads
 {
 public:
-    CSlowHeads(quint16 port, int count)
+    CSlowHeads(quint16 port, int count, const char *source = "127.0.0.1")
     {
         for (int i = 0; i < count; ++i) {
-            m_connections.push_back(std::make_unique<CRawConnection>(port));
+            m_connections.push_back(std::make_unique<CRawConnection>(port, source));
             CRawConnection &connection = *m_connections.back();
             m_bAnswered = m_bAnswered && connection.send(kFeaturesRequest) && connection.status(10000) == 200 &&
                           connection.send("GET /api/engine/v1/features HTTP/1.1\r\n");
@@ -236,6 +240,9 @@ private slots:
     void idleConnectionsDoNotDelayOthers();
     void connectionsAreBoundedPerAddress();
     void loadIsShedWhenTheQueueIsFull();
+    void waitingPollsLeaveWorkersForOthers_data();
+    void waitingPollsLeaveWorkersForOthers();
+    void anotherAddressIsServedUnderAttack();
     void sessionsPerAccountAreCapped();
     void seedNumbersOutOfRange_data();
     void seedNumbersOutOfRange();
@@ -528,11 +535,13 @@ void TestServerGuards::userListsHoldNoPasswords()
 void TestServerGuards::tokensExpire()
 {
     using std::chrono::milliseconds;
+    // The store's clock stands still but where the test moves it.
     m_store.setTokenLifetime(milliseconds(400), milliseconds(400));
     const QString token = login("alice");
     QCOMPARE(call("GET", "/api/rest/v2.0/contacts?token=" + token).status, 200);
     // Past its lifetime the REST API refuses it with the code the client renews on ...
-    QTRY_COMPARE_WITH_TIMEOUT(call("GET", "/api/rest/v2.0/contacts?token=" + token).errorCode(), 1010, kdtest::kStateWaitMs);
+    m_store.advanceClock(milliseconds(400));
+    QCOMPARE(call("GET", "/api/rest/v2.0/contacts?token=" + token).errorCode(), 1010);
     // ... and the engine's refresh swaps it for a new one.
     const QString renewed = call("GET", "/api/engine/v1/user?token=" + token).json().value("token").toString();
     QVERIFY(!renewed.isEmpty());
@@ -547,7 +556,9 @@ void TestServerGuards::tokensExpire()
         m_store.issueToken(firstGenerated + i);
     }
     QVERIFY(m_store.tokenCount() >= 3000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_store.tokenCount() == 0, kdtest::kStateWaitMs);
+    // Past lifetime and renewal, also for those made in this millisecond.
+    m_store.advanceClock(milliseconds(400 + 400 + 1));
+    QCOMPARE(m_store.tokenCount(), 0);
     QCOMPARE(call("GET", "/api/engine/v1/user?token=" + renewed).errorCode(), 1010);
 }
 
@@ -560,7 +571,7 @@ void TestServerGuards::slowClientsDoNotHoldTheServer()
     QProcess program;
     program.start(QCoreApplication::applicationDirPath() + "/confserver",
                   {"--seed", QStringLiteral(CONFSERVER_SOURCE_DIR "/seed/demo.json"), "--port", "0"});
-    QVERIFY(program.waitForReadyRead(10000));
+    QVERIFY(program.waitForReadyRead(kdtest::kStateWaitMs));
     const QString base = QRegularExpression(QStringLiteral("listening on (http://127.0.0.1:\\d+)"))
                              .match(QString::fromUtf8(program.readLine()))
                              .captured(1);
@@ -617,9 +628,9 @@ void TestServerGuards::idleConnectionsDoNotDelayOthers()
     for (int i = 0; i < 80; ++i) {
         auto socket = std::make_unique<QTcpSocket>();
         socket->connectToHost(QHostAddress::LocalHost, port);
-        QVERIFY(socket->waitForConnected(5000));
+        QVERIFY(socket->waitForConnected(kdtest::kStateWaitMs));
         socket->write("GET /api/engine/v1/features HTTP/1.1\r\nHost: x\r\n\r\n");
-        QVERIFY(socket->waitForReadyRead(5000));
+        QVERIFY(socket->waitForReadyRead(kdtest::kStateWaitMs));
         idle.push_back(std::move(socket));
     }
     QElapsedTimer clock;
@@ -658,9 +669,12 @@ void TestServerGuards::connectionsAreBoundedPerAddress()
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(slow.at(i).status(15000), -1);
     }
-    CRawConnection again(port);
-    QVERIFY(again.send(kFeaturesRequest));
-    QCOMPARE(again.status(5000), 200);
+    // A connection counts until its worker has let go of it, a moment after its client saw it end.
+    const auto servedAgain = [port] {
+        CRawConnection again(port);
+        return again.send(kFeaturesRequest) && again.status(5000) == 200;
+    };
+    QVERIFY(QTest::qWaitFor(servedAgain, kdtest::kStateWaitMs));
 }
 
 // With every worker busy and the queue full, a connection is closed at
@@ -684,6 +698,166 @@ void TestServerGuards::loadIsShedWhenTheQueueIsFull()
     QCOMPARE(shed.status(5000), -1);
     // The waiting one gets a worker once a slow head has run out of time.
     QCOMPARE(waiting.status(15000), 200);
+}
+
+void TestServerGuards::waitingPollsLeaveWorkersForOthers_data()
+{
+    QTest::addColumn<bool>("oneToken");
+    QTest::addColumn<int>("waiting");
+    QTest::addColumn<int>("surplusStatus");
+    // A token's newest two wait; its older polls are answered at once with what the board has.
+    QTest::newRow("one token") << true << 2 << 200;
+    // Waiting polls hold a quarter of the workers at most; the rest are told to ask again later.
+    QTest::newRow("a token each") << false << 4 << 429;
+}
+
+// Each waiting whiteboard poll holds its connection's worker. Polls beyond
+// a token's few, or beyond their share of the workers, are answered at once
+// and their connections closed, so a plain request still finds a worker.
+void TestServerGuards::waitingPollsLeaveWorkersForOthers()
+{
+    QFETCH(bool, oneToken);
+    QFETCH(int, waiting);
+    QFETCH(int, surplusStatus);
+    CServerLimits limits;
+    limits.maxWorkers = 16;
+    limits.connectionsPerAddress = 64;
+    CLimitedServer server(limits);
+    QVERIFY(server.started);
+    const QString signIn = server.store.issueToken(1);
+    const QJsonObject board = server.server.whiteboards().board(70002, 0, QString());
+    const QString poll = QStringLiteral("GET /acs/board?since=%1&epoch=%2&wait=20000 HTTP/1.1\r\nHost: x\r\n"
+                                        "Authorization: Bearer %3\r\n\r\n")
+                             .arg(qint64(board.value("revision").toDouble()))
+                             .arg(board.value("epoch").toString());
+    // The pool and half again, each poll on a connection of its own that the client never closes.
+    std::vector<std::unique_ptr<CRawConnection>> polls;
+    QString jwt;
+    for (int i = 0; i < 24; ++i) {
+        if (jwt.isEmpty() || !oneToken) {
+            jwt = server.store.acsToken(signIn, "70002", QString::number(i + 1))
+                      .value.toObject()
+                      .value("acsJsonWebToken")
+                      .toString();
+            QVERIFY(!jwt.isEmpty());
+        }
+        polls.push_back(std::make_unique<CRawConnection>(server.port()));
+        QVERIFY(polls.back()->send(poll.arg(jwt).toLatin1()));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(server.server.whiteboards().waiting(), waiting, kdtest::kStateWaitMs);
+
+    CRawConnection plain(server.port(), "127.0.0.2");
+    QVERIFY(plain.isConnected());
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(plain.send(kFeaturesRequest));
+    QCOMPARE(plain.status(10000), 200);
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(server.server.whiteboards().waiting(), waiting);
+
+    std::vector<int> statuses(polls.size(), 0);
+    const auto surplusAnswered = [&] {
+        int answered = 0;
+        for (size_t i = 0; i < polls.size(); ++i) {
+            statuses[i] = statuses[i] != 0 ? statuses[i] : polls[i]->status(10);
+            answered += statuses[i] != 0 ? 1 : 0;
+        }
+        return answered == int(polls.size()) - waiting;
+    };
+    QVERIFY(QTest::qWaitFor(surplusAnswered, kdtest::kStateWaitMs));
+    for (const int status : statuses) {
+        QVERIFY2(status == 0 || status == surplusStatus, qPrintable(QString::number(status)));
+    }
+}
+
+// Everything a client on the same network might send at once, each from an
+// address of its own: bodies without a length, anonymous archives, heads
+// that never end, whiteboard polls that wait and strokes without end. A
+// request from yet another address is answered within a second throughout.
+void TestServerGuards::anotherAddressIsServedUnderAttack()
+{
+    CLimitedServer server{CServerLimits()};
+    QVERIFY(server.started);
+    const quint16 port = server.port();
+    const QString signIn = server.store.issueToken(1);
+    const QString jwt =
+        server.store.acsToken(signIn, "70002", "1").value.toObject().value("acsJsonWebToken").toString();
+    QVERIFY(!jwt.isEmpty());
+    const QJsonObject board = server.server.whiteboards().board(70002, 0, QString());
+
+    std::atomic<bool> done{false};
+    std::vector<std::thread> attackers;
+    // Sends the request head, then body bytes until the server stops taking them; again and again.
+    const auto flood = [&done, port](const char *source, const QByteArray &head, int bodyBytes) {
+        const QByteArray chunk(64 * 1024, 'x');
+        while (!done) {
+            CRawConnection connection(port, source);
+            bool open = connection.send(head);
+            for (int sent = 0; open && sent < bodyBytes && !done; sent += chunk.size()) {
+                open = connection.send(chunk);
+            }
+            connection.status(200);
+        }
+    };
+    attackers.emplace_back(flood, "127.0.0.4", "POST /api/engine/v1/feedback HTTP/1.1\r\nHost: x\r\n\r\n", 64 << 20);
+    attackers.emplace_back(flood, "127.0.0.5",
+                           "POST /api/engine/v1/feedback HTTP/1.1\r\nHost: x\r\nContent-Length: 8388608\r\n\r\n",
+                           8 << 20);
+    QJsonArray points;
+    for (int i = 0; i < 20000; ++i) {
+        points << (i % 1900) << (i % 1000);
+    }
+    const QByteArray stroke =
+        QJsonDocument(QJsonObject{{"tool", "pencil"},
+                                  {"width", 1},
+                                  {"color", QJsonObject{{"r", 255}, {"g", 64}, {"b", 255}, {"a", 1}}},
+                                  {"points", points}})
+            .toJson(QJsonDocument::Compact);
+    const QByteArray strokeRequest =
+        "POST /acs/strokes HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + jwt.toLatin1() +
+        "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(stroke.size()) + "\r\n\r\n" +
+        stroke;
+    attackers.emplace_back([&done, port, strokeRequest] {
+        while (!done) {
+            CRawConnection connection(port, "127.0.0.7");
+            if (connection.send(strokeRequest)) {
+                connection.status(2000);
+            }
+        }
+    });
+    CSlowHeads slow(port, 128, "127.0.0.3");
+    const QByteArray poll = QStringLiteral("GET /acs/board?since=%1&epoch=%2&wait=20000 HTTP/1.1\r\nHost: x\r\n"
+                                           "Authorization: Bearer %3\r\n\r\n")
+                                .arg(qint64(board.value("revision").toDouble()))
+                                .arg(board.value("epoch").toString(), jwt)
+                                .toLatin1();
+    std::vector<std::unique_ptr<CRawConnection>> polls;
+    for (int i = 0; i < 100; ++i) {
+        polls.push_back(std::make_unique<CRawConnection>(port, "127.0.0.6"));
+        polls.back()->send(poll);
+    }
+
+    QString slowest;
+    for (int i = 0; i < 20; ++i) {
+        CRawConnection plain(port, "127.0.0.2");
+        QElapsedTimer clock;
+        clock.start();
+        const bool answered = plain.isConnected() && plain.send(kFeaturesRequest) && plain.status(10000) == 200;
+        if (!answered || clock.elapsed() >= 1000) {
+            slowest = QStringLiteral("request %1: %2 after %3 ms")
+                          .arg(i)
+                          .arg(answered ? "answered" : "not answered")
+                          .arg(clock.elapsed());
+            break;
+        }
+        QTest::qWait(100);
+    }
+    done = true;
+    for (std::thread &attacker : attackers) {
+        attacker.join();
+    }
+    QVERIFY2(slowest.isEmpty(), qPrintable(slowest));
+    QVERIFY(slow.wereAnswered());
 }
 
 void TestServerGuards::sessionsPerAccountAreCapped()

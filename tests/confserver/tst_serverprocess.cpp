@@ -33,7 +33,7 @@ QString startServer(QProcess &server, const QStringList &extra)
 {
     server.start(QCoreApplication::applicationDirPath() + "/confserver",
                  QStringList{"--seed", QStringLiteral(CONFSERVER_SOURCE_DIR "/seed/demo.json"), "--port", "0"} + extra);
-    if (!server.waitForReadyRead(10000)) {
+    if (!server.waitForReadyRead(kdtest::kStateWaitMs)) {
         return QString();
     }
     const QString line = QString::fromUtf8(server.readLine());
@@ -116,7 +116,7 @@ void TestServerProcess::generatesUsersAndMeetings()
     const auto get = [&manager](const QUrl &url, QByteArray *body) {
         QNetworkReply *reply = manager.get(QNetworkRequest(url));
         QSignalSpy finished(reply, &QNetworkReply::finished);
-        const bool done = reply->isFinished() || finished.wait(5000);
+        const bool done = reply->isFinished() || finished.wait(kdtest::kStateWaitMs);
         *body = reply->readAll();
         delete reply;
         return done;

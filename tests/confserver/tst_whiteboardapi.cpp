@@ -146,7 +146,7 @@ CReply TestWhiteboardApi::send(const QByteArray &verb, const QString &path, cons
     QNetworkReply *reply = verb == "GET" ? m_manager.get(request) : m_manager.sendCustomRequest(request, verb, body);
     QSignalSpy finished(reply, &QNetworkReply::finished);
     if (!reply->isFinished()) {
-        finished.wait(10000);
+        finished.wait(kdtest::kStateWaitMs);
     }
     reply->deleteLater();
     return CReply{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
@@ -196,7 +196,7 @@ CReply TestWhiteboardApi::upload(const QByteArray &bytes, const QString &cookieJ
     form->setParent(reply);
     QSignalSpy finished(reply, &QNetworkReply::finished);
     if (!reply->isFinished()) {
-        finished.wait(20000);
+        finished.wait(kdtest::kStateWaitMs);
     }
     reply->deleteLater();
     return CReply{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};

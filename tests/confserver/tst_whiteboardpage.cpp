@@ -67,7 +67,7 @@ public:
         QUrl url(base + "/acs/index.html");
         url.setQuery(QStringLiteral("jwt=") + QString::fromLatin1(QUrl::toPercentEncoding(jwt)));
         m_view.load(url);
-        return waitUntil([this] { return state().value("connected").toBool(); }, 15000);
+        return waitUntil([this] { return state().value("connected").toBool(); }, kdtest::kStateWaitMs);
     }
 
     QVariant run(const QString &script) { return runScript(m_view.page(), script); }
@@ -178,7 +178,7 @@ int TestWhiteboardPage::sendAs(const QString &jwt, const QByteArray &verb, const
     QNetworkReply *reply = m_manager.sendCustomRequest(request, verb, body);
     QSignalSpy finished(reply, &QNetworkReply::finished);
     if (!reply->isFinished()) {
-        finished.wait(10000);
+        finished.wait(kdtest::kStateWaitMs);
     }
     reply->deleteLater();
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -203,7 +203,7 @@ int TestWhiteboardPage::uploadPicture(const QString &jwt, const QImage &picture)
     form->setParent(reply);
     QSignalSpy finished(reply, &QNetworkReply::finished);
     if (!reply->isFinished()) {
-        finished.wait(10000);
+        finished.wait(kdtest::kStateWaitMs);
     }
     reply->deleteLater();
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -360,7 +360,7 @@ void TestWhiteboardPage::strokeReachesAnotherPage()
     QTRY_COMPARE_WITH_TIMEOUT(sender.strokeCount(), 1, kPageRoundTripMs);
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(waitUntil([&receiver] { return receiver.strokeCount() == 1; }, 5000));
+    QVERIFY(waitUntil([&receiver] { return receiver.strokeCount() == 1; }, kdtest::kStateWaitMs));
     QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
     QTRY_VERIFY(sender.state().value("strokes").toArray()[0].toObject().value("id").isDouble());
     QCOMPARE(receiver.state().value("strokes"), sender.state().value("strokes"));
