@@ -145,7 +145,8 @@ enum KDRenderStream {
     KD_RENDER_STREAM_COUNT = 4,
 };
 
-// What one stream painted since it got its current window.
+// What one stream painted since it got its current window (or, per window,
+// since that window got the stream).
 struct KDRenderStats
 {
     int stream = KD_RENDER_LOCAL_VIDEO;
@@ -232,8 +233,12 @@ public:
     virtual KDContentFrame latestContentFrame() const = 0;
 
     // ---- Render statistics ----
-    // One entry per KDRenderStream, in that order.
+    // One entry per KDRenderStream, in that order; a stream's entry names the
+    // window it was given last.
     virtual std::vector<KDRenderStats> renderStats() const = 0;
+    // One entry per window painted into now, in the order they were given;
+    // the local video paints into every window it was given.
+    virtual std::vector<KDRenderStats> renderWindowStats() const = 0;
 
     // ---- The engine's own capture of a shared screen (type-0 sources) ----
     // The number of frames the engine grabbed itself since it was made.

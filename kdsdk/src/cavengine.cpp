@@ -1696,6 +1696,11 @@ std::vector<KDRenderStats> CAVEngine::renderStats() const
     return m_renderer ? m_renderer->stats() : CVideoRenderer::noStats();
 }
 
+std::vector<KDRenderStats> CAVEngine::renderWindowStats() const
+{
+    return m_renderer ? m_renderer->windowStats() : std::vector<KDRenderStats>();
+}
+
 uint64_t CAVEngine::contentFramesCaptured() const
 {
     return m_contentFrames.captured();

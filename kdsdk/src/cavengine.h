@@ -140,6 +140,7 @@ public:
     uint64_t contentFramesTaken() const override;
     KDContentFrame latestContentFrame() const override;
     std::vector<KDRenderStats> renderStats() const override;
+    std::vector<KDRenderStats> renderWindowStats() const override;
     uint64_t contentFramesCaptured() const override;
     void clearOperations() override;
     void setOperationListener(std::function<void(const std::string &)> listener) override;

@@ -1,6 +1,7 @@
 #include "chttpbackend.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <netdb.h>
 #include <sys/socket.h>
@@ -171,6 +172,13 @@ bool CHttpBackend::sessionEndpoint(CEndpoint *endpoint) const
     std::lock_guard<std::mutex> lock(m_mutex);
     *endpoint = m_session;
     return m_hasSession;
+}
+
+bool CHttpBackend::accountEndpoint(CEndpoint *endpoint) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    *endpoint = m_tokenIssuer;
+    return !m_token.empty();
 }
 
 std::string CHttpBackend::tokenFor(const CEndpoint &endpoint) const
@@ -440,7 +448,7 @@ COutcome CHttpBackend::signIn(const std::string &server, unsigned port, const st
 int CHttpBackend::refreshUser(const std::string &token, kd::engine::KDUserInfo &user)
 {
     CEndpoint endpoint;
-    if (!sessionEndpoint(&endpoint)) {
+    if (!accountEndpoint(&endpoint)) {
         return KD_ERR_NOT_SIGNED_IN;
     }
     const CReply reply = get(endpoint, withToken(std::string(kApi) + "/user", token));
@@ -494,7 +502,7 @@ int CHttpBackend::changePassword(const std::string &token, const std::string &ol
                                  const std::string &newPassword)
 {
     CEndpoint endpoint;
-    if (!sessionEndpoint(&endpoint)) {
+    if (!accountEndpoint(&endpoint)) {
         return KD_ERR_NOT_SIGNED_IN;
     }
     QJsonObject body;
@@ -508,7 +516,7 @@ int CHttpBackend::changePassword(const std::string &token, const std::string &ol
 int CHttpBackend::changeDisplayName(const std::string &token, const std::string &displayName)
 {
     CEndpoint endpoint;
-    if (!sessionEndpoint(&endpoint)) {
+    if (!accountEndpoint(&endpoint)) {
         return KD_ERR_NOT_SIGNED_IN;
     }
     QJsonObject body;
@@ -616,7 +624,11 @@ COutcome CHttpBackend::joinMeeting(const std::string &number, const std::string 
         return joined.outcome;
     }
     const QJsonObject entry = joined.json.object();
-    meeting.participantId = int64_t(entry.value(QLatin1String("participantId")).toDouble());
+    // JSON numbers are doubles: an id that is not a whole number a double
+    // holds exactly is the server's mistake, and counts as none.
+    const double participantId = entry.value(QLatin1String("participantId")).toDouble();
+    const bool wholeId = std::abs(participantId) <= 9007199254740992.0 && std::floor(participantId) == participantId;
+    meeting.participantId = wholeId ? int64_t(participantId) : 0;
     meeting.controllable = entry.value(QLatin1String("controllable")).toBool();
     if (meeting.participantId != 0) {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -659,7 +671,7 @@ COutcome CHttpBackend::uploadUserImage(const std::string &token, const std::stri
     }
     const std::string bytes = file.readAll().toStdString();
     CEndpoint endpoint;
-    if (!sessionEndpoint(&endpoint)) {
+    if (!accountEndpoint(&endpoint)) {
         return KD_ERR_NOT_SIGNED_IN;
     }
     return post(endpoint, withToken(std::string(kApi) + "/avatar", token), bytes, "application/octet-stream").outcome;
@@ -668,7 +680,7 @@ COutcome CHttpBackend::uploadUserImage(const std::string &token, const std::stri
 COutcome CHttpBackend::downloadUserImage(const std::string &token, std::string &imageBytes)
 {
     CEndpoint endpoint;
-    if (!sessionEndpoint(&endpoint)) {
+    if (!accountEndpoint(&endpoint)) {
         return KD_ERR_NOT_SIGNED_IN;
     }
     const CReply reply = get(endpoint, withToken(std::string(kApi) + "/avatar", token), false);

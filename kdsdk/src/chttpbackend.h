@@ -83,6 +83,10 @@ private:
 
     CEndpoint endpointFor(const std::string &server, unsigned port) const;
     bool sessionEndpoint(CEndpoint *endpoint) const;
+    // The server that issued the session's token, while there is one:
+    // requests that carry the account's token go there and nowhere else,
+    // whatever server was asked about its features since.
+    bool accountEndpoint(CEndpoint *endpoint) const;
     // The account's token when the endpoint is the server that issued it,
     // reached the way it was issued (host, port and scheme); empty otherwise.
     std::string tokenFor(const CEndpoint &endpoint) const;

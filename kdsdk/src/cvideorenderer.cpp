@@ -49,7 +49,7 @@ public:
     ~CVideoSurface() override
     {
         if (m_renderer) {
-            m_renderer->surfaceGone(m_stream, this);
+            m_renderer->surfaceGone(this);
         }
     }
 
@@ -79,7 +79,7 @@ protected:
             tiles = paintFrame(painter);
         }
         if (m_renderer) {
-            m_renderer->countFrame(m_stream, quint64(timer.nsecsElapsed()), tiles);
+            m_renderer->countFrame(this, quint64(timer.nsecsElapsed()), tiles);
         }
     }
 
@@ -204,9 +204,7 @@ CVideoRenderer::CVideoRenderer() = default;
 
 CVideoRenderer::~CVideoRenderer()
 {
-    for (QPointer<CVideoSurface> &surface : m_surfaces) {
-        delete surface.data();
-    }
+    dropSurfaces([](const CVideoSurface &) { return true; });
 }
 
 void CVideoRenderer::setWindow(Stream stream, kd::engine::KDWindowHandle window)
@@ -216,33 +214,61 @@ void CVideoRenderer::setWindow(Stream stream, kd::engine::KDWindowHandle window)
         this, [this, stream, id] { attach(stream, id); }, Qt::QueuedConnection);
 }
 
+template <typename Match> void CVideoRenderer::dropSurfaces(Match match)
+{
+    // A surface going away reports back (surfaceGone): the list is settled
+    // before the first is deleted.
+    std::vector<QPointer<CVideoSurface>> kept;
+    std::vector<QPointer<CVideoSurface>> doomed;
+    for (const QPointer<CVideoSurface> &surface : m_surfaces) {
+        if (surface) {
+            (match(*surface) ? doomed : kept).push_back(surface);
+        }
+    }
+    m_surfaces = std::move(kept);
+    for (QPointer<CVideoSurface> &surface : doomed) {
+        delete surface.data();
+    }
+}
+
 void CVideoRenderer::attach(Stream stream, quintptr window)
 {
-    delete m_surfaces[stream].data();
-    resetCounters(stream, 0);
-    if (window == 0 || !canPaintWidgets()) {
-        return;
+    // The local picture adds a window to those it paints; any other stream,
+    // and a local window of 0, gives up the windows the stream had.
+    if (stream != LocalVideo || window == 0) {
+        dropSurfaces([stream](const CVideoSurface &surface) { return surface.stream() == stream; });
     }
-    QWidget *target = QWidget::find(WId(window));
+    resetCounters(stream, 0);
+    m_counted[stream] = nullptr;
+    QWidget *target = window != 0 && canPaintWidgets() ? QWidget::find(WId(window)) : nullptr;
     if (!target) {
         return;
     }
-    // One window shows one stream: a stream moved here replaces the old one.
-    for (QPointer<CVideoSurface> &surface : m_surfaces) {
-        if (surface && surface->parentWidget() == target) {
-            delete surface.data();
-        }
-    }
+    // One window shows one stream: a stream moved here replaces the old one,
+    // and a window given again starts anew.
+    dropSurfaces([target](const CVideoSurface &surface) { return surface.parentWidget() == target; });
     resetCounters(stream, window);
-    m_surfaces[stream] = new CVideoSurface(target, stream, this);
+    auto *surface = new CVideoSurface(target, stream, this);
+    m_surfaces.emplace_back(surface);
+    m_counted[stream] = surface;
+    KDRenderStats entry;
+    entry.stream = stream;
+    entry.window = window;
+    {
+        std::lock_guard<std::mutex> lock(m_windowsMutex);
+        m_windowStats.emplace_back(surface, entry);
+    }
     showOrHideLocalPicture();
 }
 
 void CVideoRenderer::showOrHideLocalPicture()
 {
     // Without a picture the window shows what it shows itself.
-    if (CVideoSurface *local = m_surfaces[LocalVideo].data()) {
-        local->setVisible(scene().localPictureOn);
+    const bool pictureOn = scene().localPictureOn;
+    for (QPointer<CVideoSurface> &surface : m_surfaces) {
+        if (surface && surface->stream() == LocalVideo) {
+            surface->setVisible(pictureOn);
+        }
     }
 }
 
@@ -255,20 +281,37 @@ void CVideoRenderer::resetCounters(Stream stream, quintptr window)
     counters.tiles = 0;
 }
 
-void CVideoRenderer::countFrame(Stream stream, quint64 nanoseconds, int tiles)
+void CVideoRenderer::countFrame(const CVideoSurface *surface, quint64 nanoseconds, int tiles)
 {
-    StreamCounters &counters = m_counters[stream];
-    ++counters.frames;
-    counters.nanoseconds += nanoseconds;
-    counters.tiles = tiles;
+    const Stream stream = surface->stream();
+    if (m_counted[stream] == surface) {
+        StreamCounters &counters = m_counters[stream];
+        ++counters.frames;
+        counters.nanoseconds += nanoseconds;
+        counters.tiles = tiles;
+    }
+    std::lock_guard<std::mutex> lock(m_windowsMutex);
+    for (auto &[owner, entry] : m_windowStats) {
+        if (owner == surface) {
+            ++entry.framesPainted;
+            entry.paintNanoseconds += nanoseconds;
+            entry.tiles = tiles;
+        }
+    }
 }
 
-void CVideoRenderer::surfaceGone(Stream stream, const CVideoSurface *surface)
+void CVideoRenderer::surfaceGone(const CVideoSurface *surface)
 {
     // A stream that already moved on to another window keeps its counts.
-    if (m_surfaces[stream] == surface || m_surfaces[stream].isNull()) {
+    const Stream stream = surface->stream();
+    if (m_counted[stream] == surface) {
         m_counters[stream].window = 0;
+        m_counted[stream] = nullptr;
     }
+    std::lock_guard<std::mutex> lock(m_windowsMutex);
+    m_windowStats.erase(std::remove_if(m_windowStats.begin(), m_windowStats.end(),
+                                       [surface](const auto &painted) { return painted.first == surface; }),
+                        m_windowStats.end());
 }
 
 std::vector<KDRenderStats> CVideoRenderer::noStats()
@@ -276,6 +319,17 @@ std::vector<KDRenderStats> CVideoRenderer::noStats()
     std::vector<KDRenderStats> stats(StreamCount);
     for (int stream = 0; stream < StreamCount; ++stream) {
         stats[size_t(stream)].stream = stream;
+    }
+    return stats;
+}
+
+std::vector<KDRenderStats> CVideoRenderer::windowStats() const
+{
+    std::lock_guard<std::mutex> lock(m_windowsMutex);
+    std::vector<KDRenderStats> stats;
+    stats.reserve(m_windowStats.size());
+    for (const auto &painted : m_windowStats) {
+        stats.push_back(painted.second);
     }
     return stats;
 }
@@ -327,13 +381,7 @@ void CVideoRenderer::repaint()
 void CVideoRenderer::clearAll()
 {
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-            for (QPointer<CVideoSurface> &surface : m_surfaces) {
-                delete surface.data();
-            }
-        },
-        Qt::QueuedConnection);
+        this, [this] { dropSurfaces([](const CVideoSurface &) { return true; }); }, Qt::QueuedConnection);
 }
 
 } // namespace sdk

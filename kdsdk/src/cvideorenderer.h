@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <QImage>
@@ -37,6 +38,9 @@ struct CVideoScene
 
 // Paints synthetic video into the client's windows. The engine calls it from
 // any thread; window ids are resolved and painted on the graphical thread.
+// The local picture goes into every window it was given (the call's
+// self-view and the settings' preview live at once); each other stream has
+// one window, the latest given.
 class CVideoRenderer : public QObject
 {
 public:
@@ -56,12 +60,16 @@ public:
     // Removes every surface; safe from any thread.
     void clearAll();
 
-    // What each stream painted into its current window; safe from any thread.
+    // What each stream painted into the window it was given last; safe from
+    // any thread.
     std::vector<KDRenderStats> stats() const;
     static std::vector<KDRenderStats> noStats();
+    // What each window painted since it got its stream, one entry a window
+    // painted into now; safe from any thread.
+    std::vector<KDRenderStats> windowStats() const;
     // Called by a surface for every frame it painted, and when it goes.
-    void countFrame(Stream stream, quint64 nanoseconds, int tiles);
-    void surfaceGone(Stream stream, const CVideoSurface *surface);
+    void countFrame(const CVideoSurface *surface, quint64 nanoseconds, int tiles);
+    void surfaceGone(const CVideoSurface *surface);
 
 private:
     struct StreamCounters
@@ -73,13 +81,20 @@ private:
     };
 
     void attach(Stream stream, quintptr window);
+    // Deletes the surfaces that match; the list keeps the others in order.
+    template <typename Match> void dropSurfaces(Match match);
     void resetCounters(Stream stream, quintptr window);
     void showOrHideLocalPicture();
 
     mutable std::mutex m_sceneMutex;
     CVideoScene m_scene;
-    std::array<QPointer<CVideoSurface>, StreamCount> m_surfaces;
+    // Every surface on screen, the latest given last; graphical thread only.
+    std::vector<QPointer<CVideoSurface>> m_surfaces;
     std::array<StreamCounters, StreamCount> m_counters;
+    // The stream's latest surface, whose frames the counters above count.
+    std::array<const CVideoSurface *, StreamCount> m_counted{};
+    mutable std::mutex m_windowsMutex;
+    std::vector<std::pair<const CVideoSurface *, KDRenderStats>> m_windowStats;
 };
 
 } // namespace sdk

@@ -8,6 +8,7 @@
 
 #include "kdsdkcontrol.h"
 #include "models/ckdsdkmanager.h"
+#include "statewait.h"
 
 namespace annfixture {
 
@@ -30,7 +31,7 @@ inline bool signInAnn(kd_app::models::CKDSdkManager *manager)
     if (!manager->avlogin("conf.example", 443, "ann", manager->encryptPassword(1, "Ann-pass1").c_str())) {
         return false;
     }
-    return QTest::qWaitFor([&registered] { return registered.count() == 1; }, 5000);
+    return QTest::qWaitFor([&registered] { return registered.count() == 1; }, kdtest::kStateWaitMs);
 }
 
 inline bool connectCall(kd_app::models::CKDSdkManager *manager, const char *number)
@@ -39,7 +40,7 @@ inline bool connectCall(kd_app::models::CKDSdkManager *manager, const char *numb
     if (!manager->dialOut(number, true)) {
         return false;
     }
-    return QTest::qWaitFor([&connected] { return connected.count() == 1; }, 5000);
+    return QTest::qWaitFor([&connected] { return connected.count() == 1; }, kdtest::kStateWaitMs);
 }
 
 } // namespace annfixture

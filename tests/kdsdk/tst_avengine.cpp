@@ -40,6 +40,24 @@ QColor pixel(QWidget &window, int x, int y)
     return window.grab().toImage().pixelColor(x, y);
 }
 
+// Frames painted into the window since it got its stream; -1 while the
+// engine paints nothing into it.
+qint64 framesIn(const kd::sdk::IEngineControl &control, const QWidget &window)
+{
+    for (const kd::sdk::KDRenderStats &entry : control.renderWindowStats()) {
+        if (entry.window == uint64_t(window.winId())) {
+            return qint64(entry.framesPainted);
+        }
+    }
+    return -1;
+}
+
+// The local picture's first bar, white for the first camera.
+bool showsFirstBar(QWidget &window)
+{
+    return pixel(window, window.width() / 14, window.height() / 2) == QColor(Qt::white);
+}
+
 } // namespace
 
 class TestAVEngine : public QObject
@@ -63,6 +81,7 @@ private slots:
     void hangUpWhileWaitingNeverConnects();
     void videoWindowsShowTheirStreams();
     void renderStatisticsFollowTheWindows();
+    void localVideoPaintsEveryWindowItWasGiven();
     void videoTicksOnlyWhileShown();
     void contentEvents_data();
     void contentEvents();
@@ -494,6 +513,54 @@ void TestAVEngine::renderStatisticsFollowTheWindows()
     QCOMPARE(stats(KD_RENDER_REMOTE_VIDEO).window, uint64_t(0));
 }
 
+// The call's self-view and the settings' preview show the local picture at
+// the same time; the preview going leaves the self-view as it was.
+void TestAVEngine::localVideoPaintsEveryWindowItWasGiven()
+{
+    signInAnn();
+    connectCall("4001*pw");
+    auto selfView = videoWindow();
+    auto preview = videoWindow();
+    QVERIFY(m_manager->setLocalVideoWindow(selfView->winId()));
+    QTRY_VERIFY_WITH_TIMEOUT(framesIn(*m_control, *selfView) >= 2, kdtest::kStateWaitMs);
+
+    // The settings' Video page opens: its preview window, then the preview.
+    QVERIFY(m_manager->setLocalVideoWindow(preview->winId()));
+    QVERIFY(m_manager->enablePreview(true));
+    QTRY_VERIFY_WITH_TIMEOUT(framesIn(*m_control, *preview) >= 3, kdtest::kStateWaitMs);
+    qint64 painted = framesIn(*m_control, *selfView);
+    QTRY_VERIFY_WITH_TIMEOUT(framesIn(*m_control, *selfView) >= painted + 3, kdtest::kStateWaitMs);
+    QVERIFY(showsFirstBar(*selfView));
+    QVERIFY(showsFirstBar(*preview));
+    const QImage before = selfView->grab().toImage();
+    QTRY_VERIFY_WITH_TIMEOUT(selfView->grab().toImage() != before, kdtest::kStateWaitMs);
+    // The stream's own entry names the window given last.
+    QCOMPARE(m_control->renderStats().at(kd::sdk::KD_RENDER_LOCAL_VIDEO).window, uint64_t(preview->winId()));
+
+    // The settings close: the preview stops, its window hides and goes, and
+    // the call gives its self-view again, as the client does.
+    QVERIFY(m_manager->enablePreview(false));
+    preview->hide();
+    painted = framesIn(*m_control, *selfView);
+    QTRY_VERIFY_WITH_TIMEOUT(framesIn(*m_control, *selfView) >= painted + 3, kdtest::kStateWaitMs);
+    QVERIFY(showsFirstBar(*selfView));
+    preview.reset();
+    QCOMPARE(int(m_control->renderWindowStats().size()), 1);
+    painted = framesIn(*m_control, *selfView);
+    QTRY_VERIFY_WITH_TIMEOUT(framesIn(*m_control, *selfView) >= painted + 3, kdtest::kStateWaitMs);
+    QVERIFY(m_manager->setLocalVideoWindow(selfView->winId()));
+    QTRY_VERIFY_WITH_TIMEOUT(framesIn(*m_control, *selfView) >= 3, kdtest::kStateWaitMs);
+    QCOMPARE(int(m_control->renderWindowStats().size()), 1);
+
+    // No window at all takes the picture from every window.
+    auto second = videoWindow();
+    QVERIFY(m_manager->setLocalVideoWindow(second->winId()));
+    QTRY_VERIFY_WITH_TIMEOUT(showsFirstBar(*second), kdtest::kStateWaitMs);
+    QVERIFY(m_manager->setLocalVideoWindow(0));
+    QTRY_VERIFY_WITH_TIMEOUT(m_control->renderWindowStats().empty(), kdtest::kStateWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!showsFirstBar(*selfView) && !showsFirstBar(*second), kdtest::kStateWaitMs);
+}
+
 // A video window that is not on screen costs no wake-ups.
 void TestAVEngine::videoTicksOnlyWhileShown()
 {
@@ -507,7 +574,8 @@ void TestAVEngine::videoTicksOnlyWhileShown()
     QVERIFY(!ticks->isActive());
     local->show();
     QTRY_VERIFY_WITH_TIMEOUT(ticks->isActive(), kdtest::kStateWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(m_control->renderStats().at(kd::sdk::KD_RENDER_LOCAL_VIDEO).framesPainted >= 2, kdtest::kStateWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_control->renderStats().at(kd::sdk::KD_RENDER_LOCAL_VIDEO).framesPainted >= 2,
+                             kdtest::kStateWaitMs);
     local->hide();
     QTRY_VERIFY_WITH_TIMEOUT(!ticks->isActive(), kdtest::kStateWaitMs);
     QVERIFY(m_manager->setLocalVideoWindow(0));
@@ -576,7 +644,8 @@ void TestAVEngine::clientFramesAreCheckedAndCopied()
         info.frameData = nullptr;
         QVERIFY(!m_manager->setLocalContentSource(info));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(pixel(*window, window->width() / 2, window->height() / 2), QColor(0, 200, 0), kdtest::kStateWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(pixel(*window, window->width() / 2, window->height() / 2), QColor(0, 200, 0),
+                              kdtest::kStateWaitMs);
 }
 
 void TestAVEngine::soundPlaysForTheFileLength()
@@ -732,8 +801,9 @@ void TestAVEngine::feedbackProgress()
     QSignalSpy progress(m_manager, &CKDSdkManager::eventUploadFeedback);
     QVERIFY(withAddress ? m_manager->uploadFeedbackFilesWithAddress(archive, "ann@example", "no sound", "up.example")
                         : m_manager->uploadFeedbackfile(archive, "ann@example", "no sound"));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !progress.isEmpty() && (progress.last().at(0).toInt() == 100 || progress.last().at(0).toInt() < 0), kdtest::kStateWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() &&
+                                 (progress.last().at(0).toInt() == 100 || progress.last().at(0).toInt() < 0),
+                             kdtest::kStateWaitMs);
     QCOMPARE(progress.last().at(0).toInt() == 100, uploaded);
 }
 

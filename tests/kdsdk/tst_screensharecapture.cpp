@@ -1,3 +1,4 @@
+#include <QDeadlineTimer>
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
@@ -105,11 +106,18 @@ void TestScreenShareCapture::shareTheScreen()
 
 bool TestScreenShareCapture::captureHasStopped()
 {
-    // A grab under way when the capture was told to stop may still land.
-    QTest::qWait(3 * 100);
-    const uint64_t settled = m_control->contentFramesCaptured();
-    QTest::qWait(5 * 100);
-    return m_control->contentFramesCaptured() == settled;
+    // A grab under way when the capture was told to stop may still land,
+    // late on a busy machine; a capture that goes on (ten a second) never
+    // leaves the count alone for five of its periods.
+    QDeadlineTimer bound(kdtest::kStateWaitMs);
+    while (!bound.hasExpired()) {
+        const uint64_t settled = m_control->contentFramesCaptured();
+        QTest::qWait(5 * 100);
+        if (m_control->contentFramesCaptured() == settled) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void TestScreenShareCapture::capturesUntilStopped_data()

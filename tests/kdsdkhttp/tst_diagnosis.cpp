@@ -96,7 +96,7 @@ bool TestDiagnosis::signIn()
     if (!m_manager->avlogin("127.0.0.1", unsigned(m_server->port()), "alice", wrapped.c_str())) {
         return false;
     }
-    if (!logins.wait(5000) && logins.isEmpty()) {
+    if (!logins.wait(kdtest::kStateWaitMs) && logins.isEmpty()) {
         return false;
     }
     m_token = QByteArray::fromStdString(logins.first().first().value<KDUserInfo>().token);
@@ -109,7 +109,7 @@ bool TestDiagnosis::joinCall()
     if (!m_manager->dialOut("70001", true)) {
         return false;
     }
-    return connected.wait(5000) || !connected.isEmpty();
+    return connected.wait(kdtest::kStateWaitMs) || !connected.isEmpty();
 }
 
 void TestDiagnosis::beforeAnyServerNothingIsReported()

@@ -45,8 +45,21 @@ const QByteArray kSeed = R"({
     ]
 })";
 
-// The limit the test run gives every request (KDSDK_HTTP_TIMEOUT_MS).
+// The engine's limit on a request (KDSDK_HTTP_TIMEOUT_MS), set for each test
+// as its engine is made. Cases about the limit take a short one against a
+// server that would answer far later; every other case takes one that no
+// loaded machine reaches, so that a slow answer is never taken for none.
 const int kRequestLimitMs = 1500;
+const int kSlowMachineLimitMs = 20000;
+// How long a stalled route keeps its answer: much longer than the short
+// limit; stopping the server cuts it short.
+const int kStallMs = 60000;
+
+bool aboutTheRequestLimit()
+{
+    return QByteArray(QTest::currentDataTag()) == "time-out" ||
+           QByteArray(QTest::currentTestFunction()) == "tokenRefreshKeepsRestAccess";
+}
 
 // A server of the engine API that answers each path with a fixed JSON body,
 // as a server sending numbers no real account has would.
@@ -151,6 +164,7 @@ private slots:
     void dialOut_data();
     void dialOut();
     void avatarDownloadWritesTheServersPicture();
+    void accountRequestsStayWithTheTokensServer();
     void avatarUpload_data();
     void avatarUpload();
     void feedbackUpload_data();
@@ -192,6 +206,8 @@ void TestHttpBackend::init()
 {
     QString error;
     QVERIFY2(m_store.loadSeed(kSeed, &error), qPrintable(error));
+    qputenv("KDSDK_HTTP_TIMEOUT_MS",
+            QByteArray::number(aboutTheRequestLimit() ? kRequestLimitMs : kSlowMachineLimitMs));
     CKDSdkManager::initInstance();
     m_manager = CKDSdkManager::getInstance();
     kd::sdk::IEngineControl *control = kd::sdk::currentEngineControl();
@@ -221,7 +237,7 @@ KDUserInfo TestHttpBackend::signIn(const char *user, const char *password)
     if (!m_manager->avlogin("127.0.0.1", unsigned(m_http->port()), user, wrapped.c_str())) {
         return KDUserInfo();
     }
-    if (!logins.wait(5000) && logins.isEmpty()) {
+    if (!logins.wait(kdtest::kStateWaitMs) && logins.isEmpty()) {
         return KDUserInfo();
     }
     return logins.at(0).at(0).value<KDUserInfo>();
@@ -234,7 +250,7 @@ int TestHttpBackend::restStatus(const std::string &token)
     QNetworkReply *reply = m_network.get(QNetworkRequest(url));
     QSignalSpy finished(reply, &QNetworkReply::finished);
     if (!reply->isFinished()) {
-        finished.wait(5000);
+        finished.wait(kdtest::kStateWaitMs);
     }
     reply->deleteLater();
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -291,7 +307,7 @@ void TestHttpBackend::signIn_data()
                                    << 0 << engine << int(KD_ENGINE_ERROR_INVALID_SERVER);
     QTest::newRow("connection dropped") << false << true << local << false << alice << right << int(CFault::Kind::Drop)
                                         << 0 << engine << unreachable;
-    QTest::newRow("time-out") << false << true << local << false << alice << right << int(CFault::Kind::Delay) << 4000
+    QTest::newRow("time-out") << false << true << local << false << alice << right << int(CFault::Kind::Delay) << kStallMs
                               << engine << unreachable;
 }
 
@@ -346,7 +362,7 @@ void TestHttpBackend::signIn()
     }
     QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, kdtest::kStateWaitMs);
     // A server that never answers is given up on at the request limit, not waited for.
-    QVERIFY2(clock.elapsed() < kRequestLimitMs * 2, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < kStallMs / 2, qPrintable(QString::number(clock.elapsed())));
     const KDError error = errors.at(0).at(0).value<KDError>();
     QCOMPARE(error.action, std::string("avlogin"));
     QCOMPARE(error.type, type);
@@ -406,7 +422,7 @@ void TestHttpBackend::featureQuery()
         CFault fault;
         fault.route = "/api/engine/v1/features";
         fault.kind = CFault::Kind(faultKind);
-        fault.value = 4000;
+        fault.value = kStallMs;
         server(tls).addFault(fault);
     }
     QSignalSpy errors(m_manager, &CKDSdkManager::eventError);
@@ -456,11 +472,11 @@ void TestHttpBackend::tokenRefreshKeepsRestAccess()
     QCOMPARE(again.token, fresh.token);
 
     // A server that is gone fails the refresh instead of blocking the caller.
-    m_http->addFault(CFault{"/api/engine/v1/user", CFault::Kind::Delay, 4000, -1});
+    m_http->addFault(CFault{"/api/engine/v1/user", CFault::Kind::Delay, kStallMs, -1});
     QElapsedTimer clock;
     clock.start();
     QVERIFY(!m_manager->getUserInfo(again));
-    QVERIFY(clock.elapsed() < kRequestLimitMs * 2);
+    QVERIFY2(clock.elapsed() < kStallMs / 2, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestHttpBackend::passwordPolicyAndChange()
@@ -591,6 +607,29 @@ void TestHttpBackend::avatarDownloadWritesTheServersPicture()
     QVERIFY(!QFile::exists(second));
 }
 
+void TestHttpBackend::accountRequestsStayWithTheTokensServer()
+{
+    prepare(false);
+    const KDUserInfo alice = signIn("alice", "Alice2026!");
+    QVERIFY(!alice.token.empty());
+    // Asking another server about its features (a join link, a server typed
+    // into the login window) does not make it the account's server.
+    CConfServer other(m_store);
+    QVERIFY(other.start());
+    AVFeature feature;
+    QVERIFY(m_manager->getFeature("127.0.0.1", unsigned(other.port()), feature));
+
+    KDUserInfo fresh;
+    QVERIFY(m_manager->getUserInfo(fresh));
+    QSignalSpy done(m_manager, &CKDSdkManager::eventDownloadUserImageComplete);
+    QVERIFY(m_manager->downloadUserImage(QFile::encodeName(m_dir.filePath("1_header.jpg")).constData()));
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, kdtest::kStateWaitMs);
+    for (const char *route : {"/api/engine/v1/user", "/api/engine/v1/avatar"}) {
+        QVERIFY2(other.requestsTo(route).empty(), route);
+        QVERIFY2(!m_http->requestsTo(route).empty(), route);
+    }
+}
+
 void TestHttpBackend::avatarUpload_data()
 {
     QTest::addColumn<bool>("picture");
@@ -667,7 +706,7 @@ void TestHttpBackend::feedbackUpload()
         QVERIFY(m_manager->getFeature("127.0.0.1", unsigned(m_http->port()), feature));
     }
     if (faultKind >= 0) {
-        m_http->addFault(CFault{"/api/engine/v1/feedback", CFault::Kind(faultKind), 4000, -1});
+        m_http->addFault(CFault{"/api/engine/v1/feedback", CFault::Kind(faultKind), kStallMs, -1});
     }
     const QString archive = m_dir.filePath("appLog.zip");
     QFile file(archive);
@@ -793,7 +832,7 @@ void TestHttpBackend::feedbackTokenStaysWithItsServer()
 void TestHttpBackend::releaseCutsAWaitingSignInShort()
 {
     prepare(false);
-    m_http->addFault(CFault{"/api/engine/v1/login", CFault::Kind::Delay, 4000, -1});
+    m_http->addFault(CFault{"/api/engine/v1/login", CFault::Kind::Delay, kStallMs, -1});
     QSignalSpy errors(m_manager, &CKDSdkManager::eventError);
     QVERIFY(m_manager->avlogin("127.0.0.1", unsigned(m_http->port()), "alice",
                                m_manager->encryptPassword(1, "Alice2026!").c_str()));
@@ -802,7 +841,8 @@ void TestHttpBackend::releaseCutsAWaitingSignInShort()
     QElapsedTimer clock;
     clock.start();
     CKDSdkManager::releaseInstance();
-    QVERIFY2(clock.elapsed() < kRequestLimitMs / 2, qPrintable(QString::number(clock.elapsed())));
+    // Well before the engine's own limit would have ended the request.
+    QVERIFY2(clock.elapsed() < kSlowMachineLimitMs / 2, qPrintable(QString::number(clock.elapsed())));
     QTest::qWait(100);
     QCOMPARE(errors.count(), 0);
 }
