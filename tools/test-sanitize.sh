@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KD_ASAN_BUILD_DIR:-$root/build-asan}
-jobs=${KD_JOBS:-$(nproc)}
+source "$root/tools/test-common.sh"
 source "$root/tools/compiler-cache.sh"
 # -O1 and no debug information keep the build and the run fast; reports
 # still name the functions.
@@ -20,9 +20,9 @@ source "$root/tools/sanitizers/environment.sh"
 stage=$(date +%s)
 status=0
 (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" \
-    ctest --output-on-failure --no-tests=error -j "$jobs" "$@") || status=$?
+    ctest --output-on-failure --no-tests=error -j "$test_jobs" "$@") || status=$?
 echo "stage: sanitizer tests took $(( $(date +%s) - stage )) s"
-[ $status -eq 0 ] || exit $status
+[ $status -eq 0 ] || { print_failures "$build"; exit $status; }
 stage=$(date +%s)
 KD_ASAN_BUILD_DIR=$build "$root/tools/fuzz.sh" "${KD_FUZZ_SECONDS:-30}"
 echo "stage: fuzzing took $(( $(date +%s) - stage )) s"

@@ -11,7 +11,7 @@ runs=${1:-3}
 shift || true
 "$root/tools/install-deps.sh"
 "$root/tools/build.sh" >/dev/null
-jobs=${KD_JOBS:-$(nproc)}
+source "$root/tools/test-common.sh"
 
 stress-ng --cpu "$(nproc)" --timeout 0 --quiet &
 stress=$!
@@ -22,7 +22,7 @@ for run in $(seq 1 "$runs"); do
     log=$build/test-under-load-$run.log
     start=$(date +%s)
     (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" \
-        ctest --output-on-failure --no-tests=error -j "$jobs" "$@") >"$log" 2>&1
+        ctest --output-on-failure --no-tests=error -j "$test_jobs" "$@") >"$log" 2>&1
     status=$?
     took=$(( $(date +%s) - start ))
     load=$(cut -d' ' -f1 /proc/loadavg)
@@ -31,7 +31,7 @@ for run in $(seq 1 "$runs"); do
         echo "run $run: passed in $took s (load $load)"
     else
         echo "run $run: FAILED in $took s (load $load), log $log:"
-        sed -n '/The following tests FAILED/,$p' "$log" | grep -E '^\s+[0-9]+ - ' || tail -5 "$log"
+        print_failures "$build"
     fi
 done
 echo "$passed of $runs runs passed under load"

@@ -11,10 +11,11 @@ stage=$(date +%s)
 "$root/tools/build.sh"
 echo "stage: build took $(( $(date +%s) - stage )) s"
 cd "$build"
-jobs=${KD_JOBS:-$(nproc)}
+source "$root/tools/test-common.sh"
 stage=$(date +%s)
 status=0
 xvfb-run -a -s "-screen 0 1920x1080x24" \
-    ctest --output-on-failure --no-tests=error -j "$jobs" "$@" || status=$?
+    ctest --output-on-failure --no-tests=error -j "$test_jobs" "$@" || status=$?
 echo "stage: tests took $(( $(date +%s) - stage )) s"
+[ $status -eq 0 ] || print_failures "$build"
 exit $status

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "statewait.h"
+
 // A PulseAudio server of the test's own: its runtime folder is private, it
 // starts with one null sink "t" (Qt lists the sink and its monitor source),
 // and it is ended by its process id, never by name. Start it before anything
@@ -37,7 +39,7 @@ public:
             return false;
         }
         const QString pidFile = m_dir.filePath("pulse/pid");
-        if (!QTest::qWaitFor([&pidFile] { return QFile::exists(pidFile); }, 10000)) {
+        if (!QTest::qWaitFor([&pidFile] { return QFile::exists(pidFile); }, kdtest::kStateWaitMs)) {
             return false;
         }
         QFile file(pidFile);
@@ -50,7 +52,7 @@ public:
         }
         // A busy machine may write the pid before the server takes clients;
         // a client that connects too early is never told the server came.
-        if (!QTest::qWaitFor([this] { return pactl({"info"}); }, 20000)) {
+        if (!QTest::qWaitFor([this] { return pactl({"info"}); }, kdtest::kStateWaitMs)) {
             return false;
         }
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path()));

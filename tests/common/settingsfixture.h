@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "enginesettle.h"
 #include "statewait.h"
 #include "helpers/cuserconfigutils.h"
 #include "kdsdkcontrol.h"
@@ -51,13 +52,7 @@ inline std::unique_ptr<kd_app::views::CSettingsForm> shownForm(bool sipVisible)
     return form;
 }
 
-// Lets every event the engine raised so far reach the windows.
-inline void settle(kd::sdk::IEngineControl *control)
-{
-    QVERIFY2(control->waitForIdle(kdtest::kStateWaitMs), "the engine still raised events after the wait's bound");
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-}
+using kdtest::settle;
 
 // The engine operations called since the last clearOperations, as
 // "name(args)", optionally only those of one name.

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include <QCursor>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPoint>
@@ -20,9 +21,9 @@
 #include <QWidget>
 #include <QtTest>
 
-namespace xdoinput {
+#include "statewait.h"
 
-constexpr int kTimeoutMs = 20000;
+namespace xdoinput {
 
 // Started and left running; the caller keeps it until it has ended.
 inline std::unique_ptr<QProcess> startXdotool(const QStringList &arguments)
@@ -35,13 +36,26 @@ inline std::unique_ptr<QProcess> startXdotool(const QStringList &arguments)
 inline bool xdotool(const QStringList &arguments)
 {
     const std::unique_ptr<QProcess> process = startXdotool(arguments);
-    const bool ended = QTest::qWaitFor([&process] { return process->state() == QProcess::NotRunning; }, kTimeoutMs);
+    const bool ended =
+        QTest::qWaitFor([&process] { return process->state() == QProcess::NotRunning; }, kdtest::kStateWaitMs);
     return ended && process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+}
+
+// --sync waits until the pointer has moved, so a move to where the pointer
+// already is would wait out xdotool's own limit (15 s) before going on: such
+// a move is sent without it.
+inline QStringList pointerTo(const QPoint &global, const QPoint &from)
+{
+    QStringList arguments{"mousemove"};
+    if (global != from) {
+        arguments << "--sync";
+    }
+    return arguments << QString::number(global.x()) << QString::number(global.y());
 }
 
 inline QStringList pointerTo(const QPoint &global)
 {
-    return {"mousemove", "--sync", QString::number(global.x()), QString::number(global.y())};
+    return pointerTo(global, QCursor::pos());
 }
 
 // The middle of the widget unless a point of its own is given. Layouts
@@ -54,15 +68,25 @@ inline QPoint globalPoint(const QWidget *widget, const QPoint &local = QPoint(-1
     return widget->mapToGlobal(local == QPoint(-1, -1) ? widget->rect().center() : local);
 }
 
+inline bool moveTo(const QPoint &global)
+{
+    return xdotool(pointerTo(global));
+}
+
 inline bool moveTo(const QWidget *widget, const QPoint &local = QPoint(-1, -1))
 {
-    return xdotool(pointerTo(globalPoint(widget, local)));
+    return moveTo(globalPoint(widget, local));
+}
+
+inline bool clickAt(const QPoint &global)
+{
+    return xdotool(pointerTo(global) << "click"
+                                     << "1");
 }
 
 inline bool click(const QWidget *widget, const QPoint &local = QPoint(-1, -1))
 {
-    return xdotool(pointerTo(globalPoint(widget, local)) << "click"
-                                                         << "1");
+    return clickAt(globalPoint(widget, local));
 }
 
 // Keys by their X names ("Return", "ctrl+Home").
@@ -87,19 +111,24 @@ inline bool keys(const QStringList &keys)
     return xdotool(keysArguments(keys));
 }
 
-// Presses the left button at from, moves by offset in small steps, releases.
-inline bool drag(const QWidget *widget, const QPoint &from, const QPoint &offset)
+// Presses the left button at start (a point on the screen), moves by offset
+// in small steps, releases.
+inline bool dragFrom(const QPoint &start, const QPoint &offset, int steps = 8)
 {
-    const QPoint start = globalPoint(widget, from);
     QStringList arguments = pointerTo(start) << "mousedown"
                                              << "1";
-    const int steps = 8;
     for (int i = 1; i <= steps; ++i) {
-        arguments << pointerTo(start + offset * i / steps) << "sleep"
+        arguments << pointerTo(start + offset * i / steps, start + offset * (i - 1) / steps) << "sleep"
                   << "0.02";
     }
     return xdotool(arguments << "mouseup"
                              << "1");
+}
+
+// Presses the left button at from, moves by offset in small steps, releases.
+inline bool drag(const QWidget *widget, const QPoint &from, const QPoint &offset)
+{
+    return dragFrom(globalPoint(widget, from), offset);
 }
 
 // Counts the events of one kind that an object is given, so that a test

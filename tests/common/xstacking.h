@@ -3,6 +3,9 @@
 // Where the test's own X server stacks the windows, and which window each
 // says it belongs to.
 
+#include <algorithm>
+#include <cstring>
+
 #include <QVector>
 #include <QWidget>
 #include <QWindow>
@@ -41,6 +44,33 @@ inline WId transientFor(WId window)
     free(reply);
     xcb_disconnect(connection);
     return owner;
+}
+
+// Whether the window's _NET_WM_STATE, which window managers read, holds the
+// named state (e.g. "_NET_WM_STATE_ABOVE").
+inline bool hasNetWmState(WId window, const char *state)
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const auto atom = [connection](const char *name) {
+        xcb_intern_atom_reply_t *reply =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, strlen(name), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return found;
+    };
+    const xcb_atom_t wanted = atom(state);
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, xcb_window_t(window), atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 32),
+        nullptr);
+    bool found = false;
+    if (reply && wanted != XCB_ATOM_NONE) {
+        const auto *states = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t));
+        found = std::find(states, states + count, wanted) != states + count;
+    }
+    free(reply);
+    xcb_disconnect(connection);
+    return found;
 }
 
 // The X window the widget shows in now. A native widget's own id may still
