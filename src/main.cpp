@@ -86,6 +86,9 @@ int main(int argc, char *argv[])
     CConsoleLog::install();
     CPlatform::ensureAppDataVariable();
     CPlatform::chooseWindowSystem();
+    if (CPlatform::chooseRendering()) {
+        CStartupLog::cache(QStringLiteral("No graphics processor: software rendering"));
+    }
     CStartupLog::cache(QStringLiteral("argv[0]: %1").arg(QString::fromLocal8Bit(argv[0])));
     CStartupLog::cache(QStringLiteral("dir path: %1").arg(QDir::currentPath()));
 

@@ -27,6 +27,18 @@ public:
     // platform himself. Before the application object exists.
     static void chooseWindowSystem();
 
+    // Whether the machine has a graphics processor the system can render
+    // with: a render node under dri/, or the proprietary driver's control
+    // device, in `deviceFolder` (/dev).
+    static bool hasGpuDevice(const QString &deviceFolder);
+    // Without such a processor, OpenGL is the CPU emulating one: loaded at
+    // start for the web pages' shared context it costs tens of megabytes of
+    // memory, and it renders no faster than the software path. Then the
+    // pages and scenes are drawn by the software renderer, unless the user
+    // chose otherwise. Returns whether it chose so. Before the application
+    // object exists.
+    static bool chooseRendering(const QString &deviceFolder = QStringLiteral("/dev"));
+
     // Whether the accelerated desktop rendering path can be used.
     static bool supportDesktopOpengl();
 

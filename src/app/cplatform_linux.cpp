@@ -13,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include "helpers/clogformat.h"
@@ -48,6 +49,30 @@ void CPlatform::chooseWindowSystem()
     if (wayland && !qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
+}
+
+bool CPlatform::hasGpuDevice(const QString &deviceFolder)
+{
+    const QDir dri(deviceFolder + QStringLiteral("/dri"));
+    if (!dri.entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files | QDir::Dirs).isEmpty()) {
+        return true;
+    }
+    return QFileInfo::exists(deviceFolder + QStringLiteral("/nvidiactl"));
+}
+
+bool CPlatform::chooseRendering(const QString &deviceFolder)
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb"))) {
+        return false;
+    }
+    if (!qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION") || !qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") ||
+        hasGpuDevice(deviceFolder)) {
+        return false;
+    }
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    qputenv("QT_QUICK_BACKEND", "software");
+    return true;
 }
 
 bool CPlatform::supportDesktopOpengl()

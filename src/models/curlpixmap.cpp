@@ -20,7 +20,6 @@ const QString CUrlPixmap::kDefaultKey = QStringLiteral("default");
 
 namespace {
 
-constexpr int kIdleWaitMs = 10;
 const char *const kQueuedUrlProperty = "kdQueuedUrl";
 
 } // namespace
@@ -61,6 +60,10 @@ void CUrlPixmap::appendUrl(const QString &url)
     {
         QMutexLocker lock(&m_queueMutex);
         m_urlQueue.append(url);
+        if (m_pIdleLoop) {
+            // Delivered on the worker: wakes it even if its loop has not begun.
+            QMetaObject::invokeMethod(m_pIdleLoop, &QEventLoop::quit, Qt::QueuedConnection);
+        }
     }
     start(QThread::InheritPriority);
 }
@@ -105,10 +108,19 @@ void CUrlPixmap::run()
             fetch(url);
         }
         // Idle in an event loop, not a plain sleep, so a reply that came in
-        // after its wait ended is still received.
+        // after its wait ended is still received; a new address or the
+        // thread's end wakes it, nothing else.
         QEventLoop idle;
-        QTimer::singleShot(kIdleWaitMs, &idle, &QEventLoop::quit);
+        {
+            QMutexLocker lock(&m_queueMutex);
+            if (!m_urlQueue.isEmpty()) {
+                continue;
+            }
+            m_pIdleLoop = &idle;
+        }
         idle.exec();
+        QMutexLocker lock(&m_queueMutex);
+        m_pIdleLoop = nullptr;
     }
     delete m_pNetworkManager;
     m_pNetworkManager = nullptr;

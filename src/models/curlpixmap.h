@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QThread>
 
+class QEventLoop;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
@@ -65,6 +66,8 @@ private:
     QPixmap m_lastPixmap;
     QStringList m_urlQueue;
     QMutex m_queueMutex;
+    // The worker's loop while it waits for addresses; guarded by m_queueMutex.
+    QEventLoop *m_pIdleLoop = nullptr;
     std::atomic<bool> m_bStop{false};
     QTimer *m_pWaitTimer = nullptr;
 };

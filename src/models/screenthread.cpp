@@ -65,6 +65,13 @@ void ScreenThread::setWhiteBoardAndWinId(bool isWhiteBoard, unsigned winId)
     m_winId = winId;
 }
 
+void ScreenThread::setFrameSource(FrameSource source)
+{
+    KD_LOG << "frame source:" << bool(source);
+    QMutexLocker lock(&m_mutex);
+    m_frameSource = std::move(source);
+}
+
 void ScreenThread::start(QThread::Priority priority)
 {
     {
@@ -130,9 +137,17 @@ void ScreenThread::captureScreen()
         warnOnce("No primary screen, no frame");
         return;
     }
-    const QImage image = m_screenGrab.grab(m_bIsWhiteBoard ? m_winId.load() : 0u);
+    FrameSource source;
+    if (m_bIsWhiteBoard) {
+        QMutexLocker lock(&m_mutex);
+        source = m_frameSource;
+    }
+    const QImage image = source ? source() : m_screenGrab.grab(m_bIsWhiteBoard ? m_winId.load() : 0u);
     if (image.isNull()) {
-        warnOnce("Empty grab, no frame");
+        // A source has no picture until the window has painted once.
+        if (!source) {
+            warnOnce("Empty grab, no frame");
+        }
         return;
     }
     CKDSdkManager *engine = CKDSdkManager::getInstance();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
+#include <QImage>
 #include <QMutex>
 #include <QThread>
 #include <QWaitCondition>
@@ -28,6 +30,13 @@ public:
     ~ScreenThread() override;
 
     void setWhiteBoardAndWinId(bool isWhiteBoard, unsigned winId);
+    // In window mode, where the frames come from instead of the screen: a
+    // grab shows whatever lies over the window, and on a display without a
+    // compositor black where the window is covered. Called on the capture
+    // thread once a pass; a null image sends nothing. An empty source grabs
+    // the window again.
+    using FrameSource = std::function<QImage()>;
+    void setFrameSource(FrameSource source);
     // Starts the loop, or keeps a loop that is stopping running.
     void start(QThread::Priority priority = QThread::InheritPriority);
     // Asks the loop to end and returns at once; a sleeping loop wakes up.
@@ -60,6 +69,7 @@ private:
     QWaitCondition m_wakeUp;
     // The loop runs and has not yet decided to end; guarded by m_mutex.
     bool m_bLoopActive = false;
+    FrameSource m_frameSource; // guarded by m_mutex
     // One warning per run of failed grabs instead of one every pause.
     bool m_bWarned = false;
 };

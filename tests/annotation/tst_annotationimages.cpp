@@ -41,7 +41,7 @@ void TestAnnotationImages::paletteAndSizePictures()
         }
     }
     for (int number = 1; number <= 4; ++number) {
-        for (const QString &kind : {"size_click_", "size_default_"}) {
+        for (const char *kind : {"size_click_", "size_default_"}) {
             for (const QString &variant : kVariants) {
                 const QString file = kFolder + kind + QString::number(number) + variant;
                 if (!QFile::exists(file)) {

@@ -228,10 +228,11 @@ void TestPickers::colorPickerSizes_data()
     QTest::addColumn<int>("dpi");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("side");
+    QTest::addColumn<int>("dot");
 
-    QTest::newRow("1") << 96 << QSize(248, 184) << 36;
-    QTest::newRow("1.5") << 144 << QSize(372, 276) << 54;
-    QTest::newRow("2") << 192 << QSize(496, 368) << 72;
+    QTest::newRow("1") << 96 << QSize(248, 184) << 36 << 20;
+    QTest::newRow("1.5") << 144 << QSize(372, 276) << 54 << 30;
+    QTest::newRow("2") << 192 << QSize(496, 368) << 72 << 40;
 }
 
 void TestPickers::colorPickerSizes()
@@ -239,6 +240,7 @@ void TestPickers::colorPickerSizes()
     QFETCH(int, dpi);
     QFETCH(QSize, size);
     QFETCH(int, side);
+    QFETCH(int, dot);
 
     ScopedScreenDpi screenDpi(dpi);
     ColorWidget picker;
@@ -248,6 +250,10 @@ void TestPickers::colorPickerSizes()
     for (const char *name : {"color_black", "color_purple", "size_1", "size_4"}) {
         QCOMPARE(button(picker, name)->minimumSize(), QSize(side, side));
         QCOMPARE(button(picker, name)->maximumSize(), QSize(side, side));
+    }
+    // The size dots keep their share of their buttons.
+    for (const char *name : {"size_1", "size_4"}) {
+        QCOMPARE(button(picker, name)->iconSize(), QSize(dot, dot));
     }
 }
 

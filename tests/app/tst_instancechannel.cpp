@@ -27,7 +27,7 @@ bool writeRaw(const QString &path, const QByteArray &data, bool close)
 {
     QLocalSocket socket;
     socket.connectToServer(path);
-    if (!socket.waitForConnected(5000)) {
+    if (!socket.waitForConnected(kdtest::kStateWaitMs)) {
         return false;
     }
     socket.write(data);
@@ -156,7 +156,7 @@ void TestInstanceChannel::silentPeersDoNotBlock()
     for (int i = 0; i < 20; ++i) {
         silent.push_back(std::make_unique<QLocalSocket>());
         silent.back()->connectToServer(m_path);
-        QVERIFY(silent.back()->waitForConnected(5000));
+        QVERIFY(silent.back()->waitForConnected(kdtest::kStateWaitMs));
     }
     // The longest pause of this thread's event loop while the channel works.
     QElapsedTimer sinceTick;
@@ -253,7 +253,7 @@ bool TestInstanceChannel::runAsStranger(QProcess &process, const QStringList &ar
     process.start(QStringLiteral("setpriv"), QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
                                                          QCoreApplication::applicationDirPath() + "/instancepeer"} +
                                                  arguments);
-    return process.waitForStarted(5000);
+    return process.waitForStarted(kdtest::kStateWaitMs);
 }
 
 // Another user on the same machine can neither send to the program nor

@@ -112,4 +112,14 @@ public:
     CRecordingToolbar *toolbar = nullptr;
 };
 
+// The user the layout tests sign in as and the open meeting they dial.
+inline void addAliceAndOpenMeeting(kd::sdk::IEngineControl *control)
+{
+    control->addAccount(fixture::account("alice", "secret", "Alice", 42));
+    kd::sdk::KDModelMeeting meeting;
+    meeting.number = "2002";
+    meeting.name = "Open";
+    control->addMeeting(meeting);
+}
+
 } // namespace layoutfixture

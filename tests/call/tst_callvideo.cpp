@@ -18,15 +18,17 @@
 #include "views/call/clayoutcelldlg.h"
 #include "views/call/clayoutfloatingcellsdlg.h"
 #include "views/call/clayoutpeoplesettingdlg.h"
+#include "views/call/toolbar/clayouttoolbardlg.h"
 #include "views/cmaindlgmanager.h"
 #include "views/home/chomedlg.h"
 #include "views/home/cjoinconfdlg.h"
+#include "views/settings/ccontainersettingsformwidget.h"
 
 using kd_app::views::CHomeDlg;
 using kd_app::views::CLayoutCellDlg;
 namespace enums = kd_app::enums;
-using demojoin::callWindow;
 using demojoin::calls;
+using demojoin::callWindow;
 using demojoin::control;
 using demojoin::engine;
 using demojoin::joinWhenAsked;
@@ -34,6 +36,12 @@ using screenpixels::colourBarsSeen;
 using screenpixels::grabScreen;
 
 namespace {
+
+// Soon: the call's participants are polled every ten seconds, and each
+// answer lays the windows out again, which would hide a layout left under
+// the frame for that long; as much of that as a busy machine may need, and
+// no more.
+constexpr int SOON_MS = 9000;
 
 QRect onScreen(const QWidget *window)
 {
@@ -85,6 +93,50 @@ bool showsLocalPicture(const CLayoutCellDlg *cell)
     return cell->isVisible() && colourBarsSeen(rect) >= 5 && moves(rect);
 }
 
+// Frames of the local picture the engine painted into the window since it
+// got it; -1 while it paints nothing there.
+qint64 localFramesIn(WId window)
+{
+    for (const kd::sdk::KDRenderStats &entry : control()->renderWindowStats()) {
+        if (entry.stream == kd::sdk::KD_RENDER_LOCAL_VIDEO && entry.window == uint64_t(window)) {
+            return qint64(entry.framesPainted);
+        }
+    }
+    return -1;
+}
+
+// Whether the engine goes on painting the local picture into the window: a
+// few frames more (or a few since it was given the window again).
+bool paintsLocalPicture(WId window)
+{
+    if (!QTest::qWaitFor([window] { return localFramesIn(window) >= 0; }, kdtest::kStateWaitMs)) {
+        return false;
+    }
+    const qint64 start = localFramesIn(window);
+    return QTest::qWaitFor(
+        [window, start] {
+            const qint64 now = localFramesIn(window);
+            return now >= start + 3 || (now < start && now >= 3);
+        },
+        kdtest::kStateWaitMs);
+}
+
+// A place for the window on the screen where it leaves the rectangle free.
+bool moveClearOf(QWidget *window, const QRect &keepFree)
+{
+    const QRect screen = window->screen()->geometry();
+    const QSize size = window->frameGeometry().size();
+    for (const QPoint &corner : {screen.topLeft(), QPoint(screen.right() - size.width(), screen.top()),
+                                 QPoint(screen.left(), screen.bottom() - size.height()),
+                                 QPoint(screen.right() - size.width(), screen.bottom() - size.height())}) {
+        if (!QRect(corner, size).intersects(keepFree)) {
+            window->move(corner);
+            return true;
+        }
+    }
+    return false;
+}
+
 // With KD_CALL_VIDEO_SHOTS naming a folder, the screen is kept there for a look.
 void keepShot(const QString &name)
 {
@@ -120,6 +172,7 @@ private slots:
     void cleanupTestCase();
     void videoOnScreen_data();
     void videoOnScreen();
+    void selfViewPaintsBesideTheSettingsPreview();
     void screenshots();
 
 private:
@@ -192,11 +245,6 @@ void TestCallVideo::videoOnScreen()
         keepShot(QString("mode%1-%2").arg(mode).arg(QString(forward).replace(' ', '-')));
     }
 
-    // Soon: the call's participants are polled every ten seconds, and each
-    // answer lays the windows out again, which would hide a layout left
-    // under the frame for that long; as much of that as a busy machine may
-    // need, and no more.
-    constexpr int SOON_MS = 9000;
     // The far end's video in its cell (in the layout in mode 0, in the
     // strip beside the content in mode 2), and the cell is the window the
     // engine paints into.
@@ -211,6 +259,34 @@ void TestCallVideo::videoOnScreen()
                  uint64_t(contentCell->getVideoWinId()));
     }
     QTRY_VERIFY_WITH_TIMEOUT(showsLocalPicture(engine()->getLocalCell()), SOON_MS);
+}
+
+// The settings' Video page opened from the call shows the camera in its
+// preview while the call's self-view goes on showing it too.
+void TestCallVideo::selfViewPaintsBesideTheSettingsPreview()
+{
+    auto *toolbar = qobject_cast<kd_app::views::CLayoutToolbarDlg *>(engine()->getToolbarDlg());
+    QVERIFY(toolbar);
+    CLayoutCellDlg *selfView = engine()->getLocalCell();
+    QTRY_VERIFY_WITH_TIMEOUT(showsLocalPicture(selfView), SOON_MS);
+
+    toolbar->slotShowVideoSetting();
+    QPointer<kd_app::views::CContainerSettingsFormWidget> settings = toolbar->settingsWindow();
+    QVERIFY(settings);
+    QVERIFY(QTest::qWaitForWindowExposed(settings));
+    QVERIFY(moveClearOf(settings, onScreen(selfView)));
+    auto *preview = child<QWidget>(settings, "wgtVideoPreview");
+    QTRY_VERIFY_WITH_TIMEOUT(preview->isVisible() && localFramesIn(preview->winId()) >= 3, kdtest::kStateWaitMs);
+    QVERIFY(paintsLocalPicture(selfView->getVideoWinId()));
+    QTRY_VERIFY_WITH_TIMEOUT(showsLocalPicture(selfView), SOON_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(colourBarsSeen(QRect(preview->mapToGlobal(QPoint(0, 0)), preview->size())) >= 5,
+                             kdtest::kStateWaitMs);
+    keepShot("settings-video-page");
+
+    QTest::mouseClick(child<QPushButton>(settings, "m_pBtnClose"), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTRY_VERIFY_WITH_TIMEOUT(!settings, kdtest::kStateWaitMs);
+    QVERIFY(paintsLocalPicture(selfView->getVideoWinId()));
+    QTRY_VERIFY_WITH_TIMEOUT(showsLocalPicture(selfView), SOON_MS);
 }
 
 // Only for a person to look at: the compact bar, full screen and an

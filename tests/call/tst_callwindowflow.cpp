@@ -44,7 +44,7 @@ CCallController &calls()
 bool hangUpAndWait()
 {
     calls().hangUp();
-    return QTest::qWaitFor([] { return calls().getCallStatus() == enums::Ended; }, 5000);
+    return QTest::qWaitFor([] { return calls().getCallStatus() == enums::Ended; }, kdtest::kStateWaitMs);
 }
 
 } // namespace
@@ -96,7 +96,7 @@ bool TestCallWindowFlow::ring(const QString &from, bool audioOnly)
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     const QJsonObject body{{"account", "demo"}, {"from", from}, {"number", "80001"}, {"audioOnly", audioOnly}};
     QNetworkReply *reply = m_network.post(request, QJsonDocument(body).toJson());
-    const bool answered = QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000);
+    const bool answered = QTest::qWaitFor([reply] { return reply->isFinished(); }, kdtest::kStateWaitMs);
     const bool ok = answered && reply->error() == QNetworkReply::NoError;
     reply->deleteLater();
     return ok;
@@ -220,7 +220,7 @@ void TestCallWindowFlow::manyCallsLeaveNoWindowsBehind()
     CAlertAnswerer alerts(QMessageBox::Ok, 1000);
     const auto cycle = [] {
         calls().dialOut("80001", QString(), true, QString());
-        if (!QTest::qWaitFor([] { return calls().getCallStatus() == enums::Connected; }, 8000)) {
+        if (!QTest::qWaitFor([] { return calls().getCallStatus() == enums::Connected; }, kdtest::kStateWaitMs)) {
             return false;
         }
         QCoreApplication::processEvents();

@@ -3,6 +3,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -79,6 +80,7 @@ private slots:
     void layoutCoverReportsMouse();
 
     void stripSizesAfterFirstShow();
+    void grownStripStaysOnTheScreen();
     void hiddenStripRefusesToShow();
     void secondLocalCellIsIgnored();
     void remoteCellsAreStackedUnderTheLocalOne();
@@ -399,7 +401,7 @@ void TestLayoutCells::stripSizesAfterFirstShow()
     CLayoutCellDlg remote(nullptr);
     strip.setLocalVideoCell(&local);
     strip.setRemoteVideoCells({&remote});
-    strip.move(700, 100);
+    strip.move(400, 100);
     strip.show();
     QVERIFY(QTest::qWaitForWindowExposed(&strip));
     QCOMPARE(strip.getMetrics().cellWidth, 378);
@@ -407,12 +409,12 @@ void TestLayoutCells::stripSizesAfterFirstShow()
     QCOMPARE(local.size(), QSize(378, 213));
     QVERIFY(local.isVisible());
     QVERIFY(remote.isVisible());
-    QCOMPARE(local.pos(), QPoint(702, 126));
-    QCOMPARE(remote.pos(), QPoint(702, 126 + 213));
+    QCOMPARE(local.pos(), QPoint(402, 126));
+    QCOMPARE(remote.pos(), QPoint(402, 126 + 213));
     QCOMPARE(local.getCover()->pos(), local.pos());
     QCOMPARE(remote.getCover()->pos(), remote.pos());
     // The strip's own cover spans its cells, and their covers lie under it.
-    QCOMPARE(strip.getLayoutCover()->geometry(), QRect(700, 126, 382, 2 * 213));
+    QCOMPARE(strip.getLayoutCover()->geometry(), QRect(400, 126, 382, 2 * 213));
     QCOMPARE(local.getCover()->parentWidget(), strip.getLayoutCover());
     QCOMPARE(remote.getCover()->parentWidget(), strip.getLayoutCover());
     QCOMPARE(local.parentWidget(), &strip);
@@ -421,6 +423,27 @@ void TestLayoutCells::stripSizesAfterFirstShow()
     QVERIFY(!local.isVisible());
     QVERIFY(!remote.isVisible());
     QVERIFY(!strip.getLayoutCover()->isVisible());
+}
+
+// Left in a screen's corner, the strip that grows with a new person's cell
+// stays on the screen, its cells' covers with it.
+void TestLayoutCells::grownStripStaysOnTheScreen()
+{
+    CLayoutFloatingCellsDlg strip(nullptr);
+    strip.setBottomBarThreshold(4);
+    CLayoutCellDlg local(nullptr);
+    CLayoutCellDlg remote(nullptr);
+    strip.setLocalVideoCell(&local);
+    strip.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&strip));
+    const QRect area = strip.screen()->availableGeometry();
+    strip.move(area.right() + 1 - strip.frameGeometry().width(), area.bottom() + 1 - strip.frameGeometry().height());
+    QVERIFY(area.contains(strip.frameGeometry()));
+    strip.setRemoteVideoCells({&remote});
+    QCOMPARE(strip.height(), 26 + 2 * 213);
+    QVERIFY2(area.contains(strip.frameGeometry()), qPrintable(QStringLiteral("%1,%2").arg(strip.x()).arg(strip.y())));
+    QCOMPARE(remote.getCover()->pos(), remote.pos());
+    QVERIFY(area.contains(remote.getCover()->geometry()));
 }
 
 void TestLayoutCells::hiddenStripRefusesToShow()
@@ -493,7 +516,7 @@ void TestLayoutCells::remoteCellsAreStackedUnderTheLocalOne()
     // Four remote cells reach the threshold: the bottom bar joins.
     QCOMPARE(strip.height(), 26 + 5 * 213 + 26);
     for (int i = 0; i < remotes.size(); ++i) {
-        QCOMPARE(remotes[i]->pos(), QPoint(12, 20 + 26 + (i + 1) * 213));
+        QCOMPARE(remotes[i]->pos(), strip.pos() + QPoint(2, 26 + (i + 1) * 213));
         QVERIFY(remotes[i]->isVisible());
         QVERIFY(remotes[i]->isDraggable());
         QVERIFY(strip.containsCell(remotes[i]));

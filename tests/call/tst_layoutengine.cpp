@@ -125,11 +125,8 @@ void TestLayoutEngine::initTestCase()
     QVERIFY(m_appData.isValid());
     g_control = startClient(m_appData);
     QVERIFY(g_control);
-    g_control->addAccount(account("alice", "secret", "Alice", 42));
+    addAliceAndOpenMeeting(g_control);
     kd::sdk::KDModelMeeting meeting;
-    meeting.number = "2002";
-    meeting.name = "Open";
-    g_control->addMeeting(meeting);
     meeting.number = "2004";
     meeting.name = "Closed";
     meeting.password = "8642";

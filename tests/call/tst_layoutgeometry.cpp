@@ -53,6 +53,8 @@ private slots:
     void toolbarRect();
     void stripClearOfBand_data();
     void stripClearOfBand();
+    void insideTheScreen_data();
+    void insideTheScreen();
 };
 
 void TestLayoutGeometry::layoutSize_data()
@@ -354,6 +356,26 @@ void TestLayoutGeometry::stripClearOfBand()
     QFETCH(QPoint, clear);
     const QRect band(100, 898, 1278, 60);
     QCOMPARE(CLayoutGeometry::stripClearOfBand(strip, band), clear);
+}
+
+void TestLayoutGeometry::insideTheScreen_data()
+{
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QPoint>("inside");
+    // The area: a 1600 x 1000 screen whose left edge is at x = -1600.
+    QTest::newRow("inside stays") << QRect(-400, 600, 380, 300) << QPoint(-400, 600);
+    QTest::newRow("touching the corner") << QRect(-380, 700, 380, 300) << QPoint(-380, 700);
+    QTest::newRow("grown past the bottom") << QRect(-400, 700, 380, 520) << QPoint(-400, 480);
+    QTest::newRow("past the right edge") << QRect(-200, 100, 380, 300) << QPoint(-380, 100);
+    QTest::newRow("above and left") << QRect(-1700, -20, 380, 300) << QPoint(-1600, 0);
+    QTest::newRow("taller than the screen") << QRect(-400, 300, 380, 1200) << QPoint(-400, 0);
+}
+
+void TestLayoutGeometry::insideTheScreen()
+{
+    QFETCH(QRect, window);
+    QFETCH(QPoint, inside);
+    QCOMPARE(CLayoutGeometry::inside(window, QRect(-1600, 0, 1600, 1000)), inside);
 }
 
 QTEST_APPLESS_MAIN(TestLayoutGeometry)

@@ -75,6 +75,7 @@ private slots:
     void gesture_data();
     void gesture();
     void movesShowTheToolbarOverTheLayout();
+    void stripLetGoOverTheToolbarLeavesIt();
     void toolbarStaysWhileAPopupIsOpen();
     void sendingIgnoresThePointer();
     void doubleClicks();
@@ -96,11 +97,7 @@ void TestLayoutInput::initTestCase()
     QVERIFY(m_appData.isValid());
     g_control = startClient(m_appData);
     QVERIFY(g_control);
-    g_control->addAccount(account("alice", "secret", "Alice", 42));
-    kd::sdk::KDModelMeeting meeting;
-    meeting.number = "2002";
-    meeting.name = "Open";
-    g_control->addMeeting(meeting);
+    addAliceAndOpenMeeting(g_control);
     QVERIFY(signInAs(g_control, "alice", "secret"));
     kd_app::CWindowShape::setCompositorRunningForTests(true);
 }
@@ -180,6 +177,52 @@ void TestLayoutInput::movesShowTheToolbarOverTheLayout()
     // A move of the frame hides it, unless a popup is open.
     m_frame->place(m_frameGeometry.translated(5, 5));
     QVERIFY(!toolbar->isVisible());
+}
+
+// Dragged by its cell onto the toolbar's buttons, the strip follows the
+// pointer; let go, it moves out of the bar's band, and each cell's cover
+// (which takes the clicks) lies over its cell, not over the bar.
+void TestLayoutInput::stripLetGoOverTheToolbarLeavesIt()
+{
+    dial();
+    CLayoutPeopleSettingDlg *engine = m_frame->engine;
+    CRecordingToolbar *toolbar = m_frame->toolbar;
+    kd_app::views::CLayoutFloatingCellsDlg *strip = engine->getFloatingCellsDlg();
+    kd_app::views::CLayoutCellDlg *cell = engine->getLocalCell();
+    QTRY_VERIFY(strip->isVisible());
+    QVERIFY(strip->containsCell(cell));
+    const QPoint centre = engine->mapToGlobal(engine->rect().center());
+    moveOver(engine, centre);
+    moveOver(engine, centre + QPoint(20, 0));
+    QVERIFY(toolbar->isVisible());
+
+    kd_app::views::CLayoutCellCoverDlg *cover = cell->getCover();
+    const QPoint grip = cover->rect().center();
+    const auto send = [cover](QEvent::Type type, const QPoint &global, Qt::MouseButtons held) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(cover->mapFromGlobal(global)), QPointF(global), button, held, Qt::NoModifier);
+        QApplication::sendEvent(cover, &event);
+    };
+    const QPoint from = cover->mapToGlobal(grip);
+    const QPoint to(toolbar->frameGeometry().center().x(), toolbar->frameGeometry().center().y());
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int step = 1; step <= 8; ++step) {
+        const QPoint at = from + (to - from) * step / 8;
+        send(QEvent::MouseMove, at, Qt::LeftButton);
+        QCOMPARE(cover->pos(), at - grip);
+    }
+    QVERIFY(strip->frameGeometry().intersects(toolbar->frameGeometry()));
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+
+    QVERIFY(toolbar->isVisible());
+    QVERIFY2(!strip->frameGeometry().intersects(toolbar->frameGeometry()),
+             qPrintable(QStringLiteral("strip %1,%2 %3x%4")
+                            .arg(strip->x())
+                            .arg(strip->y())
+                            .arg(strip->width())
+                            .arg(strip->height())));
+    QCOMPARE(cover->pos(), cell->pos());
+    QVERIFY(!cover->frameGeometry().intersects(toolbar->frameGeometry()));
 }
 
 void TestLayoutInput::toolbarStaysWhileAPopupIsOpen()

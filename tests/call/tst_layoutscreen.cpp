@@ -63,7 +63,7 @@ bool strokeThrough(const QList<QPoint> &points)
     // Events are handled while it runs, so that the moves are not merged into one.
     QProcess xdotool;
     xdotool.start("xdotool", arguments);
-    return QTest::qWaitFor([&xdotool] { return xdotool.state() == QProcess::NotRunning; }, 10000) &&
+    return QTest::qWaitFor([&xdotool] { return xdotool.state() == QProcess::NotRunning; }, kdtest::kStateWaitMs) &&
            xdotool.exitCode() == 0;
 }
 
@@ -88,7 +88,7 @@ private slots:
 
 private:
     void startCompositor(bool on);
-    void showCall();
+    bool showCall();
 
     QTemporaryDir m_appData;
     QProcess m_compositor;
@@ -100,11 +100,7 @@ void TestLayoutScreen::initTestCase()
     QVERIFY(m_appData.isValid());
     g_control = startClient(m_appData);
     QVERIFY(g_control);
-    g_control->addAccount(account("alice", "secret", "Alice", 42));
-    kd::sdk::KDModelMeeting meeting;
-    meeting.number = "2002";
-    meeting.name = "Open";
-    g_control->addMeeting(meeting);
+    addAliceAndOpenMeeting(g_control);
     QVERIFY(signInAs(g_control, "alice", "secret"));
 }
 
@@ -132,15 +128,19 @@ void TestLayoutScreen::startCompositor(bool on)
     }
 }
 
-void TestLayoutScreen::showCall()
+// The call frame shown and the open meeting dialled; false (with the
+// failure reported) when the call did not connect.
+bool TestLayoutScreen::showCall()
 {
     m_frame = std::make_unique<CHostFrame>();
     m_frame->place(QRect(100, 80, 1284, 766));
     m_frame->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+    if (!QTest::qWaitForWindowExposed(m_frame.get())) {
+        return false;
+    }
     CCallController::getInstance().dialOut("2002", QString(), true, QString());
     settle(g_control);
-    QCOMPARE(CCallController::getInstance().getCallStatus(), enums::Connected);
+    return !QTest::currentTestFailed() && CCallController::getInstance().getCallStatus() == enums::Connected;
 }
 
 void TestLayoutScreen::videoThroughTheCovers_data()
@@ -154,14 +154,8 @@ void TestLayoutScreen::videoThroughTheCovers()
 {
     QFETCH(bool, compositor);
     startCompositor(compositor);
-    m_frame = std::make_unique<CHostFrame>();
-    m_frame->place(QRect(100, 80, 1284, 766));
-    m_frame->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+    QVERIFY(showCall());
     CLayoutPeopleSettingDlg *engine = m_frame->engine;
-
-    CCallController::getInstance().dialOut("2002", QString(), true, QString());
-    settle(g_control);
     QCOMPARE(engine->isCompositing(), compositor);
     CLayoutCellDlg *local = engine->getLocalCell();
     QVERIFY(engine->getFloatingCellsDlg()->containsCell(local));
@@ -274,7 +268,7 @@ void TestLayoutScreen::hungCaptureDoesNotHoldTheDestruction()
 // however long it rests, and hides once it has gone.
 void TestLayoutScreen::toolbarStaysUnderThePointer()
 {
-    showCall();
+    QVERIFY(showCall());
     CLayoutPeopleSettingDlg *engine = m_frame->engine;
     engine->showToolbar();
     QVERIFY(m_frame->toolbar->isVisible());
@@ -294,7 +288,7 @@ void TestLayoutScreen::toolbarStaysUnderThePointer()
 // over the strip when the strip comes forward again.
 void TestLayoutScreen::stripStaysUnderTheCallsWindows()
 {
-    showCall();
+    QVERIFY(showCall());
     auto *strip = m_frame->engine->getFloatingCellsDlg();
     QVERIFY(strip->isVisible());
     auto *opened = new QWidget(nullptr);
@@ -337,13 +331,8 @@ void TestLayoutScreen::screenshots()
     QVERIFY(login.login("127.0.0.1", false, tokens.port(), "alice", "secret"));
     QTRY_COMPARE(login.getLoginStatus(), enums::LoggedIn);
     settle(g_control);
-    m_frame = std::make_unique<CHostFrame>();
-    m_frame->place(QRect(100, 80, 1284, 766));
-    m_frame->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+    QVERIFY(showCall());
     CLayoutPeopleSettingDlg *engine = m_frame->engine;
-    CCallController::getInstance().dialOut("2002", QString(), true, QString());
-    settle(g_control);
     const auto shot = [&](const QString &name) {
         QTest::qWait(600);
         keepShot(name + "-" + suffix);

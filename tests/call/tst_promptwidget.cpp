@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QtTest>
 
@@ -95,18 +96,20 @@ void TestPromptWidget::endsOnTimeAndNewPromptRestarts()
 {
     Owner owner(QRect(0, 0, 640, 480));
     CPromptWidget prompt(&owner.window);
-    // Times far above what a busy machine adds to a nap: at the second
-    // look the first prompt's time is over, the second one's is not.
     prompt.showPrompt("first", 4000);
     QVERIFY(prompt.isVisible());
     QVERIFY(prompt.isActive());
     QTest::qWait(2500);
-    // A new prompt replaces the text and starts the whole time again.
+    // A new prompt replaces the text and starts the whole time again: it
+    // lasts its own four seconds, not what was left of the first one's. A
+    // busy machine only makes the prompt last longer, never shorter.
     prompt.showPrompt("second", 4000);
-    QTest::qWait(2500);
-    QVERIFY(prompt.isVisible());
+    QElapsedTimer shown;
+    shown.start();
     QCOMPARE(prompt.text(), QString("second"));
     QTRY_VERIFY_WITH_TIMEOUT(!prompt.isVisible(), kdtest::kStateWaitMs);
+    // Coarse timers may fire up to 5 % early.
+    QVERIFY2(shown.elapsed() >= 3800, qPrintable(QString::number(shown.elapsed())));
     QVERIFY(!prompt.isActive());
 }
 

@@ -126,7 +126,7 @@ bool TestToolbar::connectCall()
     }
     CCallController::getInstance().dialOut("4001", QString(), true, QString());
     settle(m_control);
-    return QTest::qWaitFor([] { return CCallController::getInstance().getCallStatus() == enums::Connected; }, 5000);
+    return QTest::qWaitFor([] { return CCallController::getInstance().getCallStatus() == enums::Connected; }, kdtest::kStateWaitMs);
 }
 
 void TestToolbar::iconFiles_data()
@@ -318,9 +318,19 @@ void TestToolbar::managementAndAttendees()
     QCOMPARE(button->isShowAllowed(), attendees);
     // The layout's own way to management (the sharing toolbar's button) has
     // no page to open either: it lists the people where that is possible.
+    // Open already, it comes in front of the window the user asked from
+    // (the whiteboard) again.
     if (controllable && !management) {
         m_toolbar->openManagerWindow();
         QCOMPARE(m_toolbar->attendeesWindow() != nullptr, attendees);
+        QWidget board;
+        board.show();
+        board.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &board);
+        m_toolbar->openManagerWindow();
+        if (attendees) {
+            QTRY_COMPARE(QApplication::activeWindow(), m_toolbar->attendeesWindow());
+        }
     }
 }
 
@@ -672,10 +682,10 @@ void TestToolbar::controllabilityAnswerAfterDestruction()
         }
     });
     m_toolbar->slotOnCallStatusChanged(enums::Connected);
-    QVERIFY(asked.tryAcquire(1, 5000));
+    QVERIFY(asked.tryAcquire(1, kdtest::kStateWaitMs));
     m_toolbar.reset();
     answer.release();
-    QThreadPool::globalInstance()->waitForDone(5000);
+    QThreadPool::globalInstance()->waitForDone(kdtest::kStateWaitMs);
     QCoreApplication::processEvents();
     m_control->setOperationListener(nullptr);
 

@@ -90,14 +90,14 @@ QList<int> TestToolbarInCall::serverList()
 bool TestToolbarInCall::join()
 {
     calls().dialOut("80001", QString(), true, QString());
-    return QTest::qWaitFor([] { return calls().getCallStatus() == enums::Connected; }, 8000) &&
-           QTest::qWaitFor([] { return CLayoutBackgroundDlg::getInstance()->isVisible() && toolbar(); }, 5000);
+    return QTest::qWaitFor([] { return calls().getCallStatus() == enums::Connected; }, kdtest::kStateWaitMs) &&
+           QTest::qWaitFor([] { return CLayoutBackgroundDlg::getInstance()->isVisible() && toolbar(); }, kdtest::kStateWaitMs);
 }
 
 bool TestToolbarInCall::hangUp()
 {
     calls().hangUp();
-    return QTest::qWaitFor([] { return calls().getCallStatus() == enums::Ended; }, 5000);
+    return QTest::qWaitFor([] { return calls().getCallStatus() == enums::Ended; }, kdtest::kStateWaitMs);
 }
 
 // The demo server has no conference-control page: its organiser would get
@@ -112,7 +112,7 @@ void TestToolbarInCall::organiserSeesAttendeesWithoutManagementPage()
     auto *button = qobject_cast<CAttendeesButton *>(toolbar()->button("m_pBtnAttendees"));
     QTRY_COMPARE_WITH_TIMEOUT(button->countText(), QString("3"), kdtest::kStateWaitMs);
     // The engine's answer whether the organiser may manage has come back.
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(kdtest::kStateWaitMs));
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     QVERIFY(buttonShown("m_pBtnAttendees"));

@@ -226,7 +226,7 @@ void TestContactsModels::search()
     CContactsAddListview view;
     view.initView();
     QList<ucmuserData> users;
-    for (const QString &name : {"Anna Berg", "anna-lena", "Björn Åberg", "[Ext] Partner", "Ext Team", "Bo"}) {
+    for (const char *name : {"Anna Berg", "anna-lena", "Björn Åberg", "[Ext] Partner", "Ext Team", "Bo"}) {
         users << user(users.size() + 1, name);
     }
     view.setUsers(users, {});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "statewait.h"
 #include "xdoinput.h"
 
 // Answers the next file dialogs that are shown (the program's own picker and
@@ -22,6 +24,8 @@
 // An empty answer cancels the dialog: by the program, or with ByEscapeKey by
 // pressing Escape through the X server, as a user would; that needs the
 // test's own X server (ownxvfb.h).
+//
+// An inspector, when set, looks at each dialog before it is answered.
 class CFileDialogAnswerer : public QObject
 {
 public:
@@ -35,6 +39,8 @@ public:
     }
 
     ~CFileDialogAnswerer() override { qApp->removeEventFilter(this); }
+
+    void setInspector(std::function<void(QFileDialog *)> inspector) { m_inspector = std::move(inspector); }
 
     int asked() const { return m_asked; }
     QStringList proposals() const { return m_proposals; }
@@ -72,6 +78,9 @@ private:
         }
         ++m_asked;
         m_proposals << dialog->selectedFiles().value(0);
+        if (m_inspector) {
+            m_inspector(dialog);
+        }
         if (answer.isEmpty() && m_cancel == ByEscapeKey) {
             pressEscape(dialog);
             return;
@@ -91,7 +100,7 @@ private:
     {
         dialog->activateWindow();
         const QPointer<QFileDialog> target(dialog);
-        const bool active = QTest::qWaitFor([target] { return !target || target->isActiveWindow(); }, 5000);
+        const bool active = QTest::qWaitFor([target] { return !target || target->isActiveWindow(); }, kdtest::kStateWaitMs);
         if (!target || !active) {
             qWarning("the file dialog never had the keyboard");
             if (target) {
@@ -105,6 +114,7 @@ private:
     QStringList m_answers;
     QMessageBox::StandardButton m_replaceAnswer;
     Cancel m_cancel;
+    std::function<void(QFileDialog *)> m_inspector;
     std::vector<std::unique_ptr<QProcess>> m_keyPresses;
     int m_asked = 0;
     QStringList m_proposals;

@@ -15,6 +15,7 @@
 #include "models/ccallcontroller.h"
 #include "models/cloginmanager.h"
 #include "models/cucmapimanager.h"
+#include "statewait.h"
 #include "windowstestenv.h"
 
 // A seed of the local server's own folder, e.g. "demo.json".
@@ -47,7 +48,7 @@ public:
         if (!login.login(QStringLiteral("127.0.0.1"), false, m_server->port(), account, password)) {
             return false;
         }
-        return QTest::qWaitFor([&login] { return login.getLoginStatus() == kd_app::enums::LoggedIn; }, 10000);
+        return QTest::qWaitFor([&login] { return login.getLoginStatus() == kd_app::enums::LoggedIn; }, kdtest::kStateWaitMs);
     }
 
     void signOut()
@@ -56,7 +57,7 @@ public:
         if (calls.getCallStatus() != kd_app::enums::Idle && calls.getCallStatus() != kd_app::enums::Ended) {
             calls.hangUp();
             // A call that does not end is left to the sign-out below.
-            (void)QTest::qWaitFor([&calls] { return calls.getCallStatus() == kd_app::enums::Ended; }, 5000);
+            (void)QTest::qWaitFor([&calls] { return calls.getCallStatus() == kd_app::enums::Ended; }, kdtest::kStateWaitMs);
         }
         kd_app::models::CLoginManager &login = kd_app::models::CLoginManager::getInstance();
         if (login.getLoginStatus() != kd_app::enums::NotLogin) {

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "enginesettle.h"
 #include "statewait.h"
 #include "helpers/cuserconfigutils.h"
 #include "kdsdkcontrol.h"
@@ -65,13 +66,7 @@ inline kd::sdk::KDModelAccount account(const std::string &user, const std::strin
     return result;
 }
 
-// Lets every event the engine raised so far reach the models.
-inline void settle(kd::sdk::IEngineControl *control)
-{
-    QVERIFY2(control->waitForIdle(kdtest::kStateWaitMs), "the engine still raised events after the wait's bound");
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-}
+using kdtest::settle;
 
 // Back to a signed-out client without a call, through the operations the
 // program itself uses, so that scenarios can follow one another.
@@ -125,7 +120,7 @@ inline bool signInAs(kd::sdk::IEngineControl *control, const QString &user, cons
     if (!login.login(QStringLiteral("conf.parvela.test"), false, 0, user, password)) {
         return false;
     }
-    if (!QTest::qWaitFor([&login] { return login.getLoginStatus() != enums::LoggingIn; }, 5000)) {
+    if (!QTest::qWaitFor([&login] { return login.getLoginStatus() != enums::LoggingIn; }, kdtest::kStateWaitMs)) {
         return false;
     }
     settle(control);
@@ -184,7 +179,7 @@ public:
         }
         CCallController &calls = CCallController::getInstance();
         calls.dialOut(QStringLiteral("77001"), QString(), true, QString());
-        m_bConnected = QTest::qWaitFor([&calls] { return calls.getCallStatus() == enums::Connected; }, 5000);
+        m_bConnected = QTest::qWaitFor([&calls] { return calls.getCallStatus() == enums::Connected; }, kdtest::kStateWaitMs);
     }
     ~CReviewMeetingCall()
     {

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "clientfixture.h"
+#include "statewait.h"
 
 namespace profile {
 
@@ -48,7 +49,7 @@ inline bool signIn(kd::sdk::IEngineControl *control, const char *server, const Q
     if (!login.login(QString::fromLatin1(server), false, 0, user, password)) {
         return false;
     }
-    if (!QTest::qWaitFor([&login] { return login.getLoginStatus() != fixture::enums::LoggingIn; }, 5000)) {
+    if (!QTest::qWaitFor([&login] { return login.getLoginStatus() != fixture::enums::LoggingIn; }, kdtest::kStateWaitMs)) {
         return false;
     }
     fixture::settle(control);

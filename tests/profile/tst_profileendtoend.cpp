@@ -122,7 +122,7 @@ bool TestProfileEndToEnd::signIn(const QString &serverType, const QString &user,
     if (!login.login("127.0.0.1", false, m_server->port(), user, password)) {
         return false;
     }
-    return QTest::qWaitFor([&login] { return login.getLoginStatus() != enums::LoggingIn; }, 10000) &&
+    return QTest::qWaitFor([&login] { return login.getLoginStatus() != enums::LoggingIn; }, kdtest::kStateWaitMs) &&
            login.getLoginStatus() == enums::LoggedIn;
 }
 
@@ -143,7 +143,7 @@ QImage TestProfileEndToEnd::uploadFace(const QColor &colour, QStringList *answer
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     CAlertAnswerer answerer(QMessageBox::Ok);
     QTest::mouseClick(dialog.findChild<QPushButton *>("m_pBtnUpload"), Qt::LeftButton);
-    const bool answered = QTest::qWaitFor([&answerer] { return answerer.answered() > 0; }, 10000);
+    const bool answered = QTest::qWaitFor([&answerer] { return answerer.answered() > 0; }, kdtest::kStateWaitMs);
     *answers = answerer.texts();
     if (!answered) {
         return QImage();

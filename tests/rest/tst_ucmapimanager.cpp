@@ -239,7 +239,7 @@ QString TestUcmApiManager::refreshToken(const QString &token)
     QNetworkAccessManager manager;
     QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(m_url + "/api/engine/v1/user?token=" + token)));
     QSignalSpy finished(reply, &QNetworkReply::finished);
-    finished.wait(3000);
+    finished.wait(kdtest::kStateWaitMs);
     reply->deleteLater();
     return QJsonDocument::fromJson(reply->readAll()).object().value("token").toString();
 }

@@ -29,6 +29,8 @@
 #include "custom_controls/button_share.h"
 #include "custom_controls/qmenubutton.h"
 #include "overlaypopups.h"
+#include "screendpi.h"
+#include "xdoinput.h"
 #include "xstacking.h"
 #include "ownxvfb.h"
 #include "views/annotation/colorwidget.h"
@@ -86,30 +88,9 @@ inline QImage rootPicture()
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
 }
 
-inline bool xdotool(const QStringList &arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
-inline bool clickAt(const QPoint &global)
-{
-    return xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y()), "click", "1"});
-}
-
 inline bool dragAlong(const QPoint &from, const QPoint &to)
 {
-    QStringList arguments{"mousemove", "--sync", QString::number(from.x()), QString::number(from.y()),
-                          "mousedown", "1"};
-    const int steps = 10;
-    for (int i = 1; i <= steps; ++i) {
-        const QPoint at = from + (to - from) * i / steps;
-        arguments << "mousemove"
-                  << "--sync" << QString::number(at.x()) << QString::number(at.y()) << "sleep"
-                  << "0.02";
-    }
-    arguments << "mouseup"
-              << "1";
-    return xdotool(arguments);
+    return xdoinput::dragFrom(from, to - from, 10);
 }
 
 // The X server's own idea of the window's input region.
@@ -199,18 +180,18 @@ private slots:
         delete m_overlay;
         delete m_board;
         QCoreApplication::processEvents();
-        xdotool({"mousemove", "--sync", "5", "900"});
+        xdoinput::moveTo(QPoint(5, 900));
     }
 
     void clicksPassBesideTheToolbar()
     {
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         const QPoint beside(screen.center().x(), screen.center().y() + 100);
-        QVERIFY(clickAt(beside));
+        QVERIFY(xdoinput::clickAt(beside));
         QTRY_COMPARE(m_desktop->presses, 1);
         QCOMPARE(m_desktop->lastPress, beside);
         // A click on the toolbar stays on the toolbar.
-        QVERIFY(clickAt(centreOf(child<QWidget>(m_overlay, "Button_Draw"))));
+        QVERIFY(xdoinput::clickAt(centreOf(child<QWidget>(m_overlay, "Button_Draw"))));
         QTRY_VERIFY(m_overlay->isCatchingMouse());
         QCOMPARE(m_desktop->presses, 1);
         QVERIFY(m_overlay->toolMenu()->isVisible());
@@ -243,7 +224,7 @@ private slots:
         QTRY_VERIFY(near(colourAt(middle), kPenRed));
         const QPoint beside = middle + QPoint(0, 60);
         QVERIFY2(near(colourAt(beside), kDesktopColour), qPrintable(describe(colourAt(beside))));
-        QVERIFY(clickAt(beside));
+        QVERIFY(xdoinput::clickAt(beside));
         QTRY_COMPARE(m_desktop->presses, 1);
         keepPicture("after-mouse");
     }
@@ -270,18 +251,44 @@ private slots:
     {
         QWidget *property = child<QWidget>(m_overlay, "PropertyWidget");
         QWidget *tab = child<QWidget>(m_overlay, "shareBtnView");
-        QVERIFY(
-            xdotool({"mousemove", "--sync", QString::number(centreOf(tab).x()), QString::number(centreOf(tab).y())}));
+        QVERIFY(xdoinput::moveTo(centreOf(tab)));
         QTRY_VERIFY(!child<QWidget>(m_overlay, "horizontalView")->isVisible());
         QTRY_COMPARE(inputRegionOf(m_overlay->winId()),
                      QRegion(QRect(property->mapTo(m_overlay, QPoint()), QSize(property->width(), 15))));
         keepPicture("folded");
-        QVERIFY(xdotool({"mousemove", "--sync", "5", "900"}));
-        QVERIFY(
-            xdotool({"mousemove", "--sync", QString::number(centreOf(tab).x()), QString::number(centreOf(tab).y())}));
+        QVERIFY(xdoinput::moveTo(QPoint(5, 900)));
+        QVERIFY(xdoinput::moveTo(centreOf(tab)));
         QTRY_VERIFY(child<QWidget>(m_overlay, "horizontalView")->isVisible());
         QTRY_COMPARE(inputRegionOf(m_overlay->winId()),
                      QRegion(QRect(property->mapTo(m_overlay, QPoint()), QSize(property->width(), 69))));
+    }
+
+    // Folding the toolbar while drawing leaves nothing of it on the screen:
+    // where the bar was, the desktop shows (through the overlay, or in the
+    // still picture painted under the strokes), at either display scale.
+    void foldingWhileDrawingLeavesNoToolbar_data()
+    {
+        QTest::addColumn<qreal>("dpi");
+        QTest::newRow("scale 1") << 96.0;
+        QTest::newRow("scale 2") << 192.0;
+    }
+
+    void foldingWhileDrawingLeavesNoToolbar()
+    {
+        QFETCH(qreal, dpi);
+        const ScopedScreenDpi screenDpi(dpi);
+        QWidget *face = child<QWidget>(m_overlay, "horizontalView");
+        QWidget *tab = child<QWidget>(m_overlay, "shareBtnView");
+        QTRY_COMPARE(face->height(), qRound(54 * dpi / 96.0));
+        startDrawingInRed();
+        QTRY_VERIFY(face->isVisible());
+        const QRect bar(face->mapToGlobal(QPoint()), face->size());
+        QVERIFY(xdoinput::moveTo(centreOf(tab)));
+        QTRY_VERIFY(!face->isVisible());
+        QVERIFY(xdoinput::moveTo(QPoint(5, 900)));
+        QTRY_VERIFY2(toolbarLeftIn(bar, QRect(tab->mapToGlobal(QPoint()), tab->size())).isEmpty(),
+                     qPrintable(toolbarLeftIn(bar, QRect(tab->mapToGlobal(QPoint()), tab->size()))));
+        keepPicture(QStringLiteral("folded-drawing-%1").arg(dpi));
     }
 
     // The pointer comes to rest on the folded tab, which unfolds the
@@ -299,27 +306,26 @@ private slots:
         }
         QWidget *face = child<QWidget>(m_overlay, "horizontalView");
         QWidget *tab = child<QWidget>(m_overlay, "shareBtnView");
-        QVERIFY(
-            xdotool({"mousemove", "--sync", QString::number(centreOf(tab).x()), QString::number(centreOf(tab).y())}));
+        QVERIFY(xdoinput::moveTo(centreOf(tab)));
         QTRY_VERIFY(!face->isVisible());
         // Folded once the layouts have settled.
         QTRY_COMPARE(inputRegionOf(m_overlay->winId()).boundingRect().height(), 15);
-        QVERIFY(xdotool({"mousemove", "--sync", "5", "900"}));
+        QVERIFY(xdoinput::moveTo(QPoint(5, 900)));
         const QPoint onTab = centreOf(tab);
-        QVERIFY(xdotool({"mousemove", "--sync", QString::number(onTab.x()), QString::number(onTab.y())}));
+        QVERIFY(xdoinput::moveTo(onTab));
         QTRY_VERIFY(face->isVisible());
         QTRY_VERIFY(child<QWidget>(m_overlay, "Button_Manager")
                         ->geometry()
                         .contains(child<QWidget>(m_overlay, "Button_Manager")->parentWidget()->mapFromGlobal(onTab)));
 
-        QVERIFY(clickAt(onTab));
+        QVERIFY(xdoinput::clickAt(onTab));
         // A click on the desktop after it: once that arrives, so has the first.
-        QVERIFY(clickAt(QPoint(5, 900)));
+        QVERIFY(xdoinput::clickAt(QPoint(5, 900)));
         QTRY_COMPARE(m_desktop->presses, 1);
         QCOMPARE(faceClicks, 0);
         QVERIFY(face->isVisible());
 
-        QVERIFY(clickAt(onTab));
+        QVERIFY(xdoinput::clickAt(onTab));
         QTRY_COMPARE(faceClicks, 1);
     }
 
@@ -362,7 +368,7 @@ private slots:
         QFETCH(QString, button);
         CbackgroundWidget *overlay = m_overlay;
         const auto popup = [overlay, &button] { return popupOfButton(overlay, button); };
-        QVERIFY(clickAt(centreOf(child<QWidget>(m_overlay, qPrintable(button)))));
+        QVERIFY(xdoinput::clickAt(centreOf(child<QWidget>(m_overlay, qPrintable(button)))));
         QTRY_VERIFY(popup());
         QPointer<QWidget> opened = popup();
         QVERIFY(QTest::qWaitForWindowExposed(opened));
@@ -370,7 +376,7 @@ private slots:
         keepPicture("popup-" + button);
 
         // A click on the pop-up itself keeps it.
-        QVERIFY(clickAt(opened->geometry().topLeft() + QPoint(4, 4)));
+        QVERIFY(xdoinput::clickAt(opened->geometry().topLeft() + QPoint(4, 4)));
         QTest::qWait(200);
         QVERIFY(opened && opened->isVisible());
         QCOMPARE(popup(), opened.data());
@@ -378,7 +384,7 @@ private slots:
         // A click on the desktop activates that window: the pop-up hears of
         // it and closes.
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        QVERIFY(clickAt(QPoint(screen.center().x(), screen.center().y() + 150)));
+        QVERIFY(xdoinput::clickAt(QPoint(screen.center().x(), screen.center().y() + 150)));
         QTRY_COMPARE(m_desktop->presses, 1);
         QTRY_VERIFY(!popup());
         QVERIFY(!m_overlay->isPopupShown());
@@ -428,18 +434,34 @@ private slots:
 private:
     void startDrawingInRed()
     {
-        QVERIFY(clickAt(centreOf(child<QWidget>(m_overlay, "Button_Draw"))));
+        QVERIFY(xdoinput::clickAt(centreOf(child<QWidget>(m_overlay, "Button_Draw"))));
         QTRY_VERIFY(m_overlay->isCatchingMouse());
+        // Without a compositor the still picture is in place before drawing,
+        // and before the picker opens, as it is for a user, who cannot open
+        // it within the moment the picture takes.
+        QTRY_VERIFY(m_bCompositor || !m_overlay->screenPicture().isNull());
         m_overlay->onBtnSelectPenClicked();
         QTest::mouseClick(child<QPushButton>(m_overlay->colorPicker(), "color_red"), Qt::LeftButton);
         m_overlay->onBtnPenClicked();
         QCOMPARE(child<PaintWidget>(m_overlay, "paintWidget")->pen().color(), kPenRed);
-        // Without a compositor the still picture is in place before drawing.
-        QTRY_VERIFY(m_bCompositor || !m_overlay->screenPicture().isNull());
         QTRY_VERIFY(inputRegionOf(m_overlay->winId()).contains(QGuiApplication::primaryScreen()->geometry().center()));
     }
 
     QColor colourAt(const QPoint &global) const { return rootPicture().pixelColor(global); }
+
+    // The first point along the middle of the bar's old place, outside the
+    // tab, that shows something other than the desktop; empty when none.
+    static QString toolbarLeftIn(const QRect &bar, const QRect &tab)
+    {
+        const QImage screen = rootPicture();
+        for (int x = bar.left(); x <= bar.right(); x += 2) {
+            const QPoint at(x, bar.center().y());
+            if (!tab.contains(at) && !near(screen.pixelColor(at), kDesktopColour)) {
+                return QStringLiteral("(%1, %2) shows %3").arg(x).arg(at.y()).arg(describe(screen.pixelColor(at)));
+            }
+        }
+        return QString();
+    }
 
     void keepPicture(const QString &name) const
     {

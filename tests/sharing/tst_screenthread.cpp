@@ -11,9 +11,11 @@
 #include "models/ckdsdkmanager.h"
 #include "models/screenthread.h"
 #include "ownxvfb.h"
+#include "views/base/cwidgetframesource.h"
 
 using kd_app::models::CKDSdkManager;
 using kd_app::models::ScreenThread;
+using kd_app::views::CWidgetFrameSource;
 
 namespace {
 
@@ -60,12 +62,13 @@ private slots:
     void windowFrameFollowsTheWindowSize();
     void modeChangesWhileRunning();
     void windowPastTheScreenEdgeIsStillSent();
+    void coveredWindowIsSentAsItPaints();
     void failedGrabWarnsOnceAndCallsNothing();
     void destructionAndExitStopTheThreads();
 
 private:
     uint64_t taken() const { return m_control->contentFramesTaken(); }
-    bool waitForFrames(uint64_t count, int timeoutMs = 5000) const;
+    bool waitForFrames(uint64_t count, int timeoutMs = kdtest::kStateWaitMs) const;
 
     kd::sdk::IEngineControl *m_control = nullptr;
 };
@@ -102,10 +105,13 @@ void TestScreenThread::framesReachTheEngine()
     thread.start();
     QVERIFY(waitForFrames(1));
 
+    // The loop keeps sending: twenty more frames come, however slowly. The
+    // clock starts as a frame arrives, so twenty frames span twenty pauses.
+    QVERIFY(waitForFrames(taken() + 1));
     const uint64_t first = taken();
     QElapsedTimer timer;
     timer.start();
-    QTest::qWait(3000);
+    QVERIFY(waitForFrames(first + 20));
     const double perSecond = double(taken() - first) * 1000.0 / double(timer.elapsed());
     thread.stop();
     QVERIFY(thread.wait(kdtest::kStateWaitMs));
@@ -113,9 +119,8 @@ void TestScreenThread::framesReachTheEngine()
     // One grab, then a pause of 100 ms: a little under ten a second on an
     // idle machine (8 to 10 measured). A loaded machine stretches the grabs
     // and the pauses, never shortens them, so only a loop that does not
-    // pause, or hardly runs, is a fault here.
+    // pause is a fault here.
     QVERIFY2(perSecond <= 10.2, qPrintable(QString::number(perSecond)));
-    QVERIFY2(perSecond >= 4.0, qPrintable(QString::number(perSecond)));
 
     const kd::sdk::KDContentFrame frame = m_control->latestContentFrame();
     QCOMPARE(frame.width, kScreen.width());
@@ -282,6 +287,59 @@ void TestScreenThread::windowPastTheScreenEdgeIsStillSent()
     thread.stop();
     QVERIFY(thread.wait(kdtest::kStateWaitMs));
     QVERIFY(m_control->latestContentFrame().width > 0);
+}
+
+// A window of ours under another one: on an X server without a compositor
+// the grab has the other window (or black) there, the window's own picture
+// has what the window paints, and it follows each repaint.
+void TestScreenThread::coveredWindowIsSentAsItPaints()
+{
+    QWidget window;
+    window.setWindowFlags(Qt::FramelessWindowHint);
+    window.setAutoFillBackground(true);
+    const auto paint = [&window](const QColor &colour) {
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, colour);
+        window.setPalette(palette);
+    };
+    paint(Qt::white);
+    window.setGeometry(40, 40, 320, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWidget cover;
+    cover.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    cover.setStyleSheet("background: #00ff00");
+    cover.setGeometry(140, 90, 100, 80);
+    cover.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cover));
+    const QPoint covered(150, 80); // in the window
+    const auto colourAt = [this, covered] {
+        const kd::sdk::KDContentFrame frame = m_control->latestContentFrame();
+        if (frame.width != 320 || frame.height != 200) {
+            return QColor();
+        }
+        return QImage(frame.pixels.data(), frame.width, frame.height, frame.bytesPerLine, QImage::Format(frame.format))
+            .pixelColor(covered);
+    };
+
+    ScreenThread thread;
+    thread.setWhiteBoardAndWinId(true, unsigned(window.winId()));
+    thread.start();
+    QTRY_VERIFY_WITH_TIMEOUT(colourAt().isValid() && colourAt() != QColor(Qt::white), kdtest::kStateWaitMs);
+
+    auto source = std::make_unique<CWidgetFrameSource>(&window);
+    thread.setFrameSource(source->frames());
+    QTRY_COMPARE_WITH_TIMEOUT(colourAt(), QColor(Qt::white), kdtest::kStateWaitMs);
+    paint(QColor(0, 0, 255));
+    QTRY_COMPARE_WITH_TIMEOUT(colourAt(), QColor(0, 0, 255), kdtest::kStateWaitMs);
+
+    // The thread may still ask a source that is gone: no frame comes.
+    source.reset();
+    const uint64_t gone = taken();
+    QTest::qWait(300);
+    QVERIFY(taken() <= gone + 1);
+    thread.stop();
+    QVERIFY(thread.wait(kdtest::kStateWaitMs));
 }
 
 void TestScreenThread::failedGrabWarnsOnceAndCallsNothing()

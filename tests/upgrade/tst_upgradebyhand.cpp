@@ -70,7 +70,8 @@ private slots:
 
 private:
     // Presses "Check for Updates" and waits for the prompt; false without one.
-    bool offerByTheEntry();
+    // With an answerer, a message it answers instead ends the wait too.
+    bool offerByTheEntry(const CAlertAnswerer *answerer = nullptr);
 
     QTemporaryDir m_dir;
     CConfStore m_store;
@@ -135,14 +136,17 @@ void TestUpgradeByHand::cleanup()
     m_form.reset();
 }
 
-bool TestUpgradeByHand::offerByTheEntry()
+bool TestUpgradeByHand::offerByTheEntry(const CAlertAnswerer *answerer)
 {
     auto *entry = child<QPushButton>(m_form.get(), "m_pBtnCheckUpdate");
     if (entry->text() != QLatin1String("Check for Updates") || !xdoinput::click(entry)) {
         return false;
     }
-    return QTest::qWaitFor([] { return prompt() && prompt()->isVisible(); }, 10000) &&
-           QTest::qWaitForWindowExposed(prompt());
+    const auto shown = [] { return prompt() && prompt()->isVisible(); };
+    // Which of the two came is told below; a wait that runs out is a "no" there too.
+    static_cast<void>(
+        QTest::qWaitFor([&] { return shown() || (answerer && answerer->answered() > 0); }, kdtest::kStateWaitMs));
+    return shown() && QTest::qWaitForWindowExposed(prompt());
 }
 
 void TestUpgradeByHand::checkForUpdatesEntry_data()
@@ -160,7 +164,7 @@ void TestUpgradeByHand::checkForUpdatesEntry()
     QFETCH(QString, offer);
     m_store.publishUpgrade(published, "parvela_2.9.0_all.deb", m_package);
     CAlertAnswerer answerer(QMessageBox::Ok);
-    const bool offered = offerByTheEntry();
+    const bool offered = offerByTheEntry(&answerer);
     QCOMPARE(offered, !offer.isEmpty());
     if (offered) {
         QCOMPARE(child<QLabel>(prompt(), "m_versionText")->text(), offer);
@@ -189,7 +193,7 @@ void TestUpgradeByHand::downloadThenYesWithoutAnOpener()
     qputenv("PATH", QFile::encodeName(bin));
     CAlertAnswerer answerer(QMessageBox::Ok);
     const bool clicked = xdoinput::click(promptButton("m_pBtnYes")) &&
-                         QTest::qWaitFor([&answerer] { return answerer.answered() > 0; }, 20000);
+                         QTest::qWaitFor([&answerer] { return answerer.answered() > 0; }, kdtest::kStateWaitMs);
     qputenv("PATH", path);
     QVERIFY(clicked);
     const QString kept = m_dir.filePath("home/Downloads/parvela_2.9.0_all.deb");

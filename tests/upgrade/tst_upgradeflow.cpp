@@ -209,7 +209,7 @@ int TestUpgradeFlow::check(bool wantAppInfo, bool force)
             return -1;
         }
     }
-    if (!QTest::qWaitFor([this] { return !m_results.isEmpty(); }, 10000)) {
+    if (!QTest::qWaitFor([this] { return !m_results.isEmpty(); }, kdtest::kStateWaitMs)) {
         return -1;
     }
     return m_results.first() ? 1 : 0;
@@ -250,7 +250,7 @@ bool TestUpgradeFlow::downloadAndWait()
     }
     QTest::mouseClick(button("m_pBtnDown"), Qt::LeftButton);
     const bool answered = QTest::qWaitFor(
-        [this] { return prompt() && (button("m_pBtnYes")->isVisible() || button("m_pBtnDown")->isVisible()); }, 20000);
+        [this] { return prompt() && (button("m_pBtnYes")->isVisible() || button("m_pBtnDown")->isVisible()); }, kdtest::kStateWaitMs);
     return answered && button("m_pBtnYes")->isVisible();
 }
 
@@ -372,6 +372,8 @@ void TestUpgradeFlow::replies()
     QVERIFY(plain.start());
     // A server of another kind, for what ours never answers.
     httplib::Server other;
+    // One request a connection: its stop need not wait out a kept-alive one.
+    other.set_keep_alive_max_count(1);
     other.Get("/array", [](const httplib::Request &, httplib::Response &response) {
         response.set_content(R"([{"VERSION": "9.9", "version": "9.9"}])", "application/json");
     });

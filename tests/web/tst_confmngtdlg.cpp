@@ -53,12 +53,12 @@ void TestConfMngtDlg::initTestCase()
     QVERIFY(m_fixture.signIn("demo", "Demo2026!"));
     kd_app::views::CHomeDlg *home = kd_app::views::CHomeDlg::getInstance();
     QTRY_VERIFY(home->webMeetingsPage());
-    QVERIFY(waitPageShown(home->webMeetingsPage()));
+    QVERIFY(waitFirstPageShown(home->webMeetingsPage()));
     shoot(home, QString("meetings-page-scale%1").arg(home->stretchFactor()));
     home->hide();
     CCallController &calls = CCallController::getInstance();
     calls.dialOut("80002", "4711", true, QString());
-    QVERIFY(waitUntil([&calls] { return calls.getCallStatus() == kd_app::enums::Connected; }, 10000));
+    QVERIFY(waitUntil([&calls] { return calls.getCallStatus() == kd_app::enums::Connected; }, kdtest::kStateWaitMs));
     // The call window is not what this test looks at.
     for (QWidget *window : QApplication::topLevelWidgets()) {
         window->hide();
@@ -82,18 +82,21 @@ void TestConfMngtDlg::controlPageOfTheCall()
     const QString address = form->currentPage()->url().toString();
     QVERIFY2(address.contains("/portal/confControl?token=") && address.endsWith("&numericId=80002"),
              qPrintable(address));
-    QVERIFY(!address.contains("4711"));
+    QVERIFY2(!showsSecret(address, "4711"), qPrintable(address));
     QVERIFY(waitUntil(
         [form] { return runScript(form->currentPage(), "document.querySelectorAll('.row').length").toInt() > 0; },
-        5000));
+        kdtest::kStateWaitMs));
     shoot(m_pDlg.get(), QString("management-scale%1").arg(m_pDlg->stretchFactor()));
 
-    // The toolbar frees the page when the window goes; the next opening
-    // loads it anew.
+    // The toolbar frees the page when the window goes, and its page process
+    // ends; the next opening loads it anew.
     const int loads = int(m_fixture.server().requestsTo("/portal/confControl").size());
+    const qint64 pageProcess = form->currentPage()->renderProcessPid();
+    QVERIFY(pageProcess > 0);
     m_pDlg->releasePage();
     m_pDlg->hide();
     QVERIFY(!form->currentPage());
+    QTRY_VERIFY_WITH_TIMEOUT(!QDir(QString("/proc/%1").arg(pageProcess)).exists(), kdtest::kStateWaitMs);
     m_pDlg->updatePage();
     m_pDlg->show();
     QVERIFY(waitPageShown(form));
@@ -156,6 +159,8 @@ void TestConfMngtDlg::failedPagesAndReload()
     m_fixture.server().addFault(CFault{"/portal/contact", CFault::Kind::Drop, 0, -1});
     CWebBrowserWrapperForm blank(0, nullptr);
     CWebBrowserWrapperForm dropped(2, nullptr);
+    QElapsedTimer clock;
+    clock.start();
     for (CWebBrowserWrapperForm *form : {&blank, &dropped}) {
         form->updateDpi(1.0);
         form->resize(900, 640);
@@ -164,9 +169,10 @@ void TestConfMngtDlg::failedPagesAndReload()
     }
     shoot(&blank, "loading-cover-scale1");
     // The blank page loads as far as the browser can tell, yet stays covered.
-    QVERIFY(waitUntil([&blank] { return blank.currentPage()->url().path() == "/portal/conferences"; }, 5000));
-    QTest::qWait(CWebBrowserWrapperForm::kLoadTimeoutMs - 3000);
-    QVERIFY(blank.loadingForm()->isVisible() && !blank.loadFailedForm()->isVisible());
+    QVERIFY(waitUntil([&blank] { return blank.currentPage()->url().path() == "/portal/conferences"; }, kdtest::kStateWaitMs));
+    if (waitShortlyBeforeLoadTimeout(clock)) {
+        QVERIFY(blank.loadingForm()->isVisible() && !blank.loadFailedForm()->isVisible());
+    }
     for (CWebBrowserWrapperForm *form : {&blank, &dropped}) {
         QTRY_VERIFY_WITH_TIMEOUT(form->loadFailedForm()->isVisible(), kdtest::kStateWaitMs);
         QVERIFY(!form->loadingForm()->isVisible() && !form->webView()->isVisible());

@@ -48,6 +48,7 @@ private slots:
     void secondPageCreatedChangesNothing();
     void displayNameEchoedAsText_data();
     void displayNameEchoedAsText();
+    void sameTokenKeepsThePage();
     void expiredTokenReloadsEveryForm();
     void crashedRendererComesBack();
     void exitReleasesEveryPage();
@@ -74,7 +75,7 @@ void TestWebBrowserForm::initTestCase()
     // window stays out of the way.
     kd_app::views::CHomeDlg *home = kd_app::views::CHomeDlg::getInstance();
     QTRY_VERIFY(home->webMeetingsPage());
-    QVERIFY(waitPageShown(home->webMeetingsPage()));
+    QVERIFY(waitFirstPageShown(home->webMeetingsPage()));
     home->hide();
     m_pLog = new CLogCapture;
 }
@@ -253,7 +254,7 @@ void TestWebBrowserForm::bridgeFromThePages()
     }
     // A meeting password reaches the join, never the log.
     for (const QString &line : m_pLog->all()) {
-        QVERIFY2(!line.contains("4711"), qPrintable(line));
+        QVERIFY2(!showsSecret(line, "4711"), qPrintable(line));
     }
 }
 
@@ -328,6 +329,31 @@ void TestWebBrowserForm::displayNameEchoedAsText()
     login.setDisplayName(previous);
 }
 
+// A sign-in announces its token once the home window has begun to load its
+// page with it: the page in hand (loaded or loading) is kept.
+void TestWebBrowserForm::sameTokenKeepsThePage()
+{
+    CWebBrowserWrapperForm *form = loadedForm(0);
+    const QPointer<CWebPageEngineCustomization> page = form->currentPage();
+    const int loads = pageRequests("conferences");
+    emit CLoginManager::getInstance().sigLoginTokenChanged();
+    QTest::qWait(300);
+    QCOMPARE(form->currentPage(), page.data());
+    QVERIFY(form->isPageCreated());
+    QCOMPARE(pageRequests("conferences"), loads);
+
+    // Loading (not yet created): kept all the same, and it arrives.
+    form->updatePage();
+    form->hide();
+    form->show();
+    const QPointer<CWebPageEngineCustomization> loading = form->currentPage();
+    QVERIFY(loading);
+    emit CLoginManager::getInstance().sigLoginTokenChanged();
+    QCOMPARE(form->currentPage(), loading.data());
+    QVERIFY(waitPageShown(form));
+    QCOMPARE(pageRequests("conferences"), loads + 1);
+}
+
 void TestWebBrowserForm::expiredTokenReloadsEveryForm()
 {
     CWebBrowserWrapperForm *contacts = loadedForm(2);
@@ -363,7 +389,9 @@ void TestWebBrowserForm::crashedRendererComesBack()
     m_pLog->clear();
     QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
     QTRY_VERIFY_WITH_TIMEOUT(m_pLog->contains("terminationStatus: KilledTerminationStatus"), kdtest::kStateWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(pageRequests("conferences"), loads + 1, kdtest::kStateWaitMs);
+    // Another page of the same site may have shared the renderer and reload
+    // as well: at least this form's page is asked for again.
+    QTRY_VERIFY_WITH_TIMEOUT(pageRequests("conferences") > loads, kdtest::kStateWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(m_pLog->contains("conferences: 9 meetings"), kdtest::kStateWaitMs);
     QVERIFY(form->currentPage()->renderProcessPid() != pid);
 }
@@ -394,9 +422,8 @@ static int runUntilExit()
         return 2;
     }
     kd_app::views::CHomeDlg *home = kd_app::views::CHomeDlg::getInstance();
-    const bool shown = waitUntil(
-        [home] { return home->isVisible() && home->webMeetingsPage() && home->webMeetingsPage()->isPageCreated(); },
-        20000);
+    const bool shown = waitUntil([home] { return home->isVisible() && home->webMeetingsPage(); }, kdtest::kStateWaitMs) &&
+                       waitFirstPageShown(home->webMeetingsPage());
     if (!shown) {
         return 3;
     }

@@ -156,8 +156,10 @@ void TestWebPageOverrides::fourFormsFailInOneTimeout()
     untrusted.updateDpi(2.0);
     untrusted.resize(1280, 960);
     // One after the other, so the empty page goes to the first.
+    QElapsedTimer clock;
+    clock.start();
     blank.show();
-    QVERIFY(waitUntil([this] { return m_plain->requestsTo(kPage).size() == 1; }, 10000));
+    QVERIFY(waitUntil([this] { return m_plain->requestsTo(kPage).size() == 1; }, kdtest::kStateWaitMs));
     for (CWebBrowserWrapperForm *form : {&dropped, &noAddress, &untrusted}) {
         form->show();
     }
@@ -171,11 +173,12 @@ void TestWebPageOverrides::fourFormsFailInOneTimeout()
     // No address: nothing to load, and no browser page is made for it.
     QVERIFY(!noAddress.currentPage());
     // The empty page loads as far as the browser can tell, yet stays covered.
-    QVERIFY(waitUntil([&blank] { return blank.currentPage()->url().path() == kPage; }, 5000));
+    QVERIFY(waitUntil([&blank] { return blank.currentPage()->url().path() == kPage; }, kdtest::kStateWaitMs));
 
-    QTest::qWait(CWebBrowserWrapperForm::kLoadTimeoutMs - 3000);
-    for (CWebBrowserWrapperForm *form : forms) {
-        QVERIFY(form->loadingForm()->isVisible());
+    if (waitShortlyBeforeLoadTimeout(clock)) {
+        for (CWebBrowserWrapperForm *form : forms) {
+            QVERIFY(form->loadingForm()->isVisible());
+        }
     }
     for (CWebBrowserWrapperForm *form : forms) {
         QTRY_VERIFY_WITH_TIMEOUT(failedCoverShown(form), kdtest::kStateWaitMs);

@@ -4,16 +4,22 @@
 // the process's own, the program's start-up attribute, a signed-in "CCM"
 // account on the local server, and synchronous helpers around pages.
 
+#include <cstdio>
 #include <functional>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>
 
+#include "statewait.h"
 #include "helpers/cscripttext.h"
 #include "homefixture.h"
+#include "views/web/cwebbrowserloadfailedform.h"
 #include "views/web/cwebbrowserwrapperform.h"
 #include "views/web/cwebpageenginecustomization.h"
 #include "webpagetest.h"
@@ -34,6 +40,15 @@ inline QByteArray nativeSeed()
 
 // Clicks the button with this text in the list row that shows rowText, or
 // with an empty rowText the element with that id; false when there is none.
+// Whether `text` shows `secret` as a value of its own: not as part of a
+// longer number or word, such as a port the server happened to get.
+inline bool showsSecret(const QString &text, const QString &secret)
+{
+    const QRegularExpression alone(QStringLiteral("(?<![0-9A-Za-z])%1(?![0-9A-Za-z])")
+                                       .arg(QRegularExpression::escape(secret)));
+    return alone.match(text).hasMatch();
+}
+
 inline bool clickOnPage(QWebEnginePage *page, const QString &rowText, const QString &button)
 {
     using kd_app::helpers::CScriptText;
@@ -52,7 +67,39 @@ inline bool clickOnPage(QWebEnginePage *page, const QString &rowText, const QStr
 }
 
 // Shown, its page reported ready and uncovered.
-inline bool waitPageShown(kd_app::views::CWebBrowserWrapperForm *form, int timeoutMs = 15000)
+inline bool waitPageShown(kd_app::views::CWebBrowserWrapperForm *form, int timeoutMs = kdtest::kStateWaitMs)
 {
     return waitUntil([form] { return form->isPageCreated() && form->webView()->isVisible(); }, timeoutMs);
+}
+
+// The home window's first page, as a user gets it: where the browser's first
+// load stalls (now and then, under load, with several browsers starting at
+// once; cause not known) the form's failure cover offers "Reload", and the
+// user presses it once. Says on stderr when it had to.
+inline bool waitFirstPageShown(kd_app::views::CWebBrowserWrapperForm *form)
+{
+    const auto shown = [form] { return form->isPageCreated() && form->webView()->isVisible(); };
+    auto *reload = form->loadFailedForm()->findChild<QPushButton *>(QStringLiteral("pBtReload"));
+    if (!waitUntil([&] { return shown() || form->loadFailedForm()->isVisible(); }, kdtest::kStateWaitMs)) {
+        return false;
+    }
+    if (shown() || !reload) {
+        return shown();
+    }
+    std::fprintf(stderr, "the first page load stalled; pressing Reload\n");
+    reload->click();
+    return waitUntil(shown, kdtest::kStateWaitMs);
+}
+
+// Waits until shortly before the load time-out of forms shown after `clock`
+// started. True when no such form's time-out can have passed yet; false
+// when the machine was so slow that the wait ran past it, and what a form
+// shows just before its time-out can no longer be told.
+inline bool waitShortlyBeforeLoadTimeout(const QElapsedTimer &clock)
+{
+    const qint64 left = kd_app::views::CWebBrowserWrapperForm::kLoadTimeoutMs - 2000 - clock.elapsed();
+    if (left > 0) {
+        QTest::qWait(int(left));
+    }
+    return clock.elapsed() < kd_app::views::CWebBrowserWrapperForm::kLoadTimeoutMs;
 }

@@ -9,6 +9,7 @@
 
 #include "statewait.h"
 #include "alertanswerer.h"
+#include "childprocesses.h"
 #include "custom_controls/qmenubutton.h"
 #include "demojoin.h"
 #include "helpers/cuserconfigutils.h"
@@ -17,6 +18,9 @@
 #include "views/annotation/colorwidget.h"
 #include "views/annotation/paintlistwidget.h"
 #include "views/call/clayoutbackgrounddlg.h"
+#include "views/call/clayoutcellcoverdlg.h"
+#include "views/call/clayoutcelldlg.h"
+#include "views/call/clayoutfloatingcellsdlg.h"
 #include "views/call/clayoutpeoplesettingdlg.h"
 #include "views/call/toolbar/menuaudiowidget.h"
 #include "views/call/share/cselectsharecontent.h"
@@ -73,7 +77,7 @@ QImage pictureOf(const kd::sdk::KDContentFrame &frame)
 }
 
 // Dark pixels: the black pen on the white board (the frame around the board
-// is a mid grey, the toolbar is not in the window's picture of the page).
+// is a mid grey), or the dark windows over it on the screen.
 int darkPixels(const QImage &image, const QRect &area)
 {
     int dark = 0;
@@ -85,6 +89,16 @@ int darkPixels(const QImage &image, const QRect &area)
         }
     }
     return dark;
+}
+
+QList<qint64> browserProcesses()
+{
+    return ::browserProcesses(QCoreApplication::applicationPid());
+}
+
+QList<qint64> pageProcesses()
+{
+    return ::pageProcesses(QCoreApplication::applicationPid());
 }
 
 // The screen under a widget, as a person sees it.
@@ -109,11 +123,18 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void shareDrawAndStop();
+    void shareAgainAfterStop();
     void receiverInTheLayout();
     void receiverInItsOwnWindow();
 
 private:
     void joinMeeting();
+    // Shares the whiteboard from the call toolbar's share picker, until the
+    // sender's board has started.
+    void shareWhiteBoard();
+    // Stop on the sender's toolbar: sending ends, the window goes, and with
+    // it the page and its page process.
+    void stopWhiteBoard(WhiteBoardDlg *sender);
     void receiveAndSeeTheStroke(WhiteBoardDlg *(*receiver)());
 
     CHomeFixture m_fixture;
@@ -127,6 +148,15 @@ void TestWhiteBoardCall::initTestCase()
     QTRY_VERIFY(CHomeDlg::getInstance()->isVisible());
     CUserConfigUtils::getInstance()->setOpenNewWinInContentStream(false);
     joinMeeting();
+    // Signed in to a server without web pages and in a call, also with a
+    // board window made ahead: no browser has started.
+    QVERIFY(browserProcesses().isEmpty());
+    {
+        WhiteBoardDlg ahead(nullptr);
+        ahead.isSendWhiteBoard(true);
+        ahead.updateWebPage();
+        QVERIFY(browserProcesses().isEmpty());
+    }
 }
 
 void TestWhiteBoardCall::joinMeeting()
@@ -144,13 +174,13 @@ void TestWhiteBoardCall::cleanupTestCase()
     m_fixture.signOut();
 }
 
-void TestWhiteBoardCall::shareDrawAndStop()
+void TestWhiteBoardCall::shareWhiteBoard()
 {
-    // The share picker from the call toolbar, its whiteboard tile, Share.
-    engine()->showToolbar();
     auto *shareButton = engine()->getToolbarDlg()->findChild<QToolButton *>("m_pBtnShare");
     QVERIFY(shareButton);
-    QTRY_VERIFY(shareButton->isVisible());
+    // Right after a share ends the call window is laid out again, and a move
+    // of it hides the bar: the pointer brings it back, as often as needed.
+    QTRY_VERIFY((engine()->showToolbar(), shareButton->isVisible()));
     QTest::mouseClick(shareButton, Qt::LeftButton);
     CSelectShareContent *picker = nullptr;
     QTRY_VERIFY((picker = sharePicker()) != nullptr);
@@ -169,6 +199,31 @@ void TestWhiteBoardCall::shareDrawAndStop()
     QVERIFY(QTest::qWaitForWindowExposed(sender));
     QTRY_VERIFY_WITH_TIMEOUT(sender->webWidget()->isBoardConnected(), kdtest::kStateWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(boardState(sender).value("started").toBool(), kPageRoundTripMs);
+}
+
+void TestWhiteBoardCall::stopWhiteBoard(WhiteBoardDlg *sender)
+{
+    auto *stop = sender->getTopWidget()->findChild<QMenuButton *>("m_closeBtn");
+    QVERIFY(stop);
+    CAlertAnswerer answerer(QMessageBox::Yes);
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QCOMPARE(answerer.texts(), QStringList{"Are you sure to stop?"});
+    QTRY_COMPARE(calls().getContentStreamStatus(), int(enums::ContentStreamStatus_None));
+    QTRY_VERIFY(!sender->isVisible());
+    QVERIFY(engine()->getLayoutMode() != enums::LayoutMode_LocalWhiteBoard);
+    QVERIFY(!sender->webWidget()->currentPage());
+    QTRY_VERIFY_WITH_TIMEOUT(pageProcesses().isEmpty(), kdtest::kStateWaitMs);
+}
+
+void TestWhiteBoardCall::shareDrawAndStop()
+{
+    // The share picker from the call toolbar, its whiteboard tile, Share.
+    shareWhiteBoard();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    WhiteBoardDlg *sender = engine()->getWhiteBoardDlg();
+    QVERIFY(!browserProcesses().isEmpty());
     QCOMPARE(strokesOn(sender), 0);
 
     // Brought forward, as its activation does, the window keeps its tool
@@ -190,22 +245,45 @@ void TestWhiteBoardCall::shareDrawAndStop()
     sender->onBtnSelectPenClicked();
     QTRY_VERIFY(!sender->colorPicker()->isVisible());
 
-    // The engine takes pictures of the window before anything is drawn.
+    // The engine takes pictures of the board before anything is drawn: the
+    // page's own picture, without the window's bars.
+    QWidget *board = sender->webWidget();
+    const qreal ratio = board->devicePixelRatioF();
+    const auto inFrame = [ratio](const QRect &area) { return QRect(area.topLeft() * ratio, area.size() * ratio); };
     const uint64_t taken = control()->contentFramesTaken();
     QTRY_VERIFY_WITH_TIMEOUT(control()->contentFramesTaken() > taken + 2, kdtest::kStateWaitMs);
-    QCOMPARE(pictureOf(control()->latestContentFrame()).size(), sender->size() * sender->devicePixelRatioF());
+    QCOMPARE(pictureOf(control()->latestContentFrame()).size(), board->size() * ratio);
+
+    // Where the tool menu and the strip of people lie over the board on the
+    // screen (an X server without a compositor keeps nothing of a covered
+    // window), the frames show the board, not black and not our windows.
+    QWidget *strip = engine()->getFloatingCellsDlg();
+    for (QWidget *cover : {static_cast<QWidget *>(sender->toolMenu()), strip}) {
+        QVERIFY2(cover->isVisible(), cover->metaObject()->className());
+        cover->raise();
+        QTRY_VERIFY2(isStackedAbove(cover, sender), cover->metaObject()->className());
+        const QRect covered = QRect(board->mapFromGlobal(cover->mapToGlobal(QPoint(0, 0))), cover->size()) &
+                              board->rect().adjusted(4, 4, -4, -4);
+        QVERIFY2(!covered.isEmpty(), cover->metaObject()->className());
+        // Raised, it shows once it has painted again.
+        const QRect onBoard(board->mapToGlobal(covered.topLeft()), covered.size());
+        const auto coverShows = [board, onBoard] {
+            const QImage screen =
+                board->screen()->grabWindow(0, onBoard.x(), onBoard.y(), onBoard.width(), onBoard.height()).toImage();
+            return darkPixels(screen, screen.rect()) > screen.width() * screen.height() / 4;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(coverShows(), cover->metaObject()->className(), kdtest::kStateWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(darkPixels(pictureOf(control()->latestContentFrame()), inFrame(covered)), 0,
+                                  kdtest::kStateWaitMs);
+    }
 
     // A stroke with the mouse, through the X server, low on the left of the
-    // page: the tool menu at the top and the strip of people on the right
-    // lie over the window, and the grab of a window under others on an X
-    // server without a compositor has black there.
+    // page, clear of the windows over it.
     QWebEngineView *view = sender->webWidget()->webView();
     const QPoint from(view->width() / 8, view->height() * 3 / 5);
     const QPoint offset(view->width() / 4, view->height() / 8);
-    const QPoint inWindow = view->mapTo(sender, from);
-    m_strokeArea = QRect(inWindow, QSize(offset.x(), offset.y())).adjusted(-6, -6, 6, 6);
-    const QRect area =
-        QRect(m_strokeArea.topLeft() * sender->devicePixelRatioF(), m_strokeArea.size() * sender->devicePixelRatioF());
+    m_strokeArea = QRect(view->mapTo(board, from), QSize(offset.x(), offset.y())).adjusted(-6, -6, 6, 6);
+    const QRect area = inFrame(m_strokeArea);
     QTRY_COMPARE_WITH_TIMEOUT(darkPixels(pictureOf(control()->latestContentFrame()), area), 0, kdtest::kStateWaitMs);
     // A freshly shown page may miss the first press (slowly under the
     // sanitizers): drag again while no stroke has arrived.
@@ -218,20 +296,31 @@ void TestWhiteBoardCall::shareDrawAndStop()
              QStringLiteral("pencil"));
 
     // The engine's content frames show the stroke where it was drawn.
-    QTRY_VERIFY_WITH_TIMEOUT(darkPixels(pictureOf(control()->latestContentFrame()), area) > offset.x() / 2, kdtest::kStateWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(darkPixels(pictureOf(control()->latestContentFrame()), area) > offset.x() / 2,
+                             kdtest::kStateWaitMs);
 
-    // Stop on the sender's toolbar: sending ends, the window goes.
-    auto *stop = sender->getTopWidget()->findChild<QMenuButton *>("m_closeBtn");
-    QVERIFY(stop);
-    CAlertAnswerer answerer(QMessageBox::Yes);
-    QTest::mouseClick(stop, Qt::LeftButton);
-    QCOMPARE(answerer.texts(), QStringList{"Are you sure to stop?"});
-    QTRY_COMPARE(calls().getContentStreamStatus(), int(enums::ContentStreamStatus_None));
-    QTRY_VERIFY(!sender->isVisible());
-    QVERIFY(engine()->getLayoutMode() != enums::LayoutMode_LocalWhiteBoard);
+    stopWhiteBoard(sender);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     const uint64_t stopped = control()->contentFramesTaken();
     QTest::qWait(500);
     QVERIFY(control()->contentFramesTaken() <= stopped + 1);
+}
+
+// Shared again, the board loads anew and shows the meeting's stroke.
+void TestWhiteBoardCall::shareAgainAfterStop()
+{
+    if (m_strokeArea.isEmpty()) {
+        QSKIP("no stroke was drawn");
+    }
+    shareWhiteBoard();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    WhiteBoardDlg *sender = engine()->getWhiteBoardDlg();
+    QTRY_COMPARE_WITH_TIMEOUT(strokesOn(sender), 1, kPageRoundTripMs);
+    stopWhiteBoard(sender);
 }
 
 // The far end shares the same meeting's board: the receiver's page reads it
@@ -251,11 +340,13 @@ void TestWhiteBoardCall::receiveAndSeeTheStroke(WhiteBoardDlg *(*receiver)())
     QTRY_COMPARE_WITH_TIMEOUT(strokesOn(dlg), 1, kPageRoundTripMs);
     // On the screen: the black line on the white board.
     QWebEngineView *view = dlg->webWidget()->webView();
-    QTRY_VERIFY_WITH_TIMEOUT(darkPixels(onScreen(view), QRect(QPoint(0, 0), view->size()).adjusted(8, 8, -8, -8)) > 20, kdtest::kStateWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(darkPixels(onScreen(view), QRect(QPoint(0, 0), view->size()).adjusted(8, 8, -8, -8)) > 20,
+                             kdtest::kStateWaitMs);
 
     control()->injectRemoteContent(false, true, "Carol Lee");
     QTRY_COMPARE(calls().getContentStreamStatus(), int(enums::ContentStreamStatus_None));
     QTRY_VERIFY(!dlg->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(pageProcesses().isEmpty(), kdtest::kStateWaitMs);
 }
 
 void TestWhiteBoardCall::receiverInTheLayout()

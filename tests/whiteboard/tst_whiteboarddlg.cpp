@@ -2,23 +2,29 @@
 #include "ownxvfb.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QImage>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>
 
+#include "../feedback/filedialoganswerer.h"
 #include "alertanswerer.h"
 #include "clientfixture.h"
 #include "custom_controls/qmenubutton.h"
 #include "screendpi.h"
 #include "views/annotation/colorwidget.h"
 #include "views/annotation/paintlistwidget.h"
+#include "views/call/clayoutstacking.h"
 #include "views/call/toolbar/ccontrolvolumewidget.h"
 #include "views/web/cwebpageenginecustomization.h"
 #include "webpagetest.h"
+#include "xstacking.h"
 #include "views/whiteboard/whiteboarddlg.h"
 #include "views/whiteboard/whiteboardselectbgwidget.h"
 #include "views/whiteboard/whiteboardtopwidget.h"
@@ -70,7 +76,7 @@ bool record(WhiteBoardDlg *dlg)
         return false;
     }
     page->setHtml(QString::fromLatin1(kRecordingPage));
-    return QTest::qWaitFor([page] { return runScript(page, "window.recording === true").toBool(); }, 15000);
+    return QTest::qWaitFor([page] { return runScript(page, "window.recording === true").toBool(); }, kdtest::kStateWaitMs);
 }
 
 QStringList commands(WhiteBoardDlg *dlg)
@@ -108,6 +114,7 @@ private slots:
     void sizes_data();
     void sizes();
     void roleSwitches();
+    void senderToolbarFollowsEachCall();
     void exitHidesTheMenuOnly();
     void firstShowPaints();
     void popupsCloseOnDeactivation();
@@ -115,6 +122,8 @@ private slots:
     void titleBarButtons();
     void snapshot_data();
     void snapshot();
+    void backgroundChooser_data();
+    void backgroundChooser();
     void stop_data();
     void stop();
 
@@ -458,6 +467,64 @@ void TestWhiteBoardDlg::roleSwitches()
     QCOMPARE(dlg->findChildren<WhiteBoardTopWidget *>().size(), 1);
 }
 
+// The layout keeps one window, and so one sender toolbar, across calls:
+// each switch to sender shows that call's controllability and camera, and
+// the camera button follows the engine while the board is shared.
+void TestWhiteBoardDlg::senderToolbarFollowsEachCall()
+{
+    m_dlg = new WhiteBoardDlg(nullptr);
+    WhiteBoardDlg *dlg = m_dlg;
+    const auto share = [dlg] {
+        dlg->updateWebPage();
+        dlg->isSendWhiteBoard(true);
+        dlg->show();
+    };
+    // The controllability question and its answer's delivery.
+    const auto answered = [] {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+    };
+    const auto cameraShows = [](QMenuButton *camera, bool on) {
+        return camera->text() == (on ? QStringLiteral("Stop Video") : QStringLiteral("Enable Video")) &&
+               camera->m_bActive == !on;
+    };
+
+    QPointer<WhiteBoardTopWidget> toolbar;
+    {
+        // The meeting's host, camera on.
+        const CReviewMeetingCall call(m_control, "host1");
+        QVERIFY(call.isConnected());
+        QVERIFY(CCallController::enableCamera(true));
+        share();
+        toolbar = dlg->getTopWidget();
+        QVERIFY(toolbar);
+        auto *camera = child<QMenuButton>(toolbar, "m_cameraBtn");
+        answered();
+        QVERIFY(child<QWidget>(toolbar, "m_managerBtn")->isVisibleTo(toolbar));
+        QVERIFY(cameraShows(camera, true));
+
+        // The engine stops the camera during the share, and starts it again.
+        QVERIFY(CKDSdkManager::getInstance()->enableCamera(false));
+        m_control->injectVideoMuted(1);
+        QTRY_VERIFY_WITH_TIMEOUT(cameraShows(camera, false), kdtest::kStateWaitMs);
+        QVERIFY(CKDSdkManager::getInstance()->enableCamera(true));
+        m_control->injectVideoMuted(0);
+        QTRY_VERIFY_WITH_TIMEOUT(cameraShows(camera, true), kdtest::kStateWaitMs);
+        dlg->hide();
+    }
+
+    // Then an attendee, camera off: the same toolbar shows this call.
+    const CReviewMeetingCall call(m_control, "guest1");
+    QVERIFY(call.isConnected());
+    QVERIFY(CCallController::enableCamera(false));
+    share();
+    QCOMPARE(dlg->getTopWidget(), toolbar.data());
+    answered();
+    QVERIFY(!child<QWidget>(toolbar, "m_managerBtn")->isVisibleTo(toolbar));
+    QVERIFY(cameraShows(child<QMenuButton>(toolbar, "m_cameraBtn"), false));
+    dlg->hide();
+}
+
 void TestWhiteBoardDlg::exitHidesTheMenuOnly()
 {
     WhiteBoardDlg *dlg = makeSender();
@@ -601,6 +668,70 @@ void TestWhiteBoardDlg::snapshot()
     // The page's black bar is in the picture, the white board around it.
     QVERIFY(qGray(picture.pixel(bar)) < 60);
     QVERIFY(qGray(picture.pixel(bar + QPoint(0, 60))) > 200);
+}
+
+void TestWhiteBoardDlg::backgroundChooser_data()
+{
+    QTest::addColumn<bool>("picturesFolder");
+
+    QTest::newRow("pictures folder") << true;
+    QTest::newRow("no pictures folder") << false;
+}
+
+// The background picker's upload button asks for a picture in the user's
+// pictures, or at home without them, in a dialog above the tool menu: a
+// window manager keeps it in its stay-on-top layer, and it stays above when
+// the board's own windows are raised, as the call does when the board comes
+// forward.
+void TestWhiteBoardDlg::backgroundChooser()
+{
+    QFETCH(bool, picturesFolder);
+
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QByteArray homeBefore = qgetenv("HOME");
+    const QByteArray configBefore = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", homeBefore);
+        qputenv("XDG_CONFIG_HOME", configBefore);
+    });
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(".config")));
+    if (picturesFolder) {
+        QVERIFY(QDir(home.path()).mkdir("Pictures"));
+    }
+
+    WhiteBoardDlg *dlg = makeSender();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+    PaintListWidget *menu = dlg->toolMenu();
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    emit menu->bgClicked();
+    QWidget *picker = dlg->backgroundPicker();
+    QVERIFY(QTest::qWaitForWindowExposed(picker));
+
+    QString folder;
+    bool stateAbove = false;
+    bool aboveWhenShown = false;
+    bool aboveWhenRaised = false;
+    CFileDialogAnswerer answerer({QString()});
+    answerer.setInspector([&](QFileDialog *chooser) {
+        folder = chooser->directory().absolutePath();
+        if (!QTest::qWaitForWindowExposed(chooser)) {
+            return;
+        }
+        stateAbove = hasNetWmState(screenWindowOf(chooser), "_NET_WM_STATE_ABOVE");
+        aboveWhenShown = isStackedAbove(chooser, menu) && isStackedAbove(chooser, picker);
+        kd_app::views::CLayoutStacking::raiseOwned(dlg);
+        aboveWhenRaised = QTest::qWaitFor([&] { return isStackedAbove(chooser, menu); }, kdtest::kStateWaitMs) &&
+                          isStackedAbove(chooser, picker);
+    });
+    QTest::mouseClick(child<QPushButton>(picker, "m_selectImg"), Qt::LeftButton);
+    QCOMPARE(answerer.asked(), 1);
+
+    QCOMPARE(folder, picturesFolder ? home.filePath("Pictures") : home.path());
+    QVERIFY(stateAbove);
+    QVERIFY(aboveWhenShown);
+    QVERIFY(aboveWhenRaised);
 }
 
 void TestWhiteBoardDlg::stop_data()

@@ -71,6 +71,7 @@ private slots:
     void shownAgainKeepsConnectedPage();
     void releasedPageLoadsNothing();
     void pageReleasedBeforeItsFirstLoad();
+    void pageMadeOnFirstShow();
     void releaseAllLeavesNoPageBehind();
     void viewWidth_data();
     void viewWidth();
@@ -231,7 +232,7 @@ void TestWhiteBoardPage::commands()
     } else if (name == "didChangeBackGround") {
         board.didChangeBackGround();
     }
-    QVERIFY(waitUntil([&] { return !runScript(board.currentPage(), "window.__calls").toList().isEmpty(); }, 5000));
+    QVERIFY(waitUntil([&] { return !runScript(board.currentPage(), "window.__calls").toList().isEmpty(); }, kdtest::kStateWaitMs));
     QCOMPARE(runScript(board.currentPage(), "window.__calls").toStringList(), QStringList{call});
     const QVariant shown = boardState().value(field);
     QCOMPARE(QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{shown}).toJson(QJsonDocument::Compact)),
@@ -372,6 +373,26 @@ void TestWhiteBoardPage::pageReleasedBeforeItsFirstLoad()
     QVERIFY(board.currentPage());
     QVERIFY(showConnected(&board));
     QCOMPARE(pageLoads(), loads + 1);
+}
+
+// A board made ahead, set up as its window does before a show, has made no
+// page (and so started no browser); its first show makes and loads one.
+void TestWhiteBoardPage::pageMadeOnFirstShow()
+{
+    const int livePages = CWebPageEngineCustomization::liveCount();
+    WhiteBoardWebWidget board;
+    board.resize(1280, 720);
+    board.setIsSendWhiteBoard(false);
+    board.updatePage();
+    board.didUsePencil();
+    QVERIFY(!board.currentPage());
+    QCOMPARE(CWebPageEngineCustomization::liveCount(), livePages);
+    QVERIFY(board.webView()->findChildren<QWebEnginePage *>().isEmpty());
+
+    const int loads = pageLoads();
+    QVERIFY(showConnected(&board));
+    QCOMPARE(pageLoads(), loads + 1);
+    QCOMPARE(CWebPageEngineCustomization::liveCount(), livePages + 1);
 }
 
 // The program's exit deletes every page while the board still shows: the

@@ -550,7 +550,7 @@ void TestWhiteBoardTopWidget::answerAfterTheToolbarIsGone()
         }
     });
     QPointer<WhiteBoardTopWidget> toolbar = makeToolbar();
-    QVERIFY(asked.tryAcquire(1, 5000));
+    QVERIFY(asked.tryAcquire(1, kdtest::kStateWaitMs));
     delete m_window;
     QVERIFY(!toolbar);
     answer.release();

@@ -97,7 +97,7 @@ int TestWhiteBoardUpload::uploadFile(const QString &path)
     CFileDialogAnswerer answerer({path});
     QSignalSpy finished(m_pUpload.get(), &CWhiteBoardBackgroundUpload::sigUploadFinished);
     m_pUpload->slotClickedSelect();
-    if (answerer.asked() != 1 || !finished.wait(15000)) {
+    if (answerer.asked() != 1 || !finished.wait(kdtest::kStateWaitMs)) {
         return -1;
     }
     return finished.first().first().toInt();

@@ -17,6 +17,7 @@
 #include "cconfserver.h"
 #include "cconfstore.h"
 #include "cwhiteboards.h"
+#include "statewait.h"
 
 // A press, two moves and a release on the page's board at (x, y) of its
 // view, as a pointer gives them: QString(kDrawStroke).arg(x).arg(y).
@@ -70,12 +71,12 @@ public:
         fixture::CLoginManager &login = fixture::CLoginManager::getInstance();
         if (!login.login(QStringLiteral("127.0.0.1"), m_bTls, m_server->port(), QStringLiteral("demo"),
                          QStringLiteral("Demo2026!")) ||
-            !QTest::qWaitFor([&login] { return login.getLoginStatus() == fixture::enums::LoggedIn; }, 10000)) {
+            !QTest::qWaitFor([&login] { return login.getLoginStatus() == fixture::enums::LoggedIn; }, kdtest::kStateWaitMs)) {
             return false;
         }
         fixture::CCallController &calls = fixture::CCallController::getInstance();
         calls.dialOut(QString::number(kMeeting), QString(), true, QString());
-        return QTest::qWaitFor([&calls] { return !calls.getAcsJsonWebToken().isEmpty(); }, 10000);
+        return QTest::qWaitFor([&calls] { return !calls.getAcsJsonWebToken().isEmpty(); }, kdtest::kStateWaitMs);
     }
 
     void leave() { fixture::resetClient(m_control); }

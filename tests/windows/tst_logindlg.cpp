@@ -1,6 +1,3 @@
-// Clicks reach a window as the window system's do: a window that a modal
-// one blocks does not get them.
-#define QTEST_QPA_MOUSE_HANDLING
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>

@@ -7,6 +7,7 @@
 
 #include "helpers/cuserconfigutils.h"
 #include "kdsdkcontrol.h"
+#include "statewait.h"
 #include "models/ckdsdkmanager.h"
 #include "views/login/clogindlg.h"
 
@@ -34,7 +35,7 @@ public:
         kd_app::helpers::CUserConfigUtils::initInstance(QFile::encodeName(QCoreApplication::applicationFilePath()));
         kd_app::views::CLoginDlg *login = kd_app::views::CLoginDlg::getInstance();
         login->show();
-        if (!QTest::qWaitFor([login] { return login->isLoaded(); }, 5000)) {
+        if (!QTest::qWaitFor([login] { return login->isLoaded(); }, kdtest::kStateWaitMs)) {
             return false;
         }
         kd::sdk::IEngineControl *control = kd::sdk::currentEngineControl();

@@ -15,6 +15,8 @@ const char kChosenHex[] = "#4381ff";
 constexpr int kWhite = 1;
 constexpr int kYellow = 4;
 constexpr int kOrange = 5;
+// The side of a size button's dot at display scale 1.
+constexpr int kSizeIconSide = 20;
 // The order in which a refresh looks for the served colour, by button.
 constexpr int kRefreshOrder[] = {0, 1, 2, 3, 5, 4, 6, 7};
 
@@ -224,9 +226,12 @@ void ColorWidget::onDpiChanged()
         button->setMinimumSize(side, side);
         button->setMaximumSize(side, side);
     }
+    // The dots show the pens' sizes: they grow with the buttons around them.
+    const int dot = int(kSizeIconSide * s);
     for (QPushButton *button : sizeButtons()) {
         button->setMinimumSize(side, side);
         button->setMaximumSize(side, side);
+        button->setIconSize(QSize(dot, dot));
     }
 }
 

@@ -273,6 +273,15 @@ void CLayoutCellCoverDlg::mousePressEvent(QMouseEvent *event)
     emit sigMousePress(event);
 }
 
+void CLayoutCellCoverDlg::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool dragged = isBeingDragged();
+    CBaseDlg::mouseReleaseEvent(event);
+    if (dragged) {
+        emit sigDragFinished();
+    }
+}
+
 void CLayoutCellCoverDlg::mouseDoubleClickEvent(QMouseEvent *event)
 {
     KD_LOG << this;

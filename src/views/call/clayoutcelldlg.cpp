@@ -29,6 +29,9 @@ CLayoutCellDlg::CLayoutCellDlg(QWidget *parent)
     connect(m_pCover, &CLayoutCellCoverDlg::sigMouseMove, this, &CLayoutCellDlg::sigMouseMove);
     connect(m_pCover, &CLayoutCellCoverDlg::sigMousePress, this, &CLayoutCellDlg::sigMousePress);
     connect(m_pCover, &CLayoutCellCoverDlg::sigMouseDoubleClick, this, &CLayoutCellDlg::slotOnMouseDoubleClick);
+    // While dragged the cover leads and the cell follows; whatever moved the
+    // cell meanwhile, the cover lies over it again once the drag is done.
+    connect(m_pCover, &CLayoutCellCoverDlg::sigDragFinished, this, [this] { m_pCover->move(pos()); });
 }
 
 CLayoutCellDlg::~CLayoutCellDlg()

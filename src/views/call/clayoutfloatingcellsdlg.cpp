@@ -1,7 +1,10 @@
 #include "clayoutfloatingcellsdlg.h"
 
+#include <algorithm>
+
 #include <QMoveEvent>
 #include <QPushButton>
+#include <QScreen>
 
 #include "helpers/clogformat.h"
 #include "models/ccallcontroller.h"
@@ -11,6 +14,7 @@
 #include "views/call/clayoutcellcoverdlg.h"
 #include "views/call/clayoutcelldlg.h"
 #include "views/call/clayoutcoverdlg.h"
+#include "views/call/clayoutgeometry.h"
 #include "views/call/clayoutstacking.h"
 
 namespace kd_app {
@@ -116,6 +120,12 @@ bool CLayoutFloatingCellsDlg::containsCell(const CLayoutCellDlg *cell) const
     return false;
 }
 
+bool CLayoutFloatingCellsDlg::isBeingDragged() const
+{
+    const auto dragged = [](const CLayoutCellDlg *cell) { return cell && cell->getCover()->isBeingDragged(); };
+    return dragged(m_pLocalCell) || std::any_of(m_remoteCells.begin(), m_remoteCells.end(), dragged);
+}
+
 void CLayoutFloatingCellsDlg::setVisible(bool visible)
 {
     if (visible && m_hideFlag) {
@@ -138,12 +148,16 @@ void CLayoutFloatingCellsDlg::connectDrag(CLayoutCellDlg *cell)
 {
     connect(cell->getCover(), &CBaseDlg::sigDragPosChanged, this, &CLayoutFloatingCellsDlg::slotDragPosChanged,
             Qt::UniqueConnection);
+    connect(cell->getCover(), &CLayoutCellCoverDlg::sigDragFinished, this, &CLayoutFloatingCellsDlg::sigDragFinished,
+            Qt::UniqueConnection);
 }
 
 void CLayoutFloatingCellsDlg::disconnectDrag(CLayoutCellDlg *cell)
 {
     if (cell && cell->getCover()) {
         disconnect(cell->getCover(), &CBaseDlg::sigDragPosChanged, this, &CLayoutFloatingCellsDlg::slotDragPosChanged);
+        disconnect(cell->getCover(), &CLayoutCellCoverDlg::sigDragFinished, this,
+                   &CLayoutFloatingCellsDlg::sigDragFinished);
     }
 }
 
@@ -382,6 +396,15 @@ void CLayoutFloatingCellsDlg::resizeEvent(QResizeEvent *event)
 {
     KD_LOG << "size:" << event->size();
     CBaseDlg::resizeEvent(event);
+    // Grown by a new person's cell, the strip stays on its screen: its cells
+    // and the buttons under them must not end up where no pointer reaches.
+    if (isVisible() && screen()) {
+        const QRect frame = frameGeometry();
+        const QPoint inside = CLayoutGeometry::inside(frame, screen()->availableGeometry());
+        if (inside != frame.topLeft()) {
+            move(pos() + (inside - frame.topLeft()));
+        }
+    }
 }
 
 void CLayoutFloatingCellsDlg::changeEvent(QEvent *event)

@@ -42,6 +42,8 @@ public:
     bool getHideFlag() const { return m_hideFlag; }
     void clearHideFlag();
     bool containsCell(const CLayoutCellDlg *cell) const;
+    // The user is dragging the strip by one of its cells.
+    bool isBeingDragged() const;
 
     void setLocalVideoCell(CLayoutCellDlg *cell);
     CLayoutCellDlg *getLocalVideoCell() const { return m_pLocalCell; }
@@ -69,6 +71,8 @@ public:
 
 signals:
     void signal_FloatingCellsDlg_Hide();
+    // The user has let go of the strip after dragging it.
+    void sigDragFinished();
 
 public slots:
     void slot_FloatingCellsDlg_Show();

@@ -173,6 +173,13 @@ QPoint CLayoutGeometry::stripClearOfBand(const QRect &strip, const QRect &band)
     return QPoint(strip.x(), band.top() - strip.height());
 }
 
+QPoint CLayoutGeometry::inside(const QRect &window, const QRect &area)
+{
+    const int x = std::max(area.left(), std::min(window.left(), area.right() + 1 - window.width()));
+    const int y = std::max(area.top(), std::min(window.top(), area.bottom() + 1 - window.height()));
+    return QPoint(x, y);
+}
+
 QRect CLayoutGeometry::toolbarRect(const QPoint &frameScreenPos, const QRect &engineGeometry, int toolbarHeight)
 {
     return QRect(frameScreenPos.x(), frameScreenPos.y() + engineGeometry.y() + engineGeometry.height() - toolbarHeight,

@@ -82,6 +82,9 @@ public:
     // Where a strip goes so that it leaves the toolbar's band free: above the
     // band when it reaches into it, where it is otherwise.
     static QPoint stripClearOfBand(const QRect &strip, const QRect &band);
+    // Where a window goes to lie inside the screen's area: moved no more
+    // than needed; one larger than the area keeps its top left corner in it.
+    static QPoint inside(const QRect &window, const QRect &area);
     // The toolbar laid over the bottom of the engine (engineGeometry is the
     // engine's place inside the frame).
     static QRect toolbarRect(const QPoint &frameScreenPos, const QRect &engineGeometry, int toolbarHeight);

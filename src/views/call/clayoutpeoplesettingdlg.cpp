@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app/cplatform.h"
 #include "app/cstackingwatcher.h"
 #include "app/cwindowshape.h"
 #include "helpers/cgeneralutils.h"
@@ -215,6 +216,8 @@ void CLayoutPeopleSettingDlg::initConnections()
     connect(&calls, &CCallController::sigContentStreamStatusChanged, this,
             &CLayoutPeopleSettingDlg::slotOnContentStreamStatusChanged);
     connect(sdk, &CKDSdkManager::eventWarn, this, &CLayoutPeopleSettingDlg::slotOnWarn);
+    connect(m_pFloatingCellsDlg, &CLayoutFloatingCellsDlg::sigDragFinished, this,
+            &CLayoutPeopleSettingDlg::keepStripClearOfToolbar);
     connect(sdk, &CKDSdkManager::eventMuteSpeakingDetected, this, &CLayoutPeopleSettingDlg::slotOnMuteSpeakingDetected);
     connect(sdk, &CKDSdkManager::eventContent, this, &CLayoutPeopleSettingDlg::slotOnContent);
     connect(sdk, &CKDSdkManager::eventMicMutedShow, this, &CLayoutPeopleSettingDlg::slotOnMicMutedShow);
@@ -894,6 +897,12 @@ void CLayoutPeopleSettingDlg::slotOnContentStreamStatusChanged(structs::CContent
     } else {
         KD_LOG << "non ContentStreamStatus_SendingContentStarted";
         closeScreenDrawing();
+        if (previous == enums::ContentStreamStatus_SendingContentStarted) {
+            // A share's frames and drawing layers are screen-sized blocks the
+            // allocator would keep in its heaps for good; once the windows
+            // closed above are deleted, hand them back.
+            QTimer::singleShot(0, this, [] { CPlatform::giveBackFreedMemory(); });
+        }
     }
 
     if ((previous == enums::ContentStreamStatus_SendingContentStarted ||
@@ -1025,6 +1034,7 @@ void CLayoutPeopleSettingDlg::startWhiteBoardSending()
         m_pScreenThread = new models::ScreenThread(nullptr);
     }
     m_pScreenThread->setWhiteBoardAndWinId(true, unsigned(m_whiteBoardDlg->winId()));
+    m_pScreenThread->setFrameSource(m_whiteBoardDlg->boardFrames());
     m_pScreenThread->start(QThread::InheritPriority);
     if (WhiteBoardTopWidget *top = m_whiteBoardDlg->getTopWidget()) {
         top->updateShowPicture(m_pFloatingCellsDlg->getHideFlag());
@@ -1140,6 +1150,9 @@ void CLayoutPeopleSettingDlg::hideWhiteBoardDlg()
         m_pPromptWidget->setParent(nullptr);
     }
     m_whiteBoardDlg->hide();
+    // A board that ended keeps no page, and so no page process, until the
+    // next one: updateWebPage before that show makes a fresh page.
+    m_whiteBoardDlg->releaseWebPage();
     KD_LOG << "done";
 }
 
@@ -1349,10 +1362,13 @@ void CLayoutPeopleSettingDlg::slotOnTimerHideToolbar()
     stopToolbarUnlessPopup();
 }
 
-// The strip floats over the video, never over the bar's buttons.
+// The strip floats over the video, never over the bar's buttons. While the
+// user drags it, it goes where the pointer takes it; let go in the bar's
+// band, it moves out of it.
 void CLayoutPeopleSettingDlg::keepStripClearOfToolbar()
 {
-    if (!m_pToolbarWnd || !m_pToolbarWnd->isVisible() || !m_pFloatingCellsDlg->isVisible()) {
+    if (!m_pToolbarWnd || !m_pToolbarWnd->isVisible() || !m_pFloatingCellsDlg->isVisible()
+        || m_pFloatingCellsDlg->isBeingDragged()) {
         return;
     }
     const QRect strip = m_pFloatingCellsDlg->frameGeometry();

@@ -521,8 +521,8 @@ void CbackgroundWidget::showPaintWindow()
     KD_LOG << "QSysInfo().productType():" << QSysInfo::productType();
     KD_LOG << "QSysInfo().productVersion()" << QSysInfo::productVersion();
     if (!m_bTranslucent && isVisible()) {
-        // The still picture is taken while the window shows only its frame
-        // and toolbar, so that the strokes are not painted in twice.
+        // The still picture is taken while the window shows only its frame,
+        // so that neither the strokes nor the toolbar are painted in twice.
         m_bTakingPicture = true;
         updateWindowShape();
         QTimer::singleShot(kPictureDelayMs, this, [this] {
@@ -802,11 +802,13 @@ QRegion CbackgroundWidget::shownRegion()
     if (m_bTranslucent || (m_bCatching && !m_bTakingPicture)) {
         return QRegion(rect());
     }
-    QRegion shown = COverlayRules::frameRegion(size()) + toolbarFaceRegion();
-    if (!m_bTakingPicture) {
-        shown += strokeRegion();
+    // The still picture is painted under the toolbar while drawing: a
+    // toolbar in it would stay behind, dead, where a folded toolbar was.
+    const QRegion frame = COverlayRules::frameRegion(size());
+    if (m_bTakingPicture) {
+        return frame - toolbarRegion();
     }
-    return shown;
+    return frame + toolbarFaceRegion() + strokeRegion();
 }
 
 QRegion CbackgroundWidget::inputRegion() const

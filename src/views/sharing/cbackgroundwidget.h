@@ -180,7 +180,7 @@ private:
     QRegion shownRegion();
     QRegion inputRegion() const;
     // Without a compositor: a still picture of the screen under the
-    // overlay, taken while the overlay shows its frame and toolbar only.
+    // overlay, taken while the overlay shows its frame only.
     void takeScreenPicture();
     void chooseTranslucency();
 
@@ -198,7 +198,7 @@ private:
     bool m_bCatching = false;
     bool m_bTranslucent = true;
     QImage m_screenPicture;
-    // The screen picture is being taken: the window shows frame and toolbar.
+    // The screen picture is being taken: the window shows its frame only.
     bool m_bTakingPicture = false;
     // The pixels the strokes cover, in the canvas's coordinates; computed
     // again only after the strokes or the canvas's size changed.

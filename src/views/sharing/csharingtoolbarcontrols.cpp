@@ -309,21 +309,27 @@ bool CSharingToolbarControls::eventFilter(QObject *watched, QEvent *event)
 
 void CSharingToolbarControls::askControllable(QObject *receiver, const char *slot)
 {
+    const QByteArray slotName(slot);
+    askControllable(receiver, [receiver, slotName](bool controllable) {
+        QMetaObject::invokeMethod(receiver, slotName.constData(), Qt::DirectConnection, Q_ARG(bool, controllable));
+    });
+}
+
+void CSharingToolbarControls::askControllable(QObject *receiver, std::function<void(bool)> answer)
+{
     KD_LOG;
     // The answer comes back to the graphical thread and finds the receiver
     // only if it still exists then: a call may end, and take the toolbar
     // with it, while the engine is still being asked.
     auto guard = std::make_shared<QPointer<QObject>>(receiver);
-    const QByteArray slotName(slot);
-    QThreadPool::globalInstance()->start([guard, slotName] {
+    QThreadPool::globalInstance()->start([guard, answer = std::move(answer)] {
         CKDSdkManager *sdk = CKDSdkManager::getInstance();
         const bool controllable = sdk && sdk->conferenceControllable();
         QMetaObject::invokeMethod(
             qApp,
-            [guard, slotName, controllable] {
-                if (QObject *target = *guard) {
-                    QMetaObject::invokeMethod(target, slotName.constData(), Qt::DirectConnection,
-                                              Q_ARG(bool, controllable));
+            [guard, answer, controllable] {
+                if (*guard) {
+                    answer(controllable);
                 }
             },
             Qt::QueuedConnection);

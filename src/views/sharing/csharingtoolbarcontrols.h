@@ -73,6 +73,8 @@ public:
     // controlled and calls the receiver's slot (one bool) with the answer on
     // the graphical thread, if the receiver still exists then.
     static void askControllable(QObject *receiver, const char *slot);
+    // The same with a function that takes the answer.
+    static void askControllable(QObject *receiver, std::function<void(bool)> answer);
 
     menuAudioWidget *audioMenu() const;
     menuVideoWidget *cameraMenu() const;

@@ -159,6 +159,7 @@ void CWebBrowserWrapperForm::loadStart()
         createNewPage();
     }
     m_bPageUsed = true;
+    m_qstrLoadToken = QString::fromStdString(CLoginManager::getInstance().getLoginUserInfo().token);
     m_pWebView->hide();
     m_pLoadingForm->show();
     m_pLoadFailedForm->hide();
@@ -331,9 +332,15 @@ void CWebBrowserWrapperForm::slotReload()
 
 void CWebBrowserWrapperForm::slotOnLoginTokenChanged()
 {
-    KD_LOG << "token:"
-           << CLogFormat::masked(QString::fromStdString(CLoginManager::getInstance().getLoginUserInfo().token))
-           << ", reload the web page";
+    const QString token = QString::fromStdString(CLoginManager::getInstance().getLoginUserInfo().token);
+    // A sign-in announces its token after the home window has shown (and
+    // begun to load) its page with it: that page is already the right one,
+    // and dropping it mid-load would only load it again.
+    if (m_bPageUsed && m_pPage && token == m_qstrLoadToken) {
+        KD_LOG << "token:" << CLogFormat::masked(token) << ", unchanged, the page is kept";
+        return;
+    }
+    KD_LOG << "token:" << CLogFormat::masked(token) << ", reload the web page";
     loadStart();
 }
 

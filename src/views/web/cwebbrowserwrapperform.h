@@ -103,6 +103,8 @@ private:
     bool m_bPageUsed = false;
     bool m_bPageCreated = false;
     double m_zoomFactor = 1.0;
+    // The sign-in token the current page was asked for with.
+    QString m_qstrLoadToken;
 };
 
 } // namespace views

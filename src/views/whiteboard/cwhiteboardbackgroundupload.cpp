@@ -63,8 +63,9 @@ void CWhiteBoardBackgroundUpload::slotClickedSelect()
     part.setRawHeader("Content-Type", "image/jpg;");
     part.setRawHeader("Content-Disposition", "form-data; name=\"file\"; filename=\"background.jpg\"");
 
-    const QString path = CFileDialogs::openFileName(m_pWindow, tr("Choose to upload picture"), QStringLiteral("./"),
-                                                    tr("Image files(*.jpg *.png *.jpeg);;All files (*.*)"));
+    const QString path =
+        CFileDialogs::openFileName(m_pWindow, tr("Choose to upload picture"), CFileDialogs::picturesFolder(),
+                                   tr("Image files(*.jpg *.png *.jpeg);;All files (*.*)"));
     const CCallController &call = CCallController::getInstance();
     const QList<QNetworkCookie> cookies{QNetworkCookie(QByteArrayLiteral("jwt"), call.getAcsJsonWebToken().toUtf8())};
 

@@ -13,6 +13,7 @@
 #include "ui_whiteboarddlg.h"
 #include "views/annotation/colorwidget.h"
 #include "views/annotation/paintlistwidget.h"
+#include "views/base/cwidgetframesource.h"
 #include "views/base/cwindowflags.h"
 #include "views/sharing/cbackgroundwidget.h"
 #include "views/sharing/csnapshotsaver.h"
@@ -68,6 +69,7 @@ WhiteBoardDlg::WhiteBoardDlg(QWidget *parent) : CBaseDlg(parent), ui(std::make_u
 
     m_pWebWidget = new WhiteBoardWebWidget(nullptr);
     ui->m_pLayoutContext->addWidget(m_pWebWidget);
+    m_pBoardFrames = new CWidgetFrameSource(m_pWebWidget);
     m_pPaintListWidget = new PaintListWidget(nullptr);
     m_pColorWidget = new ColorWidget(nullptr);
     m_pSelectBgWidget = new WhiteBoardSelectBgWidget(nullptr);
@@ -155,10 +157,17 @@ void WhiteBoardDlg::isSendWhiteBoard(bool send)
         if (stretchFactor() > 0) {
             m_pTopWidget->onDpiChanged(stretchFactor());
         }
+    } else {
+        m_pTopWidget->readCallState();
     }
     m_pTopWidget->show();
     m_pTopWidget->raise();
     moveBoardTopWidgetPos();
+}
+
+models::ScreenThread::FrameSource WhiteBoardDlg::boardFrames() const
+{
+    return m_pBoardFrames->frames();
 }
 
 void WhiteBoardDlg::updateWebPage()

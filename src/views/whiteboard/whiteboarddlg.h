@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "models/screenthread.h"
 #include "views/base/cbasedlg.h"
 
 namespace Ui {
@@ -13,6 +14,7 @@ namespace views {
 
 class ColorWidget;
 class CWhiteBoardBackgroundUpload;
+class CWidgetFrameSource;
 class PaintListWidget;
 class WhiteBoardSelectBgWidget;
 class WhiteBoardTopWidget;
@@ -43,6 +45,9 @@ public:
     // Cleared when the board is embedded in the call window's layout.
     void setIsSeperateDlg(bool separate) { m_bIsSeperateDlg = separate; }
     bool isSeperateDlg() const { return m_bIsSeperateDlg; }
+    // The board as the far end gets it: the page's own picture, without the
+    // window's bars and the tool windows over it.
+    models::ScreenThread::FrameSource boardFrames() const;
     // The sender toolbar; null until the first switch to sender.
     WhiteBoardTopWidget *getTopWidget() const { return m_pTopWidget; }
 
@@ -107,6 +112,7 @@ private:
     WhiteBoardSelectBgWidget *m_pSelectBgWidget = nullptr;
     WhiteBoardTopWidget *m_pTopWidget = nullptr;
     CWhiteBoardBackgroundUpload *m_pUpload = nullptr;
+    CWidgetFrameSource *m_pBoardFrames = nullptr;
     bool m_bIsSeperateDlg = true;
     bool m_bIsSender = false;
 };

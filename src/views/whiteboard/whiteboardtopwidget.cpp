@@ -36,10 +36,7 @@ WhiteBoardTopWidget::WhiteBoardTopWidget(QWidget *parent)
 {
     ui->setupUi(this);
     initControls();
-    ui->m_managerBtn->hide();
-    CSharingToolbarControls::askControllable(this, "slotConfMngtVisible");
-    updateMicButton();
-    updateCameraButton();
+    readCallState();
 }
 
 WhiteBoardTopWidget::~WhiteBoardTopWidget()
@@ -89,6 +86,7 @@ void WhiteBoardTopWidget::initControls()
     if (CKDSdkManager *sdk = CKDSdkManager::getInstance()) {
         connect(sdk, &CKDSdkManager::eventVolume, this, &WhiteBoardTopWidget::slotVolume);
         connect(sdk, &CKDSdkManager::eventMicMutedShow, this, &WhiteBoardTopWidget::slotOnMicMutedShow);
+        connect(sdk, &CKDSdkManager::eventVideoMutedShow, this, &WhiteBoardTopWidget::slotOnVideoMutedShow);
     }
     connect(models::CLinguist::getInstance(), &models::CLinguist::sigLanguageChanged, this,
             &WhiteBoardTopWidget::slotOnLanguageChanged);
@@ -169,6 +167,12 @@ void WhiteBoardTopWidget::slotOnMicMutedShow(bool mic_muted)
     updateMicButton();
 }
 
+void WhiteBoardTopWidget::slotOnVideoMutedShow(int video_muted)
+{
+    Q_UNUSED(video_muted)
+    updateCameraButton();
+}
+
 void WhiteBoardTopWidget::slotVolume(kd::engine::KD_DEVICE_TYPE type, kd::engine::KDVolume volume)
 {
     if (type == kd::engine::KD_DEVICE_SPEAKER) {
@@ -207,6 +211,20 @@ void WhiteBoardTopWidget::showSetting(bool audio)
 }
 
 // ---- the other buttons ----------------------------------------------------
+
+void WhiteBoardTopWidget::readCallState()
+{
+    KD_LOG;
+    ui->m_managerBtn->hide();
+    const int ask = ++m_nControllableAsk;
+    CSharingToolbarControls::askControllable(this, [this, ask](bool controllable) {
+        if (ask == m_nControllableAsk) {
+            slotConfMngtVisible(controllable);
+        }
+    });
+    updateMicButton();
+    updateCameraButton();
+}
 
 void WhiteBoardTopWidget::slotConfMngtVisible(bool visible)
 {

@@ -37,6 +37,11 @@ public:
     ~WhiteBoardTopWidget() override;
 
     void onDpiChanged(double scale);
+    // Reads again what differs from one call to the next: whether the
+    // conference can be controlled, the microphone and the camera. The
+    // whiteboard window keeps the toolbar across calls and asks on every
+    // switch to sender.
+    void readCallState();
     // true offers the button that shows the video strip again.
     void updateShowPicture(bool visible);
     bool isShowPictureVisible() const;
@@ -76,6 +81,7 @@ public slots:
     void slotOnBtnVolumClicked();
     void slotVolume(kd::engine::KD_DEVICE_TYPE type, kd::engine::KDVolume volume);
     void slotOnMicMutedShow(bool mic_muted);
+    void slotOnVideoMutedShow(int video_muted);
     void slotOnLanguageChanged();
 
 protected:
@@ -95,6 +101,9 @@ private:
     double m_fScale = 1.0;
     CSharingToolbarControls *m_pControls = nullptr;
     CTabClickGuard *m_pTabGuard = nullptr;
+    // Only the newest question's answer shows: one asked in an earlier call
+    // may come late.
+    int m_nControllableAsk = 0;
 };
 
 } // namespace views

@@ -11,6 +11,7 @@
 #include "helpers/clogformat.h"
 #include "models/ccallcontroller.h"
 #include "ui_whiteboardwebwidget.h"
+#include "views/base/cdisplayscale.h"
 #include "views/web/cwebpageenginecustomization.h"
 #include "views/whiteboard/webwhiteboardjscontext.h"
 
@@ -23,7 +24,8 @@ using models::CCallController;
 namespace {
 
 const char kBridgeName[] = "qtWebObj";
-// From this width on the board keeps its size and stands centred.
+// From this width on the board keeps its size and stands centred; a width
+// at display scale 1, as many times wider as the display's scale.
 constexpr int kMaxViewWidth = 1920;
 
 } // namespace
@@ -40,7 +42,10 @@ WhiteBoardWebWidget::WhiteBoardWebWidget(QWidget *parent)
     ui->webBrowserFrame->installEventFilter(this);
     // The page takes the mouse in a widget the view makes for it later.
     m_pWebView->installEventFilter(this);
-    createNewPage();
+    // The page, and with it the browser, comes with the first show: a
+    // window made ahead, or never shown, starts no browser. Until then the
+    // view stays hidden, as a shown view without a page makes one itself.
+    m_pWebView->hide();
     connect(m_pJsContext, &WebWhiteBoardJSContext::sigBoardConnected, this, &WhiteBoardWebWidget::slotBoardConnected);
 }
 
@@ -116,7 +121,7 @@ void WhiteBoardWebWidget::loadStart()
 void WhiteBoardWebWidget::updatePage()
 {
     // A page released before it ever loaded leaves nothing to show either.
-    if (!m_bPageUsed && m_pWebChannel) {
+    if (!m_bPageUsed && (m_pWebChannel || m_bPageDeferred)) {
         KD_LOG << "page not used and do not create new page";
         return;
     }
@@ -129,6 +134,7 @@ void WhiteBoardWebWidget::updatePage()
 void WhiteBoardWebWidget::createNewPage()
 {
     releaseCurrentPage();
+    m_bPageDeferred = false;
     m_pPage = CWebPageEngineCustomization::createInView(m_pWebView, m_pJsContext, QLatin1String(kBridgeName));
     m_pWebChannel = m_pPage->webChannel();
     m_pPage->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
@@ -142,6 +148,7 @@ void WhiteBoardWebWidget::createNewPage()
 void WhiteBoardWebWidget::releaseCurrentPage()
 {
     KD_LOG << "m_bPageUsed:" << m_bPageUsed << ", page:" << m_pPage.data() << ", channel:" << m_pWebChannel.data();
+    m_bPageDeferred = false;
     if (!m_pWebChannel) {
         return;
     }
@@ -278,7 +285,7 @@ void WhiteBoardWebWidget::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     KD_LOG << "m_bIsBoardConnected:" << m_bIsBoardConnected;
-    if (!m_pWebChannel) {
+    if (!m_pWebChannel && !m_bPageDeferred) {
         KD_WARN << "m_pWebChannel is null and can not load url";
         return;
     }
@@ -322,10 +329,13 @@ bool WhiteBoardWebWidget::eventFilter(QObject *watched, QEvent *event)
 void WhiteBoardWebWidget::placeView()
 {
     // Narrower than the board's full width the view fills the frame; wider,
-    // it keeps that width and stands centred.
+    // it keeps that width and stands centred. The window's sizes follow the
+    // display's scale, and so does the board's full width, or a scaled
+    // window would show the board small amid wide margins.
+    const int maxWidth = int(kMaxViewWidth * CDisplayScale::factorForDpi(unsigned(logicalDpiX())));
     const int width = ui->webBrowserFrame->width();
     const QRect inside = ui->webBrowserFrame->contentsRect();
-    const QSize view(width < kMaxViewWidth ? width - 2 : kMaxViewWidth, inside.height());
+    const QSize view(width < maxWidth ? width - 2 : maxWidth, inside.height());
     m_pWebView->setFixedSize(view);
     m_pWebView->move(inside.left() + (inside.width() - view.width()) / 2, inside.top());
 }

@@ -100,6 +100,8 @@ private:
     bool m_bIsSetStartBoard = false;
     bool m_bIsBoardConnected = false;
     bool m_bPageUsed = false;
+    // No page made yet: the first show makes and loads one.
+    bool m_bPageDeferred = true;
     QWebEngineView *m_pWebView = nullptr;
     QPointer<QWebChannel> m_pWebChannel;
     WebWhiteBoardJSContext *m_pJsContext = nullptr;

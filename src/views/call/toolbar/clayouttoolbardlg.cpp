@@ -654,7 +654,11 @@ void CLayoutToolbarDlg::openAttendessWindow()
         m_pAttendeesWidget->setParent(this, m_pAttendeesWidget->windowFlags());
         m_pAttendeesWidget->installEventFilter(this);
     }
+    // Asked for from a window in front of the call (the whiteboard's
+    // toolbar), the list comes to the front, as the management window does.
     m_pAttendeesWidget->show();
+    m_pAttendeesWidget->activateWindow();
+    m_pAttendeesWidget->raise();
 }
 
 // ---- conference management ------------------------------------------------
