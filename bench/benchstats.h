@@ -3,13 +3,44 @@
 // What the benchmarks measure with: the median of runs, and the memory of
 // a process and of the processes it started (the browser's).
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
-#include <QDir>
 #include <QFile>
-#include <QList>
-#include <QMultiMap>
+
+#include "childprocesses.h"
+#include "ownxvfb.h"
+
+// True when the benchmark's private X server runs; otherwise says why.
+inline bool privateDisplayStarted(const OwnXvfb &xvfb)
+{
+    if (!xvfb.ok()) {
+        std::fprintf(stderr, "no private X server: %s\n", xvfb.error().c_str());
+    }
+    return xvfb.ok();
+}
+
+// The command line "bench [part] [runs]": whether a part is to run (all of
+// them when none is named), and how many runs (5 when not given).
+struct BenchArgs
+{
+    QByteArray only;
+    int runs = 5;
+
+    BenchArgs(int argc, char **argv)
+    {
+        if (argc > 1 && !QByteArray(argv[1]).toInt()) {
+            only = argv[1];
+        }
+        const int given = argc > 1 ? QByteArray(argv[argc - 1]).toInt() : 0;
+        runs = given > 0 ? given : runs;
+    }
+
+    bool wants(const char *part) const { return only.isEmpty() || only == part; }
+};
 
 inline double median(std::vector<double> runs)
 {
@@ -17,43 +48,54 @@ inline double median(std::vector<double> runs)
     return runs[runs.size() / 2];
 }
 
-// Proportional set size of a process, in MiB.
-inline double pssMiB(qint64 pid)
+// One field of a process's memory summary ("Pss:", "Pss_Anon:"), in MiB.
+inline double smapsMiB(qint64 pid, const QByteArray &field)
 {
     QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
     if (!rollup.open(QIODevice::ReadOnly)) {
         return 0;
     }
     for (const QByteArray &line : rollup.readAll().split('\n')) {
-        if (line.startsWith("Pss:")) {
-            return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024;
+        if (line.startsWith(field)) {
+            return line.mid(field.size()).trimmed().split(' ').value(0).toDouble() / 1024;
         }
     }
     return 0;
 }
 
-// Every process below this one (the browser's zygote, renderers, GPU).
-inline QList<qint64> descendants(qint64 root)
+// Proportional set size of a process, in MiB.
+inline double pssMiB(qint64 pid)
 {
-    QMultiMap<qint64, qint64> children;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!number || !stat.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        children.insert(fields.value(1).toLongLong(), pid);
+    return smapsMiB(pid, "Pss:");
+}
+
+// The part of the PSS that is the process's own (heap, stacks, memory shared
+// with its own helpers): without the share of library files, which moves
+// with whatever else on the machine maps the same files.
+inline double ownMiB(qint64 pid)
+{
+    return smapsMiB(pid, "Pss_Anon:") + smapsMiB(pid, "Pss_Shmem:");
+}
+
+// Resident set size of a process, in MiB.
+inline double rssMiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
     }
-    QList<qint64> found;
-    QList<qint64> pending{root};
-    while (!pending.isEmpty()) {
-        for (qint64 child : children.values(pending.takeFirst())) {
-            found << child;
-            pending << child;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
         }
     }
-    return found;
+    return 0;
+}
+
+// What this process's allocator hands out now, in MiB: the blocks in use,
+// without the free ones it keeps for later; a leak shows here first.
+inline double heapInUseMiB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024 * 1024);
 }

@@ -201,8 +201,7 @@ bool benchShare()
 int main(int argc, char *argv[])
 {
     OwnXvfb xvfb;
-    if (!xvfb.ok()) {
-        std::fprintf(stderr, "no private X server: %s\n", xvfb.error().c_str());
+    if (!privateDisplayStarted(xvfb)) {
         return 1;
     }
     qputenv("KDSDK_BACKEND", "http");

@@ -3,7 +3,8 @@
 //
 //   login  the program itself started to its login window: the time and its
 //          resident memory then, and % of one core over 20 s there;
-//   home   the client signed in to the local server as the demo user: sign-in
+//   home   the client signed in to the local server (a program of its own,
+//          not counted) as the demo user: sign-in
 //          to the meetings painted (the engine's event delay as shipped), and
 //          % of one core over 20 s at the home window;
 //   call   in the 4-person meeting 80001: % of one core over 20 s.
@@ -14,7 +15,6 @@
 #include <sys/resource.h>
 
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -23,12 +23,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "benchstats.h"
-#include "cconfserver.h"
-#include "cconfstore.h"
 #include "helpers/cuserconfigutils.h"
 #include "kdsdkcontrol.h"
 #include "models/ccallcontroller.h"
@@ -78,20 +77,6 @@ double cpuSecondsOf(qint64 pid)
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
     // utime and stime are the 14th and 15th fields, the 12th and 13th after the name.
     return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
-}
-
-double rssMiBOf(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-        }
-    }
-    return 0;
 }
 
 // Runs the event loop as the program does: QTest::qWait would wake it every 10 ms.
@@ -150,7 +135,7 @@ bool benchLogin(int runs)
         startMs.push_back(timer.nsecsElapsed() / 1e6);
         // What it keeps once its start-up's delayed work is done.
         QTest::qWait(3000);
-        rss.push_back(rssMiBOf(program.processId()));
+        rss.push_back(rssMiB(program.processId()));
         const double before = cpuSecondsOf(program.processId());
         QTest::qWait(kIdleMs);
         idle.push_back((cpuSecondsOf(program.processId()) - before) * 100000.0 / kIdleMs);
@@ -181,7 +166,7 @@ bool rowsPainted()
 }
 
 // The client in this process: signed in, at the home window, then in a call.
-bool benchSignedIn(confserver::CConfServer &http, int runs)
+bool benchSignedIn(quint16 port, int runs)
 {
     QTemporaryDir appData;
     qputenv("appdata", QFile::encodeName(appData.path()));
@@ -200,7 +185,7 @@ bool benchSignedIn(confserver::CConfServer &http, int runs)
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        if (!manager.login(QStringLiteral("127.0.0.1"), false, http.port(), "demo", "Demo2026!") ||
+        if (!manager.login(QStringLiteral("127.0.0.1"), false, port, "demo", "Demo2026!") ||
             !waitUntil(rowsPainted, 10000)) {
             std::fprintf(stderr, "sign-in %d failed: status %d, home shown %d\n", run + 1,
                          int(manager.getLoginStatus()), int(CHomeDlg::getInstance()->isVisible()));
@@ -235,8 +220,7 @@ bool benchSignedIn(confserver::CConfServer &http, int runs)
 int main(int argc, char *argv[])
 {
     OwnXvfb xvfb;
-    if (!xvfb.ok()) {
-        std::fprintf(stderr, "no private X server: %s\n", xvfb.error().c_str());
+    if (!privateDisplayStarted(xvfb)) {
         return 1;
     }
     CPrivatePulse pulse;
@@ -251,21 +235,28 @@ int main(int argc, char *argv[])
     // The client logs every request and row; keep the figures readable.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
 
-    const char *only = argc > 1 && !QByteArray(argv[1]).toInt() ? argv[1] : "";
-    const int runs = qMax(1, QByteArray(argv[argc - 1]).toInt() > 0 ? QByteArray(argv[argc - 1]).toInt() : 5);
+    const BenchArgs args(argc, argv);
     bool ok = true;
-    if (!*only || std::strcmp(only, "login") == 0) {
-        ok = benchLogin(runs) && ok;
+    if (args.wants("login")) {
+        ok = benchLogin(args.runs) && ok;
     }
-    if (!*only || std::strcmp(only, "home") == 0) {
-        QFile seed(QStringLiteral(CONFSERVER_SEED_DIR "/demo.json"));
-        confserver::CConfStore store;
-        confserver::CConfServer http(store);
-        if (!seed.open(QIODevice::ReadOnly) || !store.loadSeed(seed.readAll()) || !http.start()) {
+    if (args.wants("home")) {
+        // The server's own work (the engine's requests, the lists) is not the client's.
+        QProcess server;
+        server.start(QStringLiteral(KD_CONFSERVER_PATH),
+                     {"--seed", QStringLiteral(CONFSERVER_SEED_DIR "/demo.json"), "--port", "0"});
+        const QRegularExpressionMatch listening =
+            server.waitForReadyRead(10000)
+                ? QRegularExpression(QStringLiteral("listening on http://127.0.0.1:(\\d+)"))
+                      .match(QString::fromUtf8(server.readLine()))
+                : QRegularExpressionMatch();
+        if (!listening.hasMatch()) {
             std::fprintf(stderr, "cannot start the server\n");
             return 1;
         }
-        ok = benchSignedIn(http, runs) && ok;
+        ok = benchSignedIn(quint16(listening.captured(1).toUInt()), args.runs) && ok;
+        server.terminate();
+        server.waitForFinished(5000);
     }
     return ok ? 0 : 1;
 }

@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "benchstats.h"
 #include "clientfixture.h"
 #include "ownxvfb.h"
 #include "views/call/clayoutgeometry.h"
@@ -108,8 +109,7 @@ class CEngineBench
 public:
     bool start(int argc, char *argv[], const QSize &engineSize)
     {
-        if (!m_xvfb.ok()) {
-            std::fprintf(stderr, "no private X server: %s\n", m_xvfb.error().c_str());
+        if (!privateDisplayStarted(m_xvfb)) {
             return false;
         }
         qputenv("KDSDK_BACKEND", "model");

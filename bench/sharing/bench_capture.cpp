@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "benchstats.h"
 #include "kdsdkcontrol.h"
 #include "models/ckdsdkmanager.h"
 #include "models/screenthread.h"
@@ -43,8 +44,7 @@ void quiet(QtMsgType, const QMessageLogContext &, const QString &)
 int main(int argc, char *argv[])
 {
     OwnXvfb xvfb;
-    if (!xvfb.ok()) {
-        std::fprintf(stderr, "no private X server: %s\n", xvfb.error().c_str());
+    if (!privateDisplayStarted(xvfb)) {
         return 1;
     }
     qputenv("KDSDK_BACKEND", "model");

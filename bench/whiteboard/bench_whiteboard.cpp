@@ -2,9 +2,10 @@
 // the demo user in meeting 80001: the first show to boardConnected (the
 // browser starting), updatePage and show to boardConnected once it runs,
 // and the memory (PSS) of the client with its browser processes after the
-// first and after 20 show/release cycles, a stroke drawn on one page
-// reaching a second page of the same board, and the grab of the 1280 x 748
-// window the engine sends (meaningful on an X server: run it under
+// first and after 20 show/release cycles, in all and its own part (the
+// share of library files moves with other programs on the machine), a
+// stroke drawn on one page reaching a second page of the same board, and
+// the grab of the 1280 x 748 window the engine sends (meaningful on an X server: run it under
 // xvfb-run). Prints times in ms, memory in MiB.
 //
 //     QTWEBENGINE_DISABLE_SANDBOX=1 QT_QUICK_BACKEND=software KDSDK_BACKEND=http bench_whiteboard
@@ -34,11 +35,11 @@ void quiet(QtMsgType type, const QMessageLogContext &, const QString &message)
 }
 
 // This process and every process below it (the browser's processes).
-double totalPssMiB()
+double totalMiB(double (*measure)(qint64))
 {
-    double total = pssMiB(QCoreApplication::applicationPid());
+    double total = measure(QCoreApplication::applicationPid());
     for (qint64 pid : descendants(QCoreApplication::applicationPid())) {
-        total += pssMiB(pid);
+        total += measure(pid);
     }
     return total;
 }
@@ -108,14 +109,16 @@ int main(int argc, char **argv)
     widget->hide();
     widget->updatePage();
     showToConnected(widget.get());
-    const double afterFirstMiB = totalPssMiB();
+    const double afterFirstMiB = totalMiB(pssMiB);
+    const double ownAfterFirstMiB = totalMiB(ownMiB);
     for (int cycle = 1; cycle < 20; ++cycle) {
         widget->hide();
         widget->releaseCurrentPage();
         widget->updatePage();
         showToConnected(widget.get());
     }
-    const double afterCyclesMiB = totalPssMiB();
+    const double afterCyclesMiB = totalMiB(pssMiB);
+    const double ownAfterCyclesMiB = totalMiB(ownMiB);
 
     // A receiver: a second page of the same board, as the far end has it.
     auto receiver = std::make_unique<WhiteBoardWebWidget>();
@@ -145,6 +148,9 @@ int main(int argc, char **argv)
     std::printf("PSS with browser, after 1 show/release:  %.1f MiB\n", afterFirstMiB);
     std::printf("PSS with browser, after 20:              %.1f MiB (%+.1f MiB)\n", afterCyclesMiB,
                 afterCyclesMiB - afterFirstMiB);
+    std::printf("  of it own (no library files), after 1:  %.1f MiB\n", ownAfterFirstMiB);
+    std::printf("  of it own, after 20:                   %.1f MiB (%+.1f MiB)\n", ownAfterCyclesMiB,
+                ownAfterCyclesMiB - ownAfterFirstMiB);
     std::printf("stroke reaching a receiver's page:       median %.1f ms of %zu (target < 500)\n", median(strokes),
                 strokes.size());
     std::printf("grab of the 1280 x 748 window:           median %.1f ms of 20 on %s (target < 15 under Xvfb)\n",

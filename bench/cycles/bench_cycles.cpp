@@ -1,0 +1,372 @@
+// Whether the client gives its memory back over repeated calls and shares,
+// signed in to the local server as the demo user on a private X server, with
+// the program's own windows and the engine's HTTP backend:
+//
+//   join   meeting 80001 joined and left 10 times through the call
+//          controller (connected, ended, the call window gone);
+//   share  in a call, the screen shared and stopped 10 times as the
+//          toolbar's Share and the sharing overlay's Stop do;
+//   people meeting 80001 with 16 people in it (13 more seeded users join it
+//          on the server first), joined and the screen shared: its RSS.
+//
+// The first two print the memory after the first cycle and after the 10th:
+// the process's own part (anonymous and shared memory, without library
+// files), RSS, and what the allocator hands out (the blocks in use). The
+// median growth after the first cycle must stay within 1 MiB (the run that
+// grew most is shown too: the first runs may climb to a plateau that later
+// runs start from), the 16-person call with a share under 200 MiB RSS.
+// Prints medians of 5 runs and fails when a goal is missed.
+//
+//     bench_cycles [join | share | people] [runs]
+#include <cstdio>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include "app/cplatform.h"
+#include "alertanswerer.h"
+#include "benchstats.h"
+#include "cconfserver.h"
+#include "cconfstore.h"
+#include "helpers/cuserconfigutils.h"
+#include "kdsdkcontrol.h"
+#include "models/ccallcontroller.h"
+#include "models/cloginmanager.h"
+#include "ownxvfb.h"
+#include "statewait.h"
+#include "views/call/clayoutbackgrounddlg.h"
+#include "views/call/clayoutpeoplesettingdlg.h"
+#include "views/call/share/cselectsharecontent.h"
+#include "views/call/toolbar/clayouttoolbardlg.h"
+#include "views/home/chomedlg.h"
+#include "views/login/clogindlg.h"
+#include "views/sharing/cbackgroundwidget.h"
+
+using kd_app::models::CCallController;
+using kd_app::models::CLoginManager;
+using kd_app::views::CbackgroundWidget;
+using kd_app::views::CHomeDlg;
+using kd_app::views::CLayoutBackgroundDlg;
+using kd_app::views::CLayoutToolbarDlg;
+using kd_app::views::CSelectShareContent;
+namespace enums = kd_app::enums;
+
+namespace {
+
+constexpr int kCycles = 10;
+constexpr double kGrowthGoalMiB = 1.0;
+constexpr double kPeopleGoalMiB = 200.0;
+constexpr int kPeople = 16;
+// Seeded users who join meeting 80001 before the demo user does: with the
+// two the seed has in it and demo, 16 people.
+constexpr int kJoiners[] = {4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+
+bool waitUntil(const std::function<bool()> &done)
+{
+    return QTest::qWaitFor(done, kdtest::kStateWaitMs);
+}
+
+bool fail(const char *what)
+{
+    std::fprintf(stderr, "bench_cycles: %s\n", what);
+    return false;
+}
+
+CCallController &calls()
+{
+    return CCallController::getInstance();
+}
+
+CLayoutBackgroundDlg *callWindow()
+{
+    return CLayoutBackgroundDlg::getInstance();
+}
+
+// What the windows let go of is deleted, and what the event loop still has
+// queued (repaints, the engine's late events) runs, before a measurement.
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QEventLoop loop;
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+struct Memory
+{
+    double own = 0;
+    double rss = 0;
+    double heap = 0;
+
+    static Memory now()
+    {
+        settle();
+        const qint64 self = QCoreApplication::applicationPid();
+        return {ownMiB(self), rssMiB(self), heapInUseMiB()};
+    }
+};
+
+bool join()
+{
+    calls().dialOut("80001", QString(), true, QString());
+    return waitUntil([] { return calls().getCallStatus() == enums::Connected && callWindow()->isVisible(); }) ||
+           fail("the call did not connect");
+}
+
+bool leave()
+{
+    calls().hangUp();
+    return waitUntil([] {
+               return calls().getCallStatus() == enums::Ended && !callWindow()->isVisible() &&
+                      CHomeDlg::getInstance()->isVisible();
+           }) ||
+           fail("the call did not end back at the home window");
+}
+
+CbackgroundWidget *overlay()
+{
+    return callWindow()->getLayoutPeopleSettingDlg()->getScreenDrawingWidget();
+}
+
+// The toolbar's Share, then the picker's Share on the first screen.
+bool startShare()
+{
+    auto *toolbar = qobject_cast<CLayoutToolbarDlg *>(callWindow()->getLayoutPeopleSettingDlg()->getToolbarDlg());
+    if (!toolbar) {
+        return fail("no call toolbar");
+    }
+    QTest::mouseClick(qobject_cast<QToolButton *>(toolbar->button("m_pBtnShare")), Qt::LeftButton);
+    CSelectShareContent *picker = toolbar->sharePicker();
+    if (!picker || !waitUntil([picker] { return picker->isVisible() && picker->shareButton()->isEnabled(); })) {
+        return fail("the share picker did not open");
+    }
+    const QPointer<CSelectShareContent> alive(picker);
+    QTest::mouseClick(picker->shareButton(), Qt::LeftButton);
+    return waitUntil([&alive] {
+               return !alive &&
+                      calls().getContentStreamStatus() == enums::ContentStreamStatus_SendingContentStarted &&
+                      overlay() && overlay()->isVisible();
+           }) ||
+           fail("the share did not start");
+}
+
+// The sharing overlay's Stop, answered Yes.
+bool stopShare()
+{
+    CAlertAnswerer answerer(QMessageBox::Yes);
+    QTest::mouseClick(overlay()->findChild<QWidget *>("Button_Close"), Qt::LeftButton);
+    return waitUntil([] {
+               return calls().getContentStreamStatus() == enums::ContentStreamStatus_None && !overlay() &&
+                      callWindow()->isVisible();
+           }) ||
+           fail("the share did not stop");
+}
+
+// Per run: the memory after the first cycle and after the last.
+struct Road
+{
+    std::vector<Memory> first;
+    std::vector<Memory> last;
+
+    enum Figure { AfterFirst, AfterLast, Growth };
+
+    // The run that grew most, and by how much (the first runs may climb to
+    // a plateau that the later ones, in the same process, start from).
+    std::pair<int, double> largestGrowth() const
+    {
+        std::pair<int, double> largest{0, -1e9};
+        for (size_t run = 0; run < first.size(); ++run) {
+            const double growth = last[run].own - first[run].own;
+            if (growth > largest.second) {
+                largest = {int(run) + 1, growth};
+            }
+        }
+        return largest;
+    }
+
+    double medianOf(double Memory::*field, Figure figure) const
+    {
+        std::vector<double> values;
+        for (size_t run = 0; run < first.size(); ++run) {
+            const double after = last[run].*field;
+            values.push_back(figure == AfterFirst ? first[run].*field
+                                                  : figure == AfterLast ? after : after - first[run].*field);
+        }
+        return median(values);
+    }
+};
+
+// One run: a cycle, the memory, the other cycles, the memory.
+bool runCycles(const std::function<bool()> &cycle, Road &road)
+{
+    if (!cycle()) {
+        return false;
+    }
+    const Memory first = Memory::now();
+    for (int i = 1; i < kCycles; ++i) {
+        if (!cycle()) {
+            return false;
+        }
+    }
+    road.first.push_back(first);
+    road.last.push_back(Memory::now());
+    return true;
+}
+
+bool report(const char *what, const Road &road)
+{
+    const double growth = road.medianOf(&Memory::own, Road::Growth);
+    const bool ok = growth <= kGrowthGoalMiB;
+    std::printf("%s, median of %zu runs:\n", what, road.first.size());
+    for (const auto &[name, field] : {std::pair{"own memory", &Memory::own}, std::pair{"RSS", &Memory::rss}}) {
+        std::printf("  %-10s after cycle 1 %7.1f MiB, after cycle %d %7.1f MiB, growth %+6.2f MiB\n", name,
+                    road.medianOf(field, Road::AfterFirst), kCycles, road.medianOf(field, Road::AfterLast),
+                    road.medianOf(field, Road::Growth));
+    }
+    std::printf("  heap blocks in use, growth                            %+6.2f MiB\n",
+                road.medianOf(&Memory::heap, Road::Growth));
+    const auto [run, largest] = road.largestGrowth();
+    std::printf("  own memory growth, largest of one run (run %d)         %+6.2f MiB%s\n", run, largest,
+                largest > kGrowthGoalMiB ? "  (over the goal in that run)" : "");
+    std::printf("  goal: own memory growth <= %.1f MiB%s\n", kGrowthGoalMiB, ok ? "" : "  MISSED");
+    std::fflush(stdout);
+    return ok;
+}
+
+bool benchJoin(int runs)
+{
+    Road road;
+    for (int run = 0; run < runs; ++run) {
+        if (!runCycles([] { return join() && leave(); }, road)) {
+            return false;
+        }
+    }
+    return report("join and leave meeting 80001", road);
+}
+
+bool benchShare(int runs)
+{
+    Road road;
+    for (int run = 0; run < runs; ++run) {
+        const bool ok = join() && runCycles([] { return startShare() && stopShare(); }, road);
+        if (!ok || !leave()) {
+            return false;
+        }
+    }
+    return report("share the screen and stop, in a call", road);
+}
+
+int remoteTiles()
+{
+    const std::vector<kd::sdk::KDRenderStats> stats = kd::sdk::currentEngineControl()->renderStats();
+    return stats.size() > kd::sdk::KD_RENDER_REMOTE_VIDEO ? stats[kd::sdk::KD_RENDER_REMOTE_VIDEO].tiles : 0;
+}
+
+bool benchPeople(confserver::CConfStore &store, int runs)
+{
+    for (int user : kJoiners) {
+        store.joinMeeting(store.issueToken(user), "80001", R"({"videoMode": true})");
+    }
+    std::vector<double> rss;
+    std::vector<double> own;
+    int tiles = 0;
+    int people = 0;
+    for (int run = 0; run < runs; ++run) {
+        if (!join() || !waitUntil([] { return remoteTiles() >= kPeople - 1; }) || !startShare()) {
+            return fail("no 16-person call with a share");
+        }
+        kd::sdk::IEngineControl *control = kd::sdk::currentEngineControl();
+        const uint64_t frames = control->contentFramesCaptured() + control->contentFramesTaken();
+        // The share runs: frames are captured and sent.
+        waitUntil([control, frames] {
+            return control->contentFramesCaptured() + control->contentFramesTaken() > frames + 10;
+        });
+        const Memory memory = Memory::now();
+        tiles = remoteTiles();
+        people = store.peopleIn("80001").value.toArray().size();
+        rss.push_back(memory.rss);
+        own.push_back(memory.own);
+        if (!stopShare() || !leave()) {
+            return false;
+        }
+    }
+    if (people != kPeople) {
+        std::fprintf(stderr, "bench_cycles: %d people in the meeting, not %d\n", people, kPeople);
+    }
+    const bool ok = people == kPeople && median(rss) < kPeopleGoalMiB;
+    std::printf("%d-person call sharing the screen (%d remote tiles), median of %d runs:\n", people, tiles, runs);
+    std::printf("  RSS                                       %8.1f MiB (goal < %.0f)%s\n", median(rss),
+                kPeopleGoalMiB, ok ? "" : "  MISSED");
+    std::printf("  own memory                                %8.1f MiB\n", median(own));
+    return ok;
+}
+
+bool signIn(const confserver::CConfServer &http)
+{
+    kd_app::views::CLoginDlg *login = kd_app::views::CLoginDlg::getInstance();
+    login->show();
+    if (!waitUntil([login] { return login->isLoaded(); })) {
+        return fail("the login window did not load");
+    }
+    CLoginManager &manager = CLoginManager::getInstance();
+    return (manager.login(QStringLiteral("127.0.0.1"), false, http.port(), "demo", "Demo2026!") &&
+            waitUntil([] { return CHomeDlg::getInstance()->isVisible(); })) ||
+           fail("the sign-in failed");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    OwnXvfb xvfb;
+    if (!privateDisplayStarted(xvfb)) {
+        return 1;
+    }
+    qputenv("KDSDK_BACKEND", "http");
+    qputenv("KDSDK_DEVICES", "synthetic");
+    // The rendering the program chooses before its application object.
+    kd_app::CPlatform::chooseRendering();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    // The client logs every request and row; keep the figures readable.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+
+    QTemporaryDir appData;
+    qputenv("appdata", QFile::encodeName(appData.path()));
+    kd_app::helpers::CUserConfigUtils::initInstance(QFile::encodeName(QCoreApplication::applicationFilePath()));
+    QFile seed(QStringLiteral(CONFSERVER_SEED_DIR "/demo.json"));
+    confserver::CConfStore store;
+    confserver::CConfServer http(store);
+    if (!seed.open(QIODevice::ReadOnly) || !store.loadSeed(seed.readAll()) || !http.start()) {
+        std::fprintf(stderr, "cannot start the server\n");
+        return 1;
+    }
+    if (!signIn(http)) {
+        return 1;
+    }
+    // Calls this quick may outrun the meetings page's own requests, whose
+    // refusals the home window reports; they are answered here.
+    CAlertAnswerer alerts(QMessageBox::Ok, 1000);
+
+    const BenchArgs args(argc, argv);
+    bool ok = true;
+    if (args.wants("join")) {
+        ok = benchJoin(args.runs) && ok;
+    }
+    if (args.wants("share")) {
+        ok = benchShare(args.runs) && ok;
+    }
+    if (args.wants("people")) {
+        ok = benchPeople(store, args.runs) && ok;
+    }
+    return ok ? 0 : 1;
+}
