@@ -91,7 +91,8 @@ void TestSingleInstance::startFirstInstance()
     m_first->setStandardOutputFile(QProcess::nullDevice());
     m_first->start(QCoreApplication::applicationDirPath() + "/parvela", QStringList());
     QVERIFY(m_first->waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(logText().count(QStringLiteral("There is no app running. Go ahead.")), started + 1, kdtest::kStateWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(logText().count(QStringLiteral("There is no app running. Go ahead.")), started + 1,
+                              kdtest::kStateWaitMs);
 }
 
 int TestSingleInstance::runSecondInstance(const QStringList &arguments)
@@ -155,14 +156,17 @@ void TestSingleInstance::handOver_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("inMeeting");
     QTest::addColumn<QString>("received");
+    // Whether the running instance joins as a guest: a server link needs a
+    // saved sign-in, which these settings do not hold.
+    QTest::addColumn<bool>("joinsAsGuest");
     const QString link = QStringLiteral("--url=brivana://joinmeeting/3003/0/pässwörd/sip.例子.example");
-    QTest::newRow("no arguments") << QStringList() << false << "Activate";
-    QTest::newRow("not a link") << QStringList{QStringLiteral("--url=other://x")} << false << "Activate";
-    QTest::newRow("link, not in a meeting") << QStringList{link} << false << link;
+    QTest::newRow("no arguments") << QStringList() << false << "Activate" << false;
+    QTest::newRow("not a link") << QStringList{QStringLiteral("--url=other://x")} << false << "Activate" << false;
+    QTest::newRow("link, not in a meeting") << QStringList{link} << false << link << true;
     QTest::newRow("server link, not in a meeting")
         << QStringList{QStringLiteral("--url=parvela://meet.example.org/joinmeeting/3003/1/NO")} << false
-        << "--url=parvela://meet.example.org/joinmeeting/3003/1/NO";
-    QTest::newRow("link for the running meeting") << QStringList{link} << true << "Activate";
+        << "--url=parvela://meet.example.org/joinmeeting/3003/1/NO" << false;
+    QTest::newRow("link for the running meeting") << QStringList{link} << true << "Activate" << false;
 }
 
 void TestSingleInstance::handOver()
@@ -170,6 +174,7 @@ void TestSingleInstance::handOver()
     QFETCH(QStringList, arguments);
     QFETCH(bool, inMeeting);
     QFETCH(QString, received);
+    QFETCH(bool, joinsAsGuest);
 
     setConfigValue("ConfRunningStatus", inMeeting ? "IsConfRunning=1" : "IsConfRunning=0");
     setConfigValue("ConfRunningStatus", inMeeting ? "ConfId=3003" : "ConfId=");
@@ -180,13 +185,19 @@ void TestSingleInstance::handOver()
     const QString line = QStringLiteral("Received message: ") + shown + QLatin1Char('\n');
     const int before = logText().count(line);
     const int conflicted = logText(QStringLiteral("app-conflict.log")).count(QStringLiteral("Conflicted App"));
+    // A guest join ends when the instance leaves the guest sign-in state;
+    // counted as a number that only grows, so that the wait holds however
+    // the attempt and the test's looks interleave.
+    const QString joinEnded = QStringLiteral("Change login status from 5 to");
+    const int joinsEnded = logText().count(joinEnded);
 
     QCOMPARE(runSecondInstance(arguments), 0);
     QTRY_COMPARE_WITH_TIMEOUT(logText().count(line), before + 1, kdtest::kStateWaitMs);
-    // A guest link makes the running instance join; let that attempt end
-    // before the next case edits the settings the instance writes.
-    QTRY_COMPARE_WITH_TIMEOUT(logText().count(QRegularExpression("Change login status from 5 to")),
-                              logText().count(QRegularExpression("Change login status from \\d+ to 5\\b")), kdtest::kStateWaitMs);
+    // Let the attempt end before the next case edits the settings the
+    // instance writes.
+    if (joinsAsGuest) {
+        QTRY_VERIFY_WITH_TIMEOUT(logText().count(joinEnded) > joinsEnded, kdtest::kStateWaitMs);
+    }
     QCOMPARE(logText(QStringLiteral("app-conflict.log")).count(QStringLiteral("Conflicted App")), conflicted + 1);
     QVERIFY(arguments.isEmpty() || !logText().contains(QStringLiteral("Received message: ") + arguments.first()));
     QCOMPARE(m_first->state(), QProcess::Running);
