@@ -120,6 +120,8 @@ private slots:
     void scheduleRoundTripsAnEdit();
     void scheduleKeepsAStartBeforeToday();
     void scheduleHoldsADurationOfADayOrMore();
+    void scheduleDurationReadsWhatIsTyped_data();
+    void scheduleDurationReadsWhatIsTyped();
     void scheduleNowTakesTheCurrentTime();
     void scheduleTitleByMode();
     void tilesByKindAndScale_data();
@@ -489,6 +491,55 @@ void TestConferencePages::scheduleHoldsADurationOfADayOrMore()
     QCOMPARE(editor->text(), QString("01:00"));
     page.setDuration(45 * kMinute);
     QCOMPARE(page.getDuration(), 45 * kMinute);
+}
+
+void TestConferencePages::scheduleDurationReadsWhatIsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    // Typed over a duration of 01:30.
+    QTest::newRow("clock digits") << "2400"
+                                  << "24:00";
+    QTest::newRow("three digits") << "130"
+                                  << "01:30";
+    QTest::newRow("hours alone") << "24"
+                                 << "24:00";
+    QTest::newRow("one digit") << "2"
+                               << "02:00";
+    QTest::newRow("one minute digit") << "1:5"
+                                      << "01:05";
+    QTest::newRow("hours and colon") << "100:"
+                                     << "100:00";
+    QTest::newRow("whole") << "36:15"
+                           << "36:15";
+    QTest::newRow("minutes past the hour refused") << "1:75"
+                                                   << "01:07";
+    QTest::newRow("emptied") << ""
+                             << "01:30";
+    QTest::newRow("not digits") << "ab"
+                                << "01:30";
+}
+
+// A duration typed without its colon, or with a part missing, is completed
+// when the field is left: before, every such entry became 00:00.
+void TestConferencePages::scheduleDurationReadsWhatIsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    FixedClockSchedulePage page;
+    page.now = QDateTime::currentDateTime();
+    page.setMode(CConferencesSchedulePage::EditMeeting);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QSpinBox *editor = child<QSpinBox>(&page, "timeEdit_duration");
+    page.setDuration(90 * kMinute);
+    editor->setFocus();
+    editor->findChild<QLineEdit *>()->selectAll();
+    QTest::keyClicks(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(editor->text(), shown);
+    const QStringList parts = shown.split(QLatin1Char(':'));
+    QCOMPARE(page.getDuration(), (parts[0].toInt() * 60 + parts[1].toInt()) * kMinute);
 }
 
 void TestConferencePages::scheduleNowTakesTheCurrentTime()

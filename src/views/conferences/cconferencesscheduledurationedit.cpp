@@ -11,10 +11,33 @@ constexpr int kMinutesPerHour = 60;
 // Three digits of hours: more than any server lets a meeting last.
 constexpr int kLongestMinutes = 999 * kMinutesPerHour + 59;
 
+// Hours and minutes with a colon, or digits alone: up to two are hours
+// ("2" is two hours), more end in the minutes as on a clock ("130" is
+// 01:30, "2400" 24:00).
 const QRegularExpression &durationPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d{0,3})(:(\\d{0,2}))?\\s*$"));
+    static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d{0,5})(:(\\d{0,2}))?\\s*$"));
     return pattern;
+}
+
+// The minutes a text stands for, or -1 where it does not read as a duration.
+int minutesOf(const QString &text)
+{
+    const QRegularExpressionMatch match = durationPattern().match(text);
+    if (!match.hasMatch()) {
+        return -1;
+    }
+    QString hours = match.captured(1);
+    QString minutes = match.captured(3);
+    if (match.capturedStart(2) < 0 && hours.size() > 2) {
+        minutes = hours.right(2);
+        hours.chop(2);
+    }
+    if (hours.size() > 3 || (hours.isEmpty() && minutes.isEmpty())) {
+        return -1;
+    }
+    const int minute = minutes.toInt();
+    return minute < kMinutesPerHour ? hours.toInt() * kMinutesPerHour + minute : -1;
 }
 
 } // namespace
@@ -23,7 +46,9 @@ CConferencesScheduleDurationEdit::CConferencesScheduleDurationEdit(QWidget *pare
     : QSpinBox(parent), m_icon(this, QStringLiteral(":/resources/images/conferences/icon_time.png"))
 {
     setRange(0, kLongestMinutes);
-    setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    // What cannot be read as a duration (an emptied field) gives back the
+    // duration it replaced, not zero.
+    setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
 }
 
 CConferencesScheduleDurationEdit::~CConferencesScheduleDurationEdit() = default;
@@ -40,11 +65,8 @@ QString CConferencesScheduleDurationEdit::textFromValue(int minutes) const
 
 int CConferencesScheduleDurationEdit::valueFromText(const QString &text) const
 {
-    const QRegularExpressionMatch match = durationPattern().match(text);
-    if (!match.hasMatch()) {
-        return value();
-    }
-    return match.captured(1).toInt() * kMinutesPerHour + match.captured(3).toInt();
+    const int minutes = minutesOf(text);
+    return minutes < 0 ? value() : minutes;
 }
 
 QValidator::State CConferencesScheduleDurationEdit::validate(QString &text, int &position) const
@@ -54,10 +76,28 @@ QValidator::State CConferencesScheduleDurationEdit::validate(QString &text, int 
     if (!match.hasMatch()) {
         return QValidator::Invalid;
     }
-    if (match.captured(1).isEmpty() || match.captured(3).size() != 2) {
-        return QValidator::Intermediate;
+    const int minutes = minutesOf(text);
+    if (minutes < 0) {
+        // Up to three digits may still become hours with a colon ("999"
+        // on the way to "999:00"); anything else that does not read as a
+        // duration is refused as it is typed.
+        const bool hoursSoFar = match.capturedStart(2) < 0 && match.captured(1).size() <= 3;
+        const bool empty = match.captured(1).isEmpty() && match.captured(3).isEmpty();
+        return hoursSoFar || empty ? QValidator::Intermediate : QValidator::Invalid;
     }
-    return match.captured(3).toInt() < kMinutesPerHour ? QValidator::Acceptable : QValidator::Invalid;
+    if (minutes > kLongestMinutes) {
+        return QValidator::Invalid;
+    }
+    const bool whole = !match.captured(1).isEmpty() && match.captured(3).size() == 2;
+    return whole ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+void CConferencesScheduleDurationEdit::fixup(QString &text) const
+{
+    const int minutes = minutesOf(text);
+    if (minutes >= 0) {
+        text = textFromValue(minutes);
+    }
 }
 
 void CConferencesScheduleDurationEdit::stepBy(int steps)
