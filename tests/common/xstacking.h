@@ -9,8 +9,20 @@
 #include <QVector>
 #include <QWidget>
 #include <QWindow>
+#include <QX11Info>
 
 #include <xcb/xcb.h>
+
+// Returns once the X server has carried out every request the program has
+// sent it so far (a raise, a map): a round trip on the program's own
+// connection, which the server answers in order.
+inline void syncWithXServer()
+{
+    xcb_connection_t *connection = QX11Info::connection();
+    if (connection) {
+        free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+}
 
 // The root's children from the bottom of the stack to its top.
 inline QVector<WId> stackingOrder()

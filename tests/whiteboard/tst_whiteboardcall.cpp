@@ -235,11 +235,13 @@ void TestWhiteBoardCall::shareDrawAndStop()
     QVERIFY(deviceMenu && deviceMenu->isVisible());
     QVERIFY(sender->toolMenu()->isVisible() && sender->colorPicker()->isVisible());
     sender->raise();
-    // Until the raise has reached the X server, the windows still lie as before.
-    QTest::qWait(500);
+    // Looked at only once the raise has reached the X server: before, the
+    // windows still lie as they did.
+    syncWithXServer();
     for (QWidget *window :
          {static_cast<QWidget *>(sender->toolMenu()), static_cast<QWidget *>(sender->colorPicker()), deviceMenu}) {
-        QVERIFY2(isStackedAbove(window, sender), window->metaObject()->className());
+        QTRY_VERIFY2_WITH_TIMEOUT(isStackedAbove(window, sender), window->metaObject()->className(),
+                                  kdtest::kStateWaitMs);
     }
     deviceMenu->close();
     sender->onBtnSelectPenClicked();
