@@ -2,8 +2,10 @@
 // the demo user in meeting 80001: the first show to boardConnected (the
 // browser starting), updatePage and show to boardConnected once it runs,
 // and the memory (PSS) of the client with its browser processes after the
-// first and after 20 show/release cycles, in all and its own part (the
-// share of library files moves with other programs on the machine), a
+// first and after 20 show/release cycles (read once the released page's
+// renderer has ended), in all, its own part (the share of library files
+// moves with other programs on the machine) and this process's anonymous
+// memory with its heap in use (what grows of the client's own shows there), a
 // stroke drawn on one page reaching a second page of the same board, and
 // the grab of the 1280 x 748 window the engine sends (meaningful on an X server: run it under
 // xvfb-run). Prints times in ms, memory in MiB.
@@ -15,6 +17,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -59,6 +62,24 @@ double showToConnected(WhiteBoardWebWidget *widget)
     widget->show();
     waitUntil([widget] { return widget->isBoardConnected(); }, 30000);
     return widget->isBoardConnected() ? timer.nsecsElapsed() / 1e6 : -1;
+}
+
+// Releases the page, shows a new one, and waits for the released page's
+// renderer to end: one still ending when the memory is read would count in
+// full (about 4 MiB of its own), or not at all, by chance.
+void releaseAndShowAgain(WhiteBoardWebWidget *widget)
+{
+    const qint64 released = widget->currentPage() ? widget->currentPage()->renderProcessPid() : 0;
+    widget->hide();
+    widget->releaseCurrentPage();
+    widget->updatePage();
+    showToConnected(widget);
+    waitUntil(
+        [widget, released] {
+            return released == widget->currentPage()->renderProcessPid() ||
+                   !QFile::exists(QStringLiteral("/proc/%1").arg(released));
+        },
+        10000);
 }
 
 int strokesOn(WhiteBoardWebWidget *widget)
@@ -106,19 +127,19 @@ int main(int argc, char **argv)
     }
 
     // Show and release as the call window does when a board comes and goes.
-    widget->hide();
-    widget->updatePage();
-    showToConnected(widget.get());
+    const qint64 self = QCoreApplication::applicationPid();
+    releaseAndShowAgain(widget.get());
     const double afterFirstMiB = totalMiB(pssMiB);
     const double ownAfterFirstMiB = totalMiB(ownMiB);
+    const double selfAfterFirstMiB = smapsMiB(self, "Pss_Anon:");
+    const double heapAfterFirstMiB = heapInUseMiB();
     for (int cycle = 1; cycle < 20; ++cycle) {
-        widget->hide();
-        widget->releaseCurrentPage();
-        widget->updatePage();
-        showToConnected(widget.get());
+        releaseAndShowAgain(widget.get());
     }
     const double afterCyclesMiB = totalMiB(pssMiB);
     const double ownAfterCyclesMiB = totalMiB(ownMiB);
+    const double selfAfterCyclesMiB = smapsMiB(self, "Pss_Anon:");
+    const double heapAfterCyclesMiB = heapInUseMiB();
 
     // A receiver: a second page of the same board, as the far end has it.
     auto receiver = std::make_unique<WhiteBoardWebWidget>();
@@ -151,6 +172,11 @@ int main(int argc, char **argv)
     std::printf("  of it own (no library files), after 1:  %.1f MiB\n", ownAfterFirstMiB);
     std::printf("  of it own, after 20:                   %.1f MiB (%+.1f MiB)\n", ownAfterCyclesMiB,
                 ownAfterCyclesMiB - ownAfterFirstMiB);
+    // Without the frames it shares with the browser: one to three of them
+    // (2 MiB each) are in flight at any moment.
+    std::printf("  this process's anonymous, after 1 / 20: %.1f / %.1f MiB (%+.1f MiB; heap in use %.1f / %.1f MiB)\n",
+                selfAfterFirstMiB, selfAfterCyclesMiB, selfAfterCyclesMiB - selfAfterFirstMiB, heapAfterFirstMiB,
+                heapAfterCyclesMiB);
     std::printf("stroke reaching a receiver's page:       median %.1f ms of %zu (target < 500)\n", median(strokes),
                 strokes.size());
     std::printf("grab of the 1280 x 748 window:           median %.1f ms of 20 on %s (target < 15 under Xvfb)\n",
