@@ -145,6 +145,7 @@ private slots:
     void repeatedErrorWhileItsBoxIsOpen();
     void leavingUnsavedSipSettingsAsks();
     void guestExit();
+    void pagesMadeAfterAGuestVisitTakeTheScale();
     void statusTellsRegistrationToAServer();
     void dragRestoresAMaximisedWindow();
     void closeAsks();
@@ -386,6 +387,21 @@ void TestHomeDlg::guestExit()
     QTest::mousePress(child<CHomeExitButton>(home(), "m_pBtnExit"), Qt::LeftButton);
     QCOMPARE(CLoginManager::getInstance().getLoginStatus(), enums::NotLogin);
     QTRY_VERIFY(!home()->isVisible());
+}
+
+// The window shown to a guest first, then signed in: the account's pages are
+// made after the window took its scale, and must be as big as their text.
+void TestHomeDlg::pagesMadeAfterAGuestVisitTakeTheScale()
+{
+    ScopedScreenDpi screen(192);
+    CLoginManager::getInstance().setLoginStatus(enums::AnonymousLoggedIn);
+    QTRY_VERIFY(home()->isVisible());
+    QTRY_COMPARE(home()->stretchFactor(), 2.0);
+    m_fixture.signOut();
+    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QTRY_VERIFY(home()->isVisible() && home()->conferencesPage() && home()->contactsPage());
+    QCOMPARE(child<QWidget>(home()->conferencesPage(), "schedule_widget")->maximumHeight(), 160);
+    QCOMPARE(child<QWidget>(home()->contactsPage(), "listView")->maximumWidth(), 500);
 }
 
 void TestHomeDlg::statusTellsRegistrationToAServer()
