@@ -370,6 +370,8 @@ void CHomeDlg::slotOnLoginStatusChanged(enums::LoginStatus loginStatus)
         m_pUi->m_pBtnJoinConf->setVisible(loginStatus != enums::AnonymousLoggedIn);
         initMenu();
         initContentPages();
+        // The rebuilt menu has nothing selected: mark the page shown.
+        m_pUi->m_pLvMenus->selectRow(m_pUi->m_pStackedWgtContent->currentIndex());
         return;
     }
     if (loginStatus != enums::NotLogin) {
