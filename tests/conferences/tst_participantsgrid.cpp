@@ -241,6 +241,8 @@ void TestParticipantsGrid::namesTellPeopleApart_data()
                                      << "Martin Novak";
     QTest::newRow("same beginning") << "Marta Kowalski"
                                     << "Martin Novak";
+    QTest::newRow("same first name, last names alike at the start") << "Marta Kowalski"
+                                                                    << "Marta Kowalczyk";
     QTest::newRow("one long word each") << "Sofiaandersson"
                                         << "Sofiabergstrom";
 }

@@ -117,6 +117,15 @@ int rowsPlaced(QListWidget *list)
     return placed;
 }
 
+// Clicks the Contacts entry of the account's menu.
+QListView *clickContactsInTheMenu()
+{
+    QListView *menu = child<QListView>(home(), "m_pLvMenus");
+    const QRect contacts = menu->visualRect(menu->model()->index(1, 0));
+    QTest::mouseClick(menu->viewport(), Qt::LeftButton, Qt::NoModifier, contacts.center());
+    return menu;
+}
+
 void sendMouse(QWidget *window, QEvent::Type type, const QPoint &global, Qt::MouseButtons held)
 {
     QMouseEvent event(type, window->mapFromGlobal(global), global,
@@ -137,6 +146,7 @@ private slots:
     void pagesAndMenuByStatusAndServer_data();
     void pagesAndMenuByStatusAndServer();
     void menuClickSwitchesThePage();
+    void signingInAgainMarksTheFirstPage();
     void signOutForgetsTheAccount();
     void signInDoesItsWorkOnce();
     void forcedLogoutWhenIdle();
@@ -145,6 +155,7 @@ private slots:
     void repeatedErrorWhileItsBoxIsOpen();
     void leavingUnsavedSipSettingsAsks();
     void guestExit();
+    void pagesMadeAfterAGuestVisitTakeTheScale();
     void statusTellsRegistrationToAServer();
     void dragRestoresAMaximisedWindow();
     void closeAsks();
@@ -216,11 +227,25 @@ void TestHomeDlg::menuClickSwitchesThePage()
 {
     QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
     QTRY_VERIFY(home()->isVisible());
-    QListView *menu = child<QListView>(home(), "m_pLvMenus");
-    const QRect contacts = menu->visualRect(menu->model()->index(1, 0));
-    QTest::mouseClick(menu->viewport(), Qt::LeftButton, Qt::NoModifier, contacts.center());
+    QListView *menu = clickContactsInTheMenu();
     QTRY_COMPARE(home()->currentPage(), static_cast<QWidget *>(home()->contactsPage()));
     QCOMPARE(menu->currentIndex().row(), 1);
+}
+
+// The menu entry of the page shown stays marked across a sign-out and the
+// next sign-in, which rebuilds the menu.
+void TestHomeDlg::signingInAgainMarksTheFirstPage()
+{
+    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QTRY_VERIFY(home()->isVisible());
+    QListView *menu = clickContactsInTheMenu();
+    QTRY_COMPARE(home()->currentPage(), static_cast<QWidget *>(home()->contactsPage()));
+    m_fixture.signOut();
+    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QTRY_VERIFY(home()->isVisible());
+    QCOMPARE(home()->currentPage(), static_cast<QWidget *>(home()->conferencesPage()));
+    // The entry is drawn as the current one when it is selected.
+    QCOMPARE(menu->selectionModel()->selectedRows().value(0).row(), 0);
 }
 
 // Signing out of an account leaves nothing of it for the next one: neither
@@ -386,6 +411,21 @@ void TestHomeDlg::guestExit()
     QTest::mousePress(child<CHomeExitButton>(home(), "m_pBtnExit"), Qt::LeftButton);
     QCOMPARE(CLoginManager::getInstance().getLoginStatus(), enums::NotLogin);
     QTRY_VERIFY(!home()->isVisible());
+}
+
+// The window shown to a guest first, then signed in: the account's pages are
+// made after the window took its scale, and must be as big as their text.
+void TestHomeDlg::pagesMadeAfterAGuestVisitTakeTheScale()
+{
+    ScopedScreenDpi screen(192);
+    CLoginManager::getInstance().setLoginStatus(enums::AnonymousLoggedIn);
+    QTRY_VERIFY(home()->isVisible());
+    QTRY_COMPARE(home()->stretchFactor(), 2.0);
+    m_fixture.signOut();
+    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QTRY_VERIFY(home()->isVisible() && home()->conferencesPage() && home()->contactsPage());
+    QCOMPARE(child<QWidget>(home()->conferencesPage(), "schedule_widget")->maximumHeight(), 160);
+    QCOMPARE(child<QWidget>(home()->contactsPage(), "listView")->maximumWidth(), 500);
 }
 
 void TestHomeDlg::statusTellsRegistrationToAServer()

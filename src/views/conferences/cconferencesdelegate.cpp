@@ -88,5 +88,7 @@ QStringList CConferencesDelegate::nameLines(const QString &name, const QFontMetr
     }
     const int space = whole.lastIndexOf(QLatin1Char(' '), fits);
     const int cut = space > 0 ? space : qMax(fits, 1);
-    return {whole.left(cut).trimmed(), metrics.elidedText(whole.mid(cut).trimmed(), Qt::ElideRight, width)};
+    // Family names alike often differ at their end only (Kowalski, Kowalczyk):
+    // the second line keeps both ends.
+    return {whole.left(cut).trimmed(), metrics.elidedText(whole.mid(cut).trimmed(), Qt::ElideMiddle, width)};
 }

@@ -187,13 +187,18 @@ void CHomeDlg::retranslateMenu()
 
 void CHomeDlg::initContentPages()
 {
-    // A page made now takes the window's scale; one kept has it already. Before
-    // the first show the window has no scale yet: showing it styles every page.
+    // A page made now takes the window's scale, its sizes as well as its
+    // styles (the window recorded its sizes at its first show, when this page
+    // did not exist: a guest's window signed in later); one kept has it
+    // already. Before the first show the window has no scale yet: showing it
+    // styles and sizes every page.
     const double scale = m_fStretchFactor;
-    const auto made = [scale](auto &page, auto create) {
+    const auto made = [this, scale](auto &page, auto create) {
         if (!page) {
             page = create();
             if (scale > 0) {
+                m_scaler.recordWidgetTree(page.get());
+                m_scaler.scaleWidget(scale, page.get(), false);
                 page->updateDpi(scale);
             }
         }
@@ -203,12 +208,7 @@ void CHomeDlg::initContentPages()
     KD_LOG << "login status:" << status << "CCM:" << isCcmAccount();
     QList<QWidget *> pages;
     if (status == enums::AnonymousLoggedIn) {
-        pages << made(m_pJoinConfWidget, [this] {
-            auto page = std::make_unique<CJoinConfWidget>(nullptr);
-            m_scaler.recordWidgetTree(page.get());
-            m_scaler.scaleWidget(m_fStretchFactor > 0 ? m_fStretchFactor : 1.0, page.get(), false);
-            return page;
-        });
+        pages << made(m_pJoinConfWidget, [] { return std::make_unique<CJoinConfWidget>(nullptr); });
     } else if (!isCcmAccount()) {
         pages << made(m_pConferencesWidget, [this] {
             auto page = std::make_unique<CConferencesWidget>(nullptr);
@@ -370,6 +370,8 @@ void CHomeDlg::slotOnLoginStatusChanged(enums::LoginStatus loginStatus)
         m_pUi->m_pBtnJoinConf->setVisible(loginStatus != enums::AnonymousLoggedIn);
         initMenu();
         initContentPages();
+        // The rebuilt menu has nothing selected: mark the page shown.
+        m_pUi->m_pLvMenus->selectRow(m_pUi->m_pStackedWgtContent->currentIndex());
         return;
     }
     if (loginStatus != enums::NotLogin) {
