@@ -22,6 +22,7 @@
 #include "models/ctrustedcertificates.h"
 #include "views/web/cwebbrowserloadfailedform.h"
 #include "views/web/cwebbrowserloadingform.h"
+#include "views/web/cwebloadwatch.h"
 #include "webtest.h"
 
 using confserver::CConfServer;
@@ -73,6 +74,7 @@ private slots:
     void addressesFromTheFile();
     void fourFormsFailInOneTimeout();
     void olderDesktopLoadsLate();
+    void slowAnswerIsAskedForOnce();
     void loadDroppedByTheCacheSwitchStartsOver();
 
 private:
@@ -218,6 +220,22 @@ void TestWebPageOverrides::olderDesktopLoadsLate()
     QVERIFY(form.loadingForm()->isVisible());
     QVERIFY(waitPageShown(&form));
     QCOMPARE(starts.size(), 1);
+}
+
+// A server slow to answer, long after the profile's switch, is waited for:
+// its page is not asked for again.
+void TestWebPageOverrides::slowAnswerIsAskedForOnce()
+{
+    // The earlier rows took one load time-out at least.
+    QVERIFY(CWebPageEngineCustomization::msSinceCacheSwitch() > 2 * kd_app::views::CWebLoadWatch::kSettleMs);
+    const int before = int(m_plain->requestsTo(kPage).size());
+    m_plain->addFault(CFault{kPage, CFault::Kind::Delay, 2 * kd_app::views::CWebLoadWatch::kSettleMs, 1});
+    CWebBrowserWrapperForm form(0, nullptr);
+    form.updateDpi(1.0);
+    form.resize(640, 480);
+    form.show();
+    QVERIFY(waitPageShown(&form));
+    QCOMPARE(int(m_plain->requestsTo(kPage).size()), before + 1);
 }
 
 // The first page of a process switches the shared profile to no cache; the
