@@ -53,7 +53,7 @@ void TestConfMngtDlg::initTestCase()
     QVERIFY(m_fixture.signIn("demo", "Demo2026!"));
     kd_app::views::CHomeDlg *home = kd_app::views::CHomeDlg::getInstance();
     QTRY_VERIFY(home->webMeetingsPage());
-    QVERIFY(waitFirstPageShown(home->webMeetingsPage()));
+    QVERIFY(waitPageShown(home->webMeetingsPage()));
     shoot(home, QString("meetings-page-scale%1").arg(home->stretchFactor()));
     home->hide();
     CCallController &calls = CCallController::getInstance();
@@ -169,7 +169,8 @@ void TestConfMngtDlg::failedPagesAndReload()
     }
     shoot(&blank, "loading-cover-scale1");
     // The blank page loads as far as the browser can tell, yet stays covered.
-    QVERIFY(waitUntil([&blank] { return blank.currentPage()->url().path() == "/portal/conferences"; }, kdtest::kStateWaitMs));
+    QVERIFY(waitUntil([&blank] { return blank.currentPage()->url().path() == "/portal/conferences"; },
+                      kdtest::kStateWaitMs));
     if (waitShortlyBeforeLoadTimeout(clock)) {
         QVERIFY(blank.loadingForm()->isVisible() && !blank.loadFailedForm()->isVisible());
     }

@@ -3,6 +3,7 @@
 // pages use it, an expired token, a crashed renderer and the program's exit.
 
 #include <csignal>
+#include <cstdio>
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -75,7 +76,7 @@ void TestWebBrowserForm::initTestCase()
     // window stays out of the way.
     kd_app::views::CHomeDlg *home = kd_app::views::CHomeDlg::getInstance();
     QTRY_VERIFY(home->webMeetingsPage());
-    QVERIFY(waitFirstPageShown(home->webMeetingsPage()));
+    QVERIFY(waitPageShown(home->webMeetingsPage()));
     home->hide();
     m_pLog = new CLogCapture;
 }
@@ -422,8 +423,9 @@ static int runUntilExit()
         return 2;
     }
     kd_app::views::CHomeDlg *home = kd_app::views::CHomeDlg::getInstance();
-    const bool shown = waitUntil([home] { return home->isVisible() && home->webMeetingsPage(); }, kdtest::kStateWaitMs) &&
-                       waitFirstPageShown(home->webMeetingsPage());
+    const bool shown =
+        waitUntil([home] { return home->isVisible() && home->webMeetingsPage(); }, kdtest::kStateWaitMs) &&
+        waitPageShown(home->webMeetingsPage());
     if (!shown) {
         return 3;
     }

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QWebEngineProfile>
 
 #include "statewait.h"
 #include "app/cplatform.h"
@@ -21,6 +22,7 @@
 #include "models/ctrustedcertificates.h"
 #include "views/web/cwebbrowserloadfailedform.h"
 #include "views/web/cwebbrowserloadingform.h"
+#include "views/web/cwebloadwatch.h"
 #include "webtest.h"
 
 using confserver::CConfServer;
@@ -28,6 +30,7 @@ using confserver::CConfStore;
 using confserver::CFault;
 using kd_app::helpers::CAppConfigUtils;
 using kd_app::views::CWebBrowserWrapperForm;
+using kd_app::views::CWebPageEngineCustomization;
 
 namespace {
 
@@ -71,6 +74,8 @@ private slots:
     void addressesFromTheFile();
     void fourFormsFailInOneTimeout();
     void olderDesktopLoadsLate();
+    void slowAnswerIsAskedForOnce();
+    void loadDroppedByTheCacheSwitchStartsOver();
 
 private:
     QTemporaryDir m_userData;
@@ -215,6 +220,44 @@ void TestWebPageOverrides::olderDesktopLoadsLate()
     QVERIFY(form.loadingForm()->isVisible());
     QVERIFY(waitPageShown(&form));
     QCOMPARE(starts.size(), 1);
+}
+
+// A server slow to answer, long after the profile's switch, is waited for:
+// its page is not asked for again.
+void TestWebPageOverrides::slowAnswerIsAskedForOnce()
+{
+    // The earlier rows took one load time-out at least.
+    QVERIFY(CWebPageEngineCustomization::msSinceCacheSwitch() > 2 * kd_app::views::CWebLoadWatch::kSettleMs);
+    const int before = int(m_plain->requestsTo(kPage).size());
+    m_plain->addFault(CFault{kPage, CFault::Kind::Delay, 2 * kd_app::views::CWebLoadWatch::kSettleMs, 1});
+    CWebBrowserWrapperForm form(0, nullptr);
+    form.updateDpi(1.0);
+    form.resize(640, 480);
+    form.show();
+    QVERIFY(waitPageShown(&form));
+    QCOMPARE(int(m_plain->requestsTo(kPage).size()), before + 1);
+}
+
+// The first page of a process switches the shared profile to no cache; the
+// browser then replaces the profile's network state and silently drops a
+// load under way at that moment. The form loads its page again by itself:
+// nobody has to press "Reload".
+void TestWebPageOverrides::loadDroppedByTheCacheSwitchStartsOver()
+{
+    const int before = int(m_plain->requestsTo(kPage).size());
+    // The answer is held back, so that the request is under way when the
+    // switch comes; the page loaded again is answered at once.
+    m_plain->addFault(CFault{kPage, CFault::Kind::Delay, 25000, 1});
+    CWebBrowserWrapperForm form(0, nullptr);
+    form.updateDpi(1.0);
+    form.resize(640, 480);
+    form.show();
+    QVERIFY(waitUntil([&] { return int(m_plain->requestsTo(kPage).size()) == before + 1; }, kdtest::kStateWaitMs));
+    QWebEngineProfile::defaultProfile()->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+    QCOMPARE(CWebPageEngineCustomization::uncachedProfile()->httpCacheType(), QWebEngineProfile::NoCache);
+    QVERIFY(waitPageShown(&form));
+    QVERIFY(!form.loadFailedForm()->isVisible());
+    QVERIFY(int(m_plain->requestsTo(kPage).size()) > before + 1);
 }
 
 KD_WEB_TEST_MAIN(TestWebPageOverrides)

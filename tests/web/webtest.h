@@ -4,12 +4,10 @@
 // the process's own, the program's start-up attribute, a signed-in "CCM"
 // account on the local server, and synchronous helpers around pages.
 
-#include <cstdio>
 #include <functional>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -44,8 +42,8 @@ inline QByteArray nativeSeed()
 // longer number or word, such as a port the server happened to get.
 inline bool showsSecret(const QString &text, const QString &secret)
 {
-    const QRegularExpression alone(QStringLiteral("(?<![0-9A-Za-z])%1(?![0-9A-Za-z])")
-                                       .arg(QRegularExpression::escape(secret)));
+    const QRegularExpression alone(
+        QStringLiteral("(?<![0-9A-Za-z])%1(?![0-9A-Za-z])").arg(QRegularExpression::escape(secret)));
     return alone.match(text).hasMatch();
 }
 
@@ -70,25 +68,6 @@ inline bool clickOnPage(QWebEnginePage *page, const QString &rowText, const QStr
 inline bool waitPageShown(kd_app::views::CWebBrowserWrapperForm *form, int timeoutMs = kdtest::kStateWaitMs)
 {
     return waitUntil([form] { return form->isPageCreated() && form->webView()->isVisible(); }, timeoutMs);
-}
-
-// The home window's first page, as a user gets it: where the browser's first
-// load stalls (now and then, under load, with several browsers starting at
-// once; cause not known) the form's failure cover offers "Reload", and the
-// user presses it once. Says on stderr when it had to.
-inline bool waitFirstPageShown(kd_app::views::CWebBrowserWrapperForm *form)
-{
-    const auto shown = [form] { return form->isPageCreated() && form->webView()->isVisible(); };
-    auto *reload = form->loadFailedForm()->findChild<QPushButton *>(QStringLiteral("pBtReload"));
-    if (!waitUntil([&] { return shown() || form->loadFailedForm()->isVisible(); }, kdtest::kStateWaitMs)) {
-        return false;
-    }
-    if (shown() || !reload) {
-        return shown();
-    }
-    std::fprintf(stderr, "the first page load stalled; pressing Reload\n");
-    reload->click();
-    return waitUntil(shown, kdtest::kStateWaitMs);
 }
 
 // Waits until shortly before the load time-out of forms shown after `clock`

@@ -21,6 +21,7 @@
 #include "views/web/cwebbrowserloadfailedform.h"
 #include "views/web/cwebbrowserloadingform.h"
 #include "views/web/cwebjscontext.h"
+#include "views/web/cwebloadwatch.h"
 #include "views/web/cwebpageenginecustomization.h"
 
 namespace kd_app {
@@ -91,6 +92,9 @@ CWebBrowserWrapperForm::CWebBrowserWrapperForm(int webBrowserUrlType, QWidget *p
     m_pWebView->hide();
     m_pLoadingForm->hide();
     m_pLoadFailedForm->hide();
+
+    m_pLoadWatch = new CWebLoadWatch(this);
+    connect(m_pLoadWatch, &CWebLoadWatch::sigLoadLost, this, &CWebBrowserWrapperForm::slotOnLoadLost);
 
     m_pTimerTimeout = new QTimer(this);
     m_pTimerTimeout->setSingleShot(true);
@@ -190,6 +194,7 @@ void CWebBrowserWrapperForm::loadUrl()
         return;
     }
     m_pPage->load(QUrl(getUrl(), QUrl::TolerantMode));
+    m_pLoadWatch->watch(m_pPage);
 }
 
 void CWebBrowserWrapperForm::slotOnTimerLoadUrl()
@@ -322,6 +327,13 @@ void CWebBrowserWrapperForm::slotOnTimerTimeout()
     m_pWebView->hide();
     m_pLoadingForm->hide();
     m_pLoadFailedForm->show();
+}
+
+void CWebBrowserWrapperForm::slotOnLoadLost()
+{
+    // What "Reload" on the failure cover would do, before the cover shows.
+    KD_LOG << "m_webBrowserUrlType:" << m_webBrowserUrlType << ", load again";
+    loadStart();
 }
 
 void CWebBrowserWrapperForm::slotReload()

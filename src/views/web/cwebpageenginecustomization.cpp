@@ -1,5 +1,6 @@
 #include "cwebpageenginecustomization.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QWebChannel>
 #include <QWebEngineCertificateError>
@@ -22,6 +23,19 @@ QSet<CWebPageEngineCustomization *> &livePages()
     return pages;
 }
 
+const QElapsedTimer &processClock()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid()) {
+        clock.start();
+    }
+    return clock;
+}
+
+// When uncachedProfile() last switched the profile, on processClock(); -1
+// before it ever did.
+qint64 g_cacheSwitchedAtMs = -1;
+
 } // namespace
 
 // The server's pages change with every sign-in and meeting: a cached answer
@@ -32,9 +46,23 @@ QWebEngineProfile *CWebPageEngineCustomization::uncachedProfile()
 {
     QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
     if (profile->httpCacheType() != QWebEngineProfile::NoCache) {
+        // The browser replaces the profile's network state a moment later,
+        // dropping loads under way then (see CWebLoadWatch).
         profile->setHttpCacheType(QWebEngineProfile::NoCache);
+        g_cacheSwitchedAtMs = clockMs();
+        KD_LOG << "the profile keeps no HTTP cache from now on";
     }
     return profile;
+}
+
+qint64 CWebPageEngineCustomization::clockMs()
+{
+    return processClock().elapsed();
+}
+
+qint64 CWebPageEngineCustomization::msSinceCacheSwitch()
+{
+    return g_cacheSwitchedAtMs < 0 ? -1 : clockMs() - g_cacheSwitchedAtMs;
 }
 
 CWebPageEngineCustomization::CWebPageEngineCustomization(QObject *parent) : QWebEnginePage(uncachedProfile(), parent)

@@ -27,6 +27,11 @@ public:
     static int liveCount();
     // The default profile, without an HTTP cache.
     static QWebEngineProfile *uncachedProfile();
+    // Milliseconds on a clock of the process that never goes back.
+    static qint64 clockMs();
+    // How long ago uncachedProfile() switched the profile to no cache; -1
+    // when it never had to.
+    static qint64 msSinceCacheSwitch();
 
     // A new page shown in the view, with a web channel (a child of the page)
     // on which the page's scripts reach bridge under bridgeName.

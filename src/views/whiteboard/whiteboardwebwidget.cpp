@@ -12,6 +12,7 @@
 #include "models/ccallcontroller.h"
 #include "ui_whiteboardwebwidget.h"
 #include "views/base/cdisplayscale.h"
+#include "views/web/cwebloadwatch.h"
 #include "views/web/cwebpageenginecustomization.h"
 #include "views/whiteboard/webwhiteboardjscontext.h"
 
@@ -47,6 +48,11 @@ WhiteBoardWebWidget::WhiteBoardWebWidget(QWidget *parent)
     // view stays hidden, as a shown view without a page makes one itself.
     m_pWebView->hide();
     connect(m_pJsContext, &WebWhiteBoardJSContext::sigBoardConnected, this, &WhiteBoardWebWidget::slotBoardConnected);
+    m_pLoadWatch = new CWebLoadWatch(this);
+    connect(m_pLoadWatch, &CWebLoadWatch::sigLoadLost, this, [this] {
+        KD_LOG << "load again";
+        loadStart();
+    });
 }
 
 WhiteBoardWebWidget::~WhiteBoardWebWidget()
@@ -101,6 +107,7 @@ void WhiteBoardWebWidget::loadUrl()
     // running requests still use.
     KD_LOG << "begin to load url, cache:" << m_pPage->profile()->httpCacheType();
     m_pPage->load(getUrl());
+    m_pLoadWatch->watch(m_pPage);
 }
 
 void WhiteBoardWebWidget::loadStart()

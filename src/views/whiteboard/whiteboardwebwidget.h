@@ -17,6 +17,7 @@ class WhiteBoardWebWidget;
 namespace kd_app {
 namespace views {
 
+class CWebLoadWatch;
 class CWebPageEngineCustomization;
 class WebWhiteBoardJSContext;
 
@@ -108,6 +109,7 @@ private:
     // The view's page, kept here: asking a view without one for its page
     // would make a default page behind our back.
     QPointer<CWebPageEngineCustomization> m_pPage;
+    CWebLoadWatch *m_pLoadWatch = nullptr;
 };
 
 } // namespace views

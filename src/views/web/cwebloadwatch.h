@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class QWebEnginePage;
+
+namespace kd_app {
+namespace views {
+
+// Notices a page load that the browser has dropped. When the profile is
+// switched to no HTTP cache (CWebPageEngineCustomization::uncachedProfile,
+// at the first page of the process), the browser clears the cache and then
+// replaces the profile's network state, a moment later that nobody is told
+// of. A navigation whose request is under way then is cancelled without a
+// word: the page stays at its start for good, and only a new load gets
+// through. A load that began no earlier than kSettleMs before such a switch,
+// and that still shows no sign of life once the switch is kSettleMs old, is
+// reported lost, so that its owner loads it again. The browser tells such a
+// load from one whose server is slow in no way: a page that takes longer
+// than that to answer right after a switch is asked for once more.
+class CWebLoadWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kSettleMs = 5000;
+
+    explicit CWebLoadWatch(QObject *parent);
+
+    // Watches the load that was just started in page.
+    void watch(QWebEnginePage *page);
+
+signals:
+    void sigLoadLost();
+
+private:
+    void check();
+
+    QTimer m_timer;
+    QPointer<QWebEnginePage> m_pPage;
+    QMetaObject::Connection m_progress;
+    QMetaObject::Connection m_finished;
+    qint64 m_startedAtMs = 0;
+    bool m_bAlive = false;
+};
+
+} // namespace views
+} // namespace kd_app
