@@ -123,8 +123,13 @@ void TestWhiteBoardPage::cleanup()
     if (!m_pLog) {
         return;
     }
+    // A join that failed left no token to look for.
+    QStringList tokens{m_firstToken, m_call.token()};
+    tokens.removeAll(QString());
     for (const QString &line : m_pLog->all()) {
-        QVERIFY2(!line.contains(m_firstToken) && !line.contains(m_call.token()), qPrintable(line));
+        for (const QString &token : qAsConst(tokens)) {
+            QVERIFY2(!line.contains(token), qPrintable(line));
+        }
     }
 }
 
@@ -232,7 +237,8 @@ void TestWhiteBoardPage::commands()
     } else if (name == "didChangeBackGround") {
         board.didChangeBackGround();
     }
-    QVERIFY(waitUntil([&] { return !runScript(board.currentPage(), "window.__calls").toList().isEmpty(); }, kdtest::kStateWaitMs));
+    QVERIFY(waitUntil([&] { return !runScript(board.currentPage(), "window.__calls").toList().isEmpty(); },
+                      kdtest::kStateWaitMs));
     QCOMPARE(runScript(board.currentPage(), "window.__calls").toStringList(), QStringList{call});
     const QVariant shown = boardState().value(field);
     QCOMPARE(QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{shown}).toJson(QJsonDocument::Compact)),

@@ -87,8 +87,10 @@ void TestWhiteBoardUpload::init()
 void TestWhiteBoardUpload::cleanup()
 {
     m_call.server().clearFaults();
+    // A join that failed left no token to look for.
+    const QString token = m_call.token();
     for (const QString &line : m_pLog->all()) {
-        QVERIFY2(!line.contains(m_call.token()), qPrintable(line));
+        QVERIFY2(token.isEmpty() || !line.contains(token), qPrintable(line));
     }
 }
 

@@ -70,13 +70,22 @@ public:
     {
         fixture::CLoginManager &login = fixture::CLoginManager::getInstance();
         if (!login.login(QStringLiteral("127.0.0.1"), m_bTls, m_server->port(), QStringLiteral("demo"),
-                         QStringLiteral("Demo2026!")) ||
-            !QTest::qWaitFor([&login] { return login.getLoginStatus() == fixture::enums::LoggedIn; }, kdtest::kStateWaitMs)) {
+                         QStringLiteral("Demo2026!"))) {
+            qWarning("join: the sign-in did not start");
+            return false;
+        }
+        if (!QTest::qWaitFor([&login] { return login.getLoginStatus() == fixture::enums::LoggedIn; },
+                             kdtest::kStateWaitMs)) {
+            qWarning("join: not signed in, login status %d", int(login.getLoginStatus()));
             return false;
         }
         fixture::CCallController &calls = fixture::CCallController::getInstance();
         calls.dialOut(QString::number(kMeeting), QString(), true, QString());
-        return QTest::qWaitFor([&calls] { return !calls.getAcsJsonWebToken().isEmpty(); }, kdtest::kStateWaitMs);
+        if (!QTest::qWaitFor([&calls] { return !calls.getAcsJsonWebToken().isEmpty(); }, kdtest::kStateWaitMs)) {
+            qWarning("join: no whiteboard token, call status %d", int(calls.getCallStatus()));
+            return false;
+        }
+        return true;
     }
 
     void leave() { fixture::resetClient(m_control); }
