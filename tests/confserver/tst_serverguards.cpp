@@ -773,7 +773,11 @@ void TestServerGuards::waitingPollsLeaveWorkersForOthers()
 // Everything a client on the same network might send at once, each from an
 // address of its own: bodies without a length, anonymous archives, heads
 // that never end, whiteboard polls that wait and strokes without end. A
-// request from yet another address is answered within a second throughout.
+// request from yet another address is answered throughout: within a second
+// on an ordinary machine. The bound is what tells served from starved on a
+// machine many times slower, where the attack's own threads take the CPU as
+// well: a request that had to wait for an attacker's connection would wait
+// for a head's 10 s or a poll's 20 s.
 void TestServerGuards::anotherAddressIsServedUnderAttack()
 {
     CLimitedServer server{CServerLimits()};
@@ -837,13 +841,14 @@ void TestServerGuards::anotherAddressIsServedUnderAttack()
         polls.back()->send(poll);
     }
 
+    constexpr qint64 kServedWithinMs = 5000;
     QString slowest;
     for (int i = 0; i < 20; ++i) {
         CRawConnection plain(port, "127.0.0.2");
         QElapsedTimer clock;
         clock.start();
         const bool answered = plain.isConnected() && plain.send(kFeaturesRequest) && plain.status(10000) == 200;
-        if (!answered || clock.elapsed() >= 1000) {
+        if (!answered || clock.elapsed() >= kServedWithinMs) {
             slowest = QStringLiteral("request %1: %2 after %3 ms")
                           .arg(i)
                           .arg(answered ? "answered" : "not answered")
