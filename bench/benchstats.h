@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <vector>
 
+#include <QApplication>
 #include <QFile>
 
+#include "app/cplatform.h"
 #include "childprocesses.h"
 #include "ownxvfb.h"
 
@@ -21,6 +23,28 @@ inline bool privateDisplayStarted(const OwnXvfb &xvfb)
         std::fprintf(stderr, "no private X server: %s\n", xvfb.error().c_str());
     }
     return xvfb.ok();
+}
+
+// The engine as the program talks to it, through its HTTP back-end, with
+// the given devices ("synthetic" or the machine's own, "system").
+inline void useHttpEngine(const char *devices)
+{
+    qputenv("KDSDK_BACKEND", "http");
+    qputenv("KDSDK_DEVICES", devices);
+}
+
+// The rendering the program chooses before its application object.
+inline void renderAsTheProgram()
+{
+    kd_app::CPlatform::chooseRendering();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+// The client logs every request and row: dropped, the figures stay readable.
+inline void dropLogMessages()
+{
+    qSetMessagePattern(QString());
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
 }
 
 // The command line "bench [part] [runs]": whether a part is to run (all of

@@ -204,12 +204,10 @@ int main(int argc, char *argv[])
     if (!privateDisplayStarted(xvfb)) {
         return 1;
     }
-    qputenv("KDSDK_BACKEND", "http");
-    qputenv("KDSDK_DEVICES", "synthetic");
+    useHttpEngine("synthetic");
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
-    // The client logs every request and row; keep the figures readable.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    dropLogMessages();
 
     QTemporaryDir appData;
     confserver::CConfStore store;

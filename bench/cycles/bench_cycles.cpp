@@ -31,7 +31,6 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/cplatform.h"
 #include "alertanswerer.h"
 #include "benchstats.h"
 #include "cconfserver.h"
@@ -331,14 +330,10 @@ int main(int argc, char *argv[])
     if (!privateDisplayStarted(xvfb)) {
         return 1;
     }
-    qputenv("KDSDK_BACKEND", "http");
-    qputenv("KDSDK_DEVICES", "synthetic");
-    // The rendering the program chooses before its application object.
-    kd_app::CPlatform::chooseRendering();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    useHttpEngine("synthetic");
+    renderAsTheProgram();
     QApplication app(argc, argv);
-    // The client logs every request and row; keep the figures readable.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    dropLogMessages();
 
     QTemporaryDir appData;
     qputenv("appdata", QFile::encodeName(appData.path()));

@@ -25,7 +25,6 @@
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 
-#include "app/cplatform.h"
 #include "benchstats.h"
 #include "cconfserver.h"
 #include "cconfstore.h"
@@ -333,13 +332,9 @@ int main(int argc, char *argv[])
     if (!privateDisplayStarted(xvfb)) {
         return 1;
     }
-    // The rendering the program chooses before its application object.
-    kd_app::CPlatform::chooseRendering();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    renderAsTheProgram();
     QApplication app(argc, argv);
-    // The client logs every request and row; keep the figures readable.
-    qSetMessagePattern(QString());
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    dropLogMessages();
 
     // "meetings" or "contacts" runs only that part.
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();

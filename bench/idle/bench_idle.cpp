@@ -228,12 +228,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "no PulseAudio server of its own\n");
         return 1;
     }
-    qputenv("KDSDK_BACKEND", "http");
-    qputenv("KDSDK_DEVICES", "system");
+    useHttpEngine("system");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
-    // The client logs every request and row; keep the figures readable.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    dropLogMessages();
 
     const BenchArgs args(argc, argv);
     bool ok = true;

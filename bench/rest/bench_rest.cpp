@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 
+#include "benchstats.h"
 #include "cconfserver.h"
 #include "cconfstore.h"
 #include "models/cucmapimanager.h"
@@ -79,9 +80,7 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    // The client logs every request; keep the figures readable.
-    qSetMessagePattern(QString());
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    dropLogMessages();
 
     const QByteArray meetings = meetingsReply();
     const QByteArray users = usersReply();
