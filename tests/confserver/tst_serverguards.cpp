@@ -11,6 +11,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -584,7 +586,9 @@ void TestServerGuards::slowClientsDoNotHoldTheServer()
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        QVERIFY(::connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0);
+        QVERIFY2(socket >= 0, std::strerror(errno));
+        QVERIFY2(::connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0,
+                 qPrintable(QStringLiteral("connection %1: %2").arg(i).arg(QString::fromLocal8Bit(std::strerror(errno)))));
         slow.push_back(socket);
     }
     std::atomic<bool> done{false};
