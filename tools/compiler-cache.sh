@@ -10,5 +10,9 @@ if command -v ccache >/dev/null; then
     export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
     # The precompiled Qt headers: cached by their contents, not their times.
     export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+    # Take what a compile includes from the compiler's own list of
+    # dependencies instead of running the preprocessor first: on a cache miss
+    # (every compile on a new machine) that saves a second or more each.
+    export CCACHE_DEPEND=${CCACHE_DEPEND:-1}
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
