@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "views/web/cwebviewsmodule.h"
+#include "views/webengine/cwebpageenginecustomization.h"
 #include "webpagewait.h"
 
 // Saves a picture of the window as the screen shows it (the browser draws
