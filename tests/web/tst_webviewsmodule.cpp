@@ -80,7 +80,8 @@ void TestWebViewsModule::brokenModuleIsReported()
     }
     QVERIFY(!CWebViewsModule::load(path));
     QVERIFY(!CWebViewsModule::isLoaded());
-    QVERIFY2(!CWebViewsModule::errorString().isEmpty(), "the failure says nothing");
+    // The log names the file, so that whoever reads it knows what to put back.
+    QVERIFY2(CWebViewsModule::errorString().contains(path), qPrintable(CWebViewsModule::errorString()));
     QVERIFY(!browserMapped());
 }
 

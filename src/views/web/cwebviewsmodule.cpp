@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLibrary>
 
 #include "helpers/clogformat.h"
@@ -43,11 +44,17 @@ bool CWebViewsModule::load(const QString &path)
     if (g_factory || takeLinkedModule()) {
         return true;
     }
+    // QLibrary tries other names for a file that is not there and reports
+    // the last one; the path looked for says more.
     QLibrary library(path);
     library.setLoadHints(QLibrary::PreventUnloadHint);
-    auto entry = reinterpret_cast<FactoryEntry>(library.resolve(KD_WEB_VIEWS_ENTRY));
+    auto entry = QFileInfo::exists(path) && library.load()
+                     ? reinterpret_cast<FactoryEntry>(library.resolve(KD_WEB_VIEWS_ENTRY))
+                     : nullptr;
     if (!entry) {
-        g_error = library.errorString();
+        g_error = !QFileInfo::exists(path) ? QStringLiteral("%1 is missing").arg(path)
+                  : library.isLoaded()     ? QStringLiteral("%1 has no %2").arg(path, QLatin1String(KD_WEB_VIEWS_ENTRY))
+                                           : library.errorString();
         KD_WARN << "no web views, pages cannot be shown:" << g_error;
         return false;
     }
