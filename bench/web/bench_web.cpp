@@ -83,7 +83,11 @@ int main(int argc, char **argv)
         return 1;
     }
     kd_app::views::CHomeDlg *home = kd_app::views::CHomeDlg::getInstance();
-    waitUntil([home] { return home->webMeetingsPage() && home->webMeetingsPage()->isPageCreated(); }, 60000);
+    waitUntil(
+        [home] {
+            return browserForm(home->webMeetingsPage()) && browserForm(home->webMeetingsPage())->isPageCreated();
+        },
+        60000);
     const double firstMs = first.nsecsElapsed() / 1e6;
     home->hide();
 

@@ -22,7 +22,7 @@
 #include <QScreen>
 
 #include "benchstats.h"
-#include "views/whiteboard/whiteboardwebwidget.h"
+#include "views/webengine/whiteboardwebwidget.h"
 #include "webpagetest.h"
 #include "whiteboardfixture.h"
 

@@ -2442,6 +2442,13 @@ Please input at least %4 combinations by upper case letters, numbers and special
     </message>
 </context>
 <context>
+    <name>kd_app::views::WhiteBoardUnavailablePane</name>
+    <message>
+        <source>The whiteboard could not be started.</source>
+        <translation>The whiteboard could not be started.</translation>
+    </message>
+</context>
+<context>
     <name>kd_app::views::WhiteBoardDlg</name>
     <message>
         <source>PRODUCT_NAME</source>

@@ -2457,6 +2457,13 @@ Please input at least %4 combinations by upper case letters, numbers and special
     </message>
 </context>
 <context>
+    <name>kd_app::views::WhiteBoardUnavailablePane</name>
+    <message>
+        <source>The whiteboard could not be started.</source>
+        <translation>无法启动白板。</translation>
+    </message>
+</context>
+<context>
     <name>kd_app::views::WhiteBoardDlg</name>
     <message>
         <source>PRODUCT_NAME</source>

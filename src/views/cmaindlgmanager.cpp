@@ -23,7 +23,7 @@
 #include "views/login/clogindlg.h"
 #include "views/sharing/cbackgroundwidget.h"
 #include "views/upgrade/cdownloadthread.h"
-#include "views/web/cwebpageenginecustomization.h"
+#include "views/web/cwebviewsmodule.h"
 
 namespace kd_app {
 namespace views {
@@ -500,7 +500,7 @@ void CMainDlgManager::exitApp()
     CHomeDlg::getInstance()->stopWebPages();
     // The browser's profile goes with the application object and must not
     // find a page still alive (the conference window's, the whiteboard's).
-    CWebPageEngineCustomization::releaseAll();
+    CWebViewsModule::releaseAllPages();
     CKDSdkManager::releaseInstance();
     helpers::CUserConfigUtils::releaseInstance();
     CDownloadThread::getInstance()->Tquit();

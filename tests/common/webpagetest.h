@@ -11,7 +11,8 @@
 #include <QWidget>
 #include <QtTest>
 
-#include "views/web/cwebpageenginecustomization.h"
+#include "views/web/cwebviewsmodule.h"
+#include "views/webengine/cwebpageenginecustomization.h"
 #include "webpagewait.h"
 
 // Saves a picture of the window as the screen shows it (the browser draws
@@ -51,6 +52,6 @@ private:
         QApplication app(argc, argv);                                                                                  \
         TestClass test;                                                                                                \
         const int failed = QTest::qExec(&test, argc, argv);                                                            \
-        kd_app::views::CWebPageEngineCustomization::releaseAll();                                                      \
+        kd_app::views::CWebViewsModule::releaseAllPages();                                                             \
         return failed;                                                                                                 \
     }

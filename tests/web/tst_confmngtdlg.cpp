@@ -77,7 +77,7 @@ void TestConfMngtDlg::controlPageOfTheCall()
     QCOMPARE(m_pDlg->windowFlags() & Qt::FramelessWindowHint, Qt::FramelessWindowHint);
     m_pDlg->updatePage();
     m_pDlg->show();
-    CWebBrowserWrapperForm *form = m_pDlg->pageForm();
+    CWebBrowserWrapperForm *form = browserForm(m_pDlg->pageForm());
     QVERIFY(waitPageShown(form));
     const QString address = form->currentPage()->url().toString();
     QVERIFY2(address.contains("/portal/confControl?token=") && address.endsWith("&numericId=80002"),
@@ -118,7 +118,7 @@ void TestConfMngtDlg::maximiseRestoreAndScale()
         ScopedScreenDpi twice(192);
         QTRY_COMPARE(m_pDlg->stretchFactor(), 2.0);
         QCOMPARE(m_pDlg->size(), area.size());
-        QCOMPARE(m_pDlg->pageForm()->zoomFactor(), 2.0);
+        QCOMPARE(browserForm(m_pDlg->pageForm())->zoomFactor(), 2.0);
         shoot(m_pDlg.get(), "management-maximised-scale2");
         restore->click();
         max->click();

@@ -22,7 +22,7 @@
 #include "models/ctrustedcertificates.h"
 #include "views/web/cwebbrowserloadfailedform.h"
 #include "views/web/cwebbrowserloadingform.h"
-#include "views/web/cwebloadwatch.h"
+#include "views/webengine/cwebloadwatch.h"
 #include "webtest.h"
 
 using confserver::CConfServer;

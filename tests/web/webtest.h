@@ -18,8 +18,8 @@
 #include "helpers/cscripttext.h"
 #include "homefixture.h"
 #include "views/web/cwebbrowserloadfailedform.h"
-#include "views/web/cwebbrowserwrapperform.h"
-#include "views/web/cwebpageenginecustomization.h"
+#include "views/webengine/cwebbrowserwrapperform.h"
+#include "views/webengine/cwebpageenginecustomization.h"
 #include "webpagetest.h"
 
 // The demo organisation as a "CCM" server with its pages under "/portal/".
@@ -64,10 +64,18 @@ inline bool clickOnPage(QWebEnginePage *page, const QString &rowText, const QStr
     return runScript(page, script).toBool();
 }
 
-// Shown, its page reported ready and uncovered.
-inline bool waitPageShown(kd_app::views::CWebBrowserWrapperForm *form, int timeoutMs = kdtest::kStateWaitMs)
+// The browser's form behind a window's page (the module linked into the
+// test makes every page the program shows).
+inline kd_app::views::CWebBrowserWrapperForm *browserForm(kd_app::views::CWebPageForm *page)
 {
-    return waitUntil([form] { return form->isPageCreated() && form->webView()->isVisible(); }, timeoutMs);
+    return qobject_cast<kd_app::views::CWebBrowserWrapperForm *>(page);
+}
+
+// Shown, its page reported ready and uncovered.
+inline bool waitPageShown(kd_app::views::CWebPageForm *page, int timeoutMs = kdtest::kStateWaitMs)
+{
+    kd_app::views::CWebBrowserWrapperForm *form = browserForm(page);
+    return form && waitUntil([form] { return form->isPageCreated() && form->webView()->isVisible(); }, timeoutMs);
 }
 
 // Waits until shortly before the load time-out of forms shown after `clock`

@@ -29,7 +29,7 @@
 #include "views/home/chomedlg.h"
 #include "views/whiteboard/whiteboarddlg.h"
 #include "views/whiteboard/whiteboardtopwidget.h"
-#include "views/whiteboard/whiteboardwebwidget.h"
+#include "views/webengine/whiteboardwebwidget.h"
 #include "webpagetest.h"
 #include "xdoinput.h"
 #include "xstacking.h"

@@ -22,13 +22,13 @@
 #include "views/annotation/paintlistwidget.h"
 #include "views/call/clayoutstacking.h"
 #include "views/call/toolbar/ccontrolvolumewidget.h"
-#include "views/web/cwebpageenginecustomization.h"
+#include "views/webengine/cwebpageenginecustomization.h"
 #include "webpagetest.h"
 #include "xstacking.h"
 #include "views/whiteboard/whiteboarddlg.h"
 #include "views/whiteboard/whiteboardselectbgwidget.h"
 #include "views/whiteboard/whiteboardtopwidget.h"
-#include "views/whiteboard/whiteboardwebwidget.h"
+#include "views/webengine/whiteboardwebwidget.h"
 
 using namespace fixture;
 using kd_app::views::ColorWidget;
@@ -76,7 +76,8 @@ bool record(WhiteBoardDlg *dlg)
         return false;
     }
     page->setHtml(QString::fromLatin1(kRecordingPage));
-    return QTest::qWaitFor([page] { return runScript(page, "window.recording === true").toBool(); }, kdtest::kStateWaitMs);
+    return QTest::qWaitFor([page] { return runScript(page, "window.recording === true").toBool(); },
+                           kdtest::kStateWaitMs);
 }
 
 QStringList commands(WhiteBoardDlg *dlg)
@@ -554,7 +555,8 @@ void TestWhiteBoardDlg::firstShowPaints()
     QVERIFY(QTest::qWaitForWindowExposed(dlg));
     QScreen *screen = QGuiApplication::primaryScreen();
     QTRY_VERIFY_WITH_TIMEOUT(screen->grabWindow(dlg->winId()).toImage().pixelColor(dlg->width() - 200, 14) ==
-                                 QColor(0x31, 0x31, 0x31), kdtest::kStateWaitMs);
+                                 QColor(0x31, 0x31, 0x31),
+                             kdtest::kStateWaitMs);
 }
 
 void TestWhiteBoardDlg::popupsCloseOnDeactivation()
@@ -643,8 +645,9 @@ void TestWhiteBoardDlg::snapshot()
     QVERIFY(record(dlg));
     // The page has painted its bar.
     const QPoint bar = child<QWidget>(dlg, "m_pLayout")->mapTo(dlg, QPoint(400, 308));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        qGray(QGuiApplication::primaryScreen()->grabWindow(dlg->winId()).toImage().pixel(bar)) < 60, kdtest::kStateWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(qGray(QGuiApplication::primaryScreen()->grabWindow(dlg->winId()).toImage().pixel(bar)) <
+                                 60,
+                             kdtest::kStateWaitMs);
 
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     CAlertAnswerer answerer(QMessageBox::Yes);

@@ -9,12 +9,12 @@
 #include "custom_controls/qmenubutton.h"
 #include "views/annotation/colorwidget.h"
 #include "views/annotation/paintlistwidget.h"
-#include "views/web/cwebpageenginecustomization.h"
+#include "views/webengine/cwebpageenginecustomization.h"
 #include "webpagetest.h"
 #include "views/whiteboard/whiteboarddlg.h"
 #include "views/whiteboard/whiteboardselectbgwidget.h"
 #include "views/whiteboard/whiteboardtopwidget.h"
-#include "views/whiteboard/whiteboardwebwidget.h"
+#include "views/webengine/whiteboardwebwidget.h"
 #include "whiteboardfixture.h"
 
 using kd_app::views::WhiteBoardDlg;

@@ -13,9 +13,9 @@
 
 #include "statewait.h"
 #include "../engine/clogcapture.h"
-#include "views/web/cwebpageenginecustomization.h"
+#include "views/webengine/cwebpageenginecustomization.h"
 #include "views/whiteboard/webwhiteboardjscontext.h"
-#include "views/whiteboard/whiteboardwebwidget.h"
+#include "views/webengine/whiteboardwebwidget.h"
 #include "webpagetest.h"
 #include "whiteboardfixture.h"
 

@@ -10,7 +10,7 @@
 #include "views/whiteboard/cwhiteboardbackgroundupload.h"
 #include "views/whiteboard/webwhiteboardjscontext.h"
 #include "views/whiteboard/whiteboardselectbgwidget.h"
-#include "views/whiteboard/whiteboardwebwidget.h"
+#include "views/webengine/whiteboardwebwidget.h"
 #include "webpagetest.h"
 
 using kd_app::helpers::CLogFormat;

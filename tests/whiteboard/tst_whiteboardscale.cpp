@@ -9,7 +9,7 @@
 
 #include "screendpi.h"
 #include "views/whiteboard/whiteboarddlg.h"
-#include "views/whiteboard/whiteboardwebwidget.h"
+#include "views/webengine/whiteboardwebwidget.h"
 #include "webpagetest.h"
 #include "whiteboardfixture.h"
 

@@ -24,7 +24,8 @@
 #include "views/home/cjoinconfwidget.h"
 #include "views/profile/cmyinfodlg.h"
 #include "views/settings/csettingsform.h"
-#include "views/web/cwebbrowserwrapperform.h"
+#include "views/web/cwebpageform.h"
+#include "views/web/cwebviewsmodule.h"
 
 namespace kd_app {
 namespace views {
@@ -665,19 +666,19 @@ void CHomeDlg::slotOnLanguageChanged()
 // 2) pages in an embedded browser. A join from the meetings page opens the
 // join dialog; one from the contacts page is a direct call.
 
-std::unique_ptr<CWebBrowserWrapperForm> CHomeDlg::createWebPage(int pageType)
+std::unique_ptr<CWebPageForm> CHomeDlg::createWebPage(int pageType)
 {
     KD_LOG << "pageType:" << pageType;
-    auto page = std::make_unique<CWebBrowserWrapperForm>(pageType, nullptr);
+    std::unique_ptr<CWebPageForm> page = CWebViewsModule::createPageForm(pageType, nullptr);
     if (pageType == 0) {
-        connect(page.get(), &CWebBrowserWrapperForm::sigJoinConf, this, &CHomeDlg::slotJoinConf);
+        connect(page.get(), &CWebPageForm::sigJoinConf, this, &CHomeDlg::slotJoinConf);
     } else {
-        connect(page.get(), &CWebBrowserWrapperForm::sigJoinConf, this, &CHomeDlg::slotP2pCall);
+        connect(page.get(), &CWebPageForm::sigJoinConf, this, &CHomeDlg::slotP2pCall);
     }
     return page;
 }
 
-void CHomeDlg::webPageUpdateDpi(CWebBrowserWrapperForm *page, double scale)
+void CHomeDlg::webPageUpdateDpi(CWebPageForm *page, double scale)
 {
     if (page) {
         page->updateDpi(scale);

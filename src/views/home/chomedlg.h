@@ -27,7 +27,7 @@ class CContactsWidget;
 class CEmptyForm;
 class CJoinConfWidget;
 class CSettingsForm;
-class CWebBrowserWrapperForm;
+class CWebPageForm;
 
 // The main window while signed in (or in as a guest) and no call runs: the
 // dark operation bar with avatar, menu, registration state and the guest's
@@ -56,8 +56,8 @@ public:
     CContactsWidget *contactsPage() const { return m_pContactsWidget.get(); }
     CSettingsForm *settingsPage() const { return m_pSettingsForm.get(); }
     CJoinConfWidget *joinPage() const { return m_pJoinConfWidget.get(); }
-    CWebBrowserWrapperForm *webMeetingsPage() const { return m_pWebMeetingsPage.get(); }
-    CWebBrowserWrapperForm *webContactsPage() const { return m_pWebContactsPage.get(); }
+    CWebPageForm *webMeetingsPage() const { return m_pWebMeetingsPage.get(); }
+    CWebPageForm *webContactsPage() const { return m_pWebContactsPage.get(); }
 
 signals:
     void sigClose();
@@ -110,14 +110,14 @@ private:
     void restoreFromMaximized();
 
     // The server's web pages ("CCM" servers).
-    std::unique_ptr<CWebBrowserWrapperForm> createWebPage(int pageType);
-    void webPageUpdateDpi(CWebBrowserWrapperForm *page, double scale);
+    std::unique_ptr<CWebPageForm> createWebPage(int pageType);
+    void webPageUpdateDpi(CWebPageForm *page, double scale);
 
     std::unique_ptr<Ui::CHomeDlg> m_pUi;
     bool m_bFirstShown = false;
     std::unique_ptr<CSettingsForm> m_pSettingsForm;
-    std::unique_ptr<CWebBrowserWrapperForm> m_pWebMeetingsPage;
-    std::unique_ptr<CWebBrowserWrapperForm> m_pWebContactsPage;
+    std::unique_ptr<CWebPageForm> m_pWebMeetingsPage;
+    std::unique_ptr<CWebPageForm> m_pWebContactsPage;
     std::unique_ptr<CEmptyForm> m_pEmptyForm;
     std::unique_ptr<CContactsWidget> m_pContactsWidget;
     std::unique_ptr<CConferencesWidget> m_pConferencesWidget;

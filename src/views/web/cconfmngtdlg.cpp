@@ -4,7 +4,8 @@
 
 #include "helpers/clogformat.h"
 #include "ui_cconfmngtdlg.h"
-#include "views/web/cwebbrowserwrapperform.h"
+#include "views/web/cwebpageform.h"
+#include "views/web/cwebviewsmodule.h"
 
 namespace kd_app {
 namespace views {
@@ -18,7 +19,7 @@ constexpr int kConfControlPage = 1;
 CConfMngtDlg::CConfMngtDlg(QWidget *parent) : CBaseDlg(parent), m_pUi(std::make_unique<Ui::CConfMngtDlg>())
 {
     m_pUi->setupUi(this);
-    m_pWebForm = new CWebBrowserWrapperForm(kConfControlPage, this);
+    m_pWebForm = CWebViewsModule::createPageForm(kConfControlPage, this).release();
     KD_LOG << "kd_app::views::CConfMngtDlg::CConfMngtDlg";
     m_nTitleHeight = m_pUi->m_pWgtTitleBar->height();
     setWindowTitle(QObject::tr("PRODUCT_NAME"));

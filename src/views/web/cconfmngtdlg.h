@@ -13,7 +13,7 @@ class CConfMngtDlg;
 namespace kd_app {
 namespace views {
 
-class CWebBrowserWrapperForm;
+class CWebPageForm;
 
 // The in-call conference-management window: the server's conference-control
 // page under a title bar with maximise, restore and close. Closing only
@@ -30,7 +30,7 @@ public:
     void releasePage();
     void updatePage();
 
-    CWebBrowserWrapperForm *pageForm() const { return m_pWebForm; }
+    CWebPageForm *pageForm() const { return m_pWebForm; }
     bool isMaximizedFlag() const { return m_maximizer.isMaximized(); }
 
 signals:
@@ -52,7 +52,7 @@ protected:
 private:
     std::unique_ptr<Ui::CConfMngtDlg> m_pUi;
     CDpiScaler m_scaler;
-    CWebBrowserWrapperForm *m_pWebForm = nullptr;
+    CWebPageForm *m_pWebForm = nullptr;
     CWindowMaximizer m_maximizer;
 };
 

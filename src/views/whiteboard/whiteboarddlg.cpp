@@ -20,7 +20,8 @@
 #include "views/whiteboard/cwhiteboardbackgroundupload.h"
 #include "views/whiteboard/whiteboardselectbgwidget.h"
 #include "views/whiteboard/whiteboardtopwidget.h"
-#include "views/whiteboard/whiteboardwebwidget.h"
+#include "views/web/cwebviewsmodule.h"
+#include "views/whiteboard/whiteboardwebpane.h"
 
 namespace kd_app {
 namespace views {
@@ -67,7 +68,7 @@ WhiteBoardDlg::WhiteBoardDlg(QWidget *parent) : CBaseDlg(parent), ui(std::make_u
     m_bCenterOnFirstShow = false;
     helpers::CGeneralUtils::setStyle(this, QString::fromLatin1(kStyleSheet));
 
-    m_pWebWidget = new WhiteBoardWebWidget(nullptr);
+    m_pWebWidget = CWebViewsModule::createWhiteBoard(nullptr);
     ui->m_pLayoutContext->addWidget(m_pWebWidget);
     m_pBoardFrames = new CWidgetFrameSource(m_pWebWidget);
     m_pPaintListWidget = new PaintListWidget(nullptr);
@@ -104,9 +105,9 @@ WhiteBoardDlg::WhiteBoardDlg(QWidget *parent) : CBaseDlg(parent), ui(std::make_u
     connect(m_pSelectBgWidget, &WhiteBoardSelectBgWidget::sigClickedWhiteBtn, this, &WhiteBoardDlg::slotClickedWhite);
     connect(m_pSelectBgWidget, &WhiteBoardSelectBgWidget::sigClickedSelectBtn, this, &WhiteBoardDlg::slotClickedSelect);
     connect(m_pUpload, &CWhiteBoardBackgroundUpload::sigBackgroundUploaded, m_pWebWidget,
-            &WhiteBoardWebWidget::didChangeBackGround);
+            &WhiteBoardWebPane::didChangeBackGround);
     // As over shared content: drawing on the board closes the pickers.
-    connect(m_pWebWidget, &WhiteBoardWebWidget::sigPagePressed, this, &WhiteBoardDlg::hidePickers);
+    connect(m_pWebWidget, &WhiteBoardWebPane::sigPagePressed, this, &WhiteBoardDlg::hidePickers);
 }
 
 WhiteBoardDlg::~WhiteBoardDlg()

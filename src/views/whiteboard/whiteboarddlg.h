@@ -18,7 +18,7 @@ class CWidgetFrameSource;
 class PaintListWidget;
 class WhiteBoardSelectBgWidget;
 class WhiteBoardTopWidget;
-class WhiteBoardWebWidget;
+class WhiteBoardWebPane;
 
 // The web whiteboard's window during a call: the board's page, the floating
 // tool menu with its colour and background pickers and, while this side
@@ -51,7 +51,7 @@ public:
     // The sender toolbar; null until the first switch to sender.
     WhiteBoardTopWidget *getTopWidget() const { return m_pTopWidget; }
 
-    WhiteBoardWebWidget *webWidget() const { return m_pWebWidget; }
+    WhiteBoardWebPane *webWidget() const { return m_pWebWidget; }
     PaintListWidget *toolMenu() const { return m_pPaintListWidget; }
     ColorWidget *colorPicker() const { return m_pColorWidget; }
     WhiteBoardSelectBgWidget *backgroundPicker() const { return m_pSelectBgWidget; }
@@ -106,7 +106,7 @@ private:
     double scale() const;
 
     std::unique_ptr<Ui::WhiteBoardDlg> ui;
-    WhiteBoardWebWidget *m_pWebWidget = nullptr;
+    WhiteBoardWebPane *m_pWebWidget = nullptr;
     PaintListWidget *m_pPaintListWidget = nullptr;
     ColorWidget *m_pColorWidget = nullptr;
     WhiteBoardSelectBgWidget *m_pSelectBgWidget = nullptr;

@@ -21,8 +21,8 @@
 #include "views/web/cwebbrowserloadfailedform.h"
 #include "views/web/cwebbrowserloadingform.h"
 #include "views/web/cwebjscontext.h"
-#include "views/web/cwebloadwatch.h"
-#include "views/web/cwebpageenginecustomization.h"
+#include "views/webengine/cwebloadwatch.h"
+#include "views/webengine/cwebpageenginecustomization.h"
 
 namespace kd_app {
 namespace views {
@@ -70,7 +70,8 @@ QString currentMeetingNumber()
 } // namespace
 
 CWebBrowserWrapperForm::CWebBrowserWrapperForm(int webBrowserUrlType, QWidget *parent)
-    : CBaseWgt(parent), m_pUi(std::make_unique<Ui::CWebBrowserWrapperForm>()), m_webBrowserUrlType(webBrowserUrlType)
+    : CWebPageForm(parent), m_pUi(std::make_unique<Ui::CWebBrowserWrapperForm>()),
+      m_webBrowserUrlType(webBrowserUrlType)
 {
     m_pUi->setupUi(this);
     const CPageTypeInfo info = pageTypeInfo(webBrowserUrlType);

@@ -5,7 +5,8 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
-#include <QWidget>
+
+#include "views/whiteboard/whiteboardwebpane.h"
 
 class QWebChannel;
 class QWebEngineView;
@@ -26,7 +27,7 @@ class WebWhiteBoardJSContext;
 // replaces a used page when asked, and turns each tool action into one
 // command of the page. The page reports back through the bridge object
 // "qtWebObj" (WebWhiteBoardJSContext).
-class WhiteBoardWebWidget : public QWidget
+class WhiteBoardWebWidget : public WhiteBoardWebPane
 {
     Q_OBJECT
 
@@ -36,42 +37,19 @@ public:
 
     // Whether this side sends the board: a sender starts the board once its
     // page is connected.
-    void setIsSendWhiteBoard(bool send);
+    void setIsSendWhiteBoard(bool send) override;
     // A used page is replaced by a fresh one; the next show loads it.
-    void updatePage();
+    void updatePage() override;
     // Drops the page; nothing loads until updatePage builds a fresh one.
-    void releaseCurrentPage();
-
-    // The page commands, one per tool action.
-    void didChangeBackGround();
-    void didChangeBlackBackGround();
-    void didChangeWhiteBackGround();
-    // The colour of the pen and of the marker alike.
-    void didChangeNitePenColor(int r, int g, int b);
-    void didChangeNitePenLineWight(int n);
-    void didChangePencilLineWight(int n);
-    void didUsePencil();
-    void didUseNitePen();
-    void didUseEraser();
-    void didRevokeOperation();
-    void didClearUp();
-    void didDisconnectWhiteboard();
-
-    // The page address for a whiteboard server ("scheme://host:port") and
-    // token: "<server>/acs/index.html?jwt=<token>", the token percent-encoded.
-    static QUrl pageUrl(const QString &server, const QString &token);
+    void releaseCurrentPage() override;
 
     // What the owner and tests read.
-    QWebEngineView *webView() const { return m_pWebView; }
-    CWebPageEngineCustomization *currentPage() const;
+    QWebEngineView *webView() const override { return m_pWebView; }
+    CWebPageEngineCustomization *currentPage() const override;
     WebWhiteBoardJSContext *jsContext() const { return m_pJsContext; }
     bool isSendWhiteBoard() const { return m_bIsSendWhiteBoard; }
-    bool isBoardConnected() const { return m_bIsBoardConnected; }
+    bool isBoardConnected() const override { return m_bIsBoardConnected; }
     bool isPageUsed() const { return m_bPageUsed; }
-
-signals:
-    // A mouse button went down on the page.
-    void sigPagePressed();
 
 public slots:
     void slotBoardConnected();
@@ -84,15 +62,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void runCommand(const QString &command) override;
 
 private:
     QUrl getUrl() const;
     void loadUrl();
     void loadStart();
     void createNewPage();
-    void didStartWhiteBoard();
-    // Runs a command on the current page; without one it is only logged.
-    void runCommand(const QString &command);
     // The view's size and place in the frame.
     void placeView();
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWebEnginePage>
 
-#include "views/base/cbasewgt.h"
+#include "views/web/cwebpageform.h"
 
 class QTimer;
 class QWebChannel;
@@ -32,7 +32,7 @@ class CWebPageEngineCustomization;
 // with "Reload". A load that the browser dropped (CWebLoadWatch) is started
 // over before that. The page talks to the program through the bridge object
 // "qtWebObj" on its web channel.
-class CWebBrowserWrapperForm : public CBaseWgt
+class CWebBrowserWrapperForm : public CWebPageForm
 {
     Q_OBJECT
 
@@ -47,25 +47,22 @@ public:
     void loadUrl();
     QString getUrl() const;
     void createNewPage();
-    void releaseCurrentPage();
-    void updatePage();
-    void stopWeb();
-    void clearConfListCache();
-    void updateDpi(double scale);
+    void releaseCurrentPage() override;
+    void updatePage() override;
+    void stopWeb() override;
+    void clearConfListCache() override;
+    void updateDpi(double scale) override;
 
     // What the owners and tests read.
     int pageType() const { return m_webBrowserUrlType; }
-    QWebEngineView *webView() const { return m_pWebView; }
-    CWebPageEngineCustomization *currentPage() const;
+    QWebEngineView *webView() const override { return m_pWebView; }
+    CWebPageEngineCustomization *currentPage() const override;
     CWebJsContext *jsContext() const { return m_pJsContext; }
     CWebBrowserLoadingForm *loadingForm() const { return m_pLoadingForm; }
     CWebBrowserLoadFailedForm *loadFailedForm() const { return m_pLoadFailedForm; }
     bool isPageUsed() const { return m_bPageUsed; }
     bool isPageCreated() const { return m_bPageCreated; }
     double zoomFactor() const { return m_zoomFactor; }
-
-signals:
-    void sigJoinConf(const QString &confNumber, const QString &confPassword, bool isAudioOnly, const QString &peerName);
 
 public slots:
     void slotOnLoginTokenChanged();

@@ -2,7 +2,6 @@
 
 #include <QChildEvent>
 #include <QResizeEvent>
-#include <QUrlQuery>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -12,8 +11,8 @@
 #include "models/ccallcontroller.h"
 #include "ui_whiteboardwebwidget.h"
 #include "views/base/cdisplayscale.h"
-#include "views/web/cwebloadwatch.h"
-#include "views/web/cwebpageenginecustomization.h"
+#include "views/webengine/cwebloadwatch.h"
+#include "views/webengine/cwebpageenginecustomization.h"
 #include "views/whiteboard/webwhiteboardjscontext.h"
 
 namespace kd_app {
@@ -32,7 +31,7 @@ constexpr int kMaxViewWidth = 1920;
 } // namespace
 
 WhiteBoardWebWidget::WhiteBoardWebWidget(QWidget *parent)
-    : QWidget(parent), ui(std::make_unique<Ui::WhiteBoardWebWidget>())
+    : WhiteBoardWebPane(parent), ui(std::make_unique<Ui::WhiteBoardWebWidget>())
 {
     ui->setupUi(this);
     // Placed by placeView, outside any layout: a layout would make the
@@ -79,16 +78,6 @@ void WhiteBoardWebWidget::setIsSendWhiteBoard(bool send)
 }
 
 // ---- page life cycle -----------------------------------------------------------
-
-QUrl WhiteBoardWebWidget::pageUrl(const QString &server, const QString &token)
-{
-    QUrl url(server);
-    url.setPath(url.path() + QStringLiteral("/acs/index.html"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("jwt"), QString::fromLatin1(QUrl::toPercentEncoding(token)));
-    url.setQuery(query);
-    return url;
-}
 
 QUrl WhiteBoardWebWidget::getUrl() const
 {
@@ -176,84 +165,6 @@ void WhiteBoardWebWidget::runCommand(const QString &command)
         return;
     }
     m_pPage->runJavaScript(command);
-}
-
-void WhiteBoardWebWidget::didChangeBackGround()
-{
-    KD_LOG << "didChangeBackGround";
-    runCommand(QStringLiteral("window.changeBackground('img')"));
-}
-
-void WhiteBoardWebWidget::didChangeBlackBackGround()
-{
-    KD_LOG << "didChangeBlackBackGround";
-    runCommand(QStringLiteral("window.changeBackground('black')"));
-}
-
-void WhiteBoardWebWidget::didChangeWhiteBackGround()
-{
-    KD_LOG << "didChangeWhiteBackGround";
-    runCommand(QStringLiteral("window.changeBackground('white')"));
-}
-
-void WhiteBoardWebWidget::didChangeNitePenColor(int r, int g, int b)
-{
-    KD_LOG << "didChangeNitePenColor r:" << r << ", g:" << g << ", b:" << b;
-    runCommand(QStringLiteral("window.changeColor('{\"r\":%1,\"g\":%2,\"b\":%3,\"a\":1}')").arg(r).arg(g).arg(b));
-}
-
-void WhiteBoardWebWidget::didChangeNitePenLineWight(int n)
-{
-    KD_LOG << "didChangeNitePenLineWight:" << n;
-    runCommand(QStringLiteral("window.lineWight(%1)").arg(n));
-}
-
-void WhiteBoardWebWidget::didChangePencilLineWight(int n)
-{
-    KD_LOG << "didChangePencilLineWight:" << n;
-    runCommand(QStringLiteral("window.lineWight(%1)").arg(n));
-}
-
-void WhiteBoardWebWidget::didUsePencil()
-{
-    KD_LOG << "didUsePencil";
-    runCommand(QStringLiteral("window.pencil('pencil')"));
-}
-
-void WhiteBoardWebWidget::didUseNitePen()
-{
-    KD_LOG << "didUseNitePen";
-    runCommand(QStringLiteral("window.pencil('nitePen')"));
-}
-
-void WhiteBoardWebWidget::didUseEraser()
-{
-    KD_LOG << "didUseEraser";
-    runCommand(QStringLiteral("window.eraser()"));
-}
-
-void WhiteBoardWebWidget::didRevokeOperation()
-{
-    KD_LOG << "didRevokeOperation";
-    runCommand(QStringLiteral("window.undoLastOperation()"));
-}
-
-void WhiteBoardWebWidget::didClearUp()
-{
-    KD_LOG << "didClearUp";
-    runCommand(QStringLiteral("window.clearProject()"));
-}
-
-void WhiteBoardWebWidget::didDisconnectWhiteboard()
-{
-    KD_LOG << "didDisconnectWhiteboard";
-    runCommand(QStringLiteral("window.disconnect()"));
-}
-
-void WhiteBoardWebWidget::didStartWhiteBoard()
-{
-    KD_LOG << "didStartWhiteBoard";
-    runCommand(QStringLiteral("window.startBoard()"));
 }
 
 // ---- page events ---------------------------------------------------------------

@@ -3,7 +3,7 @@
 #include <QWebEnginePage>
 
 #include "helpers/clogformat.h"
-#include "views/web/cwebpageenginecustomization.h"
+#include "views/webengine/cwebpageenginecustomization.h"
 
 namespace kd_app {
 namespace views {
