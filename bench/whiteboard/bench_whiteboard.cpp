@@ -26,6 +26,7 @@
 #include "webpagetest.h"
 #include "whiteboardfixture.h"
 
+using kd_app::views::CWebPageEngineCustomization;
 using kd_app::views::WhiteBoardWebWidget;
 
 namespace {
@@ -66,9 +67,12 @@ double showToConnected(WhiteBoardWebWidget *widget)
 
 // Releases the page, shows a new one, and waits for the released page's
 // renderer to end: one still ending when the memory is read would count in
-// full (about 4 MiB of its own), or not at all, by chance.
+// full (about 4 MiB of its own), or not at all, by chance. Then waits for
+// the client to hand what the browser freed back to the system, as it does
+// a moment after a page goes.
 void releaseAndShowAgain(WhiteBoardWebWidget *widget)
 {
+    const int returns = CWebPageEngineCustomization::freedMemoryReturns();
     const qint64 released = widget->currentPage() ? widget->currentPage()->renderProcessPid() : 0;
     widget->hide();
     widget->releaseCurrentPage();
@@ -80,6 +84,7 @@ void releaseAndShowAgain(WhiteBoardWebWidget *widget)
                    !QFile::exists(QStringLiteral("/proc/%1").arg(released));
         },
         10000);
+    waitUntil([returns] { return CWebPageEngineCustomization::freedMemoryReturns() > returns; }, 10000);
 }
 
 int strokesOn(WhiteBoardWebWidget *widget)

@@ -1,12 +1,16 @@
 #include "cwebpageenginecustomization.h"
 
 #include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineCertificateError>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include "app/cplatform.h"
 #include "helpers/clogformat.h"
 #include "models/ccertificatechain.h"
 
@@ -35,6 +39,12 @@ const QElapsedTimer &processClock()
 // When uncachedProfile() last switched the profile, on processClock(); -1
 // before it ever did.
 qint64 g_cacheSwitchedAtMs = -1;
+
+// The browser lets go of most of a page's memory on its own threads while
+// the page's process ends; the allocator keeps what was freed for later
+// unless told otherwise. Told once, when no page has gone for this long.
+constexpr int kReturnFreedMemoryAfterMs = 2000;
+int g_freedMemoryReturns = 0;
 
 } // namespace
 
@@ -119,6 +129,27 @@ void CWebPageEngineCustomization::releaseFromView(QWebEngineView *view, CWebPage
     takeOutOfView(page);
     page->setParent(nullptr);
     delete page;
+    returnFreedMemorySoon();
+}
+
+int CWebPageEngineCustomization::freedMemoryReturns()
+{
+    return g_freedMemoryReturns;
+}
+
+void CWebPageEngineCustomization::returnFreedMemorySoon()
+{
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        timer->setInterval(kReturnFreedMemoryAfterMs);
+        QObject::connect(timer, &QTimer::timeout, [] {
+            CPlatform::giveBackFreedMemory();
+            ++g_freedMemoryReturns;
+        });
+    }
+    timer->start();
 }
 
 void CWebPageEngineCustomization::takeOutOfView(CWebPageEngineCustomization *page)

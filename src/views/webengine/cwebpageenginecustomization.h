@@ -40,6 +40,9 @@ public:
     // bridge stays. The view is hidden: a shown view without a page would
     // make a default page of its own.
     static void releaseFromView(QWebEngineView *view, CWebPageEngineCustomization *page, QObject *bridge);
+    // How many times the memory the browser freed with released pages has
+    // been handed back to the system (a while after the last page went).
+    static int freedMemoryReturns();
 
 protected:
     bool certificateError(const QWebEngineCertificateError &certificateError) override;
@@ -50,6 +53,7 @@ private:
     // Hides the page's view and unbinds them, so that the view holds no
     // page, and makes none, once this one is deleted.
     static void takeOutOfView(CWebPageEngineCustomization *page);
+    static void returnFreedMemorySoon();
 };
 
 } // namespace views
