@@ -8,9 +8,49 @@
 
 #include <QtTest>
 
+#include <QDeadlineTimer>
+
 namespace kdtest {
 constexpr int kStateWaitMs = 30000;
+
+// Waits until done() holds, handling events, for at most timeoutMs of wall
+// time. QtTest's own QTRY loop counts its 50-ms steps instead, so a check
+// that itself takes long (a grab of the screen on a loaded machine) stretches
+// that bound many times over: a failing wait then ran for many minutes.
+template <typename Predicate>
+bool waitForState(Predicate done, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QTest::qWait(50);
+    }
+    return true;
+}
 } // namespace kdtest
+
+// The QTRY checks, bounded by wall time (above); the check is made once more
+// after the wait, so that a failure reports what it saw.
+#undef QTRY_VERIFY_WITH_TIMEOUT
+#define QTRY_VERIFY_WITH_TIMEOUT(expr, timeout)                                                                       \
+    do {                                                                                                               \
+        (void)kdtest::waitForState([&]() -> bool { return bool(expr); }, (timeout));                                   \
+        QVERIFY(expr);                                                                                                 \
+    } while (false)
+#undef QTRY_VERIFY2_WITH_TIMEOUT
+#define QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, timeout)                                                   \
+    do {                                                                                                               \
+        (void)kdtest::waitForState([&]() -> bool { return bool(expr); }, (timeout));                                  \
+        QVERIFY2(expr, messageExpression);                                                                             \
+    } while (false)
+#undef QTRY_COMPARE_WITH_TIMEOUT
+#define QTRY_COMPARE_WITH_TIMEOUT(expr, expected, timeout)                                                            \
+    do {                                                                                                               \
+        (void)kdtest::waitForState([&]() -> bool { return (expr) == (expected); }, (timeout));                         \
+        QCOMPARE(expr, expected);                                                                                      \
+    } while (false)
 
 // QtTest's own default bound (5 s) is for a quiet machine.
 #undef QTRY_VERIFY

@@ -11,8 +11,9 @@
 #include <QWebEnginePage>
 
 // What a page does through the browser and a server (a stroke drawn, sent
-// and kept): seconds when the suite runs in parallel under the sanitizers.
-constexpr int kPageRoundTripMs = 15000;
+// and kept): seconds when the suite runs in parallel under the sanitizers,
+// and each look at the page is itself a round trip.
+constexpr int kPageRoundTripMs = 30000;
 
 // Waits as the program's own event loop does, asleep until something
 // happens: the browser's many hops through the main thread each wait out
