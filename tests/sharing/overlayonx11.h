@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -58,8 +59,28 @@ public:
 
     int presses = 0;
     QPoint lastPress;
+    // Above zero: a place the overlay uncovers is painted that much later,
+    // as a busy program below it would. Takes effect once shown.
+    int lateRepaintMs = 0;
+
+    void watchExposes() { windowHandle()->installEventFilter(this); }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (lateRepaintMs <= 0 || m_bResending || event->type() != QEvent::Expose) {
+            return QWidget::eventFilter(watched, event);
+        }
+        auto *window = static_cast<QWindow *>(watched);
+        const QRegion region = static_cast<QExposeEvent *>(event)->region();
+        QTimer::singleShot(lateRepaintMs, window, [this, window, region] {
+            QExposeEvent late(region);
+            m_bResending = true;
+            QCoreApplication::sendEvent(window, &late);
+            m_bResending = false;
+        });
+        return true;
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -70,6 +91,9 @@ protected:
         ++presses;
         lastPress = event->globalPos();
     }
+
+private:
+    bool m_bResending = false;
 };
 
 inline bool near(const QColor &a, const QColor &b, int tolerance = 4)
@@ -143,6 +167,7 @@ private slots:
         m_desktop->setGeometry(QGuiApplication::primaryScreen()->geometry());
         m_desktop->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_desktop.get()));
+        m_desktop->watchExposes();
     }
 
     void init()
@@ -269,14 +294,20 @@ private slots:
     void foldingWhileDrawingLeavesNoToolbar_data()
     {
         QTest::addColumn<qreal>("dpi");
-        QTest::newRow("scale 1") << 96.0;
-        QTest::newRow("scale 2") << 192.0;
+        QTest::addColumn<int>("desktopRepaintMs");
+        QTest::newRow("scale 1") << 96.0 << 0;
+        QTest::newRow("scale 2") << 192.0 << 0;
+        // The desktop paints the place the toolbar left a second late.
+        QTest::newRow("slow desktop") << 96.0 << 1000;
     }
 
     void foldingWhileDrawingLeavesNoToolbar()
     {
         QFETCH(qreal, dpi);
+        QFETCH(int, desktopRepaintMs);
         const ScopedScreenDpi screenDpi(dpi);
+        m_desktop->lateRepaintMs = desktopRepaintMs;
+        const auto restore = qScopeGuard([this] { m_desktop->lateRepaintMs = 0; });
         QWidget *face = child<QWidget>(m_overlay, "horizontalView");
         QWidget *tab = child<QWidget>(m_overlay, "shareBtnView");
         QTRY_COMPARE(face->height(), qRound(54 * dpi / 96.0));

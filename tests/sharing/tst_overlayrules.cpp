@@ -22,6 +22,8 @@ private slots:
     void roundedRegion_data();
     void roundedRegion();
     void visiblePixels();
+    void stillShowsWhatLeft_data();
+    void stillShowsWhatLeft();
     void parseBackground_data();
     void parseBackground();
     void snapshotFileName();
@@ -175,6 +177,38 @@ void TestOverlayRules::visiblePixels()
     QImage empty(40, 30, QImage::Format_ARGB32);
     empty.fill(Qt::transparent);
     QVERIFY(COverlayRules::visiblePixels(empty).isEmpty());
+}
+
+void TestOverlayRules::stillShowsWhatLeft_data()
+{
+    QTest::addColumn<int>("repaintedColumns");
+    QTest::addColumn<QSize>("readBack");
+    QTest::addColumn<bool>("stillShows");
+
+    // A toolbar 40 pixels wide left; the desktop repaints it from the left.
+    QTest::newRow("nothing repainted yet") << 0 << QSize(40, 10) << true;
+    QTest::newRow("a quarter repainted") << 10 << QSize(40, 10) << true;
+    QTest::newRow("three quarters repainted") << 30 << QSize(40, 10) << false;
+    QTest::newRow("all repainted") << 40 << QSize(40, 10) << false;
+    QTest::newRow("another place") << 0 << QSize(20, 10) << false;
+    QTest::newRow("nothing read back") << 0 << QSize() << false;
+}
+
+void TestOverlayRules::stillShowsWhatLeft()
+{
+    QFETCH(int, repaintedColumns);
+    QFETCH(QSize, readBack);
+    QFETCH(bool, stillShows);
+
+    QImage before(40, 10, QImage::Format_RGB32);
+    before.fill(QColor(29, 31, 33));
+    QPainter(&before).fillRect(QRect(4, 2, 6, 6), Qt::white); // a button's icon
+    QImage now;
+    if (readBack.isValid()) {
+        now = before.copy(QRect(QPoint(0, 0), readBack)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter(&now).fillRect(QRect(0, 0, repaintedColumns, now.height()), QColor(40, 120, 200));
+    }
+    QCOMPARE(COverlayRules::stillShowsWhatLeft(now, before), stillShows);
 }
 
 void TestOverlayRules::parseBackground_data()

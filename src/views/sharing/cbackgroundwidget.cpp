@@ -59,9 +59,12 @@ constexpr qreal kEraserWidth = 9.0;
 const QColor kFrameColour(67, 129, 255, 255);
 // The corner radius of the tool menu's and the pickers' panels.
 constexpr int kPanelRadius = 5;
-// Time the windows below the overlay get to paint what the strokes covered
-// before the still picture of the screen is taken.
+// Time the windows below the overlay get to paint what the strokes and the
+// toolbar covered before the still picture of the screen is taken, and
+// between looks while they have not.
 constexpr int kPictureDelayMs = 150;
+// A window below that has not painted by then is not waited for longer.
+constexpr int kPictureWaitMs = 3000;
 
 QString drawingImage(const char *name)
 {
@@ -520,17 +523,18 @@ void CbackgroundWidget::showPaintWindow()
     }
     KD_LOG << "QSysInfo().productType():" << QSysInfo::productType();
     KD_LOG << "QSysInfo().productVersion()" << QSysInfo::productVersion();
-    if (!m_bTranslucent && isVisible()) {
+    if (!m_bTranslucent && isVisible() && !m_bTakingPicture) {
         // The still picture is taken while the window shows only its frame,
         // so that neither the strokes nor the toolbar are painted in twice.
+        // The windows below paint the place the toolbar leaves when they get
+        // to it: what the screen shows there now tells when they have.
+        const QRect face = toolbarFaceRegion().boundingRect();
+        m_toolbarAsShownAt = QRect(mapToGlobal(face.topLeft()), face.size());
+        m_toolbarAsShown = grabScreenArea(m_toolbarAsShownAt);
+        m_pictureDeadline.setRemainingTime(kPictureWaitMs);
         m_bTakingPicture = true;
         updateWindowShape();
-        QTimer::singleShot(kPictureDelayMs, this, [this] {
-            takeScreenPicture();
-            m_bTakingPicture = false;
-            updateWindowShape();
-            update();
-        });
+        QTimer::singleShot(kPictureDelayMs, this, &CbackgroundWidget::takePictureOnceUncovered);
     }
     setCatching(true);
     setToolCursor(QString::fromLatin1(kPenCursor));
@@ -839,18 +843,43 @@ void CbackgroundWidget::updateWindowShape()
     }
 }
 
-void CbackgroundWidget::takeScreenPicture()
+QImage CbackgroundWidget::grabScreenArea(const QRect &global) const
 {
     QScreen *screen = getDisplayScreen();
     if (!screen) {
         screen = QGuiApplication::primaryScreen();
     }
-    if (!screen) {
-        return;
+    if (!screen || global.isEmpty()) {
+        return QImage();
     }
-    const QRect area(mapToGlobal(QPoint(0, 0)), size());
-    m_screenPicture = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    return screen->grabWindow(0, global.x(), global.y(), global.width(), global.height()).toImage();
+}
+
+void CbackgroundWidget::takeScreenPicture()
+{
+    m_screenPicture = grabScreenArea(QRect(mapToGlobal(QPoint(0, 0)), size()));
     KD_LOG << "picture:" << m_screenPicture.size();
+}
+
+void CbackgroundWidget::takePictureOnceUncovered()
+{
+    takeScreenPicture();
+    // The toolbar's place in the picture, in the picture's own pixels.
+    const qreal ratio = width() > 0 ? qreal(m_screenPicture.width()) / width() : 1.0;
+    const QPoint offset = (QPointF(m_toolbarAsShownAt.topLeft() - mapToGlobal(QPoint(0, 0))) * ratio).toPoint();
+    const QImage left = m_screenPicture.copy(QRect(offset, m_toolbarAsShown.size()));
+    if (COverlayRules::stillShowsWhatLeft(left, m_toolbarAsShown)) {
+        if (!m_pictureDeadline.hasExpired()) {
+            QTimer::singleShot(kPictureDelayMs, this, &CbackgroundWidget::takePictureOnceUncovered);
+            return;
+        }
+        KD_LOG << "the screen below the toolbar was not painted within" << kPictureWaitMs
+               << "ms: the picture keeps the toolbar";
+    }
+    m_toolbarAsShown = QImage();
+    m_bTakingPicture = false;
+    updateWindowShape();
+    update();
 }
 
 bool CbackgroundWidget::eventFilter(QObject *watched, QEvent *event)

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QPointer>
 #include <QRegion>
@@ -182,6 +183,10 @@ private:
     // Without a compositor: a still picture of the screen under the
     // overlay, taken while the overlay shows its frame only.
     void takeScreenPicture();
+    // Takes the still picture again, for a while, until the windows below
+    // have painted the place the toolbar left.
+    void takePictureOnceUncovered();
+    QImage grabScreenArea(const QRect &global) const;
     void chooseTranslucency();
 
     std::unique_ptr<Ui::CbackgroundWidget> ui;
@@ -200,6 +205,11 @@ private:
     QImage m_screenPicture;
     // The screen picture is being taken: the window shows its frame only.
     bool m_bTakingPicture = false;
+    // What the screen showed where the toolbar stood when the picture was
+    // asked for, and until when a picture that still shows it is taken again.
+    QImage m_toolbarAsShown;
+    QRect m_toolbarAsShownAt;
+    QDeadlineTimer m_pictureDeadline;
     // The pixels the strokes cover, in the canvas's coordinates; computed
     // again only after the strokes or the canvas's size changed.
     QRegion m_strokeRegion;

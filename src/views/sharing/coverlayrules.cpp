@@ -46,6 +46,24 @@ QRegion COverlayRules::frameRegion(const QSize &window)
     return region;
 }
 
+bool COverlayRules::stillShowsWhatLeft(const QImage &now, const QImage &before)
+{
+    if (now.isNull() || now.size() != before.size()) {
+        return false;
+    }
+    const QImage a = now.convertToFormat(QImage::Format_RGB32);
+    const QImage b = before.convertToFormat(QImage::Format_RGB32);
+    qint64 unchanged = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *lineA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *lineB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            unchanged += (lineA[x] == lineB[x]) ? 1 : 0;
+        }
+    }
+    return unchanged * 2 > qint64(a.width()) * a.height();
+}
+
 QRegion COverlayRules::visiblePixels(const QImage &layer)
 {
     if (layer.isNull()) {

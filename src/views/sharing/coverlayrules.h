@@ -46,6 +46,13 @@ public:
     // pop-up keeps of its opaque window around its rounded panel.
     static QRegion roundedRegion(const QSize &window, int radius);
 
+    // A place of the screen that a window has just left, read back from the
+    // screen, against what it showed while the window stood there: true
+    // while more than half of its pixels are unchanged, that is while the
+    // windows below have not yet painted over the picture left behind.
+    // Pictures of different sizes are not the same place: false.
+    static bool stillShowsWhatLeft(const QImage &now, const QImage &before);
+
     // A background colour text as the background picker gives it
     // ("rgb(0,0,0,255)"); invalid for an unreadable or empty text.
     static QColor parseBackground(const QString &colourText);
