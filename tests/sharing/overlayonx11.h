@@ -322,6 +322,21 @@ private slots:
         keepPicture(QStringLiteral("folded-drawing-%1").arg(dpi));
     }
 
+    // Drawing begins at once over a desktop slow to paint: the strokes are
+    // the overlay's, no press goes through to the desktop, and they show
+    // once the picture is in place.
+    void drawingAtOnceOverASlowDesktop()
+    {
+        m_desktop->lateRepaintMs = 1000;
+        const auto restore = qScopeGuard([this] { m_desktop->lateRepaintMs = 0; });
+        startDrawingInRed(Picture::StillBeingTaken);
+        const QPoint middle = QGuiApplication::primaryScreen()->geometry().center();
+        QVERIFY(dragAlong(middle - QPoint(150, 0), middle + QPoint(150, 0)));
+        QTRY_VERIFY(near(colourAt(middle), kPenRed));
+        QCOMPARE(m_desktop->presses, 0);
+        QVERIFY(toolbarLeftIn(QRect(middle + QPoint(-150, 60), QSize(300, 1)), QRect()).isEmpty());
+    }
+
     // The pointer comes to rest on the folded tab, which unfolds the
     // toolbar: the click meant for the tab presses no button that now lies
     // under it; the next one, meant for that button, does.
@@ -463,14 +478,18 @@ private slots:
     }
 
 private:
-    void startDrawingInRed()
+    enum class Picture { InPlace, StillBeingTaken };
+
+    void startDrawingInRed(Picture picture = Picture::InPlace)
     {
         QVERIFY(xdoinput::clickAt(centreOf(child<QWidget>(m_overlay, "Button_Draw"))));
         QTRY_VERIFY(m_overlay->isCatchingMouse());
         // Without a compositor the still picture is in place before drawing,
-        // and before the picker opens, as it is for a user, who cannot open
-        // it within the moment the picture takes.
-        QTRY_VERIFY(m_bCompositor || !m_overlay->screenPicture().isNull());
+        // and before the picker opens, as it is for a user, whose pointer
+        // the canvas keeps while the picture is taken.
+        if (picture == Picture::InPlace) {
+            QTRY_VERIFY(m_bCompositor || !m_overlay->screenPicture().isNull());
+        }
         m_overlay->onBtnSelectPenClicked();
         QTest::mouseClick(child<QPushButton>(m_overlay->colorPicker(), "color_red"), Qt::LeftButton);
         m_overlay->onBtnPenClicked();

@@ -101,6 +101,7 @@ CbackgroundWidget::CbackgroundWidget(QWidget *parent)
 CbackgroundWidget::~CbackgroundWidget()
 {
     KD_LOG;
+    releasePointer();
     delete m_pControls;
     ui.reset();
     for (QWidget *popup : {static_cast<QWidget *>(m_pPaintList), static_cast<QWidget *>(m_pColorWidget),
@@ -534,6 +535,10 @@ void CbackgroundWidget::showPaintWindow()
         m_pictureDeadline.setRemainingTime(kPictureWaitMs);
         m_bTakingPicture = true;
         updateWindowShape();
+        // Meanwhile the window shows only its frame, and the window system
+        // hands a press anywhere else to the window below: the canvas keeps
+        // the pointer until the picture is in place.
+        ui->paintWidget->grabMouse();
         QTimer::singleShot(kPictureDelayMs, this, &CbackgroundWidget::takePictureOnceUncovered);
     }
     setCatching(true);
@@ -855,20 +860,13 @@ QImage CbackgroundWidget::grabScreenArea(const QRect &global) const
     return screen->grabWindow(0, global.x(), global.y(), global.width(), global.height()).toImage();
 }
 
-void CbackgroundWidget::takeScreenPicture()
-{
-    m_screenPicture = grabScreenArea(QRect(mapToGlobal(QPoint(0, 0)), size()));
-    KD_LOG << "picture:" << m_screenPicture.size();
-}
-
 void CbackgroundWidget::takePictureOnceUncovered()
 {
-    takeScreenPicture();
+    const QImage picture = grabScreenArea(QRect(mapToGlobal(QPoint(0, 0)), size()));
     // The toolbar's place in the picture, in the picture's own pixels.
-    const qreal ratio = width() > 0 ? qreal(m_screenPicture.width()) / width() : 1.0;
+    const qreal ratio = width() > 0 ? qreal(picture.width()) / width() : 1.0;
     const QPoint offset = (QPointF(m_toolbarAsShownAt.topLeft() - mapToGlobal(QPoint(0, 0))) * ratio).toPoint();
-    const QImage left = m_screenPicture.copy(QRect(offset, m_toolbarAsShown.size()));
-    if (COverlayRules::stillShowsWhatLeft(left, m_toolbarAsShown)) {
+    if (COverlayRules::stillShowsWhatLeft(picture.copy(QRect(offset, m_toolbarAsShown.size())), m_toolbarAsShown)) {
         if (!m_pictureDeadline.hasExpired()) {
             QTimer::singleShot(kPictureDelayMs, this, &CbackgroundWidget::takePictureOnceUncovered);
             return;
@@ -876,10 +874,20 @@ void CbackgroundWidget::takePictureOnceUncovered()
         KD_LOG << "the screen below the toolbar was not painted within" << kPictureWaitMs
                << "ms: the picture keeps the toolbar";
     }
+    m_screenPicture = picture;
+    KD_LOG << "picture:" << m_screenPicture.size();
     m_toolbarAsShown = QImage();
     m_bTakingPicture = false;
+    releasePointer();
     updateWindowShape();
     update();
+}
+
+void CbackgroundWidget::releasePointer()
+{
+    if (ui && QWidget::mouseGrabber() == ui->paintWidget) {
+        ui->paintWidget->releaseMouse();
+    }
 }
 
 bool CbackgroundWidget::eventFilter(QObject *watched, QEvent *event)

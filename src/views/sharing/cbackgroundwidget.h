@@ -181,11 +181,11 @@ private:
     QRegion shownRegion();
     QRegion inputRegion() const;
     // Without a compositor: a still picture of the screen under the
-    // overlay, taken while the overlay shows its frame only.
-    void takeScreenPicture();
-    // Takes the still picture again, for a while, until the windows below
-    // have painted the place the toolbar left.
+    // overlay, taken while the overlay shows its frame only, and taken
+    // again, for a while, until the windows below have painted the place
+    // the toolbar left.
     void takePictureOnceUncovered();
+    void releasePointer();
     QImage grabScreenArea(const QRect &global) const;
     void chooseTranslucency();
 
