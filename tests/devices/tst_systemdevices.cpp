@@ -127,7 +127,17 @@ void TestSystemDevices::testSoundReachesTheMonitorMeter()
     QVERIFY(manager->setAudioFile(writeWavFile(m_dir.filePath("tone.wav"), 1500, 0.5, 48000)));
     QVERIFY(manager->startAudioPlay(0));
     QVERIFY(manager->isAudioPlaying());
-    QTRY_VERIFY_WITH_TIMEOUT(manager->getMicVolume() > 0.3f, kdtest::kStateWaitMs);
+    // The sound server starts recording the monitor when it gets to it: on
+    // a busy machine that can be after the tone has gone by, so the tone is
+    // played again until the meter hears it.
+    QVERIFY(kdtest::waitForState(
+        [manager] {
+            if (!manager->isAudioPlaying()) {
+                manager->startAudioPlay(0);
+            }
+            return manager->getMicVolume() > 0.3f;
+        },
+        kdtest::kStateWaitMs));
     QVERIFY(manager->getMicVolume() <= 1.0f);
     QTRY_VERIFY_WITH_TIMEOUT(!manager->isAudioPlaying(), kdtest::kStateWaitMs);
 
