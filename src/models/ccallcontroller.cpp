@@ -12,6 +12,7 @@
 
 #include "helpers/cgeneralutils.h"
 #include "helpers/clogformat.h"
+#include "helpers/cnetworkshutdown.h"
 #include "helpers/cuserconfigutils.h"
 #include "models/ckdsdkmanager.h"
 #include "models/cloginmanager.h"
@@ -74,6 +75,7 @@ CCallController::CCallController()
     connect(&m_networkAccessManager, &QNetworkAccessManager::finished, this,
             &CCallController::onSlotAcsInfoReplyFinished);
     connect(&m_networkAccessManager, &QNetworkAccessManager::sslErrors, this, &CCallController::onAcsSslErrors);
+    helpers::CNetworkShutdown::track(&m_networkAccessManager);
 }
 
 CCallController::~CCallController() = default;

@@ -11,6 +11,7 @@
 
 #include "app/cplatform.h"
 #include "helpers/clogformat.h"
+#include "helpers/cnetworkshutdown.h"
 #include "models/clinguist.h"
 #include "models/ctrustedcertificates.h"
 
@@ -49,6 +50,7 @@ CUCMApiManager::CUCMApiManager()
                                              &CUCMApiManager::slot_ReplyFinished_participants};
     for (int operation = 0; operation < OpCount; ++operation) {
         connect(&m_networkManagers[operation], &QNetworkAccessManager::finished, this, replySlots[operation]);
+        helpers::CNetworkShutdown::track(&m_networkManagers[operation]);
     }
     connect(CLinguist::getInstance(), &CLinguist::sigLanguageChanged, this, &CUCMApiManager::slotOnLanguageChanged);
     slotOnLanguageChanged();

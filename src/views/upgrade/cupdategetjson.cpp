@@ -53,7 +53,10 @@ bool CUpdateGetJson::sendRequest(const QString &url)
     if (reply->error() != QNetworkReply::NoError) {
         KD_LOG << "error:" << reply->errorString();
     }
-    reply->deleteLater();
+    delete reply;
+    // The manager outlives this thread's work: its own thread goes now, not
+    // while the application object is destroyed.
+    m_networkManager.clearAccessCache();
     KD_LOG << "Url return:" << helpers::CLogFormat::oneLine(QString::fromUtf8(body));
     if (!complete) {
         return false;
