@@ -56,6 +56,14 @@ public:
     // alone: the per-user folder holds passwords, tokens and logs.
     static void restrictNewFileModes();
 
+    // Before the first thread: the allocator keeps two arenas, not one for
+    // each busy thread (up to eight a core). The browser's threads free
+    // what a released page held across many arenas, in part-used pages that
+    // cannot go back to the system, and each whiteboard shown and released
+    // left the program a little larger. A MALLOC_ARENA_MAX of the user's
+    // own stands.
+    static void limitAllocationArenas();
+
     // The name under which one user's instances meet: the shared-memory key
     // and the local server's name.
     static QString instanceName(const QString &key, const QString &userFolder);

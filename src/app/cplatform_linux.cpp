@@ -134,6 +134,13 @@ void CPlatform::restrictNewFileModes()
     umask(S_IRWXG | S_IRWXO);
 }
 
+void CPlatform::limitAllocationArenas()
+{
+    if (qEnvironmentVariableIsEmpty("MALLOC_ARENA_MAX")) {
+        mallopt(M_ARENA_MAX, 2);
+    }
+}
+
 namespace {
 
 // A folder nobody but this user can enter or change: not a link, ours, and
