@@ -33,9 +33,11 @@ inline void useHttpEngine(const char *devices)
     qputenv("KDSDK_DEVICES", devices);
 }
 
-// The rendering the program chooses before its application object.
-inline void renderAsTheProgram()
+// The allocator and the rendering the program chooses before its
+// application object.
+inline void startAsTheProgram()
 {
+    kd_app::CPlatform::limitAllocationArenas();
     kd_app::CPlatform::chooseRendering();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }

@@ -331,7 +331,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     useHttpEngine("synthetic");
-    renderAsTheProgram();
+    startAsTheProgram();
     QApplication app(argc, argv);
     dropLogMessages();
 

@@ -332,7 +332,7 @@ int main(int argc, char *argv[])
     if (!privateDisplayStarted(xvfb)) {
         return 1;
     }
-    renderAsTheProgram();
+    startAsTheProgram();
     QApplication app(argc, argv);
     dropLogMessages();
 

@@ -109,6 +109,7 @@ double strokeToReceiver(WhiteBoardWebWidget *sender, WhiteBoardWebWidget *receiv
 int main(int argc, char **argv)
 {
     const COwnBrowserData browserData;
+    startAsTheProgram();
     QApplication app(argc, argv);
 
     CWhiteBoardCall call;
