@@ -75,7 +75,9 @@ void TestNetworkShutdown::trackedManagersEndTheirThreads()
     QTRY_COMPARE(networkThreads(), before + 1);
 
     CNetworkShutdown::releaseAll();
-    QCOMPARE(networkThreads(), before);
+    // The thread has finished its work; the system takes a moment more to
+    // take it off the process's list.
+    QTRY_COMPARE(networkThreads(), before);
     // Still usable, should anything ask it for more.
     QVERIFY(fetch(kept));
 }
