@@ -213,6 +213,9 @@ void TestWhiteBoardCall::stopWhiteBoard(WhiteBoardDlg *sender)
     QVERIFY(engine()->getLayoutMode() != enums::LayoutMode_LocalWhiteBoard);
     QVERIFY(!sender->webWidget()->currentPage());
     QTRY_VERIFY_WITH_TIMEOUT(pageProcesses().isEmpty(), kdtest::kStateWaitMs);
+    // Nor does the hidden window keep its picture buffer, the size of the
+    // board, until the next share.
+    QVERIFY(!sender->backingStore());
 }
 
 void TestWhiteBoardCall::shareDrawAndStop()
@@ -316,12 +319,25 @@ void TestWhiteBoardCall::shareAgainAfterStop()
     if (m_strokeArea.isEmpty()) {
         QSKIP("no stroke was drawn");
     }
+    const uint64_t taken = control()->contentFramesTaken();
     shareWhiteBoard();
     if (QTest::currentTestFailed()) {
         return;
     }
     WhiteBoardDlg *sender = engine()->getWhiteBoardDlg();
     QTRY_COMPARE_WITH_TIMEOUT(strokesOn(sender), 1, kPageRoundTripMs);
+    // Its tool windows belong to its window made anew, as window managers
+    // keep them over it.
+    for (QWidget *tool : {static_cast<QWidget *>(sender->toolMenu()), static_cast<QWidget *>(sender->colorPicker())}) {
+        QVERIFY2(tool->windowHandle(), tool->metaObject()->className());
+        QCOMPARE(tool->windowHandle()->transientParent(), sender->windowHandle());
+    }
+    // The engine sends the board's window made anew, stroke and all.
+    const qreal ratio = sender->devicePixelRatioF();
+    const QRect area(m_strokeArea.topLeft() * ratio, m_strokeArea.size() * ratio);
+    QTRY_VERIFY_WITH_TIMEOUT(control()->contentFramesTaken() > taken + 2 &&
+                                 darkPixels(pictureOf(control()->latestContentFrame()), area) > 0,
+                             kdtest::kStateWaitMs);
     stopWhiteBoard(sender);
 }
 
@@ -349,6 +365,7 @@ void TestWhiteBoardCall::receiveAndSeeTheStroke(WhiteBoardDlg *(*receiver)())
     QTRY_COMPARE(calls().getContentStreamStatus(), int(enums::ContentStreamStatus_None));
     QTRY_VERIFY(!dlg->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(pageProcesses().isEmpty(), kdtest::kStateWaitMs);
+    QVERIFY(!dlg->backingStore());
 }
 
 void TestWhiteBoardCall::receiverInTheLayout()

@@ -1153,6 +1153,7 @@ void CLayoutPeopleSettingDlg::hideWhiteBoardDlg()
     // A board that ended keeps no page, and so no page process, until the
     // next one: updateWebPage before that show makes a fresh page.
     m_whiteBoardDlg->releaseWebPage();
+    m_whiteBoardDlg->releaseWindow();
     KD_LOG << "done";
 }
 
@@ -1169,6 +1170,7 @@ void CLayoutPeopleSettingDlg::hideWhiteBoardDlgForLayout()
     }
     m_whiteBoardDlgForLayout->hide();
     m_whiteBoardDlgForLayout->releaseWebPage();
+    m_whiteBoardDlgForLayout->releaseWindow();
     KD_LOG << "done";
 }
 

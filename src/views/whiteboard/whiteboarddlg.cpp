@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QWindow>
 
 #include "helpers/cgeneralutils.h"
 #include "helpers/clogformat.h"
@@ -179,6 +180,24 @@ void WhiteBoardDlg::updateWebPage()
 void WhiteBoardDlg::releaseWebPage()
 {
     m_pWebWidget->releaseCurrentPage();
+}
+
+void WhiteBoardDlg::releaseWindow()
+{
+    if (isWindow() && isHidden() && internalWinId()) {
+        destroy();
+    }
+}
+
+void WhiteBoardDlg::reattachOwnedWindows()
+{
+    QWindow *own = windowHandle();
+    for (QWidget *child : findChildren<QWidget *>()) {
+        QWindow *window = child->isWindow() ? child->windowHandle() : nullptr;
+        if (window && child->parentWidget()->window() == this && window->transientParent() != own) {
+            window->setTransientParent(own);
+        }
+    }
 }
 
 void WhiteBoardDlg::hideTitleBar()
@@ -439,6 +458,7 @@ void WhiteBoardDlg::showEvent(QShowEvent *event)
         centerWindowOnScreen();
     }
     refreshWindowStateBtns();
+    reattachOwnedWindows();
     m_pPaintListWidget->show();
     m_pPaintListWidget->raise();
     paintListWidgetPos();

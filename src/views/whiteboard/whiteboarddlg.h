@@ -41,6 +41,10 @@ public:
     // A used page is replaced by a fresh one; the next show loads it.
     void updateWebPage();
     void releaseWebPage();
+    // Hidden until the next board, the window gives up its native window and
+    // the picture buffer it shares with the window system (the size of the
+    // board); the next show makes them anew.
+    void releaseWindow();
     void hideTitleBar();
     // Cleared when the board is embedded in the call window's layout.
     void setIsSeperateDlg(bool separate) { m_bIsSeperateDlg = separate; }
@@ -102,6 +106,9 @@ private:
     void refreshPicker();
     void paintListWidgetPos();
     void moveBoardTopWidgetPos();
+    // Windows of its own made before releaseWindow() still belong to the
+    // window it had: they are given the new one.
+    void reattachOwnedWindows();
     void refreshWindowStateBtns();
     double scale() const;
 
