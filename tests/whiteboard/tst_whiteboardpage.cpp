@@ -83,12 +83,16 @@ private slots:
 private:
     QVariantMap boardState() { return runScript(m_pWidget->currentPage(), "window.boardState()").toMap(); }
     bool showConnected(WhiteBoardWebWidget *widget);
+    // Shows the board until it is connected, having loaded its page once.
+    void showLoadingOnce(WhiteBoardWebWidget *widget);
     // The strokes the server keeps on the meeting's board.
     int strokesOnServer()
     {
         return m_call.boards().board(CWhiteBoardCall::kMeeting, 0, QString())["ids"].toArray().size();
     }
     int pageLoads() { return int(m_call.server().requestsTo("/acs/index.html").size()); }
+    // The loads the client began, one log line each.
+    int clientLoads() { return linesWith("begin to load url"); }
     int linesWith(const QString &text) { return m_pLog->all().filter(text).size(); }
     void drawStroke(int x, int y);
 
@@ -144,6 +148,17 @@ bool TestWhiteBoardPage::showConnected(WhiteBoardWebWidget *widget)
         }
     }
     return connected;
+}
+
+void TestWhiteBoardPage::showLoadingOnce(WhiteBoardWebWidget *widget)
+{
+    const int began = clientLoads();
+    const int asked = pageLoads();
+    QVERIFY(showConnected(widget));
+    QCOMPARE(clientLoads(), began + 1);
+    // The server saw it; the browser may send the same request again by
+    // itself (once on a loaded machine with two cores), so no exact count.
+    QVERIFY(pageLoads() > asked);
 }
 
 void TestWhiteBoardPage::drawStroke(int x, int y)
@@ -329,8 +344,7 @@ void TestWhiteBoardPage::shownAgainKeepsConnectedPage()
     board.updatePage();
     QCOMPARE(board.currentPage(), page);
     board.hide();
-    QVERIFY(showConnected(&board));
-    QCOMPARE(pageLoads(), loads + 1);
+    showLoadingOnce(&board);
     QCOMPARE(board.currentPage(), page);
 }
 
@@ -362,8 +376,7 @@ void TestWhiteBoardPage::releasedPageLoadsNothing()
     board.updatePage();
     QVERIFY(board.currentPage());
     board.hide();
-    QVERIFY(showConnected(&board));
-    QCOMPARE(pageLoads(), loads + 1);
+    showLoadingOnce(&board);
 }
 
 // The embedded receiver's board: its window is made, and its page released,
@@ -373,12 +386,10 @@ void TestWhiteBoardPage::pageReleasedBeforeItsFirstLoad()
     WhiteBoardWebWidget board;
     board.resize(1280, 720);
     board.releaseCurrentPage();
-    const int loads = pageLoads();
 
     board.updatePage();
     QVERIFY(board.currentPage());
-    QVERIFY(showConnected(&board));
-    QCOMPARE(pageLoads(), loads + 1);
+    showLoadingOnce(&board);
 }
 
 // A board made ahead, set up as its window does before a show, has made no
@@ -395,9 +406,7 @@ void TestWhiteBoardPage::pageMadeOnFirstShow()
     QCOMPARE(CWebPageEngineCustomization::liveCount(), livePages);
     QVERIFY(board.webView()->findChildren<QWebEnginePage *>().isEmpty());
 
-    const int loads = pageLoads();
-    QVERIFY(showConnected(&board));
-    QCOMPARE(pageLoads(), loads + 1);
+    showLoadingOnce(&board);
     QCOMPARE(CWebPageEngineCustomization::liveCount(), livePages + 1);
 }
 
