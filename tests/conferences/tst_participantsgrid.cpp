@@ -2,6 +2,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "showntext.h"
 #include "statewait.h"
 #include "models/cucmapimanager.h"
 #include "ucmrecords.h"
@@ -276,7 +277,7 @@ void TestParticipantsGrid::namesTellPeopleApart()
     add.name = "Add";
     model.addItem(add);
     model.refreshModel();
-    QCOMPARE(model.index(0, 0).data(Qt::ToolTipRole).toString(), first);
+    QCOMPARE(kdtest::shownText(model.index(0, 0).data(Qt::ToolTipRole).toString()), first);
     QVERIFY(!model.index(0, 1).data(Qt::ToolTipRole).isValid());
 }
 

@@ -10,6 +10,7 @@
 #include "alertanswerer.h"
 #include "profilefixture.h"
 #include "screendpi.h"
+#include "showntext.h"
 #include "windowstestenv.h"
 #include "views/profile/cmyheadpicdlg.h"
 #include "views/profile/cmyinfodlg.h"
@@ -35,7 +36,8 @@ QString shownName(QWidget *dialog)
         return label->text();
     }
     const QString cut = label->text();
-    return cut.endsWith(QChar(0x2026)) && label->toolTip().startsWith(cut.chopped(1)) ? label->toolTip() : cut;
+    const QString whole = kdtest::shownText(label->toolTip());
+    return cut.endsWith(QChar(0x2026)) && whole.startsWith(cut.chopped(1)) ? whole : cut;
 }
 
 // The mean brightness of the avatar as drawn.

@@ -1,5 +1,6 @@
 #include "cconferencestablemodel.h"
 
+#include "helpers/cplaintext.h"
 #include "models/curlpixmap.h"
 
 using kd_app::models::CUrlPixmap;
@@ -88,7 +89,8 @@ QVariant CConferencesTablemodel::data(const QModelIndex &index, int role) const
     case NameRole:
         return item.name;
     case Qt::ToolTipRole:
-        return item.kind == conferencesItemData::User ? QVariant(item.name) : QVariant();
+        return item.kind == conferencesItemData::User ? QVariant(kd_app::helpers::CPlainText::toolTip(item.name))
+                                                      : QVariant();
     case KindRole:
         return item.kind;
     case UserIdRole:

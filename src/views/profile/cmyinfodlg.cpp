@@ -8,6 +8,7 @@
 
 #include "helpers/cgeneralutils.h"
 #include "helpers/clogformat.h"
+#include "helpers/cplaintext.h"
 #include "models/ckdsdkmanager.h"
 #include "models/cloginmanager.h"
 #include "models/cucmapimanager.h"
@@ -142,7 +143,7 @@ void CMyInfoDlg::fitNameLabel(QLabel *label)
     const int wanted = metrics.horizontalAdvance(name);
     const bool cut = room > 0 && wanted > room;
     label->setText(cut ? metrics.elidedText(name, Qt::ElideRight, room) : name);
-    label->setToolTip(cut ? name : QString());
+    label->setToolTip(cut ? helpers::CPlainText::toolTip(name) : QString());
     label->setMinimumWidth(cut ? room : wanted);
     label->adjustSize();
 }

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "helpers/clogformat.h"
+#include "helpers/cplaintext.h"
 #include "models/ckdsdkmanager.h"
 #include "views/call/share/cpreview.h"
 
@@ -54,6 +55,8 @@ CWidgetContentSub::CWidgetContentSub(bool isWhiteBoard, QWidget *parent) : QFram
     m_pPreview->installEventFilter(this);
     m_pName = new QLabel(QStringLiteral("nametext"), this);
     m_pName->setObjectName("name");
+    // Other programs' window titles: shown as they are, never laid out.
+    m_pName->setTextFormat(Qt::PlainText);
     m_pName->setMaximumWidth(NAME_MAX_WIDTH);
     QFont font = m_pName->font();
     font.setPixelSize(NAME_PIXELS);
@@ -140,7 +143,7 @@ void CWidgetContentSub::setScale(double scale)
 
 void CWidgetContentSub::showNameTip(const QPoint &globalPos)
 {
-    QToolTip::showText(globalPos, m_pName->text(), this);
+    QToolTip::showText(globalPos, helpers::CPlainText::toolTip(m_pName->text()), this);
 }
 
 bool CWidgetContentSub::eventFilter(QObject *watched, QEvent *event)
