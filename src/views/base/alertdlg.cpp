@@ -86,6 +86,7 @@ AlertDlgForm::AlertDlgForm(QDialog *dialog)
     auto *titleRow = makeRow(m_titleWidget, "horizontalLayout_2", 0, QMargins(12, 0, 0, 0));
     m_title = new QLabel(QCoreApplication::translate("AlertDlg", "Note"), m_titleWidget);
     m_title->setObjectName("m_title");
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setMinimumSize(90, 30);
     m_title->resize(90, 30);
     titleRow->addWidget(m_title);
@@ -110,6 +111,8 @@ AlertDlgForm::AlertDlgForm(QDialog *dialog)
     m_alertContent->resize(320, 130);
     m_alertContent->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_alertContent->setWordWrap(true);
+    // Boxes pass on what servers and other users said: never read it as markup.
+    m_alertContent->setTextFormat(Qt::PlainText);
     m_alertContent->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     contentRow->addWidget(m_alertContent);
     outer->addWidget(content);
