@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "curlcatcher.h"
+#include "nodesktopprograms.h"
 #include "models/ccertificatechain.h"
 #include "models/cwebpageaddress.h"
 #include "selfsignedcert.h"
@@ -21,42 +22,6 @@ using kd_app::models::CCertificateChain;
 using kd_app::models::CWebPageAddress;
 using kd_app::views::AlertDlg;
 using kd_app::views::CWebJsContext;
-
-namespace {
-
-// A machine with neither a browser nor a mail program: the desktop finds no
-// program on the search path, and the user named none.
-class CNoDesktopPrograms
-{
-public:
-    CNoDesktopPrograms()
-    {
-        for (const char *name : {"PATH", "BROWSER", "DEFAULT_BROWSER"}) {
-            m_saved << qgetenv(name);
-        }
-        qputenv("PATH", QFile::encodeName(m_emptyFolder.path()));
-        qunsetenv("BROWSER");
-        qunsetenv("DEFAULT_BROWSER");
-    }
-    ~CNoDesktopPrograms()
-    {
-        qputenv("PATH", m_saved.at(0));
-        for (int i : {1, 2}) {
-            const char *name = i == 1 ? "BROWSER" : "DEFAULT_BROWSER";
-            if (m_saved.at(i).isEmpty()) {
-                qunsetenv(name);
-            } else {
-                qputenv(name, m_saved.at(i));
-            }
-        }
-    }
-
-private:
-    QTemporaryDir m_emptyFolder;
-    QList<QByteArray> m_saved;
-};
-
-} // namespace
 
 class TestWebRules : public QObject
 {
