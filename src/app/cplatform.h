@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QUrl;
+
 namespace kd_app {
 
 // What the program needs of the operating system, in one place; the rest of
@@ -81,6 +83,11 @@ public:
     // read and dropped, the allocator would otherwise keep it for the
     // program's lifetime.
     static void giveBackFreedMemory();
+
+    // Hands the address to the desktop's program for it (the browser, the
+    // mail program). False when the desktop has none to hand it to; true says
+    // only that one took it, not that it could show it.
+    static bool openUrl(const QUrl &url);
 
     // Font families for the user interface, the preferred one first.
     static QStringList uiFontFamilies();

@@ -11,10 +11,12 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include "helpers/clogformat.h"
 
@@ -225,6 +227,13 @@ bool CPlatform::isWindows61OrOlder()
 void CPlatform::setWindows61OrOlderForTests(bool older)
 {
     g_windows61OrOlder = older;
+}
+
+bool CPlatform::openUrl(const QUrl &url)
+{
+    // The desktop's opener (xdg-open), else the browser named in $BROWSER or
+    // a well-known one; a handler the program registered comes first.
+    return QDesktopServices::openUrl(url);
 }
 
 QStringList CPlatform::uiFontFamilies()

@@ -360,16 +360,16 @@ void TestFeedbackDlg::uploadEvents()
 
 void TestFeedbackDlg::saveOffer_data()
 {
-    QTest::addColumn<QString>("target"); // "<dir>" stands for the test's folder
+    QTest::addColumn<QString>("target"); // "<dir>" stands for the test's folder; empty: cancelled
     QTest::addColumn<bool>("targetExists");
-    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("note"); // empty: none after the save offer
     QTest::addColumn<bool>("archiveKept");
 
     QTest::newRow("saved") << "<dir>/pictures/mine.zip" << false << "Save successfully" << false;
     QTest::newRow("replacing a file the user chose")
         << "<dir>/pictures/old.zip" << true << "Save successfully" << false;
     QTest::newRow("into a folder that takes no file") << "<ro>/mine.zip" << false << "Save failed" << true;
-    QTest::newRow("cancelled") << QString() << false << "Save failed" << false;
+    QTest::newRow("cancelled") << QString() << false << QString() << false;
 }
 
 void TestFeedbackDlg::saveOffer()
@@ -385,13 +385,22 @@ void TestFeedbackDlg::saveOffer()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("an older file");
     }
-    // Not signed in: the engine answers the upload with a failure.
+    child<QPlainTextEdit>(m_dialog, "m_textEdit")->setPlainText("The camera freezes");
+    child<QLineEdit>(m_dialog, "m_contactsEdit")->setText("alice@example.org");
+    addPictures(m_dialog, {picture("one.png", Qt::red), picture("two.png", Qt::blue)});
+    // Not signed in: the engine answers the upload with a failure. Every note
+    // is answered with Ok.
     CAlertAnswerer answerer(QMessageBox::Ok, 2);
     CFileDialogAnswerer chooser({target});
-    child<QPushButton>(m_dialog, "m_uploadButton")->click();
-    QTRY_COMPARE(answerer.answered(), 2);
-    QCOMPARE(answerer.texts(), (QStringList{"Uploaded failed", note}));
-    QCOMPARE(chooser.asked(), 1);
+    send(m_dialog);
+    QTRY_COMPARE(chooser.asked(), 1);
+    // The waiting window goes once the offer and its note are over.
+    QTRY_VERIFY(!m_dialog || !waitingOf(m_dialog)->isVisible());
+    QStringList notes{"Uploaded failed"};
+    if (!note.isEmpty()) {
+        notes << note;
+    }
+    QCOMPARE(answerer.texts(), notes);
     // The offer starts in the picture folder, under the archive's name.
     QCOMPARE(QFileInfo(chooser.proposals().value(0)).path(), m_dir.filePath("pictures"));
     QVERIFY(chooser.proposals().value(0).endsWith(".zip"));
@@ -403,8 +412,16 @@ void TestFeedbackDlg::saveOffer()
         QVERIFY(saved.readAll().startsWith("PK"));
     }
     QCOMPARE(chooser.replaceQuestions(), targetExists ? 1 : 0);
-    // Ok on the last note closes the dialog.
-    QTRY_VERIFY(!m_dialog);
+    // The feedback was not sent: the dialog stays with all the user gave it,
+    // ready for another try.
+    QVERIFY(m_dialog && m_dialog->isVisible());
+    QVERIFY(!m_dialog->isSending());
+    QCOMPARE(child<QPlainTextEdit>(m_dialog, "m_textEdit")->toPlainText(), QString("The camera freezes"));
+    QCOMPARE(child<QLineEdit>(m_dialog, "m_contactsEdit")->text(), QString("alice@example.org"));
+    QCOMPARE(m_dialog->imageCount(), 2);
+    QCOMPARE(child<QLabel>(m_dialog, "m_showImgNum")->text(), QString("2/6"));
+    QVERIFY(child<FeedBackImgButton>(m_dialog, "imageButton_2")->isVisible());
+    QVERIFY(QFileInfo::exists(userFolder() + "/IMG_1.jpg"));
 }
 
 void TestFeedbackDlg::secondSendReusesTheWaitingWindow()

@@ -3,8 +3,11 @@
 // every page in the program's language.
 
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QUrlQuery>
 #include <QWebEngineView>
@@ -14,6 +17,8 @@
 #include "curlcatcher.h"
 #include "models/clinguist.h"
 #include "models/cloginmanager.h"
+#include "nodesktopprograms.h"
+#include "views/base/alertdlg.h"
 #include "views/home/chomedlg.h"
 #include "views/web/cwebbrowserloadfailedform.h"
 #include "webtest.h"
@@ -21,6 +26,7 @@
 using kd_app::helpers::CScriptText;
 using kd_app::models::CLinguist;
 using kd_app::models::CLoginManager;
+using kd_app::views::AlertDlg;
 using kd_app::views::CWebBrowserWrapperForm;
 
 namespace {
@@ -120,6 +126,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void scheduleFromTheMeetingsPage();
+    void scheduleWithoutABrowser();
     void scheduleKeepsToTheDurationRule_data();
     void scheduleKeepsToTheDurationRule();
     void pagesFollowTheLanguage();
@@ -245,6 +252,24 @@ void TestPortalPages::scheduleFromTheMeetingsPage()
                                  .toString()
                                  .contains("Harbour review"),
                              kPageRoundTripMs);
+}
+
+void TestPortalPages::scheduleWithoutABrowser()
+{
+    CWebBrowserWrapperForm *meetings = shownForm(0);
+    QVERIFY(waitShown(meetings));
+    CNoDesktopPrograms noPrograms;
+    clickOnPage(meetings->currentPage(), QString(), "schedule");
+    // The page's window tells the user, with the address to copy.
+    QTRY_VERIFY_WITH_TIMEOUT(meetings->findChild<AlertDlg *>(), kPageRoundTripMs);
+    AlertDlg *note = meetings->findChild<AlertDlg *>();
+    QVERIFY(note->isVisible());
+    auto *content = note->findChild<QLabel *>("m_alertContent");
+    QVERIFY(content);
+    QVERIFY2(content->text().endsWith(QStringLiteral("/portal/reservation?lang=en-US")), qPrintable(content->text()));
+    QVERIFY(content->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    note->buttonBox()->button(QDialogButtonBox::Ok)->click();
+    QTRY_VERIFY(!meetings->findChild<AlertDlg *>());
 }
 
 void TestPortalPages::scheduleKeepsToTheDurationRule_data()

@@ -2,18 +2,25 @@
 // address, the certificate chains a page may be shown with, and which
 // addresses a page may hand to the desktop.
 
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <QtTest>
 
 #include "curlcatcher.h"
+#include "nodesktopprograms.h"
 #include "models/ccertificatechain.h"
 #include "models/cwebpageaddress.h"
 #include "selfsignedcert.h"
+#include "views/base/alertdlg.h"
 #include "views/web/cwebjscontext.h"
 
 using kd_app::models::CCertificateChain;
 using kd_app::models::CWebPageAddress;
+using kd_app::views::AlertDlg;
 using kd_app::views::CWebJsContext;
 
 class TestWebRules : public QObject
@@ -27,6 +34,8 @@ private slots:
     void certificateChain();
     void desktopAddresses_data();
     void desktopAddresses();
+    void addressesNoProgramTakes_data();
+    void addressesNoProgramTakes();
 };
 
 void TestWebRules::pageAddress_data()
@@ -216,6 +225,56 @@ void TestWebRules::desktopAddresses()
     } else {
         QCOMPARE(catcher.opened, QList<QUrl>{QUrl(opened)});
     }
+}
+
+void TestWebRules::addressesNoProgramTakes_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("program"); // empty: refused, no note
+    QTest::addColumn<QString>("shown");   // what the note gives to copy
+    QTest::newRow("reservation") << "go2Reservation"
+                                 << "http://127.0.0.1:8080/portal/reservation?lang=en-US"
+                                 << "web browser"
+                                 << "http://127.0.0.1:8080/portal/reservation?lang=en-US";
+    QTest::newRow("mail") << "sendEmail"
+                          << "mailto:li.chen@harbourline.example?subject=Q3%20plan"
+                          << "mail program"
+                          << "li.chen@harbourline.example";
+    QTest::newRow("refused") << "go2Reservation"
+                             << "file:///etc/passwd"
+                             << ""
+                             << "";
+}
+
+void TestWebRules::addressesNoProgramTakes()
+{
+    QFETCH(QString, slot);
+    QFETCH(QString, given);
+    QFETCH(QString, program);
+    QFETCH(QString, shown);
+    CNoDesktopPrograms noPrograms;
+    QWidget page;
+    auto *bridge = new CWebJsContext(&page);
+    QVERIFY(QMetaObject::invokeMethod(bridge, slot.toLatin1().constData(), Q_ARG(QString, given)));
+    // The call came back at once: the note does not hold up the page.
+    auto *note = page.findChild<AlertDlg *>();
+    if (program.isEmpty()) {
+        QVERIFY(!note);
+        return;
+    }
+    QVERIFY(note);
+    QVERIFY(note->isVisible());
+    auto *content = note->findChild<QLabel *>("m_alertContent");
+    QVERIFY(content);
+    QVERIFY2(content->text().contains(program), qPrintable(content->text()));
+    QVERIFY2(content->text().endsWith("\n\n" + shown), qPrintable(content->text()));
+    // The user copies the address as it is, never rendered as markup.
+    QCOMPARE(content->textFormat(), Qt::PlainText);
+    QVERIFY(content->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    QVERIFY(content->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard));
+    note->buttonBox()->button(QDialogButtonBox::Ok)->click();
+    QTRY_VERIFY(!page.findChild<AlertDlg *>());
 }
 
 QTEST_MAIN(TestWebRules)

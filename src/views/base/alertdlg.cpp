@@ -243,11 +243,26 @@ int AlertDlg::question(QWidget *parent, const QString &title, const QString &tex
     return runModal(parent, title, text, buttons, defaultButton);
 }
 
-void AlertDlg::informationNonModal(QWidget *parent, const QString &title, const QString &text)
+AlertDlg *AlertDlg::nonModalBox(QWidget *parent, const QString &title, const QString &text)
 {
     auto *box = new AlertDlg(resolveParent(parent), title, text, QMessageBox::Ok, QMessageBox::NoButton);
     box->m_bNonModal = true;
     box->setAttribute(Qt::WA_DeleteOnClose);
+    return box;
+}
+
+void AlertDlg::informationNonModal(QWidget *parent, const QString &title, const QString &text)
+{
+    nonModalBox(parent, title, text)->show();
+}
+
+void AlertDlg::informationToCopy(QWidget *parent, const QString &title, const QString &text)
+{
+    AlertDlg *box = nonModalBox(parent, title, QString());
+    QLabel *content = box->m_pForm->m_alertContent;
+    content->setTextFormat(Qt::PlainText);
+    content->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    content->setText(text);
     box->show();
 }
 

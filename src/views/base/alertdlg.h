@@ -37,6 +37,10 @@ public:
     static int question(QWidget *parent, const QString &title, const QString &text,
                         QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton);
     static void informationNonModal(QWidget *parent, const QString &title, const QString &text);
+    // A non-modal note whose text the user can select and copy (an address
+    // to open by hand): plain text whatever it holds, and out of the log, as
+    // an address may carry a sign-in token.
+    static void informationToCopy(QWidget *parent, const QString &title, const QString &text);
 
     // Who owns a box whose caller gave no parent: the window manager names
     // its active main window here once it exists.
@@ -71,6 +75,8 @@ protected:
 
 private:
     static QWidget *resolveParent(QWidget *parent);
+    // A box with Ok that closes itself and goes; not shown yet.
+    static AlertDlg *nonModalBox(QWidget *parent, const QString &title, const QString &text);
     static int runModal(QWidget *parent, const QString &title, const QString &text,
                         QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton);
     void buildButtonBox(QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton);

@@ -402,23 +402,25 @@ void FeedBackDlg::saveLog()
     const QString target =
         CFileDialogs::saveFileName(this, tr("Save Log"), folder + m_qstrZipName, QStringLiteral("(*.zip)"));
     KD_LOG << "target:" << target;
-    bool saved = false;
+    // Cancelling is the user's answer, not a failure to tell him of; the
+    // archive goes, as the next send builds a fresh one.
     if (target.isEmpty()) {
         QFile::remove(archive);
-    } else if (QFileInfo(target).canonicalFilePath() == QFileInfo(archive).canonicalFilePath()) {
-        // Saved onto itself: it is where the user wants it already.
-        saved = true;
-    } else {
+        return;
+    }
+    bool saved = true;
+    // Saved onto itself, it is where the user wants it already.
+    if (QFileInfo(target).canonicalFilePath() != QFileInfo(archive).canonicalFilePath()) {
         saved = copyReplacing(archive, target);
         // A failed copy keeps the archive: it may be the only one.
         if (saved) {
             QFile::remove(archive);
         }
     }
-    if (AlertDlg::question(this, tr("Note"), saved ? tr("Save successfully") : tr("Save failed"), QMessageBox::Ok,
-                           QMessageBox::NoButton) == QMessageBox::Ok) {
-        close();
-    }
+    // The dialog stays whatever the answer: the feedback itself was not
+    // sent, and its text and pictures are there to send again.
+    AlertDlg::question(this, tr("Note"), saved ? tr("Save successfully") : tr("Save failed"), QMessageBox::Ok,
+                       QMessageBox::NoButton);
 }
 
 void FeedBackDlg::removeZip()

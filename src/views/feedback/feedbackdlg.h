@@ -39,7 +39,8 @@ struct CFeedbackSend
 // The feedback dialog: a description of at most 200 characters, an optional
 // contact, up to six pictures. Sending gathers logs, dumps and settings into
 // an archive on a pool thread and hands it to the engine for upload; a
-// failure offers to save the archive.
+// failure offers to save the archive and leaves the dialog open, its text and
+// pictures kept for another try.
 //
 // The worker operations are static: they work on the folders and the copy
 // they are given and never on a dialog, so a dialog that goes meanwhile

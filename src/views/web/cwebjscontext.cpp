@@ -1,11 +1,12 @@
 #include "cwebjscontext.h"
 
-#include <QDesktopServices>
 #include <QUrl>
+#include <QWidget>
 
 #include "helpers/clogformat.h"
 #include "models/clinguist.h"
 #include "models/cloginmanager.h"
+#include "views/base/curlopener.h"
 
 namespace kd_app {
 namespace views {
@@ -16,15 +17,15 @@ namespace {
 
 // Only these schemes leave the program through the desktop's handlers: a
 // page must not start other programs (file:, custom schemes) through it.
-bool openIfScheme(const QUrl &url, const QStringList &schemes)
+// The note for an address the desktop cannot open belongs to the page's
+// window.
+bool openIfScheme(QObject *bridge, const QUrl &url, const QStringList &schemes)
 {
     if (!url.isValid() || !schemes.contains(url.scheme().toLower())) {
         KD_WARN << "refused:" << CLogFormat::oneLine(url.toString());
         return false;
     }
-    const bool opened = QDesktopServices::openUrl(url);
-    KD_LOG << "opened:" << opened;
-    return opened;
+    return CUrlOpener::open(qobject_cast<QWidget *>(bridge->parent()), url);
 }
 
 // A mail link keeps its addresses, subject and body; the other fields
@@ -83,7 +84,7 @@ void CWebJsContext::tokenExpired()
 void CWebJsContext::go2Reservation(QString qstrUrl)
 {
     KD_LOG << "qstrUrl:" << CLogFormat::maskedUrl(QUrl(qstrUrl, QUrl::TolerantMode));
-    openIfScheme(QUrl(qstrUrl, QUrl::TolerantMode), {QStringLiteral("http"), QStringLiteral("https")});
+    openIfScheme(this, QUrl(qstrUrl, QUrl::TolerantMode), {QStringLiteral("http"), QStringLiteral("https")});
 }
 
 void CWebJsContext::sendEmail(QString qstrEmail)
@@ -94,7 +95,7 @@ void CWebJsContext::sendEmail(QString qstrEmail)
     if (QUrl(address, QUrl::TolerantMode).scheme().isEmpty() && address.contains(QLatin1Char('@'))) {
         address.prepend(QStringLiteral("mailto:"));
     }
-    openIfScheme(withMailFieldsOnly(QUrl(address, QUrl::TolerantMode)), {QStringLiteral("mailto")});
+    openIfScheme(this, withMailFieldsOnly(QUrl(address, QUrl::TolerantMode)), {QStringLiteral("mailto")});
 }
 
 void CWebJsContext::pageCreated()

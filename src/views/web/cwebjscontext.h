@@ -31,10 +31,12 @@ public slots:
     void joinConfWithPeerName(QString confNumber, QString confPassword, bool isAudioOnly, QString peerName);
     void tokenExpired();
     // Opens a web address (http, https) in the desktop's browser; anything
-    // else a page hands over is refused.
+    // else a page hands over is refused. Without a browser the user gets the
+    // address to copy.
     void go2Reservation(QString qstrUrl);
     // Opens a mail address (mailto:, or a bare address) in the desktop's mail
-    // program; anything else is refused.
+    // program; anything else is refused. Without a mail program the user
+    // gets the address to copy.
     void sendEmail(QString qstrEmail);
     void pageCreated();
     void p2pCall(QString qstrPeerInfo);
