@@ -11,13 +11,8 @@ namespace {
 // How often overdue heads are looked for.
 constexpr std::chrono::milliseconds kWatchStep(100);
 
-bool peerOf(int socket, CConnectionGuard::Peer *peer)
+bool addressOf(const sockaddr_storage &address, CConnectionGuard::Peer *peer)
 {
-    sockaddr_storage address{};
-    socklen_t length = sizeof(address);
-    if (::getpeername(socket, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-        return false;
-    }
     char text[INET6_ADDRSTRLEN] = {};
     if (address.ss_family == AF_INET) {
         const auto *v4 = reinterpret_cast<const sockaddr_in *>(&address);
@@ -40,6 +35,20 @@ CConnectionGuard::CConnectionGuard(int perAddress, std::chrono::milliseconds hea
     : m_perAddress(perAddress), m_headTime(headTime)
 {
     m_watcher = std::thread([this] { watch(); });
+}
+
+bool CConnectionGuard::peerOf(int socket, Peer *peer)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    return ::getpeername(socket, reinterpret_cast<sockaddr *>(&address), &length) == 0 && addressOf(address, peer);
+}
+
+bool CConnectionGuard::localOf(int socket, Peer *address)
+{
+    sockaddr_storage local{};
+    socklen_t length = sizeof(local);
+    return ::getsockname(socket, reinterpret_cast<sockaddr *>(&local), &length) == 0 && addressOf(local, address);
 }
 
 CConnectionGuard::~CConnectionGuard()

@@ -24,6 +24,9 @@ public:
 
     // A connection's peer, as the HTTP library names it in a request.
     using Peer = std::pair<std::string, int>;
+    // The socket's far end, or its own address; false when it has none.
+    static bool peerOf(int socket, Peer *peer);
+    static bool localOf(int socket, Peer *address);
 
     // False when the socket's address has its connections already, or has
     // no address; else the connection counts until leave().

@@ -173,6 +173,18 @@ struct CLimitedServer
 
 const QByteArray kFeaturesRequest = "GET /api/engine/v1/features HTTP/1.1\r\nHost: x\r\n\r\n";
 
+// Sends filler after filler, up to `bytes` in all; false once the server no
+// longer takes them.
+bool sendOnAndOn(CRawConnection &connection, const QByteArray &filler, qint64 bytes)
+{
+    for (qint64 sent = 0; sent < bytes; sent += filler.size()) {
+        if (!connection.send(filler)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Connections that were answered once and then send the head of their next
 // request a line at a time, for as long as they are open.
 class CSlowHeads
@@ -227,6 +239,8 @@ private slots:
     void refusedBodies_data();
     void refusedBodies();
     void bodilessRequestIsNotReadOn();
+    void headsAreBounded_data();
+    void headsAreBounded();
     void archivesMayBeLarger();
     void feedbackIsKeptWithinLimits();
     void jsonBodies_data();
@@ -351,6 +365,67 @@ void TestServerGuards::bodilessRequestIsNotReadOn()
         status = connection.status(100);
     }
     QCOMPARE(status, 400);
+}
+
+void TestServerGuards::headsAreBounded_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<int>("answer");        // to the head alone; 0: none, it is not whole
+    QTest::addColumn<QByteArray>("filler"); // then sent on and on, if any
+    QTest::addColumn<int>("refusal");       // what ends the connection, unless the client's bytes beat it
+
+    // A request line and a field line of so many bytes, their line breaks included.
+    const auto requestLine = [](int bytes) {
+        const QByteArray start = "GET /api/engine/v1/features?pad=";
+        return start + QByteArray(bytes - start.size() - 11, 'p') + " HTTP/1.1\r\n";
+    };
+    const auto field = [](int bytes) { return "X-Pad: " + QByteArray(bytes - 9, 'p') + "\r\n"; };
+    const QByteArray fullHead = requestLine(8192) + field(8192).repeated(6) + field(8190) + "\r\n";
+    QCOMPARE(fullHead.size(), 64 * 1024);
+    const QByteArray features = "GET /api/engine/v1/features HTTP/1.1\r\n";
+    QTest::newRow("longest lines, largest head") << fullHead << 200 << QByteArray() << 0;
+    QTest::newRow("head a byte too large") << requestLine(8192) + field(8192).repeated(6) + field(8191) + "\r\n"
+                                           << 431 << QByteArray() << 0;
+    QTest::newRow("field a byte too long") << features + field(8193) << 431 << QByteArray() << 0;
+    QTest::newRow("request line a byte too long") << requestLine(8193) + "\r\n" << 414 << QByteArray() << 0;
+    QTest::newRow("request line without end") << QByteArray("GET /") << 0 << QByteArray(64 * 1024, 'a') << 414;
+    QTest::newRow("field without end") << features + "X-Long: " << 0 << QByteArray(64 * 1024, 'a') << 431;
+    QTest::newRow("fields without end") << features << 0 << QByteArray("X-Field: 1\r\n").repeated(5000) << 431;
+    // The body comes all the same: it is the head of the next request.
+    QTest::newRow("body of a request without a length")
+        << QByteArray("POST /api/engine/v1/ping HTTP/1.1\r\nHost: x\r\n\r\n") << 200 << QByteArray(64 * 1024, 'z')
+        << 414;
+}
+
+// A request's head is read within bounds of size as well as of time: a
+// client that sends one without end is refused after a few kilobytes, long
+// before the head's time is up, instead of being kept in memory meanwhile.
+void TestServerGuards::headsAreBounded()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(int, answer);
+    QFETCH(QByteArray, filler);
+    QFETCH(int, refusal);
+    CServerLimits limits;
+    limits.headTime = std::chrono::minutes(1);
+    CLimitedServer server(limits);
+    QVERIFY(server.started);
+    CRawConnection connection(server.port());
+    QVERIFY(connection.isConnected());
+    QVERIFY(connection.send(head));
+    if (answer != 0) {
+        QCOMPARE(connection.status(kdtest::kStateWaitMs), answer);
+    }
+    if (filler.isEmpty()) {
+        return;
+    }
+    // A server that reads on takes it all, more than the connection's
+    // buffers hold. One that refuses closes the connection with bytes
+    // unread, and the reset that tells the client so may come before its
+    // refusal.
+    QVERIFY2(!sendOnAndOn(connection, filler, 16 * 1024 * 1024), "the server took it all");
+    const int ending = connection.status(kdtest::kStateWaitMs);
+    QVERIFY2(ending == -1 || ending == refusal, qPrintable(QString::number(ending)));
 }
 
 void TestServerGuards::refusedBodies()
