@@ -291,10 +291,18 @@ void CConfServer::setLimits(const CServerLimits &limits)
     m_whiteboards->setWorkers(limits.maxWorkers);
 }
 
-bool CConfServer::refuseAnonymousFeedback(const httplib::Request &request, httplib::Response &response)
+bool CConfServer::refuseFeedback(const httplib::Request &request, httplib::Response &response)
 {
-    if (request.path != kFeedbackPath || !request.get_param_value("token").empty()) {
+    if (request.path != kFeedbackPath) {
         return false;
+    }
+    const QString signIn = token(request);
+    if (!signIn.isEmpty()) {
+        if (m_store.isTokenLive(signIn)) {
+            return false;
+        }
+        sendError(response, codes::kInvalidToken, QStringLiteral("Invalid token"));
+        return true;
     }
     if (m_anonymousFeedbacks->blocked(request.remote_addr)) {
         sendError(response, codes::kTooManyAttempts, QStringLiteral("Too many feedback uploads, try again later"));
@@ -428,9 +436,9 @@ void CConfServer::installRoutes()
     httplib::Server &server = *m_server;
     server.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
         m_guard->headArrived({request.remote_addr, request.remote_port});
-        if (refuseBody(request, response) || refuseAnonymousFeedback(request, response)) {
+        if (refuseBody(request, response) || refuseFeedback(request, response)) {
             // A body refused unread would be taken for the connection's next request.
-            closeAfterAnswer(request);
+            endConnectionAfterAnswer(request);
             return httplib::Server::HandlerResponse::Handled;
         }
         if (applyFault(request, response)) {

@@ -109,8 +109,9 @@ public:
 private:
     void installRoutes();
     bool applyFault(const httplib::Request &request, httplib::Response &response);
-    // Over the client's anonymous feedback uploads: answered 429 before the body is read.
-    bool refuseAnonymousFeedback(const httplib::Request &request, httplib::Response &response);
+    // Feedback with a token that is no sign-in's (401), or over the client's
+    // anonymous uploads (429): answered before the body is read.
+    bool refuseFeedback(const httplib::Request &request, httplib::Response &response);
     // False once the server is stopping.
     bool sleepUnlessStopped(int ms);
     bool isStopping() const;

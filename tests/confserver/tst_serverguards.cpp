@@ -345,6 +345,11 @@ void TestServerGuards::refusedBodies_data()
     QTest::newRow("another transfer coding") << QByteArray("POST /api/engine/v1/login HTTP/1.1\r\nHost: x\r\n"
                                                            "Transfer-Encoding: identity\r\n\r\n")
                                              << 411;
+    // An archive's worth of bytes is not read to learn that its sender is nobody.
+    QTest::newRow("feedback with a token that is no sign-in's")
+        << QByteArray("POST /api/engine/v1/feedback?token=0123456789abcdef HTTP/1.1\r\nHost: x\r\n"
+                      "Content-Length: 62914560\r\n\r\n")
+        << 401;
     // Only the feedback route takes archives.
     QTest::newRow("archive's size on another route")
         << QByteArray("POST /api/rest/v2.0/feedback HTTP/1.1\r\nHost: x\r\n"
