@@ -243,6 +243,7 @@ private slots:
     void headsAreBounded();
     void archivesMayBeLarger();
     void feedbackIsKeptWithinLimits();
+    void largeBodiesAreFewAtOnce();
     void jsonBodies_data();
     void jsonBodies();
     void pictures_data();
@@ -484,6 +485,55 @@ void TestServerGuards::feedbackIsKeptWithinLimits()
     const CReply refused = m_client.call(server.baseUrl(), "POST", "/api/engine/v1/feedback", "anonymous");
     QCOMPARE(refused.status, 429);
     QCOMPARE(m_client.call(server.baseUrl(), "POST", "/api/engine/v1/feedback?token=" + token, "signed").status, 200);
+}
+
+// Each large body is held in memory while it is handled: only a few are
+// read at once, from one address and in all. Beyond them a request is
+// refused from its head, and once a body has been handled another is read.
+void TestServerGuards::largeBodiesAreFewAtOnce()
+{
+    CServerLimits limits;
+    limits.largeBodiesPerAddress = 2;
+    limits.largeBodies = 3;
+    CLimitedServer server(limits);
+    QVERIFY(server.started);
+    const quint16 port = server.port();
+    const QByteArray archive(2 * 1024 * 1024, 'a');
+    const QByteArray head = "POST /api/engine/v1/feedback?token=" + server.store.issueToken(2).toLatin1() +
+                            " HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(archive.size()) +
+                            "\r\n\r\n";
+    std::vector<std::unique_ptr<CRawConnection>> uploads;
+    // Sends the heads of uploads from one address each, in this order, and
+    // waits until one of them is refused; the others wait for their bodies.
+    const auto refusedOf = [&](const std::vector<const char *> &sources, int *refused) {
+        const size_t first = uploads.size();
+        for (const char *source : sources) {
+            uploads.push_back(std::make_unique<CRawConnection>(port, source));
+            uploads.back()->send(head);
+        }
+        int status = 0;
+        const auto oneAnswered = [&] {
+            for (size_t i = first; i < uploads.size() && status == 0; ++i) {
+                status = uploads[i]->status(10);
+                *refused = int(i);
+            }
+            return status != 0;
+        };
+        return kdtest::waitForState(oneAnswered, kdtest::kStateWaitMs) ? status : 0;
+    };
+    // The heads race each other to the server: whichever comes last finds the others' places taken.
+    int refused = -1;
+    QCOMPARE(refusedOf({"127.0.0.3", "127.0.0.3", "127.0.0.3"}, &refused), 429);
+    QCOMPARE(refusedOf({"127.0.0.4", "127.0.0.5"}, &refused), 503);
+
+    const int waiting = refused == 3 ? 4 : 3;
+    QVERIFY(uploads.at(size_t(waiting))->send(archive));
+    QCOMPARE(uploads.at(size_t(waiting))->status(kdtest::kStateWaitMs), 200);
+    const auto uploaded = [&] {
+        CRawConnection again(port, "127.0.0.6");
+        return again.send(head) && again.send(archive) && again.status(kdtest::kStateWaitMs) == 200;
+    };
+    QVERIFY(kdtest::waitForState(uploaded, kdtest::kStateWaitMs));
 }
 
 void TestServerGuards::jsonBodies_data()
