@@ -224,6 +224,17 @@ private:
     std::thread m_trickle;
 };
 
+// The resident memory of this process, the server's included, in kilobytes.
+qint64 residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QRegularExpression resident(QStringLiteral("^VmRSS:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
+    return resident.match(QString::fromLatin1(status.readAll())).captured(1).toLongLong();
+}
+
 } // namespace
 
 // What the local server refuses to anybody who can reach its port: bodies it
@@ -260,6 +271,7 @@ private slots:
     void waitingPollsLeaveWorkersForOthers_data();
     void waitingPollsLeaveWorkersForOthers();
     void anotherAddressIsServedUnderAttack();
+    void floodsLeaveMemoryAndOthersAlone();
     void sessionsPerAccountAreCapped();
     void seedNumbersOutOfRange_data();
     void seedNumbersOutOfRange();
@@ -997,6 +1009,60 @@ void TestServerGuards::anotherAddressIsServedUnderAttack()
     }
     QVERIFY2(slowest.isEmpty(), qPrintable(slowest));
     QVERIFY(slow.wereAnswered());
+}
+
+// Heads without end and archives with a token of nobody's, many at once
+// from a few addresses: the server reads a few kilobytes of each before it
+// refuses them, and answers another address within a second meanwhile.
+void TestServerGuards::floodsLeaveMemoryAndOthersAlone()
+{
+    CLimitedServer server{CServerLimits()};
+    QVERIFY(server.started);
+    const quint16 port = server.port();
+    const QByteArray filler(64 * 1024, 'z');
+    constexpr qint64 kBytesEach = 16 * 1024 * 1024;
+    const QByteArray heads[] = {
+        "GET /",
+        "POST /api/engine/v1/ping HTTP/1.1\r\nHost: x\r\n\r\n",
+        "POST /api/engine/v1/feedback?token=x HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+            QByteArray::number(kBytesEach) + "\r\n\r\n",
+    };
+    const char *const sources[] = {"127.0.0.3", "127.0.0.4", "127.0.0.5"};
+    const qint64 before = residentKb();
+    QVERIFY(before > 0);
+    std::atomic<int> running{0};
+    std::vector<std::thread> attackers;
+    for (int kind = 0; kind < 3; ++kind) {
+        for (int i = 0; i < 4; ++i) {
+            ++running;
+            attackers.emplace_back([&, kind] {
+                CRawConnection connection(port, sources[kind]);
+                if (connection.send(heads[kind])) {
+                    sendOnAndOn(connection, filler, kBytesEach);
+                }
+                --running;
+            });
+        }
+    }
+    qint64 peak = before;
+    QString slow;
+    do {
+        CRawConnection other(port, "127.0.0.2");
+        QElapsedTimer clock;
+        clock.start();
+        const bool answered = other.send(kFeaturesRequest) && other.status(10000) == 200;
+        if (!answered || clock.elapsed() >= 1000) {
+            slow = QStringLiteral("%1 after %2 ms").arg(answered ? "answered" : "not answered").arg(clock.elapsed());
+        }
+        peak = std::max(peak, residentKb());
+    } while (running > 0 && slow.isEmpty());
+    for (std::thread &attacker : attackers) {
+        attacker.join();
+    }
+    peak = std::max(peak, residentKb());
+    QVERIFY2(slow.isEmpty(), qPrintable(slow));
+    // Read whole, the floods took hundreds of megabytes.
+    QVERIFY2(peak - before < 32 * 1024, qPrintable(QStringLiteral("%1 kB more").arg(peak - before)));
 }
 
 void TestServerGuards::sessionsPerAccountAreCapped()
