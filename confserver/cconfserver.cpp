@@ -38,6 +38,9 @@ constexpr size_t kKeepAliveRequests = 100;
 // are allowed more.
 constexpr size_t kMaxBodyBytes = 16 * 1024 * 1024;
 constexpr size_t kMaxArchiveBytes = 64 * 1024 * 1024;
+// Bodies over this size are few at once: each is held whole in memory,
+// more than once, while it is handled.
+constexpr unsigned long long kLargeBodyBytes = 1024 * 1024;
 // A background picture's form: the picture and its part's headers.
 constexpr size_t kMaxPictureFormBytes = CWhiteboards::kMaxPictureBytes + 64 * 1024;
 
@@ -155,7 +158,7 @@ bool CFault::parse(const QString &text, CFault *fault)
 CConfServer::CConfServer(CConfStore &store, bool tls, const std::string &certPath, const std::string &keyPath)
     : m_store(store), m_bTls(tls)
 {
-    m_guard = std::make_unique<CConnectionGuard>(m_limits.connectionsPerAddress, m_limits.headTime);
+    m_guard = makeGuard();
     if (tls) {
         m_server = std::make_unique<CGuardedServer<httplib::SSLServer>>(m_guard, certPath.c_str(), keyPath.c_str());
     } else {
@@ -225,7 +228,7 @@ bool CConfServer::start(const std::string &host, int port)
     }
     // Each start has a guard of its own, with the limits of the time: one
     // closed by an earlier stop admits nothing.
-    m_guard = std::make_unique<CConnectionGuard>(m_limits.connectionsPerAddress, m_limits.headTime);
+    m_guard = makeGuard();
     m_bListenEnded = false;
     m_thread = std::thread([this] {
         m_server->listen_after_bind();
@@ -291,16 +294,50 @@ void CConfServer::setLimits(const CServerLimits &limits)
     m_whiteboards->setWorkers(limits.maxWorkers);
 }
 
-bool CConfServer::refuseAnonymousFeedback(const httplib::Request &request, httplib::Response &response)
+std::unique_ptr<CConnectionGuard> CConfServer::makeGuard() const
 {
-    if (request.path != kFeedbackPath || !request.get_param_value("token").empty()) {
+    return std::make_unique<CConnectionGuard>(m_limits.connectionsPerAddress, m_limits.headTime,
+                                              m_limits.largeBodiesPerAddress, m_limits.largeBodies);
+}
+
+bool CConfServer::refuseFeedback(const httplib::Request &request, httplib::Response &response)
+{
+    if (request.path != kFeedbackPath) {
         return false;
+    }
+    const QString signIn = token(request);
+    if (!signIn.isEmpty()) {
+        if (m_store.isTokenLive(signIn)) {
+            return false;
+        }
+        sendError(response, codes::kInvalidToken, QStringLiteral("Invalid token"));
+        return true;
     }
     if (m_anonymousFeedbacks->blocked(request.remote_addr)) {
         sendError(response, codes::kTooManyAttempts, QStringLiteral("Too many feedback uploads, try again later"));
         return true;
     }
     m_anonymousFeedbacks->failed(request.remote_addr);
+    return false;
+}
+
+bool CConfServer::refuseLargeBody(const httplib::Request &request, httplib::Response &response)
+{
+    // The length is a number within the route's limit: refuseBody() saw to that.
+    if (std::strtoull(request.get_header_value("Content-Length").c_str(), nullptr, 10) <= kLargeBodyBytes) {
+        return false;
+    }
+    switch (m_guard->admitLargeBody({request.remote_addr, request.remote_port})) {
+    case CConnectionGuard::LargeBody::Admitted:
+        return false;
+    case CConnectionGuard::LargeBody::AddressBusy:
+        sendError(response, codes::kTooManyAttempts, QStringLiteral("Too many uploads at once, try again later"));
+        return true;
+    case CConnectionGuard::LargeBody::ServerBusy:
+        response.status = 503;
+        response.set_header("Retry-After", "1");
+        return true;
+    }
     return false;
 }
 
@@ -428,9 +465,9 @@ void CConfServer::installRoutes()
     httplib::Server &server = *m_server;
     server.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
         m_guard->headArrived({request.remote_addr, request.remote_port});
-        if (refuseBody(request, response) || refuseAnonymousFeedback(request, response)) {
+        if (refuseBody(request, response) || refuseFeedback(request, response) || refuseLargeBody(request, response)) {
             // A body refused unread would be taken for the connection's next request.
-            closeAfterAnswer(request);
+            endConnectionAfterAnswer(request);
             return httplib::Server::HandlerResponse::Handled;
         }
         if (applyFault(request, response)) {

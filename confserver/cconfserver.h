@@ -57,6 +57,10 @@ struct CServerLimits
     int connectionsPerAddress = 128;
     // From a connection's accept, or its last answer, to its next request's whole head.
     std::chrono::milliseconds headTime{10000};
+    // Large request bodies (over a mebibyte) read at once, from one address
+    // and in all; more are refused from their head, 429 and 503.
+    int largeBodiesPerAddress = 2;
+    int largeBodies = 4;
     // Anonymous feedback uploads per client address within the window.
     int anonymousFeedbacks = 5;
     std::chrono::milliseconds anonymousFeedbackWindow{std::chrono::minutes(10)};
@@ -109,8 +113,12 @@ public:
 private:
     void installRoutes();
     bool applyFault(const httplib::Request &request, httplib::Response &response);
-    // Over the client's anonymous feedback uploads: answered 429 before the body is read.
-    bool refuseAnonymousFeedback(const httplib::Request &request, httplib::Response &response);
+    // Feedback with a token that is no sign-in's (401), or over the client's
+    // anonymous uploads (429): answered before the body is read.
+    bool refuseFeedback(const httplib::Request &request, httplib::Response &response);
+    // A large body while its address, or the server, reads as many as it may.
+    bool refuseLargeBody(const httplib::Request &request, httplib::Response &response);
+    std::unique_ptr<CConnectionGuard> makeGuard() const;
     // False once the server is stopping.
     bool sleepUnlessStopped(int ms);
     bool isStopping() const;

@@ -350,6 +350,12 @@ QString CConfStore::issueToken(int userId)
     return newToken(userId);
 }
 
+bool CConfStore::isTokenLive(const QString &token)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return userOf(token) != 0;
+}
+
 void CConfStore::expireToken(const QString &token)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

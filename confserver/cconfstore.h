@@ -105,6 +105,8 @@ public:
 
     // Issues a token for a user directly (tests, benchmarks).
     QString issueToken(int userId);
+    // Whether the REST API takes the token: routes ask before reading a large body.
+    bool isTokenLive(const QString &token);
     // From now on the token is refused with 1010 by the REST API; the
     // engine's token refresh still accepts it and answers a new one.
     void expireToken(const QString &token);

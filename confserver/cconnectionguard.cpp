@@ -11,13 +11,8 @@ namespace {
 // How often overdue heads are looked for.
 constexpr std::chrono::milliseconds kWatchStep(100);
 
-bool peerOf(int socket, CConnectionGuard::Peer *peer)
+bool addressOf(const sockaddr_storage &address, CConnectionGuard::Peer *peer)
 {
-    sockaddr_storage address{};
-    socklen_t length = sizeof(address);
-    if (::getpeername(socket, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-        return false;
-    }
     char text[INET6_ADDRSTRLEN] = {};
     if (address.ss_family == AF_INET) {
         const auto *v4 = reinterpret_cast<const sockaddr_in *>(&address);
@@ -36,10 +31,26 @@ bool peerOf(int socket, CConnectionGuard::Peer *peer)
 
 } // namespace
 
-CConnectionGuard::CConnectionGuard(int perAddress, std::chrono::milliseconds headTime)
-    : m_perAddress(perAddress), m_headTime(headTime)
+CConnectionGuard::CConnectionGuard(int perAddress, std::chrono::milliseconds headTime, int largeBodiesPerAddress,
+                                   int largeBodies)
+    : m_perAddress(perAddress), m_headTime(headTime), m_largeBodiesPerAddress(largeBodiesPerAddress),
+      m_largeBodies(largeBodies)
 {
     m_watcher = std::thread([this] { watch(); });
+}
+
+bool CConnectionGuard::peerOf(int socket, Peer *peer)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    return ::getpeername(socket, reinterpret_cast<sockaddr *>(&address), &length) == 0 && addressOf(address, peer);
+}
+
+bool CConnectionGuard::localOf(int socket, Peer *address)
+{
+    sockaddr_storage local{};
+    socklen_t length = sizeof(local);
+    return ::getsockname(socket, reinterpret_cast<sockaddr *>(&local), &length) == 0 && addressOf(local, address);
 }
 
 CConnectionGuard::~CConnectionGuard()
@@ -76,7 +87,11 @@ bool CConnectionGuard::admit(int socket, Peer *peer)
 void CConnectionGuard::leave(const Peer &peer)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_connections.erase(peer);
+    const auto found = m_connections.find(peer);
+    if (found != m_connections.end()) {
+        releaseLargeBody(peer, found->second);
+        m_connections.erase(found);
+    }
     const auto count = m_perAddressCount.find(peer.first);
     if (count != m_perAddressCount.end() && --count->second <= 0) {
         m_perAddressCount.erase(count);
@@ -92,6 +107,42 @@ void CConnectionGuard::headArrived(const Peer &peer)
     }
 }
 
+CConnectionGuard::LargeBody CConnectionGuard::admitLargeBody(const Peer &peer)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_connections.find(peer);
+    if (found == m_connections.end()) {
+        return LargeBody::ServerBusy;
+    }
+    if (found->second.largeBody) {
+        return LargeBody::Admitted;
+    }
+    const auto ofAddress = m_largeBodiesOf.find(peer.first);
+    if ((ofAddress == m_largeBodiesOf.end() ? 0 : ofAddress->second) >= m_largeBodiesPerAddress) {
+        return LargeBody::AddressBusy;
+    }
+    if (m_largeBodyCount >= m_largeBodies) {
+        return LargeBody::ServerBusy;
+    }
+    ++m_largeBodiesOf[peer.first];
+    ++m_largeBodyCount;
+    found->second.largeBody = true;
+    return LargeBody::Admitted;
+}
+
+void CConnectionGuard::releaseLargeBody(const Peer &peer, CConnection &connection)
+{
+    if (!connection.largeBody) {
+        return;
+    }
+    connection.largeBody = false;
+    --m_largeBodyCount;
+    const auto ofAddress = m_largeBodiesOf.find(peer.first);
+    if (ofAddress != m_largeBodiesOf.end() && --ofAddress->second <= 0) {
+        m_largeBodiesOf.erase(ofAddress);
+    }
+}
+
 void CConnectionGuard::answered(const Peer &peer, bool ending)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -99,6 +150,8 @@ void CConnectionGuard::answered(const Peer &peer, bool ending)
     if (found == m_connections.end()) {
         return;
     }
+    // The body was read and handled with the request it came with.
+    releaseLargeBody(peer, found->second);
     if (ending || m_bClosed) {
         // The answer has gone out whole. The worker would wait for a next
         // request until the client closed or the keep-alive time ran out;

@@ -10,20 +10,24 @@
 
 namespace confserver {
 
-// Keeps one client from holding the server's workers: connections from one
-// address are counted and those over the cap are closed at once, and a
-// connection that has not finished its next request's head in time (from
-// its accept, or from its last answer) is shut down.
+// Keeps one client from holding the server's workers and memory:
+// connections from one address are counted and those over the cap are
+// closed at once, a connection that has not finished its next request's
+// head in time (from its accept, or from its last answer) is shut down, and
+// only a few large bodies are read at once, from one address and in all.
 class CConnectionGuard
 {
 public:
-    CConnectionGuard(int perAddress, std::chrono::milliseconds headTime);
+    CConnectionGuard(int perAddress, std::chrono::milliseconds headTime, int largeBodiesPerAddress, int largeBodies);
     ~CConnectionGuard();
     CConnectionGuard(const CConnectionGuard &) = delete;
     CConnectionGuard &operator=(const CConnectionGuard &) = delete;
 
     // A connection's peer, as the HTTP library names it in a request.
     using Peer = std::pair<std::string, int>;
+    // The socket's far end, or its own address; false when it has none.
+    static bool peerOf(int socket, Peer *peer);
+    static bool localOf(int socket, Peer *address);
 
     // False when the socket's address has its connections already, or has
     // no address; else the connection counts until leave().
@@ -31,6 +35,13 @@ public:
     void leave(const Peer &peer);
     // The connection's request head has arrived: no deadline until answered.
     void headArrived(const Peer &peer);
+    enum class LargeBody {
+        Admitted,    // counts until the connection is answered or ends
+        AddressBusy, // the connection's address has its share being read
+        ServerBusy,  // the server has as many as it reads at once
+    };
+    // The connection's request has a large body to be read.
+    LargeBody admitLargeBody(const Peer &peer);
     // The connection was answered: the next head is due within the time,
     // or, when the answer ends it, it is shut now.
     void answered(const Peer &peer, bool ending = false);
@@ -45,18 +56,24 @@ private:
         int socket = -1;
         bool waitingForHead = true;
         std::chrono::steady_clock::time_point since;
+        bool largeBody = false;
     };
 
     void watch();
+    void releaseLargeBody(const Peer &peer, CConnection &connection);
 
     const int m_perAddress;
     const std::chrono::milliseconds m_headTime;
+    const int m_largeBodiesPerAddress;
+    const int m_largeBodies;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_bStopping = false;
     bool m_bClosed = false;
     std::map<Peer, CConnection> m_connections;
     std::map<std::string, int> m_perAddressCount;
+    std::map<std::string, int> m_largeBodiesOf;
+    int m_largeBodyCount = 0;
     std::thread m_watcher;
 };
 

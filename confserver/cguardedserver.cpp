@@ -1,30 +1,39 @@
 #include "cguardedserver.h"
 
+#include <fcntl.h>
+
+#include "cconnectionstream.h"
+
 namespace confserver {
 
-// The HTTP library hands every accepted connection to a private virtual
-// function: a server that admits its connections first overrides it, but
-// has no public way to call the library's own version afterwards. Its
-// protected process_request() serves one request on a stream, yet the
-// socket and TLS streams, the TLS handshake and the keep-alive loop around
-// it are internal to the library, and copying them would copy its time-outs
-// and TLS handling too. So the library's functions are bound here by their
-// symbols, which calls them without virtual dispatch (the object is passed
-// as the first argument, as the platform's calling convention passes
-// `this`). Should the library rename or change them, the link fails.
-// Nothing else in the server reaches into the library's private parts.
-bool libraryProcess(httplib::Server *server, socket_t socket) asm("_ZN7httplib6Server24process_and_close_socketEi");
-bool libraryProcess(httplib::SSLServer *server,
-                    socket_t socket) asm("_ZN7httplib9SSLServer24process_and_close_socketEi");
-
-bool processConnection(httplib::Server &server, socket_t socket)
+bool serveConnection(socket_t socket, SSL_CTX *tls, const CConnectionTimes &times,
+                     const std::atomic<socket_t> &listening, const RequestServer &serve)
 {
-    return libraryProcess(&server, socket);
-}
-
-bool processConnection(httplib::SSLServer &server, socket_t socket)
-{
-    return libraryProcess(&server, socket);
+    // Every wait of the stream is a poll with its time-out.
+    ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) | O_NONBLOCK);
+    bool served = false;
+    {
+        CConnectionStream stream(socket, tls, times.read, times.write);
+        if (stream.open()) {
+            for (size_t left = times.requests;
+                 left > 0 && listening != INVALID_SOCKET && stream.waitForRequest(times.keepAlive); --left) {
+                stream.beginHead();
+                bool closed = false;
+                served = serve(stream, left == 1, closed);
+                if (stream.refusal() != 0) {
+                    stream.sendRefusal();
+                    served = false;
+                }
+                if (!served || closed) {
+                    break;
+                }
+            }
+        }
+        stream.setGraceful(served);
+    }
+    ::shutdown(socket, SHUT_RDWR);
+    ::close(socket);
+    return served;
 }
 
 } // namespace confserver

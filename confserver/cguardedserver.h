@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 
 #include <sys/socket.h>
@@ -12,14 +15,40 @@
 
 namespace confserver {
 
-// The library's own handling of one connection: it serves the connection's
-// requests and closes it.
-bool processConnection(httplib::Server &server, socket_t socket);
-bool processConnection(httplib::SSLServer &server, socket_t socket);
+// How long a connection's reads and writes may wait, how long it may stay
+// idle between requests, and how many requests it serves.
+struct CConnectionTimes
+{
+    std::chrono::microseconds read;
+    std::chrono::microseconds write;
+    std::chrono::milliseconds keepAlive;
+    size_t requests = 1;
+};
+
+// Serves one request of the connection from the stream; last: the answer
+// ends the connection. False, or closed set, when the connection is done.
+using RequestServer = std::function<bool(httplib::Stream &stream, bool last, bool &closed)>;
+
+// Serves a connection's requests one after another while the server
+// listens, over TLS when tls is given (the server's context), and closes it.
+bool serveConnection(socket_t socket, SSL_CTX *tls, const CConnectionTimes &times,
+                     const std::atomic<socket_t> &listening, const RequestServer &serve);
+
+inline SSL_CTX *tlsContextOf(const httplib::Server &)
+{
+    return nullptr;
+}
+
+inline SSL_CTX *tlsContextOf(const httplib::SSLServer &server)
+{
+    return server.ssl_context();
+}
 
 // An HTTP or HTTPS server whose connections pass its guard first: one that
 // the guard refuses, or that came while the workers' queue was full, is
-// closed unread.
+// closed unread. The library's own connection handling would read a
+// request's head without bounds; the server reads its connections itself
+// (see CConnectionStream) and leaves each request to the library.
 template <class Base> class CGuardedServer : public Base
 {
 public:
@@ -38,7 +67,15 @@ private:
             ::close(socket);
             return false;
         }
-        const bool served = processConnection(static_cast<Base &>(*this), socket);
+        using std::chrono::microseconds;
+        using std::chrono::seconds;
+        const CConnectionTimes times{seconds(this->read_timeout_sec_) + microseconds(this->read_timeout_usec_),
+                                     seconds(this->write_timeout_sec_) + microseconds(this->write_timeout_usec_),
+                                     seconds(this->keep_alive_timeout_sec_), this->keep_alive_max_count_};
+        const bool served = serveConnection(socket, tlsContextOf(*this), times, this->svr_sock_,
+                                            [this](httplib::Stream &stream, bool last, bool &closed) {
+                                                return this->process_request(stream, last, closed, nullptr);
+                                            });
         m_guard->leave(peer);
         return served;
     }

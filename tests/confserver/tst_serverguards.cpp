@@ -173,6 +173,18 @@ struct CLimitedServer
 
 const QByteArray kFeaturesRequest = "GET /api/engine/v1/features HTTP/1.1\r\nHost: x\r\n\r\n";
 
+// Sends filler after filler, up to `bytes` in all; false once the server no
+// longer takes them.
+bool sendOnAndOn(CRawConnection &connection, const QByteArray &filler, qint64 bytes)
+{
+    for (qint64 sent = 0; sent < bytes; sent += filler.size()) {
+        if (!connection.send(filler)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Connections that were answered once and then send the head of their next
 // request a line at a time, for as long as they are open.
 class CSlowHeads
@@ -212,6 +224,17 @@ private:
     std::thread m_trickle;
 };
 
+// The resident memory of this process, the server's included, in kilobytes.
+qint64 residentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QRegularExpression resident(QStringLiteral("^VmRSS:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
+    return resident.match(QString::fromLatin1(status.readAll())).captured(1).toLongLong();
+}
+
 } // namespace
 
 // What the local server refuses to anybody who can reach its port: bodies it
@@ -227,8 +250,11 @@ private slots:
     void refusedBodies_data();
     void refusedBodies();
     void bodilessRequestIsNotReadOn();
+    void headsAreBounded_data();
+    void headsAreBounded();
     void archivesMayBeLarger();
     void feedbackIsKeptWithinLimits();
+    void largeBodiesAreFewAtOnce();
     void jsonBodies_data();
     void jsonBodies();
     void pictures_data();
@@ -245,6 +271,7 @@ private slots:
     void waitingPollsLeaveWorkersForOthers_data();
     void waitingPollsLeaveWorkersForOthers();
     void anotherAddressIsServedUnderAttack();
+    void floodsLeaveMemoryAndOthersAlone();
     void sessionsPerAccountAreCapped();
     void seedNumbersOutOfRange_data();
     void seedNumbersOutOfRange();
@@ -331,6 +358,11 @@ void TestServerGuards::refusedBodies_data()
     QTest::newRow("another transfer coding") << QByteArray("POST /api/engine/v1/login HTTP/1.1\r\nHost: x\r\n"
                                                            "Transfer-Encoding: identity\r\n\r\n")
                                              << 411;
+    // An archive's worth of bytes is not read to learn that its sender is nobody.
+    QTest::newRow("feedback with a token that is no sign-in's")
+        << QByteArray("POST /api/engine/v1/feedback?token=0123456789abcdef HTTP/1.1\r\nHost: x\r\n"
+                      "Content-Length: 62914560\r\n\r\n")
+        << 401;
     // Only the feedback route takes archives.
     QTest::newRow("archive's size on another route")
         << QByteArray("POST /api/rest/v2.0/feedback HTTP/1.1\r\nHost: x\r\n"
@@ -351,6 +383,67 @@ void TestServerGuards::bodilessRequestIsNotReadOn()
         status = connection.status(100);
     }
     QCOMPARE(status, 400);
+}
+
+void TestServerGuards::headsAreBounded_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<int>("answer");        // to the head alone; 0: none, it is not whole
+    QTest::addColumn<QByteArray>("filler"); // then sent on and on, if any
+    QTest::addColumn<int>("refusal");       // what ends the connection, unless the client's bytes beat it
+
+    // A request line and a field line of so many bytes, their line breaks included.
+    const auto requestLine = [](int bytes) {
+        const QByteArray start = "GET /api/engine/v1/features?pad=";
+        return start + QByteArray(bytes - start.size() - 11, 'p') + " HTTP/1.1\r\n";
+    };
+    const auto field = [](int bytes) { return "X-Pad: " + QByteArray(bytes - 9, 'p') + "\r\n"; };
+    const QByteArray fullHead = requestLine(8192) + field(8192).repeated(6) + field(8190) + "\r\n";
+    QCOMPARE(fullHead.size(), 64 * 1024);
+    const QByteArray features = "GET /api/engine/v1/features HTTP/1.1\r\n";
+    QTest::newRow("longest lines, largest head") << fullHead << 200 << QByteArray() << 0;
+    QTest::newRow("head a byte too large") << requestLine(8192) + field(8192).repeated(6) + field(8191) + "\r\n"
+                                           << 431 << QByteArray() << 0;
+    QTest::newRow("field a byte too long") << features + field(8193) << 431 << QByteArray() << 0;
+    QTest::newRow("request line a byte too long") << requestLine(8193) + "\r\n" << 414 << QByteArray() << 0;
+    QTest::newRow("request line without end") << QByteArray("GET /") << 0 << QByteArray(64 * 1024, 'a') << 414;
+    QTest::newRow("field without end") << features + "X-Long: " << 0 << QByteArray(64 * 1024, 'a') << 431;
+    QTest::newRow("fields without end") << features << 0 << QByteArray("X-Field: 1\r\n").repeated(5000) << 431;
+    // The body comes all the same: it is the head of the next request.
+    QTest::newRow("body of a request without a length")
+        << QByteArray("POST /api/engine/v1/ping HTTP/1.1\r\nHost: x\r\n\r\n") << 200 << QByteArray(64 * 1024, 'z')
+        << 414;
+}
+
+// A request's head is read within bounds of size as well as of time: a
+// client that sends one without end is refused after a few kilobytes, long
+// before the head's time is up, instead of being kept in memory meanwhile.
+void TestServerGuards::headsAreBounded()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(int, answer);
+    QFETCH(QByteArray, filler);
+    QFETCH(int, refusal);
+    CServerLimits limits;
+    limits.headTime = std::chrono::minutes(1);
+    CLimitedServer server(limits);
+    QVERIFY(server.started);
+    CRawConnection connection(server.port());
+    QVERIFY(connection.isConnected());
+    QVERIFY(connection.send(head));
+    if (answer != 0) {
+        QCOMPARE(connection.status(kdtest::kStateWaitMs), answer);
+    }
+    if (filler.isEmpty()) {
+        return;
+    }
+    // A server that reads on takes it all, more than the connection's
+    // buffers hold. One that refuses closes the connection with bytes
+    // unread, and the reset that tells the client so may come before its
+    // refusal.
+    QVERIFY2(!sendOnAndOn(connection, filler, 16 * 1024 * 1024), "the server took it all");
+    const int ending = connection.status(kdtest::kStateWaitMs);
+    QVERIFY2(ending == -1 || ending == refusal, qPrintable(QString::number(ending)));
 }
 
 void TestServerGuards::refusedBodies()
@@ -404,6 +497,55 @@ void TestServerGuards::feedbackIsKeptWithinLimits()
     const CReply refused = m_client.call(server.baseUrl(), "POST", "/api/engine/v1/feedback", "anonymous");
     QCOMPARE(refused.status, 429);
     QCOMPARE(m_client.call(server.baseUrl(), "POST", "/api/engine/v1/feedback?token=" + token, "signed").status, 200);
+}
+
+// Each large body is held in memory while it is handled: only a few are
+// read at once, from one address and in all. Beyond them a request is
+// refused from its head, and once a body has been handled another is read.
+void TestServerGuards::largeBodiesAreFewAtOnce()
+{
+    CServerLimits limits;
+    limits.largeBodiesPerAddress = 2;
+    limits.largeBodies = 3;
+    CLimitedServer server(limits);
+    QVERIFY(server.started);
+    const quint16 port = server.port();
+    const QByteArray archive(2 * 1024 * 1024, 'a');
+    const QByteArray head = "POST /api/engine/v1/feedback?token=" + server.store.issueToken(2).toLatin1() +
+                            " HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(archive.size()) +
+                            "\r\n\r\n";
+    std::vector<std::unique_ptr<CRawConnection>> uploads;
+    // Sends the heads of uploads from one address each, in this order, and
+    // waits until one of them is refused; the others wait for their bodies.
+    const auto refusedOf = [&](const std::vector<const char *> &sources, int *refused) {
+        const size_t first = uploads.size();
+        for (const char *source : sources) {
+            uploads.push_back(std::make_unique<CRawConnection>(port, source));
+            uploads.back()->send(head);
+        }
+        int status = 0;
+        const auto oneAnswered = [&] {
+            for (size_t i = first; i < uploads.size() && status == 0; ++i) {
+                status = uploads[i]->status(10);
+                *refused = int(i);
+            }
+            return status != 0;
+        };
+        return kdtest::waitForState(oneAnswered, kdtest::kStateWaitMs) ? status : 0;
+    };
+    // The heads race each other to the server: whichever comes last finds the others' places taken.
+    int refused = -1;
+    QCOMPARE(refusedOf({"127.0.0.3", "127.0.0.3", "127.0.0.3"}, &refused), 429);
+    QCOMPARE(refusedOf({"127.0.0.4", "127.0.0.5"}, &refused), 503);
+
+    const int waiting = refused == 3 ? 4 : 3;
+    QVERIFY(uploads.at(size_t(waiting))->send(archive));
+    QCOMPARE(uploads.at(size_t(waiting))->status(kdtest::kStateWaitMs), 200);
+    const auto uploaded = [&] {
+        CRawConnection again(port, "127.0.0.6");
+        return again.send(head) && again.send(archive) && again.status(kdtest::kStateWaitMs) == 200;
+    };
+    QVERIFY(kdtest::waitForState(uploaded, kdtest::kStateWaitMs));
 }
 
 void TestServerGuards::jsonBodies_data()
@@ -867,6 +1009,60 @@ void TestServerGuards::anotherAddressIsServedUnderAttack()
     }
     QVERIFY2(slowest.isEmpty(), qPrintable(slowest));
     QVERIFY(slow.wereAnswered());
+}
+
+// Heads without end and archives with a token of nobody's, many at once
+// from a few addresses: the server reads a few kilobytes of each before it
+// refuses them, and answers another address within a second meanwhile.
+void TestServerGuards::floodsLeaveMemoryAndOthersAlone()
+{
+    CLimitedServer server{CServerLimits()};
+    QVERIFY(server.started);
+    const quint16 port = server.port();
+    const QByteArray filler(64 * 1024, 'z');
+    constexpr qint64 kBytesEach = 16 * 1024 * 1024;
+    const QByteArray heads[] = {
+        "GET /",
+        "POST /api/engine/v1/ping HTTP/1.1\r\nHost: x\r\n\r\n",
+        "POST /api/engine/v1/feedback?token=x HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+            QByteArray::number(kBytesEach) + "\r\n\r\n",
+    };
+    const char *const sources[] = {"127.0.0.3", "127.0.0.4", "127.0.0.5"};
+    const qint64 before = residentKb();
+    QVERIFY(before > 0);
+    std::atomic<int> running{0};
+    std::vector<std::thread> attackers;
+    for (int kind = 0; kind < 3; ++kind) {
+        for (int i = 0; i < 4; ++i) {
+            ++running;
+            attackers.emplace_back([&, kind] {
+                CRawConnection connection(port, sources[kind]);
+                if (connection.send(heads[kind])) {
+                    sendOnAndOn(connection, filler, kBytesEach);
+                }
+                --running;
+            });
+        }
+    }
+    qint64 peak = before;
+    QString slow;
+    do {
+        CRawConnection other(port, "127.0.0.2");
+        QElapsedTimer clock;
+        clock.start();
+        const bool answered = other.send(kFeaturesRequest) && other.status(10000) == 200;
+        if (!answered || clock.elapsed() >= 1000) {
+            slow = QStringLiteral("%1 after %2 ms").arg(answered ? "answered" : "not answered").arg(clock.elapsed());
+        }
+        peak = std::max(peak, residentKb());
+    } while (running > 0 && slow.isEmpty());
+    for (std::thread &attacker : attackers) {
+        attacker.join();
+    }
+    peak = std::max(peak, residentKb());
+    QVERIFY2(slow.isEmpty(), qPrintable(slow));
+    // Read whole, the floods took hundreds of megabytes.
+    QVERIFY2(peak - before < 32 * 1024, qPrintable(QStringLiteral("%1 kB more").arg(peak - before)));
 }
 
 void TestServerGuards::sessionsPerAccountAreCapped()
