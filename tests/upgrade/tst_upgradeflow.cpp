@@ -1,3 +1,4 @@
+#include <atomic>
 #include <thread>
 
 #include <httplib.h>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../engine/clogcapture.h"
 #include "statewait.h"
 #include "alertanswerer.h"
 #include "cconfserver.h"
@@ -250,7 +252,8 @@ bool TestUpgradeFlow::downloadAndWait()
     }
     QTest::mouseClick(button("m_pBtnDown"), Qt::LeftButton);
     const bool answered = QTest::qWaitFor(
-        [this] { return prompt() && (button("m_pBtnYes")->isVisible() || button("m_pBtnDown")->isVisible()); }, kdtest::kStateWaitMs);
+        [this] { return prompt() && (button("m_pBtnYes")->isVisible() || button("m_pBtnDown")->isVisible()); },
+        kdtest::kStateWaitMs);
     return answered && button("m_pBtnYes")->isVisible();
 }
 
@@ -349,11 +352,19 @@ void TestUpgradeFlow::replies_data()
     QTest::newRow("not JSON") << "/appinfo/stable/org.parvela/desktop"
                               << "appinfo:notjson" << false << "" << 0 << generous << generous;
     // About 90 bytes at 90 bytes a second: a second, in many pieces.
-    QTest::newRow("a throttled reply is read whole") << "/appinfo/stable/org.parvela/desktop"
-                                                     << "appinfo:throttle:90" << true << "2.9.0" << 500 << generous
-                                                     << generous;
+    QTest::newRow("a throttled reply is read whole")
+        << "/appinfo/stable/org.parvela/desktop"
+        << "appinfo:throttle:90" << true << "2.9.0" << 500 << generous << generous;
     QTest::newRow("a 20 s delay gives up by 3 s") << "/appinfo/stable/org.parvela/desktop"
                                                   << "appinfo:delay:20000" << false << "" << 2800 << 15000 << 0;
+    // Read, but only its beginning logged (checked for every row).
+    QTest::newRow("a long reply") << "/long"
+                                  << "" << true << "2.9.0" << 0 << generous << generous;
+    QTest::newRow("a reply over 64 KiB") << "/huge"
+                                         << "" << false << "" << 0 << generous << generous;
+    // Given up long before the time a reply may take.
+    QTest::newRow("an endless reply") << "/endless"
+                                      << "" << false << "" << 0 << generous / 2 << generous;
 }
 
 void TestUpgradeFlow::replies()
@@ -377,6 +388,22 @@ void TestUpgradeFlow::replies()
     other.Get("/array", [](const httplib::Request &, httplib::Response &response) {
         response.set_content(R"([{"VERSION": "9.9", "version": "9.9"}])", "application/json");
     });
+    const auto withNotes = [](int bytes) {
+        return R"({"version": "2.9.0", "notes": ")" + std::string(bytes, 'n') + R"("})";
+    };
+    other.Get("/long", [&withNotes](const httplib::Request &, httplib::Response &response) {
+        response.set_content(withNotes(60 * 1024), "application/json");
+    });
+    other.Get("/huge", [&withNotes](const httplib::Request &, httplib::Response &response) {
+        response.set_content(withNotes(2 * 1024 * 1024), "application/json");
+    });
+    std::atomic<bool> stopping{false};
+    other.Get("/endless", [&stopping](const httplib::Request &, httplib::Response &response) {
+        response.set_chunked_content_provider("application/json", [&stopping](size_t, httplib::DataSink &sink) {
+            const std::string chunk(64 * 1024, ' ');
+            return !stopping && sink.write(chunk.data(), chunk.size());
+        });
+    });
     const int otherPort = other.bind_to_any_port("127.0.0.1");
     std::thread otherThread([&other] { other.listen_after_bind(); });
     // Stopped only once listening: a stop before that leaves the listen waiting for ever.
@@ -387,14 +414,17 @@ void TestUpgradeFlow::replies()
         QVERIFY(CFault::parse(fault, &parsed));
         plain.addFault(parsed);
     }
-    const QString address = route == "/array" ? QStringLiteral("http://127.0.0.1:%1").arg(otherPort) : plain.baseUrl();
+    const bool ours = route.startsWith("/appinfo") || route.startsWith("/api");
+    const QString address = ours ? plain.baseUrl() : QStringLiteral("http://127.0.0.1:%1").arg(otherPort);
     CUpdateGetJson query;
+    const CLogCapture log;
     CUpdateGetJson::setReplyTimeout(timeoutMs > 0 ? timeoutMs : CUpdateGetJson::kReplyTimeoutMs);
     const auto restore = qScopeGuard([] { CUpdateGetJson::setReplyTimeout(kdtest::kStateWaitMs); });
     QElapsedTimer timer;
     timer.start();
     const bool answered = query.sendRequest(address + route);
     const qint64 elapsed = timer.elapsed();
+    stopping = true;
     other.stop();
     otherThread.join();
     plain.stop();
@@ -402,6 +432,9 @@ void TestUpgradeFlow::replies()
     QCOMPARE(answered, ok);
     QCOMPARE(route.startsWith("/appinfo") ? query.getNdmVersion() : query.getVersion(), version);
     QVERIFY2(elapsed >= minMs && elapsed <= maxMs, qPrintable(QString::number(elapsed)));
+    for (const QString &line : log.all()) {
+        QVERIFY2(line.size() <= 2 * CUpdateGetJson::kLoggedReplyChars, qPrintable(line.left(200)));
+    }
 }
 
 void TestUpgradeFlow::quitDuringADelayedCheck()
