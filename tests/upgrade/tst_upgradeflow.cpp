@@ -23,6 +23,7 @@
 #include "helpers/cuserconfigutils.h"
 #include "models/cloginmanager.h"
 #include "selfsignedcert.h"
+#include "updateserver.h"
 #include "views/cmaindlgmanager.h"
 #include "views/upgrade/cdownloadthread.h"
 #include "views/upgrade/cupdategetjson.h"
@@ -125,11 +126,14 @@ private slots:
     void yesHandsThePackageToTheOpener();
     void yesChild();
     void yesWithoutAnOpenerKeepsThePackage();
+    void packageFromTheUpdateServerOnly_data();
+    void packageFromTheUpdateServerOnly();
 
 private:
     // Starts a check and returns its result; -1: none within the time.
     int check(bool wantAppInfo, bool force);
     void useAppInfoForm(CConfServer &server, const char *scheme = "https");
+    void useAppInfoForm(int port, const char *scheme);
     void useServerForm();
     void signInTo(CConfServer &server);
     CUpdateMessageWidget *prompt() const { return CDownloadThread::getInstance()->updateMessageWidget(); }
@@ -219,8 +223,13 @@ int TestUpgradeFlow::check(bool wantAppInfo, bool force)
 
 void TestUpgradeFlow::useAppInfoForm(CConfServer &server, const char *scheme)
 {
+    useAppInfoForm(server.port(), scheme);
+}
+
+void TestUpgradeFlow::useAppInfoForm(int port, const char *scheme)
+{
     const QString path = m_dir.filePath("app-config-appinfo.ini");
-    writeAppConfig(path, QStringLiteral("%1://127.0.0.1:%2/appinfo").arg(scheme).arg(server.port()));
+    writeAppConfig(path, QStringLiteral("%1://127.0.0.1:%2/appinfo").arg(scheme).arg(port));
     m_appConfig = std::make_unique<CAppConfigUtils>(path);
     CDownloadThread::getInstance()->setAppConfig(m_appConfig.get());
 }
@@ -715,6 +724,44 @@ void TestUpgradeFlow::yesWithoutAnOpenerKeepsThePackage()
     CDownloadThread::getInstance()->slot_No();
     QTRY_VERIFY(!prompt());
     QCOMPARE(contentOf(kept), m_package);
+}
+
+void TestUpgradeFlow::packageFromTheUpdateServerOnly_data()
+{
+    QTest::addColumn<bool>("replyOverTls");
+    QTest::addColumn<QString>("package"); // %1: the local server's port
+    QTest::addColumn<QString>("said");
+
+    const QString onTheServer = "https://127.0.0.1:%1/download/parvela_2.9.0_all.deb";
+    // Whoever changed the plain reply could name any package with a checksum to match.
+    QTest::newRow("named by a reply over plain http")
+        << false << onTheServer
+        << "download failed\nThe new version was announced over plain HTTP, so its package is not trusted.";
+    QTest::newRow("on another server than the reply's")
+        << true << onTheServer << "download failed\nThe package is not on the update server.";
+    QTest::newRow("a package over plain http") << true << "http://127.0.0.1:%1/download/parvela_2.9.0_all.deb"
+                                               << "download failed\nThe package's address is not HTTPS.";
+}
+
+void TestUpgradeFlow::packageFromTheUpdateServerOnly()
+{
+    QFETCH(bool, replyOverTls);
+    QFETCH(QString, package);
+    QFETCH(QString, said);
+    // An update service that names a package the local server (a trusted
+    // HTTPS server, with the package and its checksum) would hand out.
+    CUpdateServer updates(replyOverTls);
+    const QString reply =
+        QStringLiteral(R"({"VERSION": "2.9.0", "DOWNLOAD_URL": "%1"})").arg(package.arg(m_server->port()));
+    updates.setAnswer("/appinfo/stable/org.parvela/desktop", CAnswer{200, reply.toUtf8(), CAnswer::Kind::Whole});
+    useAppInfoForm(updates.port(), replyOverTls ? "https" : "http");
+    QCOMPARE(check(true, false), 1);
+
+    const size_t fetched = m_server->requestsTo("download").size();
+    QVERIFY(!downloadAndWait());
+    QCOMPARE(promptText("m_versionText"), said);
+    QVERIFY(button("m_pBtnDown")->isVisible());
+    QCOMPARE(m_server->requestsTo("download").size(), fetched);
 }
 
 QTEST_MAIN(TestUpgradeFlow)

@@ -26,6 +26,7 @@ const char kDefaultFileName[] = "download.deb";
 const char kPackageSuffix[] = ".deb";
 const char kChecksumSuffix[] = ".sha256";
 const char kSecureScheme[] = "https";
+constexpr int kHttpsPort = 443;
 // Under the temporary folder; the package stays there at exit, so that the
 // installer started on it can still read it.
 const char kFolderTemplate[] = "/parvela-upgrade-XXXXXX";
@@ -77,6 +78,28 @@ void CDownloadManager::setLimits(qint64 maxPackageBytes, int stallMs)
 {
     m_nMaxPackageBytes = maxPackageBytes;
     m_nStallMs = stallMs;
+}
+
+void CDownloadManager::setUpdateServer(const QUrl &replyUrl)
+{
+    m_updateServer = replyUrl;
+}
+
+CDownloadManager::Refusal CDownloadManager::refusalOf(const QUrl &package, const QUrl &updateServer)
+{
+    const QLatin1String secure(kSecureScheme);
+    if (package.scheme() != secure) {
+        return Refusal::NotHttps;
+    }
+    // Whoever could change a plain reply could name any package, and its checksum with it.
+    if (updateServer.scheme() != secure) {
+        return Refusal::AnnouncedOverHttp;
+    }
+    if (package.host().compare(updateServer.host(), Qt::CaseInsensitive) != 0 ||
+        package.port(kHttpsPort) != updateServer.port(kHttpsPort)) {
+        return Refusal::NotTheUpdateServer;
+    }
+    return Refusal::None;
 }
 
 void CDownloadManager::addDownload(const QUrl &url)
@@ -156,13 +179,14 @@ void CDownloadManager::startNextDownload()
 {
     while (!m_urlQueue.isEmpty()) {
         m_currentUrl = m_urlQueue.dequeue();
-        m_bChecksumDiffered = false;
-        if (m_currentUrl.scheme() != QLatin1String(kSecureScheme)) {
-            // Over plain HTTP anyone on the path could hand over a package
-            // and the checksum to go with it.
-            KD_WARN << "Failed to download: the package's address is not HTTPS:" << m_currentUrl.toDisplayString();
+        // Over plain HTTP anyone on the path could hand over a package and
+        // the checksum to go with it.
+        m_refusal = refusalOf(m_currentUrl, m_updateServer);
+        if (m_refusal != Refusal::None) {
+            KD_WARN << "Failed to download:" << m_refusal.load() << helpers::CLogFormat::maskedUrl(m_currentUrl)
+                    << "after a reply from" << helpers::CLogFormat::maskedUrl(m_updateServer);
             setPackagePath(QString());
-            endDownload(false, QStringLiteral("not HTTPS"));
+            endDownload(false, QStringLiteral("refused"));
             continue;
         }
         QTemporaryDir folder(QDir::tempPath() + QLatin1String(kFolderTemplate));
@@ -270,7 +294,7 @@ void CDownloadManager::checksumFinished()
     } else if (published != actual) {
         KD_WARN << "Failed to download: the package's checksum differs, published:" << published
                 << "received:" << actual;
-        m_bChecksumDiffered = true;
+        m_refusal = Refusal::ChecksumDiffered;
         endDownload(false, QStringLiteral("checksum differs"));
     } else {
         KD_LOG << "checksum verified:" << actual;

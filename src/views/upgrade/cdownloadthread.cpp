@@ -36,6 +36,24 @@ const char kServerQueryTemplate[] = "%1://%2:%3/api/rest/v2.0/latestAppVersion?a
 // The desktop's opener hands a package to its software installer.
 const char kOpener[] = "xdg-open";
 
+// Why a download was refused, as the prompt tells it below "download failed".
+QString refusalText(CDownloadManager::Refusal refusal)
+{
+    switch (refusal) {
+    case CDownloadManager::Refusal::NotHttps:
+        return CDownloadThread::tr("The package's address is not HTTPS.");
+    case CDownloadManager::Refusal::AnnouncedOverHttp:
+        return CDownloadThread::tr("The new version was announced over plain HTTP, so its package is not trusted.");
+    case CDownloadManager::Refusal::NotTheUpdateServer:
+        return CDownloadThread::tr("The package is not on the update server.");
+    case CDownloadManager::Refusal::ChecksumDiffered:
+        return CDownloadThread::tr("The package does not match its checksum.");
+    case CDownloadManager::Refusal::None:
+        break;
+    }
+    return QString();
+}
+
 } // namespace
 
 CDownloadThread *CDownloadThread::getInstance()
@@ -333,7 +351,7 @@ void CDownloadThread::downloadFinished(bool succeed)
 {
     KD_LOG << "succeed" << succeed;
     bool downloading = false;
-    bool checksumDiffered = false;
+    CDownloadManager::Refusal refusal = CDownloadManager::Refusal::None;
     {
         QMutexLocker lock(&m_mutex);
         downloading = m_downloadManager != nullptr;
@@ -341,11 +359,12 @@ void CDownloadThread::downloadFinished(bool succeed)
             m_packagePath = m_downloadManager->getPackagePath();
             m_bPackageKept = false;
         }
-        checksumDiffered = m_downloadManager && m_downloadManager->checksumDiffered();
+        if (m_downloadManager) {
+            refusal = m_downloadManager->refusal();
+        }
     }
     if (m_updateMessageWidget) {
-        m_updateMessageWidget->downfinish(succeed, checksumDiffered ? tr("The package does not match its checksum.")
-                                                                    : QString());
+        m_updateMessageWidget->downfinish(succeed, refusalText(refusal));
     }
     if (succeed || !downloading) {
         return;
@@ -413,6 +432,7 @@ void CDownloadThread::checkForUpdate()
         KD_LOG << "m_useNDMinfoFlag:" << m_useNDMinfoFlag;
         m_version = version;
         m_downurl = m_useNDMinfoFlag ? query->getNdmDownloadUrl() : query->getDownloadUrl();
+        m_versionSource = query->getReplyUrl();
         KD_LOG << "m_version:" << m_version << ", m_downurl:" << m_downurl;
         remote = m_version;
     }
@@ -424,6 +444,7 @@ void CDownloadThread::runDownload()
     const QString address = packageAddress(m_downurl, m_useNDMinfoFlag, m_useHttps, m_server, m_port);
     KD_LOG << "upgrade package download url:" << address;
     auto manager = std::make_unique<CDownloadManager>();
+    manager->setUpdateServer(m_versionSource);
     connect(manager.get(), &CDownloadManager::signal_downloadProgress, this, &CDownloadThread::downloadProgress);
     connect(manager.get(), &CDownloadManager::signal_finished, this, &CDownloadThread::downloadFinished);
     connect(manager.get(), &CDownloadManager::finished, this, &CDownloadThread::slot_Install);

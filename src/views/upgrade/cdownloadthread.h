@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QThread>
+#include <QUrl>
 
 class QProcess;
 
@@ -105,7 +106,8 @@ private:
 
     QString m_version;
     QString m_downurl;
-    QMutex m_mutex; // guards m_downloadRequested and m_downloadManager
+    QMutex m_mutex;       // guards m_downloadRequested and m_downloadManager
+    QUrl m_versionSource; // where the reply with m_version and m_downurl came from
     std::atomic<bool> m_hasNewVersion{false};
     bool m_downloadRequested = false;
     std::atomic<bool> m_quit{false};

@@ -71,6 +71,7 @@ bool CUpdateGetJson::sendRequest(const QString &url)
         body.clear();
     }
     KD_LOG << "response status code:" << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString();
+    const QUrl replyUrl = reply->url();
     if (reply->error() != QNetworkReply::NoError) {
         KD_LOG << "error:" << reply->errorString();
     }
@@ -95,6 +96,7 @@ bool CUpdateGetJson::sendRequest(const QString &url)
     m_ndmDownloadUrl = answer.value(QLatin1String("DOWNLOAD_URL")).toString();
     m_serverVersion = answer.value(QLatin1String("version")).toString();
     m_serverDownloadUrl = answer.value(QLatin1String("downloadUrl")).toString();
+    m_replyUrl = replyUrl;
     return true;
 }
 
