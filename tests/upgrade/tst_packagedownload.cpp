@@ -16,13 +16,17 @@ namespace {
 const char kPackagePath[] = "/pub/parvela_2.9.0_all.deb";
 const char kChecksumPath[] = "/pub/parvela_2.9.0_all.deb.sha256";
 constexpr int kStallMs = 5000;
+// A least rate that any sound transfer here keeps, and that a trickled one
+// misses as soon as its grace ends.
+constexpr int kRateGraceMs = 5000;
+constexpr qint64 kMinBytesPerSecond = 100;
 
 } // namespace
 
 // The package download against update servers that misbehave: it takes a
 // package only over HTTPS, only from a 200 answer, only up to its size
-// limit and while bytes keep coming, and checks it against a checksum that
-// is one; whatever fails leaves nothing on disk.
+// limit and while bytes keep coming at a least rate, and checks it against
+// a checksum that is one; whatever fails leaves nothing on disk.
 class TestPackageDownload : public QObject
 {
     Q_OBJECT
@@ -79,6 +83,9 @@ void TestPackageDownload::download_data()
         << true << package << checksum << qint64(m_package.size() - 1) << false;
     QTest::newRow("stalled after its first bytes")
         << true << CAnswer{200, m_package, CAnswer::Kind::Stalled} << checksum << limit << false;
+    // Never silent for long, yet it would take minutes.
+    QTest::newRow("trickled a byte at a time")
+        << true << CAnswer{200, m_package.left(1000), CAnswer::Kind::Trickle} << checksum << limit << false;
 }
 
 void TestPackageDownload::download()
@@ -94,6 +101,7 @@ void TestPackageDownload::download()
     server.setAnswer(kChecksumPath, checksum);
     CDownloadManager manager;
     manager.setLimits(limit, kStallMs);
+    manager.setMinimumRate(kRateGraceMs, kMinBytesPerSecond);
     const QUrl origin(QStringLiteral("%1://127.0.0.1:%2").arg(tls ? "https" : "http").arg(server.port()));
     manager.setUpdateServer(origin);
     QSignalSpy finished(&manager, &CDownloadManager::signal_finished);

@@ -17,6 +17,8 @@
 
 // What the server sends of a stalled body before it falls silent.
 constexpr size_t kStalledPrefix = 1024;
+// The pause before each byte of a trickled body: far below any stall limit.
+constexpr std::chrono::milliseconds kTricklePause{200};
 
 // How the update server answers one path.
 struct CAnswer
@@ -25,6 +27,7 @@ struct CAnswer
         Whole,   // the body with a length
         Endless, // chunks without a length, for ever
         Stalled, // the length of the body, its first bytes, then nothing
+        Trickle, // the length of the body, then a byte at a time, slowly
     };
     int status = 200;
     QByteArray body;
@@ -116,6 +119,13 @@ private:
                                                   std::this_thread::sleep_for(std::chrono::milliseconds(20));
                                               }
                                               return false;
+                                          });
+            break;
+        case CAnswer::Kind::Trickle:
+            response.set_content_provider(body.size(), "application/octet-stream",
+                                          [this, body](size_t offset, size_t, httplib::DataSink &sink) {
+                                              std::this_thread::sleep_for(kTricklePause);
+                                              return !m_stopping && sink.write(body.data() + offset, 1);
                                           });
             break;
         }

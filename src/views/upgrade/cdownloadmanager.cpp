@@ -1,5 +1,7 @@
 #include "cdownloadmanager.h"
 
+#include <limits>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -7,7 +9,6 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include "helpers/clogformat.h"
 #include "models/ctrustedcertificates.h"
@@ -57,7 +58,11 @@ int httpStatus(const QNetworkReply *reply)
 
 } // namespace
 
-CDownloadManager::CDownloadManager() = default;
+CDownloadManager::CDownloadManager()
+{
+    m_rateTimer.setSingleShot(true);
+    connect(&m_rateTimer, &QTimer::timeout, this, &CDownloadManager::checkRate);
+}
 
 CDownloadManager::~CDownloadManager()
 {
@@ -78,6 +83,12 @@ void CDownloadManager::setLimits(qint64 maxPackageBytes, int stallMs)
 {
     m_nMaxPackageBytes = maxPackageBytes;
     m_nStallMs = stallMs;
+}
+
+void CDownloadManager::setMinimumRate(int graceMs, qint64 bytesPerSecond)
+{
+    m_nRateGraceMs = graceMs;
+    m_nMinBytesPerSecond = qMax<qint64>(1, bytesPerSecond);
 }
 
 void CDownloadManager::setUpdateServer(const QUrl &replyUrl)
@@ -147,6 +158,8 @@ QNetworkReply *CDownloadManager::get(const QUrl &url)
     request.setSslConfiguration(models::CTrustedCertificates::sslConfiguration());
     request.setTransferTimeout(m_nStallMs);
     m_abortReason.clear();
+    m_transferTime.start();
+    m_rateTimer.start(m_nRateGraceMs);
     return m_networkManager.get(request);
 }
 
@@ -154,6 +167,25 @@ void CDownloadManager::abortCurrentWith(const QString &why)
 {
     m_abortReason = why;
     m_currentReply->abort();
+}
+
+void CDownloadManager::checkRate()
+{
+    if (!m_currentReply || !m_abortReason.isEmpty()) {
+        return;
+    }
+    const qint64 received = m_currentReply->bytesAvailable() + (m_bChecking ? 0 : m_nWritten);
+    // When the bytes received so far stop being enough.
+    const qint64 due = m_nRateGraceMs + received * 1000 / m_nMinBytesPerSecond;
+    const qint64 elapsed = m_transferTime.elapsed();
+    if (elapsed <= due) {
+        m_rateTimer.start(int(qMin<qint64>(due - elapsed + 1, std::numeric_limits<int>::max())));
+        return;
+    }
+    abortCurrentWith(QStringLiteral("%1 bytes in %2 ms, slower than %3 bytes/s")
+                         .arg(received)
+                         .arg(elapsed)
+                         .arg(m_nMinBytesPerSecond));
 }
 
 bool CDownloadManager::acceptHeaders()
@@ -211,7 +243,6 @@ void CDownloadManager::startNextDownload()
         connect(m_currentReply, &QNetworkReply::downloadProgress, this, &CDownloadManager::downloadProgress);
         connect(m_currentReply, &QNetworkReply::finished, this, &CDownloadManager::downloadFinished);
         connect(m_currentReply, &QNetworkReply::readyRead, this, &CDownloadManager::downloadReadyRead);
-        m_transferTime.start();
         return;
     }
     emit finished();
@@ -253,6 +284,7 @@ void CDownloadManager::downloadFinished()
     const QString why = m_abortReason.isEmpty() ? reply->errorString() : m_abortReason;
     reply->deleteLater();
     m_currentReply = nullptr;
+    m_rateTimer.stop();
     if (failed) {
         KD_WARN << "Failed to download" << why;
         endDownload(false, why);
@@ -285,6 +317,7 @@ void CDownloadManager::checksumFinished()
         reply->error() == QNetworkReply::NoError && m_abortReason.isEmpty() && httpStatus(reply) == kHttpOk;
     reply->deleteLater();
     m_currentReply = nullptr;
+    m_rateTimer.stop();
     m_bChecking = false;
     static const QRegularExpression digits(QStringLiteral("^[0-9a-f]{64}$"));
     const QByteArray actual = m_hash.result().toHex();

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QQueue>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 class QNetworkReply;
@@ -22,10 +23,10 @@ namespace views {
 // version reply came from are fetched, so that the package and the checksum
 // published beside it ("<address>.sha256") both come from the update server
 // the program asked, never from one a reply names; only a 200 answer counts,
-// a package is bounded in size and a transfer that stalls is given up. A
-// package counts as downloaded only when its SHA-256 equals that checksum;
-// otherwise, and after any failure, the file and its folder go. Lives in the
-// upgrade thread: every slot runs there.
+// a package is bounded in size, and a transfer that stalls or keeps below a
+// least rate is given up. A package counts as downloaded only when its
+// SHA-256 equals that checksum; otherwise, and after any failure, the file
+// and its folder go. Lives in the upgrade thread: every slot runs there.
 class CDownloadManager : public QObject
 {
     Q_OBJECT
@@ -35,6 +36,11 @@ public:
     static constexpr qint64 kMaxPackageBytes = qint64(1) << 30;
     // A transfer with no byte for this long is given up.
     static constexpr int kStallMs = 30000;
+    // Bytes that trickle in keep a transfer from stalling: after its first
+    // minute it must have come at this rate on average, so the whole of it
+    // ends by a deadline its size sets.
+    static constexpr int kRateGraceMs = 60000;
+    static constexpr qint64 kMinBytesPerSecond = 8 * 1024;
 
     // Why a package is not fetched.
     enum class Refusal {
@@ -51,6 +57,7 @@ public:
 
     // Tests set smaller limits.
     void setLimits(qint64 maxPackageBytes, int stallMs);
+    void setMinimumRate(int graceMs, qint64 bytesPerSecond);
     // Where the version reply came from; nothing is fetched before it is set.
     void setUpdateServer(const QUrl &replyUrl);
     // Whether a package address may be fetched after a version reply from updateServer.
@@ -94,6 +101,8 @@ private:
     // False (after giving the reply up) when the answer is no 200 or
     // announces more than a package may have.
     bool acceptHeaders();
+    // Gives the current reply up once fewer bytes came than the least rate owes.
+    void checkRate();
 
     QNetworkAccessManager m_networkManager;
     QQueue<QUrl> m_urlQueue;
@@ -111,6 +120,9 @@ private:
     QUrl m_updateServer;
     qint64 m_nMaxPackageBytes = kMaxPackageBytes;
     int m_nStallMs = kStallMs;
+    int m_nRateGraceMs = kRateGraceMs;
+    qint64 m_nMinBytesPerSecond = kMinBytesPerSecond;
+    QTimer m_rateTimer;
 };
 
 } // namespace views
