@@ -64,6 +64,8 @@ CDownloadThread *CDownloadThread::getInstance()
 
 CDownloadThread::CDownloadThread()
 {
+    // Sent from the worker thread: queued.
+    qRegisterMetaType<CheckOutcome>();
     connect(this, &CDownloadThread::signal_updateMessage, this, &CDownloadThread::slot_updateMessage);
 }
 
@@ -400,6 +402,9 @@ void CDownloadThread::run()
     }
     const bool newer = m_hasNewVersion;
     emit signal_updateMessage(newer);
+    emit signal_checkFinished(newer             ? CheckOutcome::NewerVersion
+                              : m_checkAnswered ? CheckOutcome::NoNewerVersion
+                                                : CheckOutcome::NotAnswered);
     while (newer && !m_quit) {
         bool requested = false;
         {
@@ -417,6 +422,7 @@ void CDownloadThread::run()
 void CDownloadThread::checkForUpdate()
 {
     m_hasNewVersion = false;
+    m_checkAnswered = false;
     QString remote;
     const QString local = QLatin1String(helpers::kAppVersion);
     const QString url =
@@ -425,6 +431,7 @@ void CDownloadThread::checkForUpdate()
     CUpdateGetJson *query = CUpdateGetJson::getInstance();
     const bool ok = query->sendRequest(url);
     KD_LOG << "request app info:" << ok;
+    m_checkAnswered = ok;
     const QString version = m_useNDMinfoFlag ? query->getNdmVersion() : query->getVersion();
     if (ok && !version.isEmpty() && !isVersionText(version)) {
         KD_WARN << "refused version:" << CLogFormat::oneLine(version);
