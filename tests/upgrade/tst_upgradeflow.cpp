@@ -93,6 +93,39 @@ void writeAppConfig(const QString &path, const QString &updateAddress)
                   .toUtf8());
 }
 
+// A desktop whose opener finds no program for a package (xdg-open's status
+// 3), with a home of its own: Yes then keeps the package in its download
+// folder, and the program does not end.
+class CNoOpener
+{
+public:
+    CNoOpener(const QString &folder, bool *exited)
+        : m_path(qgetenv("PATH")), m_home(qgetenv("HOME")), m_config(qgetenv("XDG_CONFIG_HOME"))
+    {
+        const QString bin = folder + "/bin-no-program";
+        put(bin + "/xdg-open", "#!/bin/sh\necho 'no method available for opening' >&2\nexit 3\n");
+        QFile(bin + "/xdg-open")
+            .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("PATH", QFile::encodeName(bin) + ":" + m_path);
+        qputenv("HOME", QFile::encodeName(folder + "/home"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder + "/home/.config"));
+        CMainDlgManager::setProcessExit([exited](int) { *exited = true; });
+    }
+
+    ~CNoOpener()
+    {
+        qputenv("PATH", m_path);
+        qputenv("HOME", m_home);
+        qputenv("XDG_CONFIG_HOME", m_config);
+        CMainDlgManager::setProcessExit([](int code) { std::exit(code); });
+    }
+
+private:
+    const QByteArray m_path;
+    const QByteArray m_home;
+    const QByteArray m_config;
+};
+
 } // namespace
 
 // The upgrade against the local server (HTTPS, as packages are fetched over
@@ -128,6 +161,8 @@ private slots:
     void yesWithoutAnOpenerKeepsThePackage();
     void packageFromTheUpdateServerOnly_data();
     void packageFromTheUpdateServerOnly();
+    void failedYesKeepsOneCopy_data();
+    void failedYesKeepsOneCopy();
 
 private:
     // Starts a check and returns its result; -1: none within the time.
@@ -677,22 +712,11 @@ void TestUpgradeFlow::yesWithoutAnOpenerKeepsThePackage()
     if (m_child) {
         QSKIP("not in the child");
     }
-    // An opener that finds no program for the package (xdg-open's status 3).
-    const QString bin = m_dir.filePath("bin-no-program");
-    put(bin + "/xdg-open", "#!/bin/sh\necho 'no method available for opening' >&2\nexit 3\n");
-    QFile(bin + "/xdg-open").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // The user's download folder, where a file of the package's name is already.
-    const QString home = m_dir.filePath("home");
-    const QString downloads = home + "/Downloads";
+    const QString downloads = m_dir.filePath("no-opener/home/Downloads");
     put(downloads + "/parvela_2.9.0_all.deb", "the user's own file");
-    const QByteArray path = qgetenv("PATH");
-    const QByteArray homeBefore = qgetenv("HOME");
-    const QByteArray configBefore = qgetenv("XDG_CONFIG_HOME");
-    qputenv("PATH", QFile::encodeName(bin) + ":" + path);
-    qputenv("HOME", QFile::encodeName(home));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config"));
     bool exited = false;
-    CMainDlgManager::setProcessExit([&exited](int) { exited = true; });
+    CNoOpener noOpener(m_dir.filePath("no-opener"), &exited);
 
     useAppInfoForm(*m_server);
     QCOMPARE(check(true, false), 1);
@@ -704,10 +728,6 @@ void TestUpgradeFlow::yesWithoutAnOpenerKeepsThePackage()
     // Yes again: the same place, no second copy.
     QTest::mouseClick(button("m_pBtnYes"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(answerer.answered(), 2, kdtest::kStateWaitMs);
-    qputenv("PATH", path);
-    qputenv("HOME", homeBefore);
-    qputenv("XDG_CONFIG_HOME", configBefore);
-    CMainDlgManager::setProcessExit([](int code) { std::exit(code); });
 
     QVERIFY(!exited);
     const QString kept = downloads + "/parvela_2.9.0_all (2).deb";
@@ -762,6 +782,54 @@ void TestUpgradeFlow::packageFromTheUpdateServerOnly()
     QCOMPARE(promptText("m_versionText"), said);
     QVERIFY(button("m_pBtnDown")->isVisible());
     QCOMPARE(m_server->requestsTo("download").size(), fetched);
+}
+
+void TestUpgradeFlow::failedYesKeepsOneCopy_data()
+{
+    QTest::addColumn<bool>("userFile"); // a file of the user's has the package's name
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("an empty download folder") << false << "parvela_2.9.0_all.deb";
+    QTest::newRow("the user's own file of that name") << true << "parvela_2.9.0_all (2).deb";
+}
+
+void TestUpgradeFlow::failedYesKeepsOneCopy()
+{
+    if (m_child) {
+        QSKIP("not in the child");
+    }
+    QFETCH(bool, userFile);
+    QFETCH(QString, kept);
+    QTemporaryDir folder(m_dir.filePath("one-copy-XXXXXX"));
+    const QString downloads = folder.filePath("home/Downloads");
+    QVERIFY(QDir().mkpath(downloads));
+    QStringList files{kept};
+    if (userFile) {
+        put(downloads + "/parvela_2.9.0_all.deb", "the user's own file");
+        files.prepend("parvela_2.9.0_all.deb");
+    }
+    bool exited = false;
+    CNoOpener noOpener(folder.path(), &exited);
+    useAppInfoForm(*m_server);
+    const QString said = "Failed to execute upgrade.\nThe upgrade package is saved in " + downloads + "/" + kept +
+                         ", you can install it yourself.";
+
+    // Each time the same package: downloaded, Yes fails, No.
+    for (int round = 0; round < 3; ++round) {
+        QCOMPARE(check(true, false), 1);
+        QVERIFY(downloadAndWait());
+        CAlertAnswerer answerer(QMessageBox::Ok);
+        QTest::mouseClick(button("m_pBtnYes"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.answered(), 1, kdtest::kStateWaitMs);
+        QCOMPARE(answerer.texts(), QStringList{said});
+        QTest::mouseClick(button("m_pBtnNo"), Qt::LeftButton);
+        QTRY_VERIFY(!prompt());
+    }
+    QVERIFY(!exited);
+    QStringList there = QDir(downloads).entryList(QDir::Files);
+    there.sort();
+    files.sort();
+    QCOMPARE(there, files);
+    QCOMPARE(contentOf(downloads + "/" + kept), m_package);
 }
 
 QTEST_MAIN(TestUpgradeFlow)

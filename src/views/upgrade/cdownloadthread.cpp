@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -52,6 +53,28 @@ QString refusalText(CDownloadManager::Refusal refusal)
         break;
     }
     return QString();
+}
+
+QByteArray sha256Of(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) {
+        return QByteArray();
+    }
+    return hash.result();
+}
+
+// A file of the user's that is a copy of the package already: a plain file
+// (never one a link leads to) of the same bytes.
+bool isCopyOf(const QString &candidate, const QString &package)
+{
+    const QFileInfo info(candidate);
+    if (info.isSymLink() || !info.isFile() || info.size() != QFileInfo(package).size()) {
+        return false;
+    }
+    const QByteArray digest = sha256Of(candidate);
+    return !digest.isEmpty() && digest == sha256Of(package);
 }
 
 } // namespace
@@ -309,6 +332,14 @@ QString CDownloadThread::keepPackage()
     const QFileInfo package(m_packagePath);
     QString target = folder + QLatin1Char('/') + package.fileName();
     for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n) {
+        if (isCopyOf(target, m_packagePath)) {
+            // Kept by an earlier Yes: one copy of a package is enough.
+            KD_LOG << "package kept already:" << target;
+            CDownloadManager::removePackage(m_packagePath);
+            m_packagePath = target;
+            m_bPackageKept = true;
+            return m_packagePath;
+        }
         target =
             folder + QLatin1Char('/') + package.completeBaseName() + QStringLiteral(" (%1).").arg(n) + package.suffix();
     }
