@@ -30,6 +30,8 @@ private slots:
     void queryAddresses();
     void packageFileName_data();
     void packageFileName();
+    void packageOrigin_data();
+    void packageOrigin();
     void speedText_data();
     void speedText();
     void progressBar_data();
@@ -194,6 +196,40 @@ void TestUpdateRules::packageFileName()
     QFETCH(QString, address);
     QFETCH(QString, name);
     QCOMPARE(CDownloadManager::targetFileName(QUrl(address, QUrl::TolerantMode)), name);
+}
+
+void TestUpdateRules::packageOrigin_data()
+{
+    using Refusal = CDownloadManager::Refusal;
+    QTest::addColumn<QString>("package");
+    QTest::addColumn<QString>("reply"); // where the version reply came from
+    QTest::addColumn<Refusal>("refusal");
+
+    const QString query = "https://conf.example:8443/api/rest/v2.0/latestAppVersion?appType=linux";
+    QTest::newRow("the server's own origin") << "https://conf.example:8443/download/p.deb" << query << Refusal::None;
+    QTest::newRow("host names ignore case") << "https://Conf.Example:8443/download/p.deb" << query << Refusal::None;
+    QTest::newRow("the default port written out") << "https://up.example:443/p.deb"
+                                                  << "https://up.example/appinfo/stable/parvela/linux" << Refusal::None;
+    QTest::newRow("a package over plain http")
+        << "http://conf.example:8443/download/p.deb" << query << Refusal::NotHttps;
+    QTest::newRow("another host") << "https://evil.example/download/p.deb" << query << Refusal::NotTheUpdateServer;
+    QTest::newRow("another port") << "https://conf.example/download/p.deb" << query << Refusal::NotTheUpdateServer;
+    QTest::newRow("the same host over http")
+        << "https://conf.example:8443/download/p.deb"
+        << "http://conf.example:8443/api/rest/v2.0/latestAppVersion" << Refusal::AnnouncedOverHttp;
+    QTest::newRow("another host named by a plain reply")
+        << "https://evil.example/download/evil.deb"
+        << "http://conf.example/api/rest/v2.0/latestAppVersion" << Refusal::AnnouncedOverHttp;
+    QTest::newRow("no reply yet") << "https://conf.example:8443/download/p.deb"
+                                  << "" << Refusal::AnnouncedOverHttp;
+}
+
+void TestUpdateRules::packageOrigin()
+{
+    QFETCH(QString, package);
+    QFETCH(QString, reply);
+    QFETCH(CDownloadManager::Refusal, refusal);
+    QCOMPARE(CDownloadManager::refusalOf(QUrl(package), QUrl(reply)), refusal);
 }
 
 void TestUpdateRules::speedText_data()

@@ -13,6 +13,7 @@
 #include "statewait.h"
 #include "alertanswerer.h"
 #include "cconfserver.h"
+#include "closedport.h"
 #include "cconfstore.h"
 #include "helpers/cappconfigutils.h"
 #include "ownxvfb.h"
@@ -72,11 +73,14 @@ private:
     // Presses "Check for Updates" and waits for the prompt; false without one.
     // With an answerer, a message it answers instead ends the wait too.
     bool offerByTheEntry(const CAlertAnswerer *answerer = nullptr);
+    // A settings file of the app-info form that asks 127.0.0.1 at port.
+    std::unique_ptr<CAppConfigUtils> appInfoConfig(const QString &name, int port) const;
 
     QTemporaryDir m_dir;
     CConfStore m_store;
     std::unique_ptr<CConfServer> m_server;
     std::unique_ptr<CAppConfigUtils> m_appConfig;
+    std::unique_ptr<CAppConfigUtils> m_unreachableConfig; // the same, with a port nothing listens on
     std::unique_ptr<CSettingsForm> m_form;
     QByteArray m_package;
 };
@@ -98,17 +102,26 @@ void TestUpgradeByHand::initTestCase()
         byte = char(QRandomGenerator::global()->generate());
     }
     // The app-info form, so that no sign-in is needed.
-    const QString config = m_dir.filePath("app-config.ini");
+    m_appConfig = appInfoConfig("app-config.ini", m_server->port());
+    m_unreachableConfig = appInfoConfig("app-config-unreachable.ini", closedPort());
+    QVERIFY(m_appConfig && m_unreachableConfig);
+    CDownloadThread::getInstance()->setAppConfig(m_appConfig.get());
+}
+
+std::unique_ptr<CAppConfigUtils> TestUpgradeByHand::appInfoConfig(const QString &name, int port) const
+{
+    const QString config = m_dir.filePath(name);
     QFile file(config);
-    QVERIFY(file.open(QIODevice::WriteOnly));
+    if (!file.open(QIODevice::WriteOnly)) {
+        return nullptr;
+    }
     file.write(QStringLiteral("[Config]\nSoftwareUpdateAddress=https://127.0.0.1:%1/appinfo\n"
                               "SoftwareUpdateFlag=stable\nSoftwareUpdateBundleId=org.parvela\n"
                               "SoftwareUpdateAppInfo=desktop\n")
-                   .arg(m_server->port())
+                   .arg(port)
                    .toUtf8());
     file.close();
-    m_appConfig = std::make_unique<CAppConfigUtils>(config);
-    CDownloadThread::getInstance()->setAppConfig(m_appConfig.get());
+    return std::make_unique<CAppConfigUtils>(config);
 }
 
 void TestUpgradeByHand::cleanupTestCase()
@@ -152,17 +165,25 @@ bool TestUpgradeByHand::offerByTheEntry(const CAlertAnswerer *answerer)
 void TestUpgradeByHand::checkForUpdatesEntry_data()
 {
     QTest::addColumn<QString>("published");
-    QTest::addColumn<QString>("offer"); // empty: none, "Not found new version." instead
-    QTest::newRow("a newer version") << "2.9.0"
-                                     << "The latest software is found (2.9.0)";
-    QTest::newRow("this version") << "2.8.0.173" << QString();
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<QString>("offer"); // empty: none, the message below instead
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a newer version") << "2.9.0" << true << "The latest software is found (2.9.0)" << QString();
+    QTest::newRow("this version") << "2.8.0.173" << true << QString() << "Not found new version.";
+    // No answer is no sign of being up to date.
+    QTest::newRow("the server stopped") << "2.8.0.173" << false << QString()
+                                        << "Failed to check for updates, please check your network.";
 }
 
 void TestUpgradeByHand::checkForUpdatesEntry()
 {
     QFETCH(QString, published);
+    QFETCH(bool, reachable);
     QFETCH(QString, offer);
+    QFETCH(QString, said);
     m_store.publishUpgrade(published, "parvela_2.9.0_all.deb", m_package);
+    CDownloadThread::getInstance()->setAppConfig(reachable ? m_appConfig.get() : m_unreachableConfig.get());
+    const auto restore = qScopeGuard([this] { CDownloadThread::getInstance()->setAppConfig(m_appConfig.get()); });
     CAlertAnswerer answerer(QMessageBox::Ok);
     const bool offered = offerByTheEntry(&answerer);
     QCOMPARE(offered, !offer.isEmpty());
@@ -170,7 +191,7 @@ void TestUpgradeByHand::checkForUpdatesEntry()
         QCOMPARE(child<QLabel>(prompt(), "m_versionText")->text(), offer);
         QCOMPARE(answerer.answered(), 0);
     } else {
-        QCOMPARE(answerer.texts(), QStringList{"Not found new version."});
+        QCOMPARE(answerer.texts(), QStringList{said});
     }
 }
 

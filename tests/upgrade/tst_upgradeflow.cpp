@@ -1,3 +1,4 @@
+#include <atomic>
 #include <thread>
 
 #include <httplib.h>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../engine/clogcapture.h"
 #include "statewait.h"
 #include "alertanswerer.h"
 #include "cconfserver.h"
@@ -21,6 +23,7 @@
 #include "helpers/cuserconfigutils.h"
 #include "models/cloginmanager.h"
 #include "selfsignedcert.h"
+#include "updateserver.h"
 #include "views/cmaindlgmanager.h"
 #include "views/upgrade/cdownloadthread.h"
 #include "views/upgrade/cupdategetjson.h"
@@ -90,6 +93,39 @@ void writeAppConfig(const QString &path, const QString &updateAddress)
                   .toUtf8());
 }
 
+// A desktop whose opener finds no program for a package (xdg-open's status
+// 3), with a home of its own: Yes then keeps the package in its download
+// folder, and the program does not end.
+class CNoOpener
+{
+public:
+    CNoOpener(const QString &folder, bool *exited)
+        : m_path(qgetenv("PATH")), m_home(qgetenv("HOME")), m_config(qgetenv("XDG_CONFIG_HOME"))
+    {
+        const QString bin = folder + "/bin-no-program";
+        put(bin + "/xdg-open", "#!/bin/sh\necho 'no method available for opening' >&2\nexit 3\n");
+        QFile(bin + "/xdg-open")
+            .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("PATH", QFile::encodeName(bin) + ":" + m_path);
+        qputenv("HOME", QFile::encodeName(folder + "/home"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder + "/home/.config"));
+        CMainDlgManager::setProcessExit([exited](int) { *exited = true; });
+    }
+
+    ~CNoOpener()
+    {
+        qputenv("PATH", m_path);
+        qputenv("HOME", m_home);
+        qputenv("XDG_CONFIG_HOME", m_config);
+        CMainDlgManager::setProcessExit([](int code) { std::exit(code); });
+    }
+
+private:
+    const QByteArray m_path;
+    const QByteArray m_home;
+    const QByteArray m_config;
+};
+
 } // namespace
 
 // The upgrade against the local server (HTTPS, as packages are fetched over
@@ -123,11 +159,16 @@ private slots:
     void yesHandsThePackageToTheOpener();
     void yesChild();
     void yesWithoutAnOpenerKeepsThePackage();
+    void packageFromTheUpdateServerOnly_data();
+    void packageFromTheUpdateServerOnly();
+    void failedYesKeepsOneCopy_data();
+    void failedYesKeepsOneCopy();
 
 private:
     // Starts a check and returns its result; -1: none within the time.
     int check(bool wantAppInfo, bool force);
     void useAppInfoForm(CConfServer &server, const char *scheme = "https");
+    void useAppInfoForm(int port, const char *scheme);
     void useServerForm();
     void signInTo(CConfServer &server);
     CUpdateMessageWidget *prompt() const { return CDownloadThread::getInstance()->updateMessageWidget(); }
@@ -217,8 +258,13 @@ int TestUpgradeFlow::check(bool wantAppInfo, bool force)
 
 void TestUpgradeFlow::useAppInfoForm(CConfServer &server, const char *scheme)
 {
+    useAppInfoForm(server.port(), scheme);
+}
+
+void TestUpgradeFlow::useAppInfoForm(int port, const char *scheme)
+{
     const QString path = m_dir.filePath("app-config-appinfo.ini");
-    writeAppConfig(path, QStringLiteral("%1://127.0.0.1:%2/appinfo").arg(scheme).arg(server.port()));
+    writeAppConfig(path, QStringLiteral("%1://127.0.0.1:%2/appinfo").arg(scheme).arg(port));
     m_appConfig = std::make_unique<CAppConfigUtils>(path);
     CDownloadThread::getInstance()->setAppConfig(m_appConfig.get());
 }
@@ -250,7 +296,8 @@ bool TestUpgradeFlow::downloadAndWait()
     }
     QTest::mouseClick(button("m_pBtnDown"), Qt::LeftButton);
     const bool answered = QTest::qWaitFor(
-        [this] { return prompt() && (button("m_pBtnYes")->isVisible() || button("m_pBtnDown")->isVisible()); }, kdtest::kStateWaitMs);
+        [this] { return prompt() && (button("m_pBtnYes")->isVisible() || button("m_pBtnDown")->isVisible()); },
+        kdtest::kStateWaitMs);
     return answered && button("m_pBtnYes")->isVisible();
 }
 
@@ -349,11 +396,19 @@ void TestUpgradeFlow::replies_data()
     QTest::newRow("not JSON") << "/appinfo/stable/org.parvela/desktop"
                               << "appinfo:notjson" << false << "" << 0 << generous << generous;
     // About 90 bytes at 90 bytes a second: a second, in many pieces.
-    QTest::newRow("a throttled reply is read whole") << "/appinfo/stable/org.parvela/desktop"
-                                                     << "appinfo:throttle:90" << true << "2.9.0" << 500 << generous
-                                                     << generous;
+    QTest::newRow("a throttled reply is read whole")
+        << "/appinfo/stable/org.parvela/desktop"
+        << "appinfo:throttle:90" << true << "2.9.0" << 500 << generous << generous;
     QTest::newRow("a 20 s delay gives up by 3 s") << "/appinfo/stable/org.parvela/desktop"
                                                   << "appinfo:delay:20000" << false << "" << 2800 << 15000 << 0;
+    // Read, but only its beginning logged (checked for every row).
+    QTest::newRow("a long reply") << "/long"
+                                  << "" << true << "2.9.0" << 0 << generous << generous;
+    QTest::newRow("a reply over 64 KiB") << "/huge"
+                                         << "" << false << "" << 0 << generous << generous;
+    // Given up long before the time a reply may take.
+    QTest::newRow("an endless reply") << "/endless"
+                                      << "" << false << "" << 0 << generous / 2 << generous;
 }
 
 void TestUpgradeFlow::replies()
@@ -377,6 +432,22 @@ void TestUpgradeFlow::replies()
     other.Get("/array", [](const httplib::Request &, httplib::Response &response) {
         response.set_content(R"([{"VERSION": "9.9", "version": "9.9"}])", "application/json");
     });
+    const auto withNotes = [](int bytes) {
+        return R"({"version": "2.9.0", "notes": ")" + std::string(bytes, 'n') + R"("})";
+    };
+    other.Get("/long", [&withNotes](const httplib::Request &, httplib::Response &response) {
+        response.set_content(withNotes(60 * 1024), "application/json");
+    });
+    other.Get("/huge", [&withNotes](const httplib::Request &, httplib::Response &response) {
+        response.set_content(withNotes(2 * 1024 * 1024), "application/json");
+    });
+    std::atomic<bool> stopping{false};
+    other.Get("/endless", [&stopping](const httplib::Request &, httplib::Response &response) {
+        response.set_chunked_content_provider("application/json", [&stopping](size_t, httplib::DataSink &sink) {
+            const std::string chunk(64 * 1024, ' ');
+            return !stopping && sink.write(chunk.data(), chunk.size());
+        });
+    });
     const int otherPort = other.bind_to_any_port("127.0.0.1");
     std::thread otherThread([&other] { other.listen_after_bind(); });
     // Stopped only once listening: a stop before that leaves the listen waiting for ever.
@@ -387,14 +458,17 @@ void TestUpgradeFlow::replies()
         QVERIFY(CFault::parse(fault, &parsed));
         plain.addFault(parsed);
     }
-    const QString address = route == "/array" ? QStringLiteral("http://127.0.0.1:%1").arg(otherPort) : plain.baseUrl();
+    const bool ours = route.startsWith("/appinfo") || route.startsWith("/api");
+    const QString address = ours ? plain.baseUrl() : QStringLiteral("http://127.0.0.1:%1").arg(otherPort);
     CUpdateGetJson query;
+    const CLogCapture log;
     CUpdateGetJson::setReplyTimeout(timeoutMs > 0 ? timeoutMs : CUpdateGetJson::kReplyTimeoutMs);
     const auto restore = qScopeGuard([] { CUpdateGetJson::setReplyTimeout(kdtest::kStateWaitMs); });
     QElapsedTimer timer;
     timer.start();
     const bool answered = query.sendRequest(address + route);
     const qint64 elapsed = timer.elapsed();
+    stopping = true;
     other.stop();
     otherThread.join();
     plain.stop();
@@ -402,6 +476,9 @@ void TestUpgradeFlow::replies()
     QCOMPARE(answered, ok);
     QCOMPARE(route.startsWith("/appinfo") ? query.getNdmVersion() : query.getVersion(), version);
     QVERIFY2(elapsed >= minMs && elapsed <= maxMs, qPrintable(QString::number(elapsed)));
+    for (const QString &line : log.all()) {
+        QVERIFY2(line.size() <= 2 * CUpdateGetJson::kLoggedReplyChars, qPrintable(line.left(200)));
+    }
 }
 
 void TestUpgradeFlow::quitDuringADelayedCheck()
@@ -635,22 +712,11 @@ void TestUpgradeFlow::yesWithoutAnOpenerKeepsThePackage()
     if (m_child) {
         QSKIP("not in the child");
     }
-    // An opener that finds no program for the package (xdg-open's status 3).
-    const QString bin = m_dir.filePath("bin-no-program");
-    put(bin + "/xdg-open", "#!/bin/sh\necho 'no method available for opening' >&2\nexit 3\n");
-    QFile(bin + "/xdg-open").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // The user's download folder, where a file of the package's name is already.
-    const QString home = m_dir.filePath("home");
-    const QString downloads = home + "/Downloads";
+    const QString downloads = m_dir.filePath("no-opener/home/Downloads");
     put(downloads + "/parvela_2.9.0_all.deb", "the user's own file");
-    const QByteArray path = qgetenv("PATH");
-    const QByteArray homeBefore = qgetenv("HOME");
-    const QByteArray configBefore = qgetenv("XDG_CONFIG_HOME");
-    qputenv("PATH", QFile::encodeName(bin) + ":" + path);
-    qputenv("HOME", QFile::encodeName(home));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config"));
     bool exited = false;
-    CMainDlgManager::setProcessExit([&exited](int) { exited = true; });
+    CNoOpener noOpener(m_dir.filePath("no-opener"), &exited);
 
     useAppInfoForm(*m_server);
     QCOMPARE(check(true, false), 1);
@@ -662,10 +728,6 @@ void TestUpgradeFlow::yesWithoutAnOpenerKeepsThePackage()
     // Yes again: the same place, no second copy.
     QTest::mouseClick(button("m_pBtnYes"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(answerer.answered(), 2, kdtest::kStateWaitMs);
-    qputenv("PATH", path);
-    qputenv("HOME", homeBefore);
-    qputenv("XDG_CONFIG_HOME", configBefore);
-    CMainDlgManager::setProcessExit([](int code) { std::exit(code); });
 
     QVERIFY(!exited);
     const QString kept = downloads + "/parvela_2.9.0_all (2).deb";
@@ -682,6 +744,92 @@ void TestUpgradeFlow::yesWithoutAnOpenerKeepsThePackage()
     CDownloadThread::getInstance()->slot_No();
     QTRY_VERIFY(!prompt());
     QCOMPARE(contentOf(kept), m_package);
+}
+
+void TestUpgradeFlow::packageFromTheUpdateServerOnly_data()
+{
+    QTest::addColumn<bool>("replyOverTls");
+    QTest::addColumn<QString>("package"); // %1: the local server's port
+    QTest::addColumn<QString>("said");
+
+    const QString onTheServer = "https://127.0.0.1:%1/download/parvela_2.9.0_all.deb";
+    // Whoever changed the plain reply could name any package with a checksum to match.
+    QTest::newRow("named by a reply over plain http")
+        << false << onTheServer
+        << "download failed\nThe new version was announced over plain HTTP, so its package is not trusted.";
+    QTest::newRow("on another server than the reply's")
+        << true << onTheServer << "download failed\nThe package is not on the update server.";
+    QTest::newRow("a package over plain http") << true << "http://127.0.0.1:%1/download/parvela_2.9.0_all.deb"
+                                               << "download failed\nThe package's address is not HTTPS.";
+}
+
+void TestUpgradeFlow::packageFromTheUpdateServerOnly()
+{
+    QFETCH(bool, replyOverTls);
+    QFETCH(QString, package);
+    QFETCH(QString, said);
+    // An update service that names a package the local server (a trusted
+    // HTTPS server, with the package and its checksum) would hand out.
+    CUpdateServer updates(replyOverTls);
+    const QString reply =
+        QStringLiteral(R"({"VERSION": "2.9.0", "DOWNLOAD_URL": "%1"})").arg(package.arg(m_server->port()));
+    updates.setAnswer("/appinfo/stable/org.parvela/desktop", CAnswer{200, reply.toUtf8(), CAnswer::Kind::Whole});
+    useAppInfoForm(updates.port(), replyOverTls ? "https" : "http");
+    QCOMPARE(check(true, false), 1);
+
+    const size_t fetched = m_server->requestsTo("download").size();
+    QVERIFY(!downloadAndWait());
+    QCOMPARE(promptText("m_versionText"), said);
+    QVERIFY(button("m_pBtnDown")->isVisible());
+    QCOMPARE(m_server->requestsTo("download").size(), fetched);
+}
+
+void TestUpgradeFlow::failedYesKeepsOneCopy_data()
+{
+    QTest::addColumn<bool>("userFile"); // a file of the user's has the package's name
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("an empty download folder") << false << "parvela_2.9.0_all.deb";
+    QTest::newRow("the user's own file of that name") << true << "parvela_2.9.0_all (2).deb";
+}
+
+void TestUpgradeFlow::failedYesKeepsOneCopy()
+{
+    if (m_child) {
+        QSKIP("not in the child");
+    }
+    QFETCH(bool, userFile);
+    QFETCH(QString, kept);
+    QTemporaryDir folder(m_dir.filePath("one-copy-XXXXXX"));
+    const QString downloads = folder.filePath("home/Downloads");
+    QVERIFY(QDir().mkpath(downloads));
+    QStringList files{kept};
+    if (userFile) {
+        put(downloads + "/parvela_2.9.0_all.deb", "the user's own file");
+        files.prepend("parvela_2.9.0_all.deb");
+    }
+    bool exited = false;
+    CNoOpener noOpener(folder.path(), &exited);
+    useAppInfoForm(*m_server);
+    const QString said = "Failed to execute upgrade.\nThe upgrade package is saved in " + downloads + "/" + kept +
+                         ", you can install it yourself.";
+
+    // Each time the same package: downloaded, Yes fails, No.
+    for (int round = 0; round < 3; ++round) {
+        QCOMPARE(check(true, false), 1);
+        QVERIFY(downloadAndWait());
+        CAlertAnswerer answerer(QMessageBox::Ok);
+        QTest::mouseClick(button("m_pBtnYes"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.answered(), 1, kdtest::kStateWaitMs);
+        QCOMPARE(answerer.texts(), QStringList{said});
+        QTest::mouseClick(button("m_pBtnNo"), Qt::LeftButton);
+        QTRY_VERIFY(!prompt());
+    }
+    QVERIFY(!exited);
+    QStringList there = QDir(downloads).entryList(QDir::Files);
+    there.sort();
+    files.sort();
+    QCOMPARE(there, files);
+    QCOMPARE(contentOf(downloads + "/" + kept), m_package);
 }
 
 QTEST_MAIN(TestUpgradeFlow)

@@ -529,18 +529,21 @@ void CSettingsForm::on_m_pBtnCheckUpdate_clicked()
     if (thread->isRunning()) {
         return;
     }
-    connect(thread, &CDownloadThread::signal_updateMessage, this, &CSettingsForm::slt_updateMessage,
+    connect(thread, &CDownloadThread::signal_checkFinished, this, &CSettingsForm::slt_updateMessage,
             Qt::UniqueConnection);
     thread->Tstart(true, true);
 }
 
-void CSettingsForm::slt_updateMessage(bool toUpdate)
+void CSettingsForm::slt_updateMessage(CDownloadThread::CheckOutcome outcome)
 {
-    KD_LOG << toUpdate;
-    disconnect(CDownloadThread::getInstance(), &CDownloadThread::signal_updateMessage, this,
+    KD_LOG << outcome;
+    disconnect(CDownloadThread::getInstance(), &CDownloadThread::signal_checkFinished, this,
                &CSettingsForm::slt_updateMessage);
-    if (!toUpdate) {
+    // A newer version: the upgrade thread offers it itself.
+    if (outcome == CDownloadThread::CheckOutcome::NoNewerVersion) {
         AlertDlg::information(this, tr("Prompt"), tr("Not found new version."));
+    } else if (outcome == CDownloadThread::CheckOutcome::NotAnswered) {
+        AlertDlg::information(this, tr("Prompt"), tr("Failed to check for updates, please check your network."));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "cdownloadmanager.h"
 
+#include <limits>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -7,7 +9,6 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include "helpers/clogformat.h"
 #include "models/ctrustedcertificates.h"
@@ -26,6 +27,7 @@ const char kDefaultFileName[] = "download.deb";
 const char kPackageSuffix[] = ".deb";
 const char kChecksumSuffix[] = ".sha256";
 const char kSecureScheme[] = "https";
+constexpr int kHttpsPort = 443;
 // Under the temporary folder; the package stays there at exit, so that the
 // installer started on it can still read it.
 const char kFolderTemplate[] = "/parvela-upgrade-XXXXXX";
@@ -56,7 +58,11 @@ int httpStatus(const QNetworkReply *reply)
 
 } // namespace
 
-CDownloadManager::CDownloadManager() = default;
+CDownloadManager::CDownloadManager()
+{
+    m_rateTimer.setSingleShot(true);
+    connect(&m_rateTimer, &QTimer::timeout, this, &CDownloadManager::checkRate);
+}
 
 CDownloadManager::~CDownloadManager()
 {
@@ -77,6 +83,34 @@ void CDownloadManager::setLimits(qint64 maxPackageBytes, int stallMs)
 {
     m_nMaxPackageBytes = maxPackageBytes;
     m_nStallMs = stallMs;
+}
+
+void CDownloadManager::setMinimumRate(int graceMs, qint64 bytesPerSecond)
+{
+    m_nRateGraceMs = graceMs;
+    m_nMinBytesPerSecond = qMax<qint64>(1, bytesPerSecond);
+}
+
+void CDownloadManager::setUpdateServer(const QUrl &replyUrl)
+{
+    m_updateServer = replyUrl;
+}
+
+CDownloadManager::Refusal CDownloadManager::refusalOf(const QUrl &package, const QUrl &updateServer)
+{
+    const QLatin1String secure(kSecureScheme);
+    if (package.scheme() != secure) {
+        return Refusal::NotHttps;
+    }
+    // Whoever could change a plain reply could name any package, and its checksum with it.
+    if (updateServer.scheme() != secure) {
+        return Refusal::AnnouncedOverHttp;
+    }
+    if (package.host().compare(updateServer.host(), Qt::CaseInsensitive) != 0 ||
+        package.port(kHttpsPort) != updateServer.port(kHttpsPort)) {
+        return Refusal::NotTheUpdateServer;
+    }
+    return Refusal::None;
 }
 
 void CDownloadManager::addDownload(const QUrl &url)
@@ -124,6 +158,8 @@ QNetworkReply *CDownloadManager::get(const QUrl &url)
     request.setSslConfiguration(models::CTrustedCertificates::sslConfiguration());
     request.setTransferTimeout(m_nStallMs);
     m_abortReason.clear();
+    m_transferTime.start();
+    m_rateTimer.start(m_nRateGraceMs);
     return m_networkManager.get(request);
 }
 
@@ -131,6 +167,25 @@ void CDownloadManager::abortCurrentWith(const QString &why)
 {
     m_abortReason = why;
     m_currentReply->abort();
+}
+
+void CDownloadManager::checkRate()
+{
+    if (!m_currentReply || !m_abortReason.isEmpty()) {
+        return;
+    }
+    const qint64 received = m_currentReply->bytesAvailable() + (m_bChecking ? 0 : m_nWritten);
+    // When the bytes received so far stop being enough.
+    const qint64 due = m_nRateGraceMs + received * 1000 / m_nMinBytesPerSecond;
+    const qint64 elapsed = m_transferTime.elapsed();
+    if (elapsed <= due) {
+        m_rateTimer.start(int(qMin<qint64>(due - elapsed + 1, std::numeric_limits<int>::max())));
+        return;
+    }
+    abortCurrentWith(QStringLiteral("%1 bytes in %2 ms, slower than %3 bytes/s")
+                         .arg(received)
+                         .arg(elapsed)
+                         .arg(m_nMinBytesPerSecond));
 }
 
 bool CDownloadManager::acceptHeaders()
@@ -156,13 +211,14 @@ void CDownloadManager::startNextDownload()
 {
     while (!m_urlQueue.isEmpty()) {
         m_currentUrl = m_urlQueue.dequeue();
-        m_bChecksumDiffered = false;
-        if (m_currentUrl.scheme() != QLatin1String(kSecureScheme)) {
-            // Over plain HTTP anyone on the path could hand over a package
-            // and the checksum to go with it.
-            KD_WARN << "Failed to download: the package's address is not HTTPS:" << m_currentUrl.toDisplayString();
+        // Over plain HTTP anyone on the path could hand over a package and
+        // the checksum to go with it.
+        m_refusal = refusalOf(m_currentUrl, m_updateServer);
+        if (m_refusal != Refusal::None) {
+            KD_WARN << "Failed to download:" << m_refusal.load() << helpers::CLogFormat::maskedUrl(m_currentUrl)
+                    << "after a reply from" << helpers::CLogFormat::maskedUrl(m_updateServer);
             setPackagePath(QString());
-            endDownload(false, QStringLiteral("not HTTPS"));
+            endDownload(false, QStringLiteral("refused"));
             continue;
         }
         QTemporaryDir folder(QDir::tempPath() + QLatin1String(kFolderTemplate));
@@ -187,7 +243,6 @@ void CDownloadManager::startNextDownload()
         connect(m_currentReply, &QNetworkReply::downloadProgress, this, &CDownloadManager::downloadProgress);
         connect(m_currentReply, &QNetworkReply::finished, this, &CDownloadManager::downloadFinished);
         connect(m_currentReply, &QNetworkReply::readyRead, this, &CDownloadManager::downloadReadyRead);
-        m_transferTime.start();
         return;
     }
     emit finished();
@@ -229,6 +284,7 @@ void CDownloadManager::downloadFinished()
     const QString why = m_abortReason.isEmpty() ? reply->errorString() : m_abortReason;
     reply->deleteLater();
     m_currentReply = nullptr;
+    m_rateTimer.stop();
     if (failed) {
         KD_WARN << "Failed to download" << why;
         endDownload(false, why);
@@ -261,6 +317,7 @@ void CDownloadManager::checksumFinished()
         reply->error() == QNetworkReply::NoError && m_abortReason.isEmpty() && httpStatus(reply) == kHttpOk;
     reply->deleteLater();
     m_currentReply = nullptr;
+    m_rateTimer.stop();
     m_bChecking = false;
     static const QRegularExpression digits(QStringLiteral("^[0-9a-f]{64}$"));
     const QByteArray actual = m_hash.result().toHex();
@@ -270,7 +327,7 @@ void CDownloadManager::checksumFinished()
     } else if (published != actual) {
         KD_WARN << "Failed to download: the package's checksum differs, published:" << published
                 << "received:" << actual;
-        m_bChecksumDiffered = true;
+        m_refusal = Refusal::ChecksumDiffered;
         endDownload(false, QStringLiteral("checksum differs"));
     } else {
         KD_LOG << "checksum verified:" << actual;

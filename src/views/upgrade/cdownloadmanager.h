@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QQueue>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 class QNetworkReply;
@@ -18,13 +19,14 @@ namespace kd_app {
 namespace views {
 
 // Fetches upgrade packages one after another into folders of their own
-// under the temporary folder. Only HTTPS addresses are fetched, so that the
-// package and the checksum published beside it ("<address>.sha256") both
-// come from the server the version reply named; only a 200 answer counts,
-// a package is bounded in size and a transfer that stalls is given up. A
-// package counts as downloaded only when its SHA-256 equals that checksum;
-// otherwise, and after any failure, the file and its folder go. Lives in the
-// upgrade thread: every slot runs there.
+// under the temporary folder. Only HTTPS addresses on the HTTPS origin the
+// version reply came from are fetched, so that the package and the checksum
+// published beside it ("<address>.sha256") both come from the update server
+// the program asked, never from one a reply names; only a 200 answer counts,
+// a package is bounded in size, and a transfer that stalls or keeps below a
+// least rate is given up. A package counts as downloaded only when its
+// SHA-256 equals that checksum; otherwise, and after any failure, the file
+// and its folder go. Lives in the upgrade thread: every slot runs there.
 class CDownloadManager : public QObject
 {
     Q_OBJECT
@@ -34,12 +36,32 @@ public:
     static constexpr qint64 kMaxPackageBytes = qint64(1) << 30;
     // A transfer with no byte for this long is given up.
     static constexpr int kStallMs = 30000;
+    // Bytes that trickle in keep a transfer from stalling: after its first
+    // minute it must have come at this rate on average, so the whole of it
+    // ends by a deadline its size sets.
+    static constexpr int kRateGraceMs = 60000;
+    static constexpr qint64 kMinBytesPerSecond = 8 * 1024;
+
+    // Why a package is not fetched.
+    enum class Refusal {
+        None,
+        NotHttps,           // the package's address
+        AnnouncedOverHttp,  // the version reply came over plain HTTP
+        NotTheUpdateServer, // another origin than the version reply's
+        ChecksumDiffered,
+    };
+    Q_ENUM(Refusal)
 
     CDownloadManager();
     ~CDownloadManager() override;
 
     // Tests set smaller limits.
     void setLimits(qint64 maxPackageBytes, int stallMs);
+    void setMinimumRate(int graceMs, qint64 bytesPerSecond);
+    // Where the version reply came from; nothing is fetched before it is set.
+    void setUpdateServer(const QUrl &replyUrl);
+    // Whether a package address may be fetched after a version reply from updateServer.
+    static Refusal refusalOf(const QUrl &package, const QUrl &updateServer);
     void addDownload(const QUrl &url);
     // The last part of the address's decoded path when it is a plain file
     // name ending in ".deb" (no separator, not hidden); "download.deb"
@@ -51,9 +73,10 @@ public:
     void abortCurrent();
     // Deletes a downloaded package and the folder made for it.
     static void removePackage(const QString &packagePath);
-    // Whether the last download failed because the package differs from
-    // its published checksum. Safe from any thread.
-    bool checksumDiffered() const { return m_bChecksumDiffered; }
+    // Why the last download was refused; None also after a failure of the
+    // transfer. Safe from any thread.
+    Refusal refusal() const { return m_refusal; }
+    bool checksumDiffered() const { return m_refusal == Refusal::ChecksumDiffered; }
 
 signals:
     void signal_downloadProgress(qlonglong bytesReceived, qlonglong bytesTotal, int time);
@@ -78,6 +101,8 @@ private:
     // False (after giving the reply up) when the answer is no 200 or
     // announces more than a package may have.
     bool acceptHeaders();
+    // Gives the current reply up once fewer bytes came than the least rate owes.
+    void checkRate();
 
     QNetworkAccessManager m_networkManager;
     QQueue<QUrl> m_urlQueue;
@@ -91,9 +116,13 @@ private:
     qint64 m_nWritten = 0;
     QString m_abortReason;    // why the current reply was given up; empty: it was not
     bool m_bChecking = false; // the current reply is the checksum's
-    std::atomic<bool> m_bChecksumDiffered{false};
+    std::atomic<Refusal> m_refusal{Refusal::None};
+    QUrl m_updateServer;
     qint64 m_nMaxPackageBytes = kMaxPackageBytes;
     int m_nStallMs = kStallMs;
+    int m_nRateGraceMs = kRateGraceMs;
+    qint64 m_nMinBytesPerSecond = kMinBytesPerSecond;
+    QTimer m_rateTimer;
 };
 
 } // namespace views

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -36,6 +37,46 @@ const char kServerQueryTemplate[] = "%1://%2:%3/api/rest/v2.0/latestAppVersion?a
 // The desktop's opener hands a package to its software installer.
 const char kOpener[] = "xdg-open";
 
+// Why a download was refused, as the prompt tells it below "download failed".
+QString refusalText(CDownloadManager::Refusal refusal)
+{
+    switch (refusal) {
+    case CDownloadManager::Refusal::NotHttps:
+        return CDownloadThread::tr("The package's address is not HTTPS.");
+    case CDownloadManager::Refusal::AnnouncedOverHttp:
+        return CDownloadThread::tr("The new version was announced over plain HTTP, so its package is not trusted.");
+    case CDownloadManager::Refusal::NotTheUpdateServer:
+        return CDownloadThread::tr("The package is not on the update server.");
+    case CDownloadManager::Refusal::ChecksumDiffered:
+        return CDownloadThread::tr("The package does not match its checksum.");
+    case CDownloadManager::Refusal::None:
+        break;
+    }
+    return QString();
+}
+
+QByteArray sha256Of(const QString &path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) {
+        return QByteArray();
+    }
+    return hash.result();
+}
+
+// A file of the user's that is a copy of the package already: a plain file
+// (never one a link leads to) of the same bytes.
+bool isCopyOf(const QString &candidate, const QString &package)
+{
+    const QFileInfo info(candidate);
+    if (info.isSymLink() || !info.isFile() || info.size() != QFileInfo(package).size()) {
+        return false;
+    }
+    const QByteArray digest = sha256Of(candidate);
+    return !digest.isEmpty() && digest == sha256Of(package);
+}
+
 } // namespace
 
 CDownloadThread *CDownloadThread::getInstance()
@@ -46,6 +87,8 @@ CDownloadThread *CDownloadThread::getInstance()
 
 CDownloadThread::CDownloadThread()
 {
+    // Sent from the worker thread: queued.
+    qRegisterMetaType<CheckOutcome>();
     connect(this, &CDownloadThread::signal_updateMessage, this, &CDownloadThread::slot_updateMessage);
 }
 
@@ -289,6 +332,14 @@ QString CDownloadThread::keepPackage()
     const QFileInfo package(m_packagePath);
     QString target = folder + QLatin1Char('/') + package.fileName();
     for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n) {
+        if (isCopyOf(target, m_packagePath)) {
+            // Kept by an earlier Yes: one copy of a package is enough.
+            KD_LOG << "package kept already:" << target;
+            CDownloadManager::removePackage(m_packagePath);
+            m_packagePath = target;
+            m_bPackageKept = true;
+            return m_packagePath;
+        }
         target =
             folder + QLatin1Char('/') + package.completeBaseName() + QStringLiteral(" (%1).").arg(n) + package.suffix();
     }
@@ -333,7 +384,7 @@ void CDownloadThread::downloadFinished(bool succeed)
 {
     KD_LOG << "succeed" << succeed;
     bool downloading = false;
-    bool checksumDiffered = false;
+    CDownloadManager::Refusal refusal = CDownloadManager::Refusal::None;
     {
         QMutexLocker lock(&m_mutex);
         downloading = m_downloadManager != nullptr;
@@ -341,11 +392,12 @@ void CDownloadThread::downloadFinished(bool succeed)
             m_packagePath = m_downloadManager->getPackagePath();
             m_bPackageKept = false;
         }
-        checksumDiffered = m_downloadManager && m_downloadManager->checksumDiffered();
+        if (m_downloadManager) {
+            refusal = m_downloadManager->refusal();
+        }
     }
     if (m_updateMessageWidget) {
-        m_updateMessageWidget->downfinish(succeed, checksumDiffered ? tr("The package does not match its checksum.")
-                                                                    : QString());
+        m_updateMessageWidget->downfinish(succeed, refusalText(refusal));
     }
     if (succeed || !downloading) {
         return;
@@ -381,6 +433,9 @@ void CDownloadThread::run()
     }
     const bool newer = m_hasNewVersion;
     emit signal_updateMessage(newer);
+    emit signal_checkFinished(newer             ? CheckOutcome::NewerVersion
+                              : m_checkAnswered ? CheckOutcome::NoNewerVersion
+                                                : CheckOutcome::NotAnswered);
     while (newer && !m_quit) {
         bool requested = false;
         {
@@ -398,6 +453,7 @@ void CDownloadThread::run()
 void CDownloadThread::checkForUpdate()
 {
     m_hasNewVersion = false;
+    m_checkAnswered = false;
     QString remote;
     const QString local = QLatin1String(helpers::kAppVersion);
     const QString url =
@@ -406,6 +462,7 @@ void CDownloadThread::checkForUpdate()
     CUpdateGetJson *query = CUpdateGetJson::getInstance();
     const bool ok = query->sendRequest(url);
     KD_LOG << "request app info:" << ok;
+    m_checkAnswered = ok;
     const QString version = m_useNDMinfoFlag ? query->getNdmVersion() : query->getVersion();
     if (ok && !version.isEmpty() && !isVersionText(version)) {
         KD_WARN << "refused version:" << CLogFormat::oneLine(version);
@@ -413,6 +470,7 @@ void CDownloadThread::checkForUpdate()
         KD_LOG << "m_useNDMinfoFlag:" << m_useNDMinfoFlag;
         m_version = version;
         m_downurl = m_useNDMinfoFlag ? query->getNdmDownloadUrl() : query->getDownloadUrl();
+        m_versionSource = query->getReplyUrl();
         KD_LOG << "m_version:" << m_version << ", m_downurl:" << m_downurl;
         remote = m_version;
     }
@@ -424,6 +482,7 @@ void CDownloadThread::runDownload()
     const QString address = packageAddress(m_downurl, m_useNDMinfoFlag, m_useHttps, m_server, m_port);
     KD_LOG << "upgrade package download url:" << address;
     auto manager = std::make_unique<CDownloadManager>();
+    manager->setUpdateServer(m_versionSource);
     connect(manager.get(), &CDownloadManager::signal_downloadProgress, this, &CDownloadThread::downloadProgress);
     connect(manager.get(), &CDownloadManager::signal_finished, this, &CDownloadThread::downloadFinished);
     connect(manager.get(), &CDownloadManager::finished, this, &CDownloadThread::slot_Install);

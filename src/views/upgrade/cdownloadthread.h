@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QThread>
+#include <QUrl>
 
 class QProcess;
 
@@ -33,6 +34,16 @@ class CDownloadThread : public QThread
     Q_OBJECT
 
 public:
+    // How a check ended: with a newer version, with an answer that offers
+    // none, or without an answer at all (no server, no reply in time, no
+    // JSON), which must not read as being up to date.
+    enum class CheckOutcome {
+        NewerVersion,
+        NoNewerVersion,
+        NotAnswered,
+    };
+    Q_ENUM(CheckOutcome)
+
     static CDownloadThread *getInstance();
     ~CDownloadThread() override;
 
@@ -73,6 +84,9 @@ public:
 
 signals:
     void signal_updateMessage(bool toUpdate);
+    // Emitted with signal_updateMessage, for a caller that tells the user
+    // the outcome of the check it started.
+    void signal_checkFinished(kd_app::views::CDownloadThread::CheckOutcome outcome);
 
 public slots:
     void slot_updateMessage(bool toUpdate);
@@ -105,8 +119,10 @@ private:
 
     QString m_version;
     QString m_downurl;
-    QMutex m_mutex; // guards m_downloadRequested and m_downloadManager
+    QMutex m_mutex;       // guards m_downloadRequested and m_downloadManager
+    QUrl m_versionSource; // where the reply with m_version and m_downurl came from
     std::atomic<bool> m_hasNewVersion{false};
+    std::atomic<bool> m_checkAnswered{false};
     bool m_downloadRequested = false;
     std::atomic<bool> m_quit{false};
     QString m_server;

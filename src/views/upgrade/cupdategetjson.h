@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 namespace kd_app {
 namespace views {
@@ -26,11 +27,17 @@ public:
     static CUpdateGetJson *getInstance();
 
     static constexpr int kReplyTimeoutMs = 3000;
+    // A version reply is a few hundred bytes; a larger one is given up
+    // before it is held in memory.
+    static constexpr qint64 kMaxReplyBytes = 64 * 1024;
+    // How much of a reply reaches the log.
+    static constexpr int kLoggedReplyChars = 512;
 
-    // Blocks for at most the reply time-out (3000 ms). True when the whole reply arrived in time
-    // and is JSON; then all five values are those of the reply (a missing
-    // key, or a value that is not text, reads as empty). A reply that has
-    // not ended in time is aborted. The thread's quit ends the wait.
+    // Blocks for at most the reply time-out (3000 ms). True when the whole reply arrived in time,
+    // is at most kMaxReplyBytes and is JSON; then all five values and the
+    // reply's address are those of the reply (a missing key, or a value that
+    // is not text, reads as empty). A reply that has not ended in time is
+    // aborted. The thread's quit ends the wait.
     bool sendRequest(const QString &url);
     // Tests on a busy machine give a slow reply more time than a user would
     // wait: every check from then on, the upgrade thread's too.
@@ -40,6 +47,9 @@ public:
     QString getNdmDownloadUrl() const { return m_ndmDownloadUrl; }
     QString getVersion() const { return m_serverVersion; }
     QString getDownloadUrl() const { return m_serverDownloadUrl; }
+    // Where the last parsed reply came from: a package is taken only from
+    // that origin, and only when it is HTTPS.
+    QUrl getReplyUrl() const { return m_replyUrl; }
 
 private:
     QNetworkAccessManager m_networkManager;
@@ -49,6 +59,7 @@ private:
     QString m_ndmDownloadUrl;
     QString m_serverVersion;
     QString m_serverDownloadUrl;
+    QUrl m_replyUrl;
 };
 
 } // namespace views
