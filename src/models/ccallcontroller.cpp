@@ -245,6 +245,12 @@ void CCallController::setCallStatus(enums::CallStatus status)
     if (endsCall(status) && loginManager().getLoginStatus() == enums::AnonymousLoggingIn) {
         loginManager().setLoginStatus(enums::NotLogin);
     }
+    // A call ended by the far end or the server while content was under way
+    // leaves its content state behind; the next call starts without it, or
+    // it would start as one that sends the whiteboard, with no window shown.
+    if (status == enums::Dialing || status == enums::ConfIncoming) {
+        setContentStreamStatus(enums::ContentStreamStatus_None, std::string(), 0);
+    }
     emit sigCallStatusChanged(status);
 }
 
