@@ -583,6 +583,10 @@ void CConfServer::installRoutes()
     server.Get(engine + R"(/meetings/([^/]+))", [&store](const httplib::Request &request, httplib::Response &response) {
         send(response, store.meetingInfo(match(request)));
     });
+    server.Get(engine + R"(/meetings/([^/]+)/state)",
+               [&store](const httplib::Request &request, httplib::Response &response) {
+                   send(response, store.meetingState(match(request)));
+               });
     // Both routes take the meeting password: wrong guesses are counted per
     // client and meeting.
     CAttemptLimiter &guesses = *m_passwordGuesses;

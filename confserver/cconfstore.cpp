@@ -1382,6 +1382,18 @@ CResult CConfStore::meetingInfo(const QString &number)
     return CResult::ok(info);
 }
 
+CResult CConfStore::meetingState(const QString &number)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    int meetingNumber = 0;
+    if (!parseWhole(number, &meetingNumber)) {
+        return CResult::error(codes::kInvalidParameter, QStringLiteral("The meeting number is not a number"));
+    }
+    const int meetingId = meetingIdByNumber(meetingNumber);
+    const bool ended = meetingId ? m_meetings.at(meetingId).value("status").toString() == kEnded : !userByRoom(number);
+    return CResult::ok(QJsonObject{{"ended", ended}});
+}
+
 CResult CConfStore::checkMeetingPassword(const QString &number, const QByteArray &body)
 {
     QJsonObject request;

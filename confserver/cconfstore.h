@@ -181,6 +181,10 @@ public:
     CResult uploadFeedback(const QString &token, const QString &contact, const QString &description,
                            const QByteArray &archive);
     CResult meetingInfo(const QString &number);
+    // What an engine in the meeting asks during its call: {"ended": true}
+    // once the meeting was ended or deleted, else {"ended": false}; a
+    // personal room never ends.
+    CResult meetingState(const QString &number);
     CResult checkMeetingPassword(const QString &number, const QByteArray &body);
     // Only for those in the meeting: an open meeting's caller, or one who
     // joined it (its participant id) or belongs to it (a member's token).

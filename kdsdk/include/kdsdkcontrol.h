@@ -48,6 +48,11 @@ enum KDErrorType {
     KD_ERROR_TYPE_OTHER = 5,  // none of these; msg says what happened
 };
 
+// Why the far end ended a call (type KD_ERROR_TYPE_CALL).
+enum KDCallEndCode {
+    KD_CALL_END_MEETING_ENDED = 100, // the host ended the meeting, or it was deleted
+};
+
 enum KDEngineErrorCode {
     KD_ENGINE_ERROR_UNKNOWN = 1,
     KD_ENGINE_ERROR_NOT_INITIALIZED = 2,

@@ -1409,6 +1409,9 @@ void CAVEngine::connectDialled(uint64_t serial, const KDMeetingInfo &meeting)
         handler.onCallConnected(copy);
     });
     startNetworkRating(serial);
+    if (meeting.participantId != 0) {
+        startMeetingWatch(serial);
+    }
 }
 
 int CAVEngine::acceptCall(bool enable_video)
@@ -1444,12 +1447,15 @@ int CAVEngine::acceptCall(bool enable_video)
     return KD_OK;
 }
 
-void CAVEngine::endCall(int code, const std::string &msg)
+void CAVEngine::endCall(int code, const std::string &msg, uint64_t serial)
 {
     KDCallInfo info;
     bool signedIn = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (serial != kAnyCall && (m_callSerial != serial || m_phase == CallPhase::Idle)) {
+            return;
+        }
         signedIn = m_signedIn;
         info = m_call;
         m_phase = CallPhase::Idle;

@@ -177,6 +177,8 @@ public:
 
 private:
     enum class CallPhase { Idle, Dialling, Incoming, Connected };
+    // No call has this serial: the first call's is 1.
+    static constexpr uint64_t kAnyCall = 0;
     using Clock = std::chrono::steady_clock;
     using Event = std::function<void(kd::engine::IAVEventHandler &)>;
 
@@ -208,7 +210,9 @@ private:
                    kd::engine::KDWindowHandle window);
     int startSending(int type);
     void raiseError(const std::string &action, const COutcome &outcome);
-    void endCall(int code, const std::string &msg);
+    // Ends the call; given a serial, only while that call is still on (the
+    // user may have hung up first).
+    void endCall(int code, const std::string &msg, uint64_t serial = kAnyCall);
     void saveConfig();
     void publishScene();
     // Runs the engine's own capture exactly while a screen (type-0 source)
@@ -234,6 +238,10 @@ private:
     void waitInQueue(uint64_t serial, const KDMeetingInfo &meeting, int ahead);
     void startNetworkRating(uint64_t serial);
     void rateNetwork(uint64_t serial);
+    // While a joined meeting's call lasts, asks the server every 2 s whether
+    // the meeting is over, and ends the call when it is.
+    void startMeetingWatch(uint64_t serial);
+    void watchMeeting(uint64_t serial);
 
     std::unique_ptr<IBackend> m_backend;
     std::unique_ptr<CDiagnosis> m_diagnosis;

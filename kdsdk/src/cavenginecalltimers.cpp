@@ -1,5 +1,6 @@
-// The timed work of a call: an incoming call that rings out, and the network
-// rating of a connected call, given at the connect and then every period.
+// The timed work of a call: an incoming call that rings out, the network
+// rating of a connected call, given at the connect and then every period,
+// and the watch on a joined meeting that the server may end.
 
 #include "cavengine.h"
 
@@ -14,7 +15,9 @@ const char kRingDeadline[] = "ring";
 const char kRatingDeadline[] = "rating";
 const char kQueueDeadline[] = "queue";
 const char kIncomingDeadline[] = "incoming";
+const char kMeetingDeadline[] = "meeting";
 constexpr int kIncomingPollMs = 2000;
+constexpr int kMeetingWatchMs = 2000;
 constexpr int kQueueStepMs = 1000;
 
 // The rating of a round trip to the meeting's server (see README).
@@ -165,6 +168,34 @@ void CAVEngine::rateNetwork(uint64_t serial)
     if (period > 0) {
         m_deadlines->schedule(kRatingDeadline, period, [this, serial] { rateNetwork(serial); });
     }
+}
+
+void CAVEngine::startMeetingWatch(uint64_t serial)
+{
+    m_deadlines->schedule(kMeetingDeadline, kMeetingWatchMs, [this, serial] { watchMeeting(serial); });
+}
+
+// Runs on the deadlines' thread. A meeting that its host ends, or that is
+// deleted, takes its calls with it: the call ends as one the far end ended
+// with that reason.
+void CAVEngine::watchMeeting(uint64_t serial)
+{
+    KDMeetingInfo meeting;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_phase != CallPhase::Connected || m_callSerial != serial) {
+            return;
+        }
+        meeting = m_meeting;
+    }
+    if (!m_backend->meetingEnded(meeting)) {
+        startMeetingWatch(serial);
+        return;
+    }
+    post([this, serial] {
+        writeLog("the meeting ended at the server");
+        endCall(KD_CALL_END_MEETING_ENDED, "the meeting has ended", serial);
+    });
 }
 
 } // namespace sdk

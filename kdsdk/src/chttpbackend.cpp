@@ -558,6 +558,22 @@ bool CHttpBackend::takeIncomingCall(kd::engine::KDCallInfo &call)
     return !call.peer.empty();
 }
 
+bool CHttpBackend::meetingEnded(const KDMeetingInfo &meeting)
+{
+    CEndpoint endpoint;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = m_joined.find(meeting.participantId);
+        if (found == m_joined.end()) {
+            return false;
+        }
+        // The server the meeting was joined on, a guest's own included.
+        endpoint = found->second;
+    }
+    const CReply reply = get(endpoint, std::string(kApi) + "/meetings/" + encoded(meeting.number) + "/state");
+    return reply.outcome.ok() && reply.json.object().value(QLatin1String("ended")).toBool();
+}
+
 COutcome CHttpBackend::joinMeeting(const std::string &number, const std::string &password, const std::string &server,
                                    const KDJoinRequest &who, KDMeetingInfo &meeting)
 {

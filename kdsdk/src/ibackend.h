@@ -116,6 +116,11 @@ public:
     // (the model), else true with the milliseconds, or -1 when it failed.
     virtual bool meetingRoundTrip(const std::string &number, int &milliseconds) { return false; }
 
+    // Whether the server says the meeting this client joined is over, ended
+    // or deleted. False while it runs and whenever the server cannot be
+    // asked: only the server's word ends a call.
+    virtual bool meetingEnded(const KDMeetingInfo &meeting) { return false; }
+
     // A call ringing the signed-in account, taken from the server once
     // (peer, number and audio-only filled); false when none rings.
     virtual bool takeIncomingCall(kd::engine::KDCallInfo &call) { return false; }

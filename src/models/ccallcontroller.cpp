@@ -72,6 +72,8 @@ CCallController::CCallController()
     connect(manager, &CKDSdkManager::eventCallEnd, this, &CCallController::slotOnCallEnd);
     connect(manager, &CKDSdkManager::eventContent, this, &CCallController::slotOnContent);
     connect(manager, &CKDSdkManager::eventWaitQueue, this, &CCallController::slotOnWaitQueue);
+    connect(CUCMApiManager::getInstance(), &CUCMApiManager::signal_getParticipants_meetingEnded, this,
+            &CCallController::slotOnMeetingEnded);
     connect(&m_networkAccessManager, &QNetworkAccessManager::finished, this,
             &CCallController::onSlotAcsInfoReplyFinished);
     connect(&m_networkAccessManager, &QNetworkAccessManager::sslErrors, this, &CCallController::onAcsSslErrors);
@@ -220,6 +222,7 @@ void CCallController::setCallStatus(enums::CallStatus status)
 
     const bool inCall = status >= enums::Dialing && status <= enums::Connected;
     if (endsCall(status)) {
+        m_qstrMeetingEndedText.clear();
         stopSound();
         m_acsServer.clear();
         m_acsJsonWebToken.clear();
@@ -241,6 +244,12 @@ void CCallController::setCallStatus(enums::CallStatus status)
 
     if (endsCall(status) && loginManager().getLoginStatus() == enums::AnonymousLoggingIn) {
         loginManager().setLoginStatus(enums::NotLogin);
+    }
+    // A call ended by the far end or the server while content was under way
+    // leaves its content state behind; the next call starts without it, or
+    // it would start as one that sends the whiteboard, with no window shown.
+    if (status == enums::Dialing || status == enums::ConfIncoming) {
+        setContentStreamStatus(enums::ContentStreamStatus_None, std::string(), 0);
     }
     emit sigCallStatusChanged(status);
 }
@@ -438,8 +447,29 @@ void CCallController::slotOnCallState(kd::engine::KDCallInfo info)
 
 void CCallController::slotOnCallEnd(kd::engine::KDCallInfo callInfo)
 {
-    Q_UNUSED(callInfo)
+    const QString meetingEnded = m_qstrMeetingEndedText;
     setCallStatus(enums::Ended);
+    // An engine that learnt it too gives its own reason, and the user hears
+    // that one: one message for one end.
+    if (!meetingEnded.isEmpty() && callInfo.err.code == 0) {
+        emit sigCallEndedWithMeeting(meetingEnded);
+    }
+}
+
+void CCallController::slotOnMeetingEnded(const QString &meetingNumber, int errorCode, const QString &errorInfo)
+{
+    // A late answer about a call that has ended, or about another meeting,
+    // ends nothing.
+    if (m_callStatus != enums::Connected || CUCMApiManager::meetingNumberOf(m_qstrConfNumber) != meetingNumber) {
+        KD_LOG << "not the meeting of this call, code:" << errorCode;
+        return;
+    }
+    if (!m_qstrMeetingEndedText.isEmpty()) {
+        return;
+    }
+    KD_LOG << "the server says the meeting is over, code:" << errorCode;
+    m_qstrMeetingEndedText = errorInfo.arg(errorCode);
+    hangUp();
 }
 
 void CCallController::slotOnContent(kd::engine::KDContentInfo contentInfo)

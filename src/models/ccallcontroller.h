@@ -106,6 +106,9 @@ signals:
     void sigConfNumberChanged(const QString &qstrConfNumber);
     void sigContentStreamStatusChanged(kd_app::structs::CContentStreamInfo info);
     void sigWaitQueue(int queueSize);
+    // The call ended because the conference-management server said its
+    // meeting was over; the text tells the user so.
+    void sigCallEndedWithMeeting(const QString &text);
 
 public slots:
     void slotOnCallConnected(kd::engine::KDCallInfo info);
@@ -117,6 +120,8 @@ public slots:
     void slotOnWhiteBoardIndication(kd::engine::KDWhiteBoardInfo info);
     void onSlotAcsInfoReplyFinished(QNetworkReply *reply);
     void onSlotRequestAcsInfoTimeout();
+    // The participant poll found a meeting ended or gone.
+    void slotOnMeetingEnded(const QString &meetingNumber, int errorCode, const QString &errorInfo);
 
 private:
     CCallController();
@@ -154,6 +159,8 @@ private:
     kd::engine::KDContentSourceInfo m_contentSourceInfo;
     QString m_qstrPeerName;
     QString m_qstrParticipantNum;
+    // Why this call is being ended: the server's word that its meeting is over.
+    QString m_qstrMeetingEndedText;
     QNetworkAccessManager m_networkAccessManager;
 };
 

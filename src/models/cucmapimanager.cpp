@@ -277,6 +277,7 @@ void CUCMApiManager::getParticipants(const QString &serverUrl, const QString &to
         return;
     }
     m_bParticipantsInFlight = true;
+    m_strParticipantsNumber = number;
     send(OpParticipants, "GET",
          restUrl(serverUrl, {QStringLiteral("meetings"), number, QStringLiteral("simpleparticipants")}, token));
     m_bParticipantsInFlight = false;
@@ -383,14 +384,14 @@ void CUCMApiManager::finishObjectReply(QNetworkReply *reply, SuccessSignal succe
 }
 
 void CUCMApiManager::finishListReply(QNetworkReply *reply, SuccessSignal success,
-                                     void (CUCMApiManager::*store)(const QJsonArray &))
+                                     void (CUCMApiManager::*store)(const QJsonArray &), ErrorReport report)
 {
     QJsonDocument document;
     if (!readReply(reply, &document)) {
         return;
     }
     if (document.isObject()) {
-        reportError(document.object());
+        reportError(document.object(), report);
         return;
     }
     if (!document.isArray()) {
@@ -405,12 +406,26 @@ void CUCMApiManager::finishListReply(QNetworkReply *reply, SuccessSignal success
     }
 }
 
-void CUCMApiManager::reportError(const QJsonObject &error)
+void CUCMApiManager::reportError(const QJsonObject &error, ErrorReport report)
 {
     const int code = error.value(QStringLiteral("errorCode")).toInt(0);
     const QString info = error.value(QStringLiteral("errorInfo")).toString();
     KD_WARN << "errorCode:" << code << ", errorInfo:" << info;
-    reportError(code, m_errorTexts.value(code, info + QStringLiteral("(%1)")));
+    (this->*report)(code, m_errorTexts.value(code, info + QStringLiteral("(%1)")));
+}
+
+void CUCMApiManager::reportParticipantsError(int code, const QString &text)
+{
+    // Polled every few seconds during the call: an error box for each
+    // answer would come back over and over, and again after the call.
+    if (code != kMeetingEndedCode && code != kMeetingMissingCode) {
+        reportError(code, text);
+        return;
+    }
+    const QString number = m_strParticipantsNumber;
+    QMetaObject::invokeMethod(
+        this, [this, number, code, text] { emit signal_getParticipants_meetingEnded(number, code, text); },
+        Qt::QueuedConnection);
 }
 
 void CUCMApiManager::reportError(int code, const QString &text)
@@ -512,7 +527,8 @@ void CUCMApiManager::slot_ReplyFinished_conferenceTerminate(QNetworkReply *reply
 
 void CUCMApiManager::slot_ReplyFinished_participants(QNetworkReply *reply)
 {
-    finishListReply(reply, &CUCMApiManager::signal_getParticipants_succeed, &CUCMApiManager::storeParticipants);
+    finishListReply(reply, &CUCMApiManager::signal_getParticipants_succeed, &CUCMApiManager::storeParticipants,
+                    &CUCMApiManager::reportParticipantsError);
 }
 
 } // namespace models

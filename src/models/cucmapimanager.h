@@ -27,6 +27,10 @@ public:
     static constexpr int kReplyTimeoutMs = 5000;
     // Not a server code: the server's certificate could not be verified.
     static constexpr int kCertificateErrorCode = 6;
+    // The server's codes for a meeting that does not exist, and for one
+    // that has ended or been deleted.
+    static constexpr int kMeetingMissingCode = 3010;
+    static constexpr int kMeetingEndedCode = 3070;
 
     static CUCMApiManager *getInstance();
     ~CUCMApiManager() override;
@@ -82,6 +86,9 @@ signals:
     void signal_terminateConference_succeed();
     void signal_getParticipants_succeed();
     void signal_ucmapi_error(int errorCode, QString errorInfo);
+    // The participant poll's meeting has ended or is gone (3070, 3010): news
+    // for the call in it, so not reported as an error as well.
+    void signal_getParticipants_meetingEnded(QString meetingNumber, int errorCode, QString errorInfo);
 
 public slots:
     void slotOnLanguageChanged();
@@ -114,6 +121,7 @@ private:
         OpCount
     };
     using SuccessSignal = void (CUCMApiManager::*)();
+    using ErrorReport = void (CUCMApiManager::*)(int, const QString &);
 
     CUCMApiManager();
 
@@ -125,10 +133,11 @@ private:
     bool readReply(QNetworkReply *reply, QJsonDocument *document);
     void finishObjectReply(QNetworkReply *reply, SuccessSignal success,
                            void (CUCMApiManager::*store)(const QJsonObject &));
-    void finishListReply(QNetworkReply *reply, SuccessSignal success,
-                         void (CUCMApiManager::*store)(const QJsonArray &));
-    void reportError(const QJsonObject &error);
+    void finishListReply(QNetworkReply *reply, SuccessSignal success, void (CUCMApiManager::*store)(const QJsonArray &),
+                         ErrorReport report = &CUCMApiManager::reportError);
+    void reportError(const QJsonObject &error, ErrorReport report = &CUCMApiManager::reportError);
     void reportError(int code, const QString &text);
+    void reportParticipantsError(int code, const QString &text);
     void emitQueued(SuccessSignal success);
 
     void storeUser(const QJsonObject &json);
@@ -152,6 +161,8 @@ private:
     bool m_bContactsInFlight = false;
     bool m_bConferencesInFlight = false;
     bool m_bParticipantsInFlight = false;
+    // The meeting of the participant request under way.
+    QString m_strParticipantsNumber;
     QMap<int, QString> m_errorTexts;
     QString m_strCertificateErrorText;
 };

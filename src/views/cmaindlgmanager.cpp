@@ -146,6 +146,8 @@ void CMainDlgManager::initialize()
     connect(callController, &CCallController::sigCallStatusChanged, this, &CMainDlgManager::slotOnCallStatusChanged);
     connect(callController, &CCallController::sigContentStreamStatusChanged, this,
             &CMainDlgManager::slotOnContentStreamStatusChanged);
+    connect(callController, &CCallController::sigCallEndedWithMeeting, this,
+            &CMainDlgManager::slotOnCallEndedWithMeeting);
     connect(CLoginDlg::getInstance(), &CLoginDlg::sigClose, this, &CMainDlgManager::slotMainDlgClose);
     connect(CHomeDlg::getInstance(), &CHomeDlg::sigClose, this, &CMainDlgManager::slotMainDlgClose);
     connect(CLayoutBackgroundDlg::getInstance(), &CLayoutBackgroundDlg::sigClose, this,
@@ -653,9 +655,20 @@ void CMainDlgManager::handleError(KDError err)
         return;
     }
     KD_LOG << "Show message for SDK error, type:" << err.type << ", code:" << err.code;
-    CModualDlgsManager::closeAllModualDlgs(false);
-    AlertDlg::informationNonModal(getActiveMainDlg(), tr("Prompt"), prompt.qstrText);
+    showPrompt(prompt.qstrText);
     KD_LOG << "done";
+}
+
+void CMainDlgManager::slotOnCallEndedWithMeeting(const QString &text)
+{
+    KD_LOG << "the call ended with its meeting";
+    showPrompt(text);
+}
+
+void CMainDlgManager::showPrompt(const QString &text)
+{
+    CModualDlgsManager::closeAllModualDlgs(false);
+    AlertDlg::informationNonModal(getActiveMainDlg(), tr("Prompt"), text);
 }
 
 } // namespace views

@@ -60,12 +60,15 @@ public slots:
     void slotOnContentStreamStatusChanged(structs::CContentStreamInfo contentStreamInfo);
     void slotOnRegisterInfoChanged(kd::engine::KDRegisterInfo info);
     void slotOnLanguageChanged();
+    void slotOnCallEndedWithMeeting(const QString &text);
 
 private:
     CMainDlgManager();
     void dialOutPendingLink();
     void joinPendingLinkAsGuest();
     QString tableText(const std::map<int, QString> &table, int code) const;
+    // One box over the main window in front, in place of any still open.
+    void showPrompt(const QString &text);
 
     std::map<int, QString> m_engineErrorMessages;
     std::map<int, QString> m_serverErrorMessages;

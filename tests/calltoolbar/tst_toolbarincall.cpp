@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "statewait.h"
+#include "alertanswerer.h"
 #include "calltoolbarfixture.h"
 #include "homefixture.h"
 #include "ownxvfb.h"
@@ -55,6 +56,8 @@ private slots:
     void cleanup();
     void organiserSeesAttendeesWithoutManagementPage();
     void memberSeesItselfAmongAttendees();
+    void endedMeetingEndsTheCallOnce_data();
+    void endedMeetingEndsTheCallOnce();
 
 private:
     // The user ids the server lists as in meeting 80001.
@@ -72,6 +75,7 @@ void TestToolbarInCall::initTestCase()
 
 void TestToolbarInCall::cleanup()
 {
+    m_fixture.server().clearFaults();
     m_fixture.signOut();
 }
 
@@ -145,6 +149,47 @@ void TestToolbarInCall::memberSeesItselfAmongAttendees()
     QVERIFY(hangUp());
     QTRY_VERIFY(!window);
     QTRY_COMPARE_WITH_TIMEOUT(serverList(), QList<int>({1, 2, 3}), kdtest::kStateWaitMs);
+}
+
+void TestToolbarInCall::endedMeetingEndsTheCallOnce_data()
+{
+    QTest::addColumn<bool>("engineHears");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("the engine hears it") << true << QString("Meeting ended or terminated by meeting host(100).");
+    QTest::newRow("the attendee poll hears it") << false << QString("The meeting has ended or has been deleted(3070).");
+}
+
+// The host ends the meeting on the server: whoever hears it first, the call
+// ends with one message, the window goes back home and the attendee poll
+// stops; an answer still on its way after the call shows nothing more.
+void TestToolbarInCall::endedMeetingEndsTheCallOnce()
+{
+    QFETCH(bool, engineHears);
+    QFETCH(QString, message);
+    QVERIFY(m_fixture.signIn("demo", "Demo2026!", serverSeed("demo.json")));
+    QVERIFY(join());
+    auto *button = qobject_cast<CAttendeesButton *>(toolbar()->button("m_pBtnAttendees"));
+    QTRY_COMPARE_WITH_TIMEOUT(button->countText(), QString("3"), kdtest::kStateWaitMs);
+    // The other one cannot tell, so only one of them hears it.
+    const std::string deaf = engineHears ? "/simpleparticipants" : "/state";
+    m_fixture.server().addFault(confserver::CFault{deaf, confserver::CFault::Kind::Http500, 0, -1});
+    CAlertAnswerer alerts(QMessageBox::Ok, 10);
+    confserver::CConfStore &store = m_fixture.store();
+    QVERIFY(store.terminateMeeting(store.issueToken(1), "1").noContent);
+    if (!engineHears) {
+        button->slot_timeout();
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(calls().getCallStatus(), enums::Ended, kdtest::kStateWaitMs);
+    QTRY_VERIFY(CHomeDlg::getInstance()->isVisible());
+    QVERIFY(!CLayoutBackgroundDlg::getInstance()->isVisible());
+    QVERIFY(!button->isPolling());
+    QTRY_COMPARE(alerts.answered(), 1);
+    m_fixture.server().clearFaults();
+    kd_app::views::CAttendessWidgets::requestParticipants();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(alerts.texts(), QStringList{message});
 }
 
 KD_OWN_XVFB_TEST_MAIN(TestToolbarInCall)

@@ -175,6 +175,8 @@ private slots:
     void releaseCutsAWaitingSignInShort();
     void takesPartWhileInTheCall_data();
     void takesPartWhileInTheCall();
+    void callEndsWithTheMeeting_data();
+    void callEndsWithTheMeeting();
     void numbersOutOfRangeReadAsMissing_data();
     void numbersOutOfRangeReadAsMissing();
 
@@ -183,6 +185,8 @@ private:
     void prepare(bool tls, bool trusted = true);
     KDUserInfo signIn(const char *user, const char *password);
     int restStatus(const std::string &token);
+    // The status of a request to the REST API, as a client sends it.
+    int restStatus(const QByteArray &verb, const QString &resource, const std::string &token);
     QStringList participantsOf(const QString &number);
 
     CConfStore m_store;
@@ -245,9 +249,14 @@ KDUserInfo TestHttpBackend::signIn(const char *user, const char *password)
 
 int TestHttpBackend::restStatus(const std::string &token)
 {
-    QUrl url(m_http->baseUrl() + "/api/rest/v2.0/users");
+    return restStatus("GET", "users", token);
+}
+
+int TestHttpBackend::restStatus(const QByteArray &verb, const QString &resource, const std::string &token)
+{
+    QUrl url(m_http->baseUrl() + "/api/rest/v2.0/" + resource);
     url.setQuery(QUrlQuery{{"token", QString::fromStdString(token)}});
-    QNetworkReply *reply = m_network.get(QNetworkRequest(url));
+    QNetworkReply *reply = m_network.sendCustomRequest(QNetworkRequest(url), verb);
     QSignalSpy finished(reply, &QNetworkReply::finished);
     if (!reply->isFinished()) {
         finished.wait(kdtest::kStateWaitMs);
@@ -907,6 +916,82 @@ void TestHttpBackend::takesPartWhileInTheCall()
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kdtest::kStateWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(participantsOf("70001").size(), before.size() - (account == "bob" ? 1 : 0), kdtest::kStateWaitMs);
     QVERIFY(!m_manager->conferenceControllable());
+}
+
+void TestHttpBackend::callEndsWithTheMeeting_data()
+{
+    QTest::addColumn<bool>("guest");
+    QTest::addColumn<QByteArray>("number");
+    // How the organiser ends the meeting over the REST API; empty: it runs on.
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<bool>("serverCannotSay");
+    QTest::addColumn<bool>("ends");
+    const QString terminate = "meetings/1/control/terminate";
+    QTest::newRow("terminated by its host")
+        << false << QByteArray("70001") << QByteArray("PUT") << terminate << false << true;
+    QTest::newRow("guest's meeting terminated")
+        << true << QByteArray("70001") << QByteArray("PUT") << terminate << false << true;
+    QTest::newRow("deleted before its start")
+        << false << QByteArray("70003") << QByteArray("DELETE") << QString("meetings/3") << false << true;
+    QTest::newRow("still running") << false << QByteArray("70001") << QByteArray() << QString() << false << false;
+    QTest::newRow("server cannot say") << false << QByteArray("70001") << QByteArray("PUT") << terminate << true
+                                       << false;
+}
+
+// A meeting ended at the server ends the call in it, as a far end that hangs
+// up with a reason does; only the server's word ends it.
+void TestHttpBackend::callEndsWithTheMeeting()
+{
+    QFETCH(bool, guest);
+    QFETCH(QByteArray, number);
+    QFETCH(QByteArray, verb);
+    QFETCH(QString, resource);
+    QFETCH(bool, serverCannotSay);
+    QFETCH(bool, ends);
+    prepare(false);
+    // Alice organises the meetings; a guest's meeting she ends from elsewhere.
+    std::string organiser = m_store.issueToken(1).toStdString();
+    if (guest) {
+        AVFeature feature;
+        QVERIFY(m_manager->getFeature("127.0.0.1", unsigned(m_http->port()), feature));
+    } else {
+        organiser = signIn("alice", "Alice2026!").token;
+        QVERIFY(!organiser.empty());
+    }
+    QSignalSpy connected(m_manager, &CKDSdkManager::eventCallConnected);
+    QSignalSpy ended(m_manager, &CKDSdkManager::eventCallEnd);
+    QSignalSpy errors(m_manager, &CKDSdkManager::eventError);
+    QVERIFY(m_manager->dialOut(number.constData(), true));
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, kdtest::kStateWaitMs);
+    if (serverCannotSay) {
+        m_http->addFault(CFault{"/state", CFault::Kind::Http500, 0, -1});
+    }
+    const std::string stateRoute = "/meetings/" + number.toStdString() + "/state";
+    const size_t asked = m_http->requestsTo(stateRoute).size();
+    if (!verb.isEmpty()) {
+        QCOMPARE(restStatus(verb, resource, organiser), 204);
+    }
+
+    if (ends) {
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kdtest::kStateWaitMs);
+        const KDError reason = ended.at(0).at(0).value<KDCallInfo>().err;
+        QCOMPARE(reason.type, int(kd::sdk::KD_ERROR_TYPE_CALL));
+        QCOMPARE(reason.code, int(kd::sdk::KD_CALL_END_MEETING_ENDED));
+        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, kdtest::kStateWaitMs);
+        QCOMPARE(errors.at(0).at(0).value<KDError>().action, std::string("onCallEnd"));
+        QCOMPARE(errors.at(0).at(0).value<KDError>().code, int(kd::sdk::KD_CALL_END_MEETING_ENDED));
+        return;
+    }
+    // A second question after the end came means the first answer was read,
+    // and the call goes on.
+    QTRY_VERIFY_WITH_TIMEOUT(m_http->requestsTo(stateRoute).size() >= asked + 2, kdtest::kStateWaitMs);
+    QVERIFY(kd::sdk::currentEngineControl()->waitForIdle(kdtest::kStateWaitMs));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(ended.count(), 0);
+    QCOMPARE(errors.count(), 0);
+    QVERIFY(m_manager->hangUp());
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kdtest::kStateWaitMs);
 }
 
 // Ids and limits that no integer of the engine holds read as missing (0),

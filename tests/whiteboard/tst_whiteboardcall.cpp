@@ -126,6 +126,7 @@ private slots:
     void shareAgainAfterStop();
     void receiverInTheLayout();
     void receiverInItsOwnWindow();
+    void meetingEndedWhileSharing();
 
 private:
     void joinMeeting();
@@ -387,6 +388,40 @@ void TestWhiteBoardCall::receiverInItsOwnWindow()
     joinMeeting();
     receiveAndSeeTheStroke([]() -> WhiteBoardDlg * { return engine()->getWhiteBoardDlg(); });
     CUserConfigUtils::getInstance()->setOpenNewWinInContentStream(false);
+}
+
+// The host ends the meeting while the board is shared: the call ends with
+// one message, the board and its frames stop, and the next call starts
+// without the content of this one.
+void TestWhiteBoardCall::meetingEndedWhileSharing()
+{
+    shareWhiteBoard();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    WhiteBoardDlg *sender = engine()->getWhiteBoardDlg();
+    // The engine hears it; the attendee poll cannot tell.
+    m_fixture.server().addFault(confserver::CFault{"/simpleparticipants", confserver::CFault::Kind::Http500, 0, -1});
+    CAlertAnswerer alerts(QMessageBox::Ok, 10);
+    confserver::CConfStore &store = m_fixture.store();
+    QVERIFY(store.terminateMeeting(store.issueToken(1), "1").noContent);
+
+    QTRY_COMPARE_WITH_TIMEOUT(calls().getCallStatus(), enums::Ended, kdtest::kStateWaitMs);
+    QTRY_VERIFY(CHomeDlg::getInstance()->isVisible());
+    QVERIFY(!sender->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(pageProcesses().isEmpty(), kdtest::kStateWaitMs);
+    QTRY_COMPARE(alerts.answered(), 1);
+    const uint64_t taken = control()->contentFramesTaken();
+
+    // Dialling, the next call is one without content: its window shows.
+    calls().dialOut("80005", QString(), true, QString());
+    QCOMPARE(calls().getContentStreamStatus(), int(enums::ContentStreamStatus_None));
+    QVERIFY(callWindow()->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(calls().getCallStatus(), enums::Connected, kdtest::kStateWaitMs);
+    QVERIFY(!sender->isVisible());
+    QVERIFY(control()->contentFramesTaken() <= taken + 1);
+    QCOMPARE(alerts.texts(), QStringList{"Meeting ended or terminated by meeting host(100)."});
+    m_fixture.server().clearFaults();
 }
 
 int main(int argc, char *argv[])
