@@ -59,12 +59,23 @@ protected:
     void mousePressEvent(QMouseEvent *) override { ++presses; }
 };
 
+// A click, or a double click as the window system hands it to a widget:
+// press, release, the second press as the double click, release.
+void clickOn(QWidget *target, const QPoint &local, bool doubleClick)
+{
+    QTest::mouseClick(target, Qt::LeftButton, {}, local);
+    if (doubleClick) {
+        QTest::mouseDClick(target, Qt::LeftButton, {}, local);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, local);
+    }
+}
+
 // Clicks what lies at the global point of the window, as the pointer would.
-void clickAt(QWidget *window, const QPoint &global)
+void clickAt(QWidget *window, const QPoint &global, bool doubleClick = false)
 {
     QWidget *target = window->childAt(window->mapFromGlobal(global));
     QVERIFY(target);
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFromGlobal(global));
+    clickOn(target, target->mapFromGlobal(global), doubleClick);
 }
 
 // Lets the controllability question and its answer's delivery finish.
@@ -94,7 +105,9 @@ private slots:
     void signalsOfTheButtons();
     void showPip();
     void folding();
+    void unfoldingClickPressesNoButton_data();
     void unfoldingClickPressesNoButton();
+    void foldingClickDrawsNothing_data();
     void foldingClickDrawsNothing();
     void popups_data();
     void popups();
@@ -354,11 +367,21 @@ void TestWhiteBoardTopWidget::folding()
     QVERIFY(!toolbar->isFolded());
 }
 
+void TestWhiteBoardTopWidget::unfoldingClickPressesNoButton_data()
+{
+    QTest::addColumn<bool>("doubleClick"); // what the user gives the tab
+
+    QTest::newRow("click") << false;
+    QTest::newRow("double click") << true;
+}
+
 // The pointer rests on the folded tab, which unfolds the toolbar under it:
-// the click meant for the tab presses no button now lying there, the next
-// one does.
+// the click or double click meant for the tab presses no button now lying
+// there, the next click does.
 void TestWhiteBoardTopWidget::unfoldingClickPressesNoButton()
 {
+    QFETCH(bool, doubleClick);
+
     WhiteBoardTopWidget *toolbar = makeToolbar();
     toolbar->slotConfMngtVisible(true);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -379,16 +402,23 @@ void TestWhiteBoardTopWidget::unfoldingClickPressesNoButton()
     QVERIFY2(button, "no button under the tab's place");
     QSignalSpy clicked(button, &QAbstractButton::clicked);
 
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->mapFromGlobal(spot));
+    clickOn(button, button->mapFromGlobal(spot), doubleClick);
     QCOMPARE(clicked.count(), 0);
     QTest::mouseClick(button, Qt::LeftButton, {}, button->mapFromGlobal(spot));
     QCOMPARE(clicked.count(), 1);
 }
 
-// Folding moves the tab up from under the resting pointer: the click meant
-// for the tab draws nothing on the board now lying there.
+void TestWhiteBoardTopWidget::foldingClickDrawsNothing_data()
+{
+    unfoldingClickPressesNoButton_data();
+}
+
+// Folding moves the tab up from under the resting pointer: the click or
+// double click meant for the tab draws nothing on the board now lying there.
 void TestWhiteBoardTopWidget::foldingClickDrawsNothing()
 {
+    QFETCH(bool, doubleClick);
+
     WhiteBoardTopWidget *toolbar = makeToolbar();
     auto *board = new CBoardStandIn(m_window);
     board->setGeometry(m_window->rect());
@@ -402,7 +432,7 @@ void TestWhiteBoardTopWidget::foldingClickDrawsNothing()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCOMPARE(m_window->childAt(m_window->mapFromGlobal(spot)), board);
 
-    clickAt(m_window, spot);
+    clickAt(m_window, spot, doubleClick);
     QCOMPARE(board->presses, 0);
     clickAt(m_window, spot);
     QCOMPARE(board->presses, 1);
