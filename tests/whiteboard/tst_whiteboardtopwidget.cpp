@@ -1,5 +1,6 @@
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -116,6 +117,8 @@ private slots:
     void controllability_data();
     void controllability();
     void answerAfterTheToolbarIsGone();
+    void managementNamedForWhatItOpens_data();
+    void managementNamedForWhatItOpens();
     void scale_data();
     void scale();
     void languageSwitch();
@@ -133,6 +136,8 @@ void TestWhiteBoardTopWidget::initTestCase()
     QVERIFY(m_appData.isValid());
     m_control = startClient(m_appData);
     QVERIFY(m_control);
+    addServersWithAndWithoutPages(m_control);
+    m_control->addAccount(account("namer", "pass", "Namer", 601));
 }
 
 void TestWhiteBoardTopWidget::init()
@@ -564,7 +569,9 @@ void TestWhiteBoardTopWidget::controllability()
     QTRY_VERIFY(!operationsNamed(m_control, "conferenceControllable").isEmpty());
     settleControllability();
     QCOMPARE(manager->isVisibleTo(toolbar), visible);
-    QCOMPARE(child<QMenuButton>(toolbar, "m_managerBtn")->text(), QStringLiteral("Management"));
+    // The meeting's server has no conference-control page: the button opens
+    // the attendee list.
+    QCOMPARE(child<QMenuButton>(toolbar, "m_managerBtn")->text(), QStringLiteral("Attendees"));
 }
 
 void TestWhiteBoardTopWidget::answerAfterTheToolbarIsGone()
@@ -588,6 +595,44 @@ void TestWhiteBoardTopWidget::answerAfterTheToolbarIsGone()
     m_control->setOperationListener(nullptr);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+}
+
+void TestWhiteBoardTopWidget::managementNamedForWhatItOpens_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("otherServer"); // signed in on for the next call
+    QTest::addColumn<QString>("otherName");
+
+    QTest::newRow("control page, then none") << kServerWithPages << "Management" << kServerWithoutPages << "Attendees";
+    QTest::newRow("no control page, then one")
+        << kServerWithoutPages << "Attendees" << kServerWithPages << "Management";
+}
+
+// Without a conference-control page the button opens the attendee list; the
+// whiteboard window keeps its toolbar from one call to the next, of another
+// account perhaps.
+void TestWhiteBoardTopWidget::managementNamedForWhatItOpens()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, name);
+    QFETCH(QString, otherServer);
+    QFETCH(QString, otherName);
+
+    const auto signOut = qScopeGuard([this] {
+        settleControllability();
+        resetClient(m_control);
+    });
+    QVERIFY(signInAs(m_control, "namer", "pass", qPrintable(server)));
+    WhiteBoardTopWidget *toolbar = makeToolbar();
+    auto *manager = child<QMenuButton>(toolbar, "m_managerBtn");
+    QCOMPARE(manager->text(), name);
+
+    settleControllability();
+    resetClient(m_control);
+    QVERIFY(signInAs(m_control, "namer", "pass", qPrintable(otherServer)));
+    toolbar->readCallState();
+    QCOMPARE(manager->text(), otherName);
 }
 
 // ---- scale and language ---------------------------------------------------
@@ -634,6 +679,9 @@ void TestWhiteBoardTopWidget::scale()
 
 void TestWhiteBoardTopWidget::languageSwitch()
 {
+    // The button manages the meeting only on a server with the page.
+    QVERIFY(signInAs(m_control, "namer", "pass", kServerWithPages));
+    const auto signOut = qScopeGuard([this] { resetClient(m_control); });
     WhiteBoardTopWidget *toolbar = makeToolbar();
     toolbar->slotConfMngtVisible(true);
     toolbar->updateShowPicture(true);
