@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "statewait.h"
+#include "screendpi.h"
 #include "alertanswerer.h"
 #include "childprocesses.h"
 #include "custom_controls/qmenubutton.h"
@@ -124,6 +125,8 @@ private slots:
     void cleanupTestCase();
     void shareDrawAndStop();
     void shareAgainAfterStop();
+    void boardOpensOverTheStrip_data();
+    void boardOpensOverTheStrip();
     void receiverInTheLayout();
     void receiverInItsOwnWindow();
 
@@ -338,6 +341,37 @@ void TestWhiteBoardCall::shareAgainAfterStop()
     QTRY_VERIFY_WITH_TIMEOUT(control()->contentFramesTaken() > taken + 2 &&
                                  darkPixels(pictureOf(control()->latestContentFrame()), area) > 0,
                              kdtest::kStateWaitMs);
+    stopWhiteBoard(sender);
+}
+
+void TestWhiteBoardCall::boardOpensOverTheStrip_data()
+{
+    QTest::addColumn<int>("dpi");
+
+    QTest::newRow("scale 1") << 96;
+    QTest::newRow("scale 2") << 192;
+}
+
+// The board the user shares is a window the call opens: it comes up over
+// the strip of people, and no click on it (which would draw) is needed to
+// bring it forward.
+void TestWhiteBoardCall::boardOpensOverTheStrip()
+{
+    QFETCH(int, dpi);
+    const ScopedScreenDpi scale(dpi);
+    shareWhiteBoard();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    WhiteBoardDlg *sender = engine()->getWhiteBoardDlg();
+    QWidget *strip = engine()->getFloatingCellsDlg();
+    QVERIFY(strip->isVisible());
+    QVERIFY(sender->frameGeometry().intersects(strip->frameGeometry()));
+    syncWithXServer();
+    for (QWidget *covered :
+         {strip, static_cast<QWidget *>(engine()->getLocalCell()), static_cast<QWidget *>(engine()->getRemoteCell())}) {
+        QTRY_VERIFY2(isStackedAbove(sender, covered), covered->metaObject()->className());
+    }
     stopWhiteBoard(sender);
 }
 
