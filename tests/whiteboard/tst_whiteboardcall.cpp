@@ -23,6 +23,8 @@
 #include "views/call/clayoutcelldlg.h"
 #include "views/call/clayoutfloatingcellsdlg.h"
 #include "views/call/clayoutpeoplesettingdlg.h"
+#include "views/call/attendees/cattendesswidgets.h"
+#include "views/call/toolbar/clayouttoolbardlg.h"
 #include "views/call/toolbar/menuaudiowidget.h"
 #include "views/call/share/cselectsharecontent.h"
 #include "views/call/share/cwidgetcontents.h"
@@ -37,6 +39,7 @@
 
 using kd_app::helpers::CUserConfigUtils;
 using kd_app::views::CHomeDlg;
+using kd_app::views::CLayoutToolbarDlg;
 using kd_app::views::CSelectShareContent;
 using kd_app::views::WhiteBoardDlg;
 namespace enums = kd_app::enums;
@@ -372,6 +375,22 @@ void TestWhiteBoardCall::boardOpensOverTheStrip()
          {strip, static_cast<QWidget *>(engine()->getLocalCell()), static_cast<QWidget *>(engine()->getRemoteCell())}) {
         QTRY_VERIFY2(isStackedAbove(sender, covered), covered->metaObject()->className());
     }
+
+    // The attendee list its toolbar opens (this server has no conference-
+    // control page) stays over it when the layout is drawn again.
+    auto *manager = sender->getTopWidget()->findChild<QMenuButton *>("m_managerBtn");
+    QVERIFY(manager);
+    QTRY_VERIFY(manager->isVisible());
+    QTest::mouseClick(manager, Qt::LeftButton);
+    auto *toolbar = qobject_cast<CLayoutToolbarDlg *>(engine()->getToolbarDlg());
+    QVERIFY(toolbar);
+    QPointer<QWidget> attendees = toolbar->attendeesWindow();
+    QVERIFY(attendees && attendees->isVisible());
+    engine()->redrawLayout(engine()->getLayoutMode());
+    syncWithXServer();
+    QTRY_VERIFY(isStackedAbove(attendees, sender));
+    QVERIFY(isStackedAbove(sender, strip));
+    attendees->close();
     stopWhiteBoard(sender);
 }
 
