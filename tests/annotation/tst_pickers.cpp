@@ -33,6 +33,23 @@ QImage iconImage(const QIcon &icon)
     return icon.pixmap(20, 20).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
+// The pixels of a size button's dot as the picker draws it: light (white,
+// or blue for the chosen size) on the picker's dark panel.
+int dotPixels(QWidget &picker, const char *name)
+{
+    const QWidget *sizeButton = button(picker, name);
+    const QRect area(sizeButton->mapTo(&picker, QPoint(0, 0)), sizeButton->size());
+    const QImage image = picker.grab(area).toImage().convertToFormat(QImage::Format_ARGB32);
+    int dot = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            dot += qMax(colour.red(), qMax(colour.green(), colour.blue())) > 120 ? 1 : 0;
+        }
+    }
+    return dot;
+}
+
 void closeAndDelete(QWidget *widget)
 {
     widget->close();
@@ -57,6 +74,8 @@ private slots:
     void refreshShowsTheServedToolAndSignalsBoth();
     void colorPickerSizes_data();
     void colorPickerSizes();
+    void sizeDotsGrowWithTheScale_data();
+    void sizeDotsGrowWithTheScale();
     void backgroundChoices_data();
     void backgroundChoices();
     void resetToClearSignalsNothing();
@@ -255,6 +274,54 @@ void TestPickers::colorPickerSizes()
     for (const char *name : {"size_1", "size_4"}) {
         QCOMPARE(button(picker, name)->iconSize(), QSize(dot, dot));
     }
+}
+
+void TestPickers::sizeDotsGrowWithTheScale_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<QString>("chosen"); // clicked before the grab, at scale 1
+
+    QTest::newRow("1.5, first size chosen") << 144 << "size_1";
+    QTest::newRow("2, first size chosen") << 192 << "size_1";
+    QTest::newRow("2, third size chosen") << 192 << "size_3";
+}
+
+// The dots show the pens' sizes: at a larger scale they cover the area of
+// the buttons' share, not the pixels they had at 1.
+void TestPickers::sizeDotsGrowWithTheScale()
+{
+    QFETCH(int, dpi);
+    QFETCH(QString, chosen);
+
+    const char *const names[] = {"size_1", "size_2", "size_3", "size_4"};
+    ColorWidget picker;
+    picker.show();
+    QCOMPARE(picker.stretchFactor(), 1.0);
+    QTest::mouseClick(button(picker, qPrintable(chosen)), Qt::LeftButton);
+    QVector<int> atOne;
+    for (const char *name : names) {
+        atOne << dotPixels(picker, name);
+        QVERIFY2(atOne.last() > 0, name);
+    }
+
+    ScopedScreenDpi screenDpi(dpi);
+    const double scale = dpi / 96.0;
+    QTRY_COMPARE(picker.stretchFactor(), scale);
+    // Drawn anew for each scale, a small dot does not keep its exact share:
+    // the four together do.
+    int totalAtOne = 0;
+    int total = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int scaled = dotPixels(picker, names[i]);
+        QVERIFY2(scaled > atOne[i],
+                 qPrintable(
+                     QString("%1: %2 pixels at scale 1, %3 at %4").arg(names[i]).arg(atOne[i]).arg(scaled).arg(scale)));
+        totalAtOne += atOne[i];
+        total += scaled;
+    }
+    const double expected = totalAtOne * scale * scale;
+    QVERIFY2(total > expected * 0.7 && total < expected * 1.3,
+             qPrintable(QString("%1 pixels at scale 1, %2 at %3").arg(totalAtOne).arg(total).arg(scale)));
 }
 
 void TestPickers::backgroundChoices_data()

@@ -535,7 +535,8 @@ void TestLayoutCells::draggingACoverMovesTheStripAndItsCells()
     CLayoutCellDlg remote(nullptr);
     strip.setLocalVideoCell(&local);
     strip.setRemoteVideoCells({&remote});
-    strip.move(300, 200);
+    // Whole on the screen all along the drag: the strip does not leave it.
+    strip.move(200, 50);
     strip.show();
     QVERIFY(QTest::qWaitForWindowExposed(&strip));
     const QPoint stripBefore = strip.pos();

@@ -84,6 +84,8 @@ private slots:
     void hungCaptureDoesNotHoldTheDestruction();
     void toolbarStaysUnderThePointer();
     void stripStaysUnderTheCallsWindows();
+    void stripStaysWholeOnTheScreen_data();
+    void stripStaysWholeOnTheScreen();
     void screenshots();
 
 private:
@@ -309,6 +311,67 @@ void TestLayoutScreen::stripStaysUnderTheCallsWindows()
     // The layout restacks when the bar shows.
     m_frame->engine->showToolbar();
     QVERIFY(isStackedAbove(opened, strip));
+}
+
+void TestLayoutScreen::stripStaysWholeOnTheScreen_data()
+{
+    QTest::addColumn<bool>("byCell"); // else by its top bar
+    QTest::addColumn<QString>("edge");
+
+    // (Towards the bottom the strip makes way for the call's toolbar.)
+    QTest::newRow("by its bar to the right edge") << false << "right";
+    QTest::newRow("by its bar to the top left corner") << false << "top left";
+    QTest::newRow("by its cell to the right edge") << true << "right";
+    QTest::newRow("by its cell to the left edge") << true << "left";
+    QTest::newRow("by its cell to the top edge") << true << "top";
+}
+
+// Dragged towards an edge of the screen, the strip stops there whole: its
+// hide button and its cells stay where the pointer reaches them.
+void TestLayoutScreen::stripStaysWholeOnTheScreen()
+{
+    QFETCH(bool, byCell);
+    QFETCH(QString, edge);
+
+    QVERIFY(showCall());
+    CLayoutPeopleSettingDlg *engine = m_frame->engine;
+    auto *strip = engine->getFloatingCellsDlg();
+    QVERIFY(strip->isVisible());
+    QWidget *hideButton = strip->findChild<QWidget *>("pBtMin");
+    QVERIFY(hideButton);
+    CLayoutCellDlg *cell = engine->getLocalCell();
+    QTRY_VERIFY(cell->isVisible() && strip->frameGeometry().contains(cell->geometry().center()));
+
+    const QRect screen = strip->screen()->availableGeometry();
+    const QPoint grip = byCell ? xdoinput::globalPoint(cell)
+                               : xdoinput::globalPoint(strip, QPoint(10, strip->getMetrics().barHeight / 2));
+    QPoint target = grip;
+    if (edge.contains(QLatin1String("right"))) {
+        target.setX(screen.right());
+    }
+    if (edge.contains(QLatin1String("left"))) {
+        target.setX(screen.left());
+    }
+    if (edge.contains(QLatin1String("top"))) {
+        target.setY(screen.top());
+    }
+    QVERIFY(xdoinput::dragFrom(grip, target - grip, 12));
+
+    QTRY_VERIFY2(screen.contains(strip->frameGeometry()),
+                 qPrintable(QString("strip at %1,%2").arg(strip->x()).arg(strip->y())));
+    QVERIFY(screen.contains(QRect(hideButton->mapToGlobal(QPoint(0, 0)), hideButton->size())));
+    // It went as far as it could, and its cells with it.
+    const QRect frame = strip->frameGeometry();
+    if (edge.contains(QLatin1String("right"))) {
+        QCOMPARE(frame.right(), screen.right());
+    }
+    if (edge.contains(QLatin1String("left"))) {
+        QCOMPARE(frame.left(), screen.left());
+    }
+    if (edge.contains(QLatin1String("top"))) {
+        QCOMPARE(frame.top(), screen.top());
+    }
+    QTRY_VERIFY(strip->frameGeometry().contains(cell->geometry()));
 }
 
 // Only for a person to look at: the layout in each mode, kept in the folder

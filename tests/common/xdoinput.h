@@ -84,6 +84,18 @@ inline bool clickAt(const QPoint &global)
                                      << "1");
 }
 
+// Two clicks well within any double-click interval: the program hears a
+// double click.
+inline bool doubleClickAt(const QPoint &global)
+{
+    return xdotool(pointerTo(global) << "click"
+                                     << "--repeat"
+                                     << "2"
+                                     << "--delay"
+                                     << "60"
+                                     << "1");
+}
+
 inline bool click(const QWidget *widget, const QPoint &local = QPoint(-1, -1))
 {
     return clickAt(globalPoint(widget, local));

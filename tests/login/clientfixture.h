@@ -113,11 +113,31 @@ inline QStringList operationsNamed(kd::sdk::IEngineControl *control, const QStri
     return operations(control).filter(QRegularExpression("^" + name + "\\("));
 }
 
+// The server tests sign in on, which has no web pages.
+const char kServerWithoutPages[] = "conf.parvela.test";
+// A server with its web pages, the conference-control page among them.
+const char kServerWithPages[] = "ccm.parvela.test";
+
+// Makes the two servers above the model's only ones, for a test that signs
+// in on both; before, the model answers on any address as on the first.
+inline void addServersWithAndWithoutPages(kd::sdk::IEngineControl *control)
+{
+    kd::sdk::KDModelServer plain;
+    plain.address = kServerWithoutPages;
+    control->addServer(plain);
+    kd::sdk::KDModelServer withPages;
+    withPages.address = kServerWithPages;
+    withPages.appServerType = "CCM";
+    withPages.urlSuffixForPC = "/portal/";
+    control->addServer(withPages);
+}
+
 // Signs in and waits for the engine's answer; true when signed in.
-inline bool signInAs(kd::sdk::IEngineControl *control, const QString &user, const QString &password)
+inline bool signInAs(kd::sdk::IEngineControl *control, const QString &user, const QString &password,
+                     const char *server = kServerWithoutPages)
 {
     CLoginManager &login = CLoginManager::getInstance();
-    if (!login.login(QStringLiteral("conf.parvela.test"), false, 0, user, password)) {
+    if (!login.login(QString::fromLatin1(server), false, 0, user, password)) {
         return false;
     }
     if (!QTest::qWaitFor([&login] { return login.getLoginStatus() != enums::LoggingIn; }, kdtest::kStateWaitMs)) {
@@ -200,4 +220,3 @@ private:
 };
 
 } // namespace fixture
-

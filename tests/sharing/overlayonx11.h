@@ -337,11 +337,20 @@ private slots:
         QVERIFY(toolbarLeftIn(QRect(middle + QPoint(-150, 60), QSize(300, 1)), QRect()).isEmpty());
     }
 
+    void unfoldingClickPressesNoButton_data()
+    {
+        QTest::addColumn<bool>("doubleClick"); // what the user gives the tab
+
+        QTest::newRow("click") << false;
+        QTest::newRow("double click") << true;
+    }
+
     // The pointer comes to rest on the folded tab, which unfolds the
-    // toolbar: the click meant for the tab presses no button that now lies
-    // under it; the next one, meant for that button, does.
+    // toolbar: the click or double click meant for the tab presses no button
+    // that now lies under it; the next click, meant for that button, does.
     void unfoldingClickPressesNoButton()
     {
+        QFETCH(bool, doubleClick);
         // A leader's toolbar, with Management.
         m_overlay->slotConfMngtVisible(true);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -364,7 +373,7 @@ private slots:
                         ->geometry()
                         .contains(child<QWidget>(m_overlay, "Button_Manager")->parentWidget()->mapFromGlobal(onTab)));
 
-        QVERIFY(xdoinput::clickAt(onTab));
+        QVERIFY(doubleClick ? xdoinput::doubleClickAt(onTab) : xdoinput::clickAt(onTab));
         // A click on the desktop after it: once that arrives, so has the first.
         QVERIFY(xdoinput::clickAt(QPoint(5, 900)));
         QTRY_COMPARE(m_desktop->presses, 1);

@@ -2,9 +2,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -158,6 +160,8 @@ private slots:
     void controllability_data();
     void controllability();
     void answerAfterTheOverlayIsGone();
+    void managementNamedForWhatItOpens_data();
+    void managementNamedForWhatItOpens();
 
     void tools_data();
     void tools();
@@ -200,6 +204,8 @@ void TestSharingOverlay::initTestCase()
     qputenv("HOME", QFile::encodeName(m_home.path()));
     m_control = startClient(m_appData);
     QVERIFY(m_control);
+    addServersWithAndWithoutPages(m_control);
+    m_control->addAccount(account("namer", "pass", "Namer", 601));
 }
 
 void TestSharingOverlay::init()
@@ -651,6 +657,28 @@ void TestSharingOverlay::controllability()
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::sendPostedEvents();
     QCOMPARE(manager->isVisibleTo(overlay), visible);
+}
+
+void TestSharingOverlay::managementNamedForWhatItOpens_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("control page") << kServerWithPages << "Management";
+    QTest::newRow("no control page: the attendee list") << kServerWithoutPages << "Attendees";
+}
+
+void TestSharingOverlay::managementNamedForWhatItOpens()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, name);
+
+    QVERIFY(signInAs(m_control, "namer", "pass", qPrintable(server)));
+    const auto signOut = qScopeGuard([this] { resetClient(m_control); });
+    CbackgroundWidget *overlay = makeOverlay();
+    QCOMPARE(child<QLabel>(child<QWidget>(overlay, "Button_Manager"), "m_pTitle")->text(), name);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
 }
 
 void TestSharingOverlay::answerAfterTheOverlayIsGone()

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "statewait.h"
+#include "screendpi.h"
 #include "alertanswerer.h"
 #include "childprocesses.h"
 #include "custom_controls/qmenubutton.h"
@@ -22,6 +23,8 @@
 #include "views/call/clayoutcelldlg.h"
 #include "views/call/clayoutfloatingcellsdlg.h"
 #include "views/call/clayoutpeoplesettingdlg.h"
+#include "views/call/attendees/cattendesswidgets.h"
+#include "views/call/toolbar/clayouttoolbardlg.h"
 #include "views/call/toolbar/menuaudiowidget.h"
 #include "views/call/share/cselectsharecontent.h"
 #include "views/call/share/cwidgetcontents.h"
@@ -36,6 +39,7 @@
 
 using kd_app::helpers::CUserConfigUtils;
 using kd_app::views::CHomeDlg;
+using kd_app::views::CLayoutToolbarDlg;
 using kd_app::views::CSelectShareContent;
 using kd_app::views::WhiteBoardDlg;
 namespace enums = kd_app::enums;
@@ -124,6 +128,8 @@ private slots:
     void cleanupTestCase();
     void shareDrawAndStop();
     void shareAgainAfterStop();
+    void boardOpensOverTheStrip_data();
+    void boardOpensOverTheStrip();
     void receiverInTheLayout();
     void receiverInItsOwnWindow();
     void meetingEndedWhileSharing();
@@ -339,6 +345,53 @@ void TestWhiteBoardCall::shareAgainAfterStop()
     QTRY_VERIFY_WITH_TIMEOUT(control()->contentFramesTaken() > taken + 2 &&
                                  darkPixels(pictureOf(control()->latestContentFrame()), area) > 0,
                              kdtest::kStateWaitMs);
+    stopWhiteBoard(sender);
+}
+
+void TestWhiteBoardCall::boardOpensOverTheStrip_data()
+{
+    QTest::addColumn<int>("dpi");
+
+    QTest::newRow("scale 1") << 96;
+    QTest::newRow("scale 2") << 192;
+}
+
+// The board the user shares is a window the call opens: it comes up over
+// the strip of people, and no click on it (which would draw) is needed to
+// bring it forward.
+void TestWhiteBoardCall::boardOpensOverTheStrip()
+{
+    QFETCH(int, dpi);
+    const ScopedScreenDpi scale(dpi);
+    shareWhiteBoard();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    WhiteBoardDlg *sender = engine()->getWhiteBoardDlg();
+    QWidget *strip = engine()->getFloatingCellsDlg();
+    QVERIFY(strip->isVisible());
+    QVERIFY(sender->frameGeometry().intersects(strip->frameGeometry()));
+    syncWithXServer();
+    for (QWidget *covered :
+         {strip, static_cast<QWidget *>(engine()->getLocalCell()), static_cast<QWidget *>(engine()->getRemoteCell())}) {
+        QTRY_VERIFY2(isStackedAbove(sender, covered), covered->metaObject()->className());
+    }
+
+    // The attendee list its toolbar opens (this server has no conference-
+    // control page) stays over it when the layout is drawn again.
+    auto *manager = sender->getTopWidget()->findChild<QMenuButton *>("m_managerBtn");
+    QVERIFY(manager);
+    QTRY_VERIFY(manager->isVisible());
+    QTest::mouseClick(manager, Qt::LeftButton);
+    auto *toolbar = qobject_cast<CLayoutToolbarDlg *>(engine()->getToolbarDlg());
+    QVERIFY(toolbar);
+    QPointer<QWidget> attendees = toolbar->attendeesWindow();
+    QVERIFY(attendees && attendees->isVisible());
+    engine()->redrawLayout(engine()->getLayoutMode());
+    syncWithXServer();
+    QTRY_VERIFY(isStackedAbove(attendees, sender));
+    QVERIFY(isStackedAbove(sender, strip));
+    attendees->close();
     stopWhiteBoard(sender);
 }
 

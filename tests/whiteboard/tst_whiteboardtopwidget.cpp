@@ -1,5 +1,6 @@
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -59,12 +60,23 @@ protected:
     void mousePressEvent(QMouseEvent *) override { ++presses; }
 };
 
+// A click, or a double click as the window system hands it to a widget:
+// press, release, the second press as the double click, release.
+void clickOn(QWidget *target, const QPoint &local, bool doubleClick)
+{
+    QTest::mouseClick(target, Qt::LeftButton, {}, local);
+    if (doubleClick) {
+        QTest::mouseDClick(target, Qt::LeftButton, {}, local);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, local);
+    }
+}
+
 // Clicks what lies at the global point of the window, as the pointer would.
-void clickAt(QWidget *window, const QPoint &global)
+void clickAt(QWidget *window, const QPoint &global, bool doubleClick = false)
 {
     QWidget *target = window->childAt(window->mapFromGlobal(global));
     QVERIFY(target);
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFromGlobal(global));
+    clickOn(target, target->mapFromGlobal(global), doubleClick);
 }
 
 // Lets the controllability question and its answer's delivery finish.
@@ -94,7 +106,9 @@ private slots:
     void signalsOfTheButtons();
     void showPip();
     void folding();
+    void unfoldingClickPressesNoButton_data();
     void unfoldingClickPressesNoButton();
+    void foldingClickDrawsNothing_data();
     void foldingClickDrawsNothing();
     void popups_data();
     void popups();
@@ -103,6 +117,8 @@ private slots:
     void controllability_data();
     void controllability();
     void answerAfterTheToolbarIsGone();
+    void managementNamedForWhatItOpens_data();
+    void managementNamedForWhatItOpens();
     void scale_data();
     void scale();
     void languageSwitch();
@@ -120,6 +136,8 @@ void TestWhiteBoardTopWidget::initTestCase()
     QVERIFY(m_appData.isValid());
     m_control = startClient(m_appData);
     QVERIFY(m_control);
+    addServersWithAndWithoutPages(m_control);
+    m_control->addAccount(account("namer", "pass", "Namer", 601));
 }
 
 void TestWhiteBoardTopWidget::init()
@@ -354,11 +372,21 @@ void TestWhiteBoardTopWidget::folding()
     QVERIFY(!toolbar->isFolded());
 }
 
+void TestWhiteBoardTopWidget::unfoldingClickPressesNoButton_data()
+{
+    QTest::addColumn<bool>("doubleClick"); // what the user gives the tab
+
+    QTest::newRow("click") << false;
+    QTest::newRow("double click") << true;
+}
+
 // The pointer rests on the folded tab, which unfolds the toolbar under it:
-// the click meant for the tab presses no button now lying there, the next
-// one does.
+// the click or double click meant for the tab presses no button now lying
+// there, the next click does.
 void TestWhiteBoardTopWidget::unfoldingClickPressesNoButton()
 {
+    QFETCH(bool, doubleClick);
+
     WhiteBoardTopWidget *toolbar = makeToolbar();
     toolbar->slotConfMngtVisible(true);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -379,16 +407,23 @@ void TestWhiteBoardTopWidget::unfoldingClickPressesNoButton()
     QVERIFY2(button, "no button under the tab's place");
     QSignalSpy clicked(button, &QAbstractButton::clicked);
 
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->mapFromGlobal(spot));
+    clickOn(button, button->mapFromGlobal(spot), doubleClick);
     QCOMPARE(clicked.count(), 0);
     QTest::mouseClick(button, Qt::LeftButton, {}, button->mapFromGlobal(spot));
     QCOMPARE(clicked.count(), 1);
 }
 
-// Folding moves the tab up from under the resting pointer: the click meant
-// for the tab draws nothing on the board now lying there.
+void TestWhiteBoardTopWidget::foldingClickDrawsNothing_data()
+{
+    unfoldingClickPressesNoButton_data();
+}
+
+// Folding moves the tab up from under the resting pointer: the click or
+// double click meant for the tab draws nothing on the board now lying there.
 void TestWhiteBoardTopWidget::foldingClickDrawsNothing()
 {
+    QFETCH(bool, doubleClick);
+
     WhiteBoardTopWidget *toolbar = makeToolbar();
     auto *board = new CBoardStandIn(m_window);
     board->setGeometry(m_window->rect());
@@ -402,7 +437,7 @@ void TestWhiteBoardTopWidget::foldingClickDrawsNothing()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCOMPARE(m_window->childAt(m_window->mapFromGlobal(spot)), board);
 
-    clickAt(m_window, spot);
+    clickAt(m_window, spot, doubleClick);
     QCOMPARE(board->presses, 0);
     clickAt(m_window, spot);
     QCOMPARE(board->presses, 1);
@@ -534,7 +569,9 @@ void TestWhiteBoardTopWidget::controllability()
     QTRY_VERIFY(!operationsNamed(m_control, "conferenceControllable").isEmpty());
     settleControllability();
     QCOMPARE(manager->isVisibleTo(toolbar), visible);
-    QCOMPARE(child<QMenuButton>(toolbar, "m_managerBtn")->text(), QStringLiteral("Management"));
+    // The meeting's server has no conference-control page: the button opens
+    // the attendee list.
+    QCOMPARE(child<QMenuButton>(toolbar, "m_managerBtn")->text(), QStringLiteral("Attendees"));
 }
 
 void TestWhiteBoardTopWidget::answerAfterTheToolbarIsGone()
@@ -558,6 +595,44 @@ void TestWhiteBoardTopWidget::answerAfterTheToolbarIsGone()
     m_control->setOperationListener(nullptr);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+}
+
+void TestWhiteBoardTopWidget::managementNamedForWhatItOpens_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("otherServer"); // signed in on for the next call
+    QTest::addColumn<QString>("otherName");
+
+    QTest::newRow("control page, then none") << kServerWithPages << "Management" << kServerWithoutPages << "Attendees";
+    QTest::newRow("no control page, then one")
+        << kServerWithoutPages << "Attendees" << kServerWithPages << "Management";
+}
+
+// Without a conference-control page the button opens the attendee list; the
+// whiteboard window keeps its toolbar from one call to the next, of another
+// account perhaps.
+void TestWhiteBoardTopWidget::managementNamedForWhatItOpens()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, name);
+    QFETCH(QString, otherServer);
+    QFETCH(QString, otherName);
+
+    const auto signOut = qScopeGuard([this] {
+        settleControllability();
+        resetClient(m_control);
+    });
+    QVERIFY(signInAs(m_control, "namer", "pass", qPrintable(server)));
+    WhiteBoardTopWidget *toolbar = makeToolbar();
+    auto *manager = child<QMenuButton>(toolbar, "m_managerBtn");
+    QCOMPARE(manager->text(), name);
+
+    settleControllability();
+    resetClient(m_control);
+    QVERIFY(signInAs(m_control, "namer", "pass", qPrintable(otherServer)));
+    toolbar->readCallState();
+    QCOMPARE(manager->text(), otherName);
 }
 
 // ---- scale and language ---------------------------------------------------
@@ -604,6 +679,9 @@ void TestWhiteBoardTopWidget::scale()
 
 void TestWhiteBoardTopWidget::languageSwitch()
 {
+    // The button manages the meeting only on a server with the page.
+    QVERIFY(signInAs(m_control, "namer", "pass", kServerWithPages));
+    const auto signOut = qScopeGuard([this] { resetClient(m_control); });
     WhiteBoardTopWidget *toolbar = makeToolbar();
     toolbar->slotConfMngtVisible(true);
     toolbar->updateShowPicture(true);

@@ -3,6 +3,7 @@
 #include <QIcon>
 
 #include "helpers/clogformat.h"
+#include "helpers/cscaledpixmap.h"
 #include "ui_colorwidget.h"
 
 namespace kd_app {
@@ -130,11 +131,20 @@ void ColorWidget::chooseSize(int index)
     } else {
         m_nPenSize = PEN_SIZES[size_t(index)];
     }
+    showSizeIcons(index);
+    emit changeSize();
+}
+
+void ColorWidget::showSizeIcons(int chosen)
+{
+    m_nShownSize = chosen;
+    // Qt never draws an icon's picture larger than the file: the dots come in
+    // a file for each display scale.
     const std::array<QPushButton *, 4> buttons = sizeButtons();
     for (int i = 0; i < 4; ++i) {
-        buttons[size_t(i)]->setIcon(QIcon(sizeIcon(i == index, i + 1)));
+        buttons[size_t(i)]->setIcon(
+            QIcon(helpers::CScaledPixmap::load(sizeIcon(i == chosen, i + 1), m_fStretchFactor)));
     }
-    emit changeSize();
 }
 
 void ColorWidget::refreshSelectedState()
@@ -233,6 +243,7 @@ void ColorWidget::onDpiChanged()
         button->setMaximumSize(side, side);
         button->setIconSize(QSize(dot, dot));
     }
+    showSizeIcons(m_nShownSize);
 }
 
 } // namespace views

@@ -102,12 +102,15 @@ protected:
 private:
     void chooseColor(int index);
     void chooseSize(int index);
+    void showSizeIcons(int chosen);
     std::array<QPushButton *, PALETTE_SIZE> colorButtons() const;
     std::array<QPushButton *, 4> sizeButtons() const;
 
     std::unique_ptr<Ui::ColorWidget> m_pUi;
     quint16 m_nPenSize = PEN_SIZES[0];
     quint16 m_nMarkerSize = MARKER_SIZES[0];
+    // The size button shown as chosen: the served tool's.
+    int m_nShownSize = 0;
     QColor m_penColor;
     QColor m_markerColor;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QGuiApplication>
 #include <QMoveEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -388,6 +389,9 @@ void CLayoutFloatingCellsDlg::hideEvent(QHideEvent *event)
 void CLayoutFloatingCellsDlg::moveEvent(QMoveEvent *event)
 {
     CBaseDlg::moveEvent(event);
+    // Dragged by its bar or a cell towards an edge, it stops there: its hide
+    // button and its cells must stay where the pointer reaches them.
+    keepOnScreen();
     refreshLocalVideoCellPos();
     setLayoutCoverPos();
 }
@@ -396,14 +400,27 @@ void CLayoutFloatingCellsDlg::resizeEvent(QResizeEvent *event)
 {
     KD_LOG << "size:" << event->size();
     CBaseDlg::resizeEvent(event);
-    // Grown by a new person's cell, the strip stays on its screen: its cells
-    // and the buttons under them must not end up where no pointer reaches.
-    if (isVisible() && screen()) {
-        const QRect frame = frameGeometry();
-        const QPoint inside = CLayoutGeometry::inside(frame, screen()->availableGeometry());
-        if (inside != frame.topLeft()) {
-            move(pos() + (inside - frame.topLeft()));
-        }
+    // Grown by a new person's cell, the strip stays on its screen too.
+    keepOnScreen();
+}
+
+void CLayoutFloatingCellsDlg::keepOnScreen()
+{
+    if (!isVisible()) {
+        return;
+    }
+    const QRect frame = frameGeometry();
+    // The screen under its middle, where the window system counts it.
+    const QScreen *home = QGuiApplication::screenAt(frame.center());
+    if (!home) {
+        home = screen();
+    }
+    if (!home) {
+        return;
+    }
+    const QPoint inside = CLayoutGeometry::inside(frame, home->availableGeometry());
+    if (inside != frame.topLeft()) {
+        move(pos() + (inside - frame.topLeft()));
     }
 }
 

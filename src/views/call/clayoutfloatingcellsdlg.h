@@ -92,6 +92,8 @@ private:
     void connectDrag(CLayoutCellDlg *cell);
     void disconnectDrag(CLayoutCellDlg *cell);
     void showCellCovers();
+    // Moves the strip back inside its screen's area when it reaches out of it.
+    void keepOnScreen();
 
     std::unique_ptr<Ui::CLayoutFloatingCellsDlg> ui;
     CLayoutGeometry::StripMetrics m_metrics;

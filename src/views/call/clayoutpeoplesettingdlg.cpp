@@ -530,8 +530,18 @@ void CLayoutPeopleSettingDlg::raiseLayoutWindows()
     // of those, with the strip above it; a strip of its own floats alone.
     CLayoutStacking::raiseTree(this);
     CLayoutStacking::raiseTree(m_pToolbarWnd);
-    if (!m_pFloatingCellsDlg->parentWidget()) {
-        CLayoutStacking::raiseTree(m_pFloatingCellsDlg);
+    if (m_pFloatingCellsDlg->parentWidget()) {
+        return;
+    }
+    CLayoutStacking::raiseTree(m_pFloatingCellsDlg);
+    // The board this side sends is a window the call opened, and stays over
+    // the strip (the shared screen's overlay does not: the strip floats over
+    // the screen). Covered, the board could only be brought forward by a
+    // click, which also draws on it. What its toolbar opened through the
+    // call's toolbar (the attendee list, the management window) stays over it.
+    if (m_layoutMode == enums::LayoutMode_LocalWhiteBoard && m_whiteBoardDlg && m_whiteBoardDlg->isVisible()) {
+        CLayoutStacking::raiseTree(m_whiteBoardDlg);
+        CLayoutStacking::raiseOwned(m_pToolbarWnd);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "custom_controls/qmenubutton.h"
 #include "helpers/clogformat.h"
 #include "models/ccallcontroller.h"
+#include "models/cconferencecontrolpage.h"
 #include "models/ckdsdkmanager.h"
 #include "models/clinguist.h"
 #include "models/screenthread.h"
@@ -283,7 +284,7 @@ void CbackgroundWidget::updateButtonTexts()
     ui->Button_Draw->setText(tr("Drawing"));
     ui->m_pBtnVolume->setText(tr("Volume"));
     ui->Button_Close->setText(tr("Stop"));
-    ui->Button_Manager->setTitle(tr("Management"));
+    ui->Button_Manager->setTitle(models::CConferenceControlPage::exists() ? tr("Management") : tr("Attendees"));
     refreshShareVoiceStatus();
     refreshMicStatus();
     refreshCameraStatus();

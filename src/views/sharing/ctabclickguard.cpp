@@ -23,6 +23,7 @@ void CTabClickGuard::arm(const QWidget *tab)
 {
     m_tab = QRect(tab->mapToGlobal(QPoint(0, 0)), tab->size());
     m_bArmed = true;
+    m_bTookClick = false;
     m_bTakingRelease = false;
     if (!m_bWatching) {
         qApp->installEventFilter(this);
@@ -33,6 +34,7 @@ void CTabClickGuard::arm(const QWidget *tab)
 void CTabClickGuard::disarm()
 {
     m_bArmed = false;
+    m_bTookClick = false;
     if (!m_bTakingRelease) {
         stopWatching();
     }
@@ -62,9 +64,13 @@ bool CTabClickGuard::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         const bool onTab = m_tab.contains(static_cast<QMouseEvent *>(event)->globalPos());
-        if (m_bArmed && onTab && isInToolbarWindow(watched)) {
+        // A double click on the tab is one gesture: its second press comes
+        // as the double click, and is the tab's as much as the first.
+        const bool meantForTab = m_bArmed || (m_bTookClick && event->type() == QEvent::MouseButtonDblClick);
+        if (meantForTab && onTab && isInToolbarWindow(watched)) {
             KD_LOG << "the press meant for the moved tab goes nowhere";
             m_bArmed = false;
+            m_bTookClick = true;
             m_bTakingRelease = true;
             return true;
         }
@@ -74,7 +80,9 @@ bool CTabClickGuard::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonRelease:
         if (m_bTakingRelease && isInToolbarWindow(watched)) {
             m_bTakingRelease = false;
-            stopWatching();
+            if (!m_bArmed && !m_bTookClick) {
+                stopWatching();
+            }
             return true;
         }
         break;
@@ -82,7 +90,7 @@ bool CTabClickGuard::eventFilter(QObject *watched, QEvent *event)
     case QEvent::HoverMove:
     case QEvent::Enter:
     case QEvent::Leave:
-        if (m_bArmed && !m_tab.contains(QCursor::pos())) {
+        if ((m_bArmed || m_bTookClick) && !m_tab.contains(QCursor::pos())) {
             disarm();
         }
         break;

@@ -14,8 +14,9 @@ namespace views {
 // meant for the tab would press whatever now lies there, a button of the
 // unfolded face or the board under the folded toolbar. Armed with the tab's
 // place on the screen, the guard takes the next press (and its release)
-// inside the toolbar's window at that place; the pointer moving off that
-// place, or a press elsewhere, disarms it.
+// inside the toolbar's window at that place, and the second press of a
+// double click begun so; the pointer moving off that place, or a press
+// elsewhere or a new one, disarms it.
 class CTabClickGuard : public QObject
 {
 public:
@@ -38,6 +39,9 @@ private:
     QPointer<QWidget> m_pToolbar;
     QRect m_tab;
     bool m_bArmed = false;
+    // A click at the tab's place was taken: a double click's second press
+    // follows it.
+    bool m_bTookClick = false;
     bool m_bTakingRelease = false;
     bool m_bWatching = false;
 };

@@ -5,6 +5,7 @@
 
 #include "custom_controls/qmenubutton.h"
 #include "helpers/clogformat.h"
+#include "models/cconferencecontrolpage.h"
 #include "models/ckdsdkmanager.h"
 #include "models/clinguist.h"
 #include "ui_whiteboardtopwidget.h"
@@ -98,7 +99,7 @@ void WhiteBoardTopWidget::retranslateTexts()
     ui->m_pBtnVolume->setText(tr("Volume"));
     ui->m_drawBtn->setText(tr("Drawing"));
     ui->m_closeBtn->setText(tr("Stop"));
-    ui->m_managerBtn->setText(tr("Management"));
+    nameManagerButton();
     updateMicButton();
     updateCameraButton();
 }
@@ -216,6 +217,7 @@ void WhiteBoardTopWidget::readCallState()
 {
     KD_LOG;
     ui->m_managerBtn->hide();
+    nameManagerButton();
     const int ask = ++m_nControllableAsk;
     CSharingToolbarControls::askControllable(this, [this, ask](bool controllable) {
         if (ask == m_nControllableAsk) {
@@ -224,6 +226,12 @@ void WhiteBoardTopWidget::readCallState()
     });
     updateMicButton();
     updateCameraButton();
+}
+
+void WhiteBoardTopWidget::nameManagerButton()
+{
+    // Named for what it opens, which depends on the account's server.
+    ui->m_managerBtn->setText(models::CConferenceControlPage::exists() ? tr("Management") : tr("Attendees"));
 }
 
 void WhiteBoardTopWidget::slotConfMngtVisible(bool visible)

@@ -91,6 +91,7 @@ protected:
 private:
     void initControls();
     void retranslateTexts();
+    void nameManagerButton();
     void updateMicButton();
     void updateCameraButton();
     void updateVolumeButton(bool muted, bool apply);

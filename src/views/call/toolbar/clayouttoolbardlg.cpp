@@ -6,14 +6,12 @@
 #include <QToolButton>
 #include <QtConcurrent>
 
-#include "helpers/cappconfigutils.h"
 #include "helpers/cgeneralutils.h"
 #include "helpers/clogformat.h"
 #include "models/ccallcontroller.h"
+#include "models/cconferencecontrolpage.h"
 #include "models/ckdsdkmanager.h"
 #include "models/clinguist.h"
-#include "models/cloginmanager.h"
-#include "models/cwebpageaddress.h"
 #include "ui_clayouttoolbardlg.h"
 #include "views/base/alertdlg.h"
 #include "views/base/cstylestrings.h"
@@ -33,7 +31,6 @@ namespace views {
 
 using models::CCallController;
 using models::CKDSdkManager;
-using models::CLoginManager;
 
 namespace {
 
@@ -48,18 +45,6 @@ constexpr int SETTINGS_VIDEO_PAGE = 3;
 // The call controller's call type of a call to one person.
 constexpr int POINT_TO_POINT_CALL = 2;
 const Qt::WindowFlags POPUP_FLAGS = Qt::SplashScreen | Qt::FramelessWindowHint;
-
-// Only such a page lets a host manage the meeting; a host of a server
-// without one manages nothing here and sees who takes part instead.
-bool hasConferenceControlPage()
-{
-    const kd::engine::KDUserInfo &user = CLoginManager::getInstance().getLoginUserInfo();
-    models::CWebPageAddress address;
-    address.overrideAddress = helpers::CAppConfigUtils::instance().getConfManagementAddress();
-    address.serverType = QString::fromStdString(user.appServerType);
-    address.urlSuffix = QString::fromStdString(user.urlSuffixForPC);
-    return address.exists();
-}
 
 bool isPointToPointCall()
 {
@@ -670,7 +655,7 @@ void CLayoutToolbarDlg::slotOnConfMngtClicked()
 
 void CLayoutToolbarDlg::openManagerWindow()
 {
-    if (!hasConferenceControlPage()) {
+    if (!models::CConferenceControlPage::exists()) {
         KD_LOG << "No conference-control page; attendees instead";
         if (CAttendeesButton::canListParticipants() && !isPointToPointCall()) {
             openAttendessWindow();
@@ -718,7 +703,7 @@ void CLayoutToolbarDlg::closeWindows()
 void CLayoutToolbarDlg::slotConfMngtVisible(bool controllable)
 {
     KD_LOG << "controllable:" << controllable;
-    const bool management = controllable && hasConferenceControlPage();
+    const bool management = controllable && models::CConferenceControlPage::exists();
     ui->m_pBtnConfMngt->setVisible(management);
     const bool attendees = CAttendeesButton::canListParticipants() && !management && !isPointToPointCall();
     ui->m_pBtnAttendees->setShowAllowed(attendees);
