@@ -76,6 +76,8 @@ void CUCMApiManager::slotOnLanguageChanged()
     // Kept apart from the server's codes: a server may send any further code,
     // and its own text must reach the user then.
     m_strCertificateErrorText = tr("The server's certificate could not be verified, the connection is not safe(%1).");
+    m_strNoAnswerText = tr("The server did not answer, please try again later(%1).");
+    m_strUnreadableAnswerText = tr("The server's answer could not be read, please try again later(%1).");
 }
 
 bool CUCMApiManager::prepare(const QString &serverUrl, const QString &token, const QString &requiredId)
@@ -355,8 +357,26 @@ bool CUCMApiManager::readReply(QNetworkReply *reply, QJsonDocument *document)
     return true;
 }
 
+void CUCMApiManager::reportUnanswered(QNetworkReply *reply, bool userChange)
+{
+    // A certificate failure has been reported already.
+    if (!userChange || reply->error() == QNetworkReply::SslHandshakeFailedError) {
+        return;
+    }
+    // Errors below the HTTP ones: no answer, or not the whole of one, came.
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) {
+        KD_WARN << "no answer:" << error;
+        reportError(kNoAnswerErrorCode, m_strNoAnswerText);
+        return;
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    KD_WARN << "unreadable answer, status:" << status;
+    reportError(status, m_strUnreadableAnswerText);
+}
+
 void CUCMApiManager::finishObjectReply(QNetworkReply *reply, SuccessSignal success,
-                                       void (CUCMApiManager::*store)(const QJsonObject &))
+                                       void (CUCMApiManager::*store)(const QJsonObject &), bool userChange)
 {
     // A server may answer a delete or a control request with no content at
     // all; that is a success as long as the transfer itself succeeded.
@@ -369,6 +389,7 @@ void CUCMApiManager::finishObjectReply(QNetworkReply *reply, SuccessSignal succe
     }
     QJsonDocument document;
     if (!readReply(reply, &document) || !document.isObject()) {
+        reportUnanswered(reply, userChange);
         return;
     }
     const QJsonObject object = document.object();
@@ -492,22 +513,22 @@ void CUCMApiManager::slot_ReplyFinished_conferences(QNetworkReply *reply)
 
 void CUCMApiManager::slot_ReplyFinished_conferencePost(QNetworkReply *reply)
 {
-    finishObjectReply(reply, &CUCMApiManager::signal_addConference_succeed, nullptr);
+    finishObjectReply(reply, &CUCMApiManager::signal_addConference_succeed, nullptr, true);
 }
 
 void CUCMApiManager::slot_ReplyFinished_conferencePut(QNetworkReply *reply)
 {
-    finishObjectReply(reply, &CUCMApiManager::signal_putConference_succeed, nullptr);
+    finishObjectReply(reply, &CUCMApiManager::signal_putConference_succeed, nullptr, true);
 }
 
 void CUCMApiManager::slot_ReplyFinished_conferenceDelete(QNetworkReply *reply)
 {
-    finishObjectReply(reply, &CUCMApiManager::signal_deleteConference_succeed, nullptr);
+    finishObjectReply(reply, &CUCMApiManager::signal_deleteConference_succeed, nullptr, true);
 }
 
 void CUCMApiManager::slot_ReplyFinished_conferenceTerminate(QNetworkReply *reply)
 {
-    finishObjectReply(reply, &CUCMApiManager::signal_terminateConference_succeed, nullptr);
+    finishObjectReply(reply, &CUCMApiManager::signal_terminateConference_succeed, nullptr, true);
 }
 
 void CUCMApiManager::slot_ReplyFinished_participants(QNetworkReply *reply)

@@ -27,6 +27,9 @@ public:
     static constexpr int kReplyTimeoutMs = 5000;
     // Not a server code: the server's certificate could not be verified.
     static constexpr int kCertificateErrorCode = 6;
+    // Not a server code: a change the user asked for got no answer (the
+    // server is down, did not answer in time or cut the connection).
+    static constexpr int kNoAnswerErrorCode = 7;
 
     static CUCMApiManager *getInstance();
     ~CUCMApiManager() override;
@@ -123,8 +126,11 @@ private:
 
     // Reads the reply; false (and already reported) unless it is JSON.
     bool readReply(QNetworkReply *reply, QJsonDocument *document);
+    // A reply without a usable answer; a change the user asked for must not
+    // end without a word, a fetch is simply asked again later.
+    void reportUnanswered(QNetworkReply *reply, bool userChange);
     void finishObjectReply(QNetworkReply *reply, SuccessSignal success,
-                           void (CUCMApiManager::*store)(const QJsonObject &));
+                           void (CUCMApiManager::*store)(const QJsonObject &), bool userChange = false);
     void finishListReply(QNetworkReply *reply, SuccessSignal success,
                          void (CUCMApiManager::*store)(const QJsonArray &));
     void reportError(const QJsonObject &error);
@@ -154,6 +160,8 @@ private:
     bool m_bParticipantsInFlight = false;
     QMap<int, QString> m_errorTexts;
     QString m_strCertificateErrorText;
+    QString m_strNoAnswerText;
+    QString m_strUnreadableAnswerText;
 };
 
 } // namespace models
