@@ -18,11 +18,13 @@
 #include "views/conferences/cconferencesselectuserpage.h"
 #include "views/conferences/cconferenceswidget.h"
 #include "views/home/chomedlg.h"
+#include "views/login/clogindlg.h"
 
 using kd_app::models::CLoginManager;
 using kd_app::models::CUCMApiManager;
 using kd_app::views::CConferencesWidget;
 using kd_app::views::CHomeDlg;
+using kd_app::views::CLoginDlg;
 
 namespace {
 
@@ -123,6 +125,7 @@ private slots:
     void rowIndexOutsideTheList();
     void changeWithTheServerStopped_data();
     void changeWithTheServerStopped();
+    void sessionLostWhileTheServerWasAway();
 
 private:
     // Goes to a page as its button would.
@@ -310,6 +313,33 @@ void TestConferencesWidget::changeWithTheServerStopped()
     QVERIFY(CTyped::of(form) == typed);
     QCOMPARE(rows()->count(), 2);
     QCOMPARE(CLoginManager::getInstance().getLoginStatus(), kd_app::enums::LoggedIn);
+}
+
+// The server comes back without the sessions it had: the next change takes
+// the user to the login window, which says why.
+void TestConferencesWidget::sessionLostWhileTheServerWasAway()
+{
+    meetings()->slot_schedule_clicked();
+    CConferencesSchedulePage *form = meetings()->schedulePage();
+    typeIntoForm(form);
+    QPushButton *schedule = child<QPushButton>(form, "pBtn_schedule");
+    stopServer();
+    {
+        CAlertAnswerer answerer(QMessageBox::Ok);
+        schedule->click();
+        QTRY_COMPARE(answerer.texts(), QStringList{kNoAnswer});
+    }
+    QVERIFY(m_fixture.restartServer(kSeed));
+    m_bServerStopped = false;
+
+    CAlertAnswerer answerer(QMessageBox::Ok);
+    QSignalSpy added(CUCMApiManager::getInstance(), &CUCMApiManager::signal_addConference_succeed);
+    schedule->click();
+    QTRY_COMPARE(CLoginManager::getInstance().getLoginStatus(), kd_app::enums::NotLogin);
+    QTRY_VERIFY(CLoginDlg::getInstance()->isVisible());
+    QVERIFY(!CHomeDlg::getInstance()->isVisible());
+    QTRY_COMPARE(answerer.texts(), QStringList{"Invalid token(1010).\nPlease sign in again."});
+    QCOMPARE(added.count(), 0);
 }
 
 QTEST_MAIN(TestConferencesWidget)
