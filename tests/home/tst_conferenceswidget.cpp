@@ -126,6 +126,8 @@ private slots:
     void changeWithTheServerStopped_data();
     void changeWithTheServerStopped();
     void sessionLostWhileTheServerWasAway();
+    void formNamesTheFieldItWouldBeRefusedFor_data();
+    void formNamesTheFieldItWouldBeRefusedFor();
 
 private:
     // Goes to a page as its button would.
@@ -340,6 +342,39 @@ void TestConferencesWidget::sessionLostWhileTheServerWasAway()
     QVERIFY(!CHomeDlg::getInstance()->isVisible());
     QTRY_COMPARE(answerer.texts(), QStringList{"Invalid token(1010).\nPlease sign in again."});
     QCOMPARE(added.count(), 0);
+}
+
+void TestConferencesWidget::formNamesTheFieldItWouldBeRefusedFor_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<qint64>("heldDuration");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("blank title") << "   " << qint64(-1) << "The meeting title must have 1 to 128 characters.";
+    // Only a meeting made elsewhere can last longer than the editor goes.
+    QTest::newRow("a day and a half") << "Review" << qint64(36 * 60 * 60000)
+                                      << "The duration must be from 00:01 to 24:00.";
+}
+
+// What the server would refuse is said before anything is sent, naming the
+// field; the server's refusal named none.
+void TestConferencesWidget::formNamesTheFieldItWouldBeRefusedFor()
+{
+    QFETCH(QString, title);
+    QFETCH(qint64, heldDuration);
+    QFETCH(QString, text);
+    meetings()->slot_Edit_clicked(rowOfMeeting(2));
+    CConferencesSchedulePage *form = meetings()->schedulePage();
+    child<QLineEdit>(form, "lineEdit_meetingtitle")->setText(title);
+    if (heldDuration >= 0) {
+        form->setDuration(heldDuration);
+    }
+    const size_t sent = m_fixture.server().requestsTo("/meetings/2").size();
+    CAlertAnswerer answerer(QMessageBox::Ok);
+    child<QPushButton>(form, "pBtn_schedule")->click();
+    QTRY_COMPARE(answerer.texts(), QStringList{text});
+    QCOMPARE(meetings()->currentPage(), static_cast<QWidget *>(form));
+    QCOMPARE(child<QLineEdit>(form, "lineEdit_meetingtitle")->text(), title);
+    QCOMPARE(m_fixture.server().requestsTo("/meetings/2").size(), sent);
 }
 
 QTEST_MAIN(TestConferencesWidget)
