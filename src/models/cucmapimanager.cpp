@@ -23,6 +23,9 @@ using helpers::CLogFormat;
 namespace {
 
 const QString kApiPath = QStringLiteral("/api/rest/v2.0");
+// The server refuses a value with these, without saying which one.
+constexpr int kInvalidParameterCode = 1020;
+constexpr int kOutOfRangeCode = 1021;
 // A list this long leaves megabytes of parsed text behind: given back at once.
 constexpr int kLargeListItems = 1000;
 
@@ -431,7 +434,13 @@ void CUCMApiManager::reportError(const QJsonObject &error)
     const int code = error.value(QStringLiteral("errorCode")).toInt(0);
     const QString info = error.value(QStringLiteral("errorInfo")).toString();
     KD_WARN << "errorCode:" << code << ", errorInfo:" << info;
-    reportError(code, m_errorTexts.value(code, info + QStringLiteral("(%1)")));
+    QString text = m_errorTexts.value(code, info + QStringLiteral("(%1)"));
+    // Our text for these says that a value was refused; the server's may
+    // say which.
+    if ((code == kInvalidParameterCode || code == kOutOfRangeCode) && !info.trimmed().isEmpty()) {
+        text += QLatin1Char('\n') + info.trimmed();
+    }
+    reportError(code, text);
 }
 
 void CUCMApiManager::reportError(int code, const QString &text)

@@ -36,6 +36,8 @@ private slots:
     void faultsNeverHang();
     void changesWithoutAnAnswerAreReported_data();
     void changesWithoutAnAnswerAreReported();
+    void refusedParametersAreNamed_data();
+    void refusedParametersAreNamed();
     void expiredTokenIsRefreshed();
     void blankTokenOrIdSendsNothing();
     void secondMeetingsQueryWaitsForTheFirst();
@@ -324,6 +326,54 @@ void TestUcmApiManager::changesWithoutAnAnswerAreReported()
         m_server->clearFaults();
         QCOMPARE(m_store->meetings(m_token).value.toArray().size(), 3);
     }
+}
+
+void TestUcmApiManager::refusedParametersAreNamed_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("duration");
+    QTest::addColumn<QList<int>>("userIds");
+    QTest::addColumn<int>("errorCode");
+    QTest::addColumn<QString>("errorText");
+
+    const qint64 halfHour = 1800000;
+    const QString outOfRange = "The parameter exceeds the setting range(%1).\n";
+    const QString invalid = "Invalid parameter(%1).\n";
+    QTest::newRow("240-character title") << "post" << QString(240, QChar('x')) << halfHour << QList<int>{1} << 1021
+                                         << outOfRange + "The meeting name is longer than 128 characters.";
+    QTest::newRow("25:30 long") << "put"
+                                << "Planning" << qint64((25 * 60 + 30) * 60000) << QList<int>{1} << 1021
+                                << outOfRange + "The duration must be longer than 0 and at most 24 hours.";
+    QTest::newRow("blank title") << "post"
+                                 << "  " << halfHour << QList<int>{1} << 1020
+                                 << invalid + "The meeting name is missing.";
+    QTest::newRow("unknown participant") << "put"
+                                         << "Planning" << halfHour << QList<int>{1, 99} << 1020
+                                         << invalid + "Participant 99 is not a user of the organisation.";
+}
+
+// The table's text for these codes says that a value was refused; the
+// server's words after it say which.
+void TestUcmApiManager::refusedParametersAreNamed()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, name);
+    QFETCH(qint64, duration);
+    QFETCH(QList<int>, userIds);
+    QFETCH(int, errorCode);
+    QFETCH(QString, errorText);
+
+    ucmconferenceRequest meeting;
+    meeting.name = name;
+    meeting.startTime = QDateTime::currentMSecsSinceEpoch() + 3600000;
+    meeting.duration = duration;
+    meeting.userIds = userIds;
+    QSignalSpy errors(api(), &CUCMApiManager::signal_ucmapi_error);
+    sendMeetingRequest(operation, m_url, meeting);
+    QTRY_COMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toInt(), errorCode);
+    QCOMPARE(errors.at(0).at(1).toString(), errorText);
 }
 
 QString TestUcmApiManager::refreshToken(const QString &token)
