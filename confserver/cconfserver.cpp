@@ -471,6 +471,10 @@ void CConfServer::installRoutes()
             return httplib::Server::HandlerResponse::Handled;
         }
         if (applyFault(request, response)) {
+            // Answered before the body was read, like a refused one.
+            if (request.has_header("Content-Length") && request.get_header_value("Content-Length") != "0") {
+                closeAfterAnswer(request);
+            }
             return httplib::Server::HandlerResponse::Handled;
         }
         keepBodyless(request);

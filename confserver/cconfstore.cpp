@@ -669,17 +669,30 @@ CResult CConfStore::readMeetingBody(const QByteArray &body, QJsonObject *meeting
     const QString name = request.value("name").toString().trimmed();
     qint64 startTime = 0;
     qint64 duration = 0;
-    if (name.isEmpty() || !readMs(request.value("startTime"), &startTime) || !request.value("duration").isDouble()) {
-        return CResult::error(codes::kInvalidParameter, QStringLiteral("name, startTime and duration are required"));
+    // Each refusal names its field: the client can only tell the user what
+    // it is told.
+    if (name.isEmpty()) {
+        return CResult::error(codes::kInvalidParameter, QStringLiteral("The meeting name is missing."));
     }
-    if (!readMs(request.value("duration"), &duration) || duration <= 0 || duration > kLongestMeetingMs ||
-        name.size() > kMaxNameLength) {
-        return CResult::error(codes::kOutOfRange, QStringLiteral("duration or name out of range"));
+    if (!readMs(request.value("startTime"), &startTime)) {
+        return CResult::error(codes::kInvalidParameter, QStringLiteral("The start time is missing."));
+    }
+    if (!request.value("duration").isDouble()) {
+        return CResult::error(codes::kInvalidParameter, QStringLiteral("The duration is missing."));
+    }
+    if (name.size() > kMaxNameLength) {
+        return CResult::error(codes::kOutOfRange,
+                              QStringLiteral("The meeting name is longer than %1 characters.").arg(kMaxNameLength));
+    }
+    if (!readMs(request.value("duration"), &duration) || duration <= 0 || duration > kLongestMeetingMs) {
+        return CResult::error(codes::kOutOfRange,
+                              QStringLiteral("The duration must be longer than 0 and at most 24 hours."));
     }
     QJsonArray userIds;
     for (const QJsonValue &id : request.value("userIds").toArray()) {
         if (!m_users.count(id.toInt())) {
-            return CResult::error(codes::kInvalidParameter, QStringLiteral("No such user"));
+            return CResult::error(codes::kInvalidParameter,
+                                  QStringLiteral("Participant %1 is not a user of the organisation.").arg(id.toInt()));
         }
         if (!userIds.contains(id.toInt())) {
             userIds.append(id.toInt());

@@ -276,7 +276,7 @@ QString CLoginManager::getConfigPassword()
         sdk().descryptPassword(kStoredPasswordCipher, cipherText.constData(), kPasswordKey, ""));
 }
 
-void CLoginManager::updateLoginToken(bool logoutOnFailure)
+void CLoginManager::updateLoginToken(bool logoutOnFailure, const QString &reason)
 {
     if (m_loginStatus != enums::LoggedIn) {
         KD_LOG << "Can't update login token for not login.";
@@ -300,7 +300,8 @@ void CLoginManager::updateLoginToken(bool logoutOnFailure)
     const bool inCall = callStatus >= enums::Reserved2 && callStatus <= enums::Connected;
     if (!inCall) {
         setLoginStatus(enums::NotLogin);
-        KD_LOG << "Failed to update token and logout.";
+        KD_LOG << "Failed to update token and logout, reason:" << reason;
+        emit sigSessionEnded(reason);
     }
 }
 

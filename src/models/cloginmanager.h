@@ -39,7 +39,10 @@ public:
     bool tryAutoLogin(bool force);
     bool hasValidConfigLoginInfo();
     QString getConfigPassword();
-    void updateLoginToken(bool logoutOnFailure);
+    // Asks the engine for a fresh token. When that fails too and no call is
+    // running, logoutOnFailure ends the session, and sigSessionEnded tells
+    // why: the reason given (the server's words), if any.
+    void updateLoginToken(bool logoutOnFailure, const QString &reason = QString());
     void onLoggingInFailed(bool logoutFirst);
 
     void setLoginStatus(enums::LoginStatus status);
@@ -78,6 +81,9 @@ signals:
     void loginProgressChanged(kd_app::enums::LoginProgress progress);
     void sigDisplayNameChanged();
     void sigLoginTokenChanged();
+    // The server no longer accepts the session, which has ended; after
+    // loginStatusChanged, so the login window is the one shown.
+    void sigSessionEnded(const QString &reason);
     void sigAvatarDownloadedOk();
     void sigRegisterInfoChanged(kd::engine::KDRegisterInfo info);
 

@@ -43,6 +43,18 @@ QDateTime CMeetingRules::nextStart(const QDateTime &now)
     return now.addSecs(minutes * 60);
 }
 
+CMeetingRules::Field CMeetingRules::refusedField(const ucmconferenceParam &meeting)
+{
+    const QString title = meeting.name.trimmed();
+    if (title.isEmpty() || title.size() > kLongestTitle) {
+        return Title;
+    }
+    if (meeting.duration <= 0 || meeting.duration > kLongestDurationMs) {
+        return Duration;
+    }
+    return NoField;
+}
+
 bool CMeetingRules::sameMeeting(const ucmconferenceData &a, const ucmconferenceData &b)
 {
     return a.id == b.id && a.name == b.name && a.startTime == b.startTime && a.duration == b.duration &&

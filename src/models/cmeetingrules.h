@@ -21,8 +21,20 @@ public:
         Fixed = 2,
     };
 
+    // A field of the schedule form that the server would refuse.
+    enum Field {
+        NoField = 0,
+        Title,
+        Duration,
+    };
+
     static constexpr int kFirstFixedRoom = 8201000;
     static constexpr int kLastFixedRoom = 8209999;
+
+    // What the server accepts of a meeting: a title of 1 to 128 characters
+    // once trimmed, a duration longer than nothing and at most a day.
+    static constexpr int kLongestTitle = 128;
+    static constexpr qint64 kLongestDurationMs = 24 * 60 * 60 * 1000;
 
     // Rooms by number first, then the status ("LAUNCHING" and "ONGOING" run).
     static int kindOf(int numericId, const QString &status);
@@ -38,6 +50,10 @@ public:
     // The start offered for a new meeting: the next minute that is a
     // multiple of 5, strictly after the current minute (seconds kept).
     static QDateTime nextStart(const QDateTime &now);
+
+    // The first field of a meeting to be sent that the server would refuse,
+    // or NoField.
+    static Field refusedField(const ucmconferenceParam &meeting);
 
     // Every field the meetings list shows or keeps: a row whose meeting
     // still reads the same needs no refill.

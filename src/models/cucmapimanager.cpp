@@ -23,6 +23,9 @@ using helpers::CLogFormat;
 namespace {
 
 const QString kApiPath = QStringLiteral("/api/rest/v2.0");
+// The server refuses a value with these, without saying which one.
+constexpr int kInvalidParameterCode = 1020;
+constexpr int kOutOfRangeCode = 1021;
 // A list this long leaves megabytes of parsed text behind: given back at once.
 constexpr int kLargeListItems = 1000;
 
@@ -76,6 +79,8 @@ void CUCMApiManager::slotOnLanguageChanged()
     // Kept apart from the server's codes: a server may send any further code,
     // and its own text must reach the user then.
     m_strCertificateErrorText = tr("The server's certificate could not be verified, the connection is not safe(%1).");
+    m_strNoAnswerText = tr("The server did not answer, please try again later(%1).");
+    m_strUnreadableAnswerText = tr("The server's answer could not be read, please try again later(%1).");
 }
 
 bool CUCMApiManager::prepare(const QString &serverUrl, const QString &token, const QString &requiredId)
@@ -356,8 +361,26 @@ bool CUCMApiManager::readReply(QNetworkReply *reply, QJsonDocument *document)
     return true;
 }
 
+void CUCMApiManager::reportUnanswered(QNetworkReply *reply, bool userChange)
+{
+    // A certificate failure has been reported already.
+    if (!userChange || reply->error() == QNetworkReply::SslHandshakeFailedError) {
+        return;
+    }
+    // Errors below the HTTP ones: no answer, or not the whole of one, came.
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) {
+        KD_WARN << "no answer:" << error;
+        reportError(kNoAnswerErrorCode, m_strNoAnswerText);
+        return;
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    KD_WARN << "unreadable answer, status:" << status;
+    reportError(status, m_strUnreadableAnswerText);
+}
+
 void CUCMApiManager::finishObjectReply(QNetworkReply *reply, SuccessSignal success,
-                                       void (CUCMApiManager::*store)(const QJsonObject &))
+                                       void (CUCMApiManager::*store)(const QJsonObject &), bool userChange)
 {
     // A server may answer a delete or a control request with no content at
     // all; that is a success as long as the transfer itself succeeded.
@@ -370,6 +393,7 @@ void CUCMApiManager::finishObjectReply(QNetworkReply *reply, SuccessSignal succe
     }
     QJsonDocument document;
     if (!readReply(reply, &document) || !document.isObject()) {
+        reportUnanswered(reply, userChange);
         return;
     }
     const QJsonObject object = document.object();
@@ -411,7 +435,13 @@ void CUCMApiManager::reportError(const QJsonObject &error, ErrorReport report)
     const int code = error.value(QStringLiteral("errorCode")).toInt(0);
     const QString info = error.value(QStringLiteral("errorInfo")).toString();
     KD_WARN << "errorCode:" << code << ", errorInfo:" << info;
-    (this->*report)(code, m_errorTexts.value(code, info + QStringLiteral("(%1)")));
+    QString text = m_errorTexts.value(code, info + QStringLiteral("(%1)"));
+    // Our text for these says that a value was refused; the server's may
+    // say which.
+    if ((code == kInvalidParameterCode || code == kOutOfRangeCode) && !info.trimmed().isEmpty()) {
+        text += QLatin1Char('\n') + info.trimmed();
+    }
+    (this->*report)(code, text);
 }
 
 void CUCMApiManager::reportParticipantsError(int code, const QString &text)
@@ -507,22 +537,22 @@ void CUCMApiManager::slot_ReplyFinished_conferences(QNetworkReply *reply)
 
 void CUCMApiManager::slot_ReplyFinished_conferencePost(QNetworkReply *reply)
 {
-    finishObjectReply(reply, &CUCMApiManager::signal_addConference_succeed, nullptr);
+    finishObjectReply(reply, &CUCMApiManager::signal_addConference_succeed, nullptr, true);
 }
 
 void CUCMApiManager::slot_ReplyFinished_conferencePut(QNetworkReply *reply)
 {
-    finishObjectReply(reply, &CUCMApiManager::signal_putConference_succeed, nullptr);
+    finishObjectReply(reply, &CUCMApiManager::signal_putConference_succeed, nullptr, true);
 }
 
 void CUCMApiManager::slot_ReplyFinished_conferenceDelete(QNetworkReply *reply)
 {
-    finishObjectReply(reply, &CUCMApiManager::signal_deleteConference_succeed, nullptr);
+    finishObjectReply(reply, &CUCMApiManager::signal_deleteConference_succeed, nullptr, true);
 }
 
 void CUCMApiManager::slot_ReplyFinished_conferenceTerminate(QNetworkReply *reply)
 {
-    finishObjectReply(reply, &CUCMApiManager::signal_terminateConference_succeed, nullptr);
+    finishObjectReply(reply, &CUCMApiManager::signal_terminateConference_succeed, nullptr, true);
 }
 
 void CUCMApiManager::slot_ReplyFinished_participants(QNetworkReply *reply)

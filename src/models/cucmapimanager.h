@@ -27,6 +27,9 @@ public:
     static constexpr int kReplyTimeoutMs = 5000;
     // Not a server code: the server's certificate could not be verified.
     static constexpr int kCertificateErrorCode = 6;
+    // Not a server code: a change the user asked for got no answer (the
+    // server is down, did not answer in time or cut the connection).
+    static constexpr int kNoAnswerErrorCode = 7;
     // The server's codes for a meeting that does not exist, and for one
     // that has ended or been deleted.
     static constexpr int kMeetingMissingCode = 3010;
@@ -131,8 +134,11 @@ private:
 
     // Reads the reply; false (and already reported) unless it is JSON.
     bool readReply(QNetworkReply *reply, QJsonDocument *document);
+    // A reply without a usable answer; a change the user asked for must not
+    // end without a word, a fetch is simply asked again later.
+    void reportUnanswered(QNetworkReply *reply, bool userChange);
     void finishObjectReply(QNetworkReply *reply, SuccessSignal success,
-                           void (CUCMApiManager::*store)(const QJsonObject &));
+                           void (CUCMApiManager::*store)(const QJsonObject &), bool userChange = false);
     void finishListReply(QNetworkReply *reply, SuccessSignal success, void (CUCMApiManager::*store)(const QJsonArray &),
                          ErrorReport report = &CUCMApiManager::reportError);
     void reportError(const QJsonObject &error, ErrorReport report = &CUCMApiManager::reportError);
@@ -165,6 +171,8 @@ private:
     QString m_strParticipantsNumber;
     QMap<int, QString> m_errorTexts;
     QString m_strCertificateErrorText;
+    QString m_strNoAnswerText;
+    QString m_strUnreadableAnswerText;
 };
 
 } // namespace models

@@ -124,6 +124,8 @@ private slots:
     void scheduleDurationReadsWhatIsTyped();
     void scheduleNowTakesTheCurrentTime();
     void scheduleTitleByMode();
+    void scheduleTitleKeepsToTheServersLength_data();
+    void scheduleTitleKeepsToTheServersLength();
     void tilesByKindAndScale_data();
     void tilesByKindAndScale();
 };
@@ -434,8 +436,9 @@ void TestConferencePages::scheduleRoundTripsAnEdit()
     QCOMPARE(child<QLabel>(&page, "label")->text(), QString("Edit meeting"));
     child<QLineEdit>(&page, "lineEdit_meetingid")->setText("x");
     QCOMPARE(page.getNumericId(), 0);
+    // No time at all is no meeting to the server: a minute is the least.
     child<QSpinBox>(&page, "timeEdit_duration")->setValue(0);
-    QCOMPARE(page.getDuration(), qint64(0));
+    QCOMPARE(page.getDuration(), kMinute);
 }
 
 void TestConferencePages::scheduleKeepsAStartBeforeToday()
@@ -462,28 +465,30 @@ void TestConferencePages::scheduleHoldsADurationOfADayOrMore()
     page.setDuration(day);
     QCOMPARE(editor->text(), QString("24:00"));
     QCOMPARE(page.getDuration(), day);
+    // Longer than the editor goes: shown at its end, given back as it came.
     page.setDuration(day + 90 * kMinute);
-    QCOMPARE(editor->text(), QString("25:30"));
+    QCOMPARE(editor->text(), QString("24:00"));
     QCOMPARE(page.getDuration(), day + 90 * kMinute);
 
     // Typed: what the editor shows counts from now on.
     auto *text = editor->findChild<QLineEdit *>();
     editor->setFocus();
     text->selectAll();
-    QTest::keyClicks(editor, "36:15");
+    QTest::keyClicks(editor, "12:15");
     QTest::keyClick(editor, Qt::Key_Tab);
-    QCOMPARE(editor->text(), QString("36:15"));
-    QCOMPARE(page.getDuration(), (36 * 60 + 15) * kMinute);
-    // The arrow steps the part the cursor is in: hours past 23 too.
-    page.setDuration(23 * 60 * kMinute + 59 * kMinute);
+    QCOMPARE(editor->text(), QString("12:15"));
+    QCOMPARE(page.getDuration(), (12 * 60 + 15) * kMinute);
+    // The arrow steps the part the cursor is in: hours past 23 too, up to
+    // the whole day the server allows.
+    page.setDuration(23 * 60 * kMinute);
     editor->setFocus();
     text->setCursorPosition(0);
     QTest::keyClick(editor, Qt::Key_Up);
-    QCOMPARE(editor->text(), QString("24:59"));
+    QCOMPARE(editor->text(), QString("24:00"));
     text->setCursorPosition(text->text().size());
     QTest::keyClick(editor, Qt::Key_Up);
-    QCOMPARE(editor->text(), QString("25:00"));
-    QCOMPARE(page.getDuration(), 25 * 60 * kMinute);
+    QCOMPARE(editor->text(), QString("24:00"));
+    QCOMPARE(page.getDuration(), day);
 
     page.setDuration(day);
     page.setMode(CConferencesSchedulePage::NewMeeting);
@@ -508,16 +513,22 @@ void TestConferencePages::scheduleDurationReadsWhatIsTyped_data()
                                << "02:00";
     QTest::newRow("one minute digit") << "1:5"
                                       << "01:05";
-    QTest::newRow("hours and colon") << "100:"
-                                     << "100:00";
-    QTest::newRow("whole") << "36:15"
-                           << "36:15";
-    QTest::newRow("minutes past the hour refused") << "1:75"
-                                                   << "01:07";
-    QTest::newRow("emptied") << ""
-                             << "01:30";
-    QTest::newRow("not digits") << "ab"
-                                << "01:30";
+    QTest::newRow("hours and colon") << "12:"
+                                     << "12:00";
+    QTest::newRow("whole") << "23:45"
+                           << "23:45";
+    // The server lets a meeting last from a minute to a day: what goes
+    // past an end is brought to it.
+    QTest::newRow("a whole day") << "24:00"
+                                 << "24:00";
+    QTest::newRow("a minute past a day") << "24:01"
+                                         << "24:00";
+    QTest::newRow("25:30") << "25:30"
+                           << "24:00";
+    QTest::newRow("hours past a day") << "100:"
+                                      << "24:00";
+    QTest::newRow("no time") << "00:00"
+                             << "00:01";
 }
 
 // A duration typed without its colon, or with a part missing, is completed
@@ -578,6 +589,39 @@ void TestConferencePages::scheduleTitleByMode()
     page.setTitle("ignored");
     QCOMPARE(title->text(), QString("Dana's review"));
     QCOMPARE(page.getMode(), 5);
+}
+
+void TestConferencePages::scheduleTitleKeepsToTheServersLength_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    const QString longest(CMeetingRules::kLongestTitle, QChar('x'));
+    QTest::newRow("typed, longest") << int(CConferencesSchedulePage::EditMeeting) << QString() << longest << longest;
+    QTest::newRow("typed, 240 characters")
+        << int(CConferencesSchedulePage::EditMeeting) << QString() << QString(240, QChar('x')) << longest;
+    // A long display name and the ending made a title the server refused.
+    QTest::newRow("long display name") << int(CConferencesSchedulePage::NewMeeting) << QString(125, QChar('D'))
+                                       << QString() << QString(125, QChar('D')) + "'s ";
+}
+
+void TestConferencePages::scheduleTitleKeepsToTheServersLength()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, given);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    CConferencesSchedulePage page;
+    QLineEdit *title = child<QLineEdit>(&page, "lineEdit_meetingtitle");
+    page.setMode(mode);
+    page.setTitle(given);
+    if (!typed.isEmpty()) {
+        title->clear();
+        QTest::keyClicks(title, typed);
+    }
+    QCOMPARE(title->text(), kept);
+    QCOMPARE(page.getTitle(), kept.trimmed());
 }
 
 void TestConferencePages::tilesByKindAndScale_data()

@@ -1,8 +1,11 @@
 #include <QtTest>
 
+#include "cconfstore.h"
 #include "models/cmeetingrules.h"
+#include "models/cucmapimanager.h"
 
 using kd_app::models::CMeetingRules;
+using kd_app::models::CUCMApiManager;
 
 class TestMeetingRules : public QObject
 {
@@ -17,6 +20,8 @@ private slots:
     void durationText();
     void nextStart_data();
     void nextStart();
+    void refusedFieldAgreesWithTheServer_data();
+    void refusedFieldAgreesWithTheServer();
 };
 
 void TestMeetingRules::kind_data()
@@ -105,6 +110,49 @@ void TestMeetingRules::nextStart()
     QFETCH(QDateTime, now);
     QFETCH(QDateTime, start);
     QCOMPARE(CMeetingRules::nextStart(now), start);
+}
+
+void TestMeetingRules::refusedFieldAgreesWithTheServer_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<qint64>("duration");
+    QTest::addColumn<int>("field");
+    const qint64 minute = 60 * 1000;
+    const qint64 day = 24 * 60 * minute;
+    QTest::newRow("usual") << "Weekly" << 30 * minute << int(CMeetingRules::NoField);
+    QTest::newRow("no title") << "" << 30 * minute << int(CMeetingRules::Title);
+    QTest::newRow("blank title") << "   " << 30 * minute << int(CMeetingRules::Title);
+    QTest::newRow("longest title") << QString(128, 'x') << 30 * minute << int(CMeetingRules::NoField);
+    QTest::newRow("blanks around the longest title")
+        << " " + QString(128, 'x') + " " << 30 * minute << int(CMeetingRules::NoField);
+    QTest::newRow("title one too long") << QString(129, 'x') << 30 * minute << int(CMeetingRules::Title);
+    QTest::newRow("240 characters") << QString(240, QChar(0x00e4)) << 30 * minute << int(CMeetingRules::Title);
+    QTest::newRow("no time") << "Weekly" << qint64(0) << int(CMeetingRules::Duration);
+    QTest::newRow("a minute") << "Weekly" << minute << int(CMeetingRules::NoField);
+    QTest::newRow("a whole day") << "Weekly" << day << int(CMeetingRules::NoField);
+    QTest::newRow("25:30") << "Weekly" << day + 90 * minute << int(CMeetingRules::Duration);
+    QTest::newRow("a day and a moment") << "Weekly" << day + 1 << int(CMeetingRules::Duration);
+    QTest::newRow("title before duration") << "" << qint64(-1) << int(CMeetingRules::Title);
+}
+
+// The client's rules are the server's: what they let through is accepted,
+// what they stop would be refused.
+void TestMeetingRules::refusedFieldAgreesWithTheServer()
+{
+    QFETCH(QString, title);
+    QFETCH(qint64, duration);
+    QFETCH(int, field);
+    ucmconferenceRequest meeting;
+    meeting.name = title;
+    meeting.startTime = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
+    meeting.duration = duration;
+    QCOMPARE(int(CMeetingRules::refusedField(meeting)), field);
+
+    confserver::CConfStore store;
+    QVERIFY(store.loadSeed(R"({"users": [{"id": 1, "name": "alice", "password": "Alice2026!"}]})"));
+    const confserver::CResult answer =
+        store.addMeeting(store.issueToken(1), CUCMApiManager::buildPostConferenceJson(meeting));
+    QCOMPARE(answer.isError(), field != CMeetingRules::NoField);
 }
 
 QTEST_MAIN(TestMeetingRules)

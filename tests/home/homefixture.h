@@ -65,6 +65,19 @@ public:
         }
     }
 
+    // The server as after a restart: the same address and the seed's data,
+    // without the sessions of before.
+    bool restartServer(const QByteArray &seed)
+    {
+        const int port = m_server->port();
+        m_server.reset();
+        if (!m_store.loadSeed(seed)) {
+            return false;
+        }
+        m_server = std::make_unique<confserver::CConfServer>(m_store);
+        return m_server->start("127.0.0.1", port);
+    }
+
     confserver::CConfStore &store() { return m_store; }
     confserver::CConfServer &server() { return *m_server; }
 

@@ -1,22 +1,30 @@
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
 #include <QtTest>
 
 #include "statewait.h"
 #include "alertanswerer.h"
 #include "homefixture.h"
 #include "views/conferences/cconferencesdetailpage.h"
+#include "views/conferences/cconferenceitemwidget.h"
+#include "views/conferences/cconferenceslistwidget.h"
 #include "views/conferences/cconferencesmainpage.h"
 #include "views/conferences/cconferencesmyroompage.h"
 #include "views/conferences/cconferencesschedulepage.h"
 #include "views/conferences/cconferencesselectuserpage.h"
 #include "views/conferences/cconferenceswidget.h"
 #include "views/home/chomedlg.h"
+#include "views/login/clogindlg.h"
 
 using kd_app::models::CLoginManager;
 using kd_app::models::CUCMApiManager;
 using kd_app::views::CConferencesWidget;
 using kd_app::views::CHomeDlg;
+using kd_app::views::CLoginDlg;
 
 namespace {
 
@@ -45,6 +53,58 @@ QListWidget *rows()
     return child<QListWidget>(meetings()->mainPage(), "listWidget");
 }
 
+const QString kNoAnswer = QStringLiteral("The server did not answer, please try again later(7).");
+
+// The row of a meeting, or -1.
+int rowOfMeeting(int id)
+{
+    for (int index = 0; index < rows()->count(); ++index) {
+        if (meetings()->mainPage()->listWidget()->rowAt(index)->conference().id == id) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+QAbstractButton *rowButton(int id, const char *name)
+{
+    return child<QPushButton>(meetings()->mainPage()->listWidget()->rowAt(rowOfMeeting(id)), name);
+}
+
+// What the user typed into the schedule form, read back.
+struct CTyped
+{
+    QString title;
+    QString password;
+    QString description;
+    int duration = 0;
+
+    static CTyped of(CConferencesSchedulePage *form)
+    {
+        return {child<QLineEdit>(form, "lineEdit_meetingtitle")->text(),
+                child<QLineEdit>(form, "lineEdit_password")->text(),
+                child<QPlainTextEdit>(form, "plainTextEdit_description")->toPlainText(),
+                child<QSpinBox>(form, "timeEdit_duration")->value()};
+    }
+    bool operator==(const CTyped &other) const
+    {
+        return title == other.title && password == other.password && description == other.description &&
+               duration == other.duration;
+    }
+};
+
+void typeIntoForm(CConferencesSchedulePage *form)
+{
+    QLineEdit *title = child<QLineEdit>(form, "lineEdit_meetingtitle");
+    title->selectAll();
+    QTest::keyClicks(title, "Budget talk");
+    QLineEdit *password = child<QLineEdit>(form, "lineEdit_password");
+    password->clear();
+    QTest::keyClicks(password, "5566");
+    QTest::keyClicks(child<QPlainTextEdit>(form, "plainTextEdit_description"), "Quarter figures");
+    child<QSpinBox>(form, "timeEdit_duration")->setValue(45);
+}
+
 } // namespace
 
 // The native meetings page moving between its pages and asking the local
@@ -63,12 +123,19 @@ private slots:
     void showingAgainReturnsToTheListAndFetches();
     void rowIndexOutsideTheList_data();
     void rowIndexOutsideTheList();
+    void changeWithTheServerStopped_data();
+    void changeWithTheServerStopped();
+    void sessionLostWhileTheServerWasAway();
+    void formNamesTheFieldItWouldBeRefusedFor_data();
+    void formNamesTheFieldItWouldBeRefusedFor();
 
 private:
     // Goes to a page as its button would.
     void open(const QString &page);
+    void stopServer();
 
     CHomeFixture m_fixture;
+    bool m_bServerStopped = false;
 };
 
 void TestConferencesWidget::initTestCase()
@@ -86,6 +153,16 @@ void TestConferencesWidget::init()
 void TestConferencesWidget::cleanup()
 {
     m_fixture.signOut();
+    if (m_bServerStopped) {
+        QVERIFY(m_fixture.restartServer(kSeed));
+        m_bServerStopped = false;
+    }
+}
+
+void TestConferencesWidget::stopServer()
+{
+    m_fixture.server().stop();
+    m_bServerStopped = true;
 }
 
 void TestConferencesWidget::open(const QString &page)
@@ -186,6 +263,118 @@ void TestConferencesWidget::rowIndexOutsideTheList()
     QCOMPARE(joins.count(), 0);
     QCOMPARE(answerer.answered(), 0);
     QCOMPARE(CUCMApiManager::getInstance()->getConferenceList().size(), 2);
+}
+
+void TestConferencesWidget::changeWithTheServerStopped_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("schedule") << "schedule" << QString();
+    QTest::newRow("save an edit") << "save" << QString();
+    QTest::newRow("immediate") << "immediate" << QString();
+    QTest::newRow("delete") << "delete"
+                            << "Are you sure to delete meeting?";
+    QTest::newRow("end") << "end"
+                         << "Are you sure to terminate meeting?";
+}
+
+// With the server gone each change says that it failed, and what the user
+// typed stays; before, the pages stayed without a word.
+void TestConferencesWidget::changeWithTheServerStopped()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, question);
+    CConferencesSchedulePage *form = meetings()->schedulePage();
+    QAbstractButton *button = nullptr;
+    if (action == "schedule") {
+        meetings()->slot_schedule_clicked();
+        typeIntoForm(form);
+        button = child<QPushButton>(form, "pBtn_schedule");
+    } else if (action == "save") {
+        meetings()->slot_Edit_clicked(rowOfMeeting(2));
+        typeIntoForm(form);
+        button = child<QPushButton>(form, "pBtn_schedule");
+    } else if (action == "immediate") {
+        meetings()->slot_MeetingDetail_clicked(rowOfMeeting(2));
+        button = child<QToolButton>(meetings()->detailPage(), "tBtn_callnow");
+    } else if (action == "delete") {
+        button = rowButton(2, "pBtn_delete");
+    } else {
+        button = rowButton(1, "pBtn_end");
+    }
+    QWidget *page = meetings()->currentPage();
+    const CTyped typed = CTyped::of(form);
+
+    stopServer();
+    const QStringList expected = question.isEmpty() ? QStringList{kNoAnswer} : QStringList{question, kNoAnswer};
+    CAlertAnswerer answerer(QMessageBox::Ok, expected.size());
+    button->click();
+    QTRY_COMPARE(answerer.answered(), expected.size());
+    QCOMPARE(answerer.texts(), expected);
+    QCOMPARE(meetings()->currentPage(), page);
+    QVERIFY(CTyped::of(form) == typed);
+    QCOMPARE(rows()->count(), 2);
+    QCOMPARE(CLoginManager::getInstance().getLoginStatus(), kd_app::enums::LoggedIn);
+}
+
+// The server comes back without the sessions it had: the next change takes
+// the user to the login window, which says why.
+void TestConferencesWidget::sessionLostWhileTheServerWasAway()
+{
+    meetings()->slot_schedule_clicked();
+    CConferencesSchedulePage *form = meetings()->schedulePage();
+    typeIntoForm(form);
+    QPushButton *schedule = child<QPushButton>(form, "pBtn_schedule");
+    stopServer();
+    {
+        CAlertAnswerer answerer(QMessageBox::Ok);
+        schedule->click();
+        QTRY_COMPARE(answerer.texts(), QStringList{kNoAnswer});
+    }
+    QVERIFY(m_fixture.restartServer(kSeed));
+    m_bServerStopped = false;
+
+    CAlertAnswerer answerer(QMessageBox::Ok);
+    QSignalSpy added(CUCMApiManager::getInstance(), &CUCMApiManager::signal_addConference_succeed);
+    schedule->click();
+    QTRY_COMPARE(CLoginManager::getInstance().getLoginStatus(), kd_app::enums::NotLogin);
+    QTRY_VERIFY(CLoginDlg::getInstance()->isVisible());
+    QVERIFY(!CHomeDlg::getInstance()->isVisible());
+    QTRY_COMPARE(answerer.texts(), QStringList{"Invalid token(1010).\nPlease sign in again."});
+    QCOMPARE(added.count(), 0);
+}
+
+void TestConferencesWidget::formNamesTheFieldItWouldBeRefusedFor_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<qint64>("heldDuration");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("blank title") << "   " << qint64(-1) << "The meeting title must have 1 to 128 characters.";
+    // Only a meeting made elsewhere can last longer than the editor goes.
+    QTest::newRow("a day and a half") << "Review" << qint64(36 * 60 * 60000)
+                                      << "The duration must be from 00:01 to 24:00.";
+}
+
+// What the server would refuse is said before anything is sent, naming the
+// field; the server's refusal named none.
+void TestConferencesWidget::formNamesTheFieldItWouldBeRefusedFor()
+{
+    QFETCH(QString, title);
+    QFETCH(qint64, heldDuration);
+    QFETCH(QString, text);
+    meetings()->slot_Edit_clicked(rowOfMeeting(2));
+    CConferencesSchedulePage *form = meetings()->schedulePage();
+    child<QLineEdit>(form, "lineEdit_meetingtitle")->setText(title);
+    if (heldDuration >= 0) {
+        form->setDuration(heldDuration);
+    }
+    const size_t sent = m_fixture.server().requestsTo("/meetings/2").size();
+    CAlertAnswerer answerer(QMessageBox::Ok);
+    child<QPushButton>(form, "pBtn_schedule")->click();
+    QTRY_COMPARE(answerer.texts(), QStringList{text});
+    QCOMPARE(meetings()->currentPage(), static_cast<QWidget *>(form));
+    QCOMPARE(child<QLineEdit>(form, "lineEdit_meetingtitle")->text(), title);
+    QCOMPARE(m_fixture.server().requestsTo("/meetings/2").size(), sent);
 }
 
 QTEST_MAIN(TestConferencesWidget)

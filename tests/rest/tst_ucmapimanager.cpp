@@ -7,6 +7,7 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include "closedport.h"
 #include "statewait.h"
 #include "cconfserver.h"
 #include "cconfstore.h"
@@ -33,6 +34,10 @@ private slots:
     void succeeds();
     void faultsNeverHang_data();
     void faultsNeverHang();
+    void changesWithoutAnAnswerAreReported_data();
+    void changesWithoutAnAnswerAreReported();
+    void refusedParametersAreNamed_data();
+    void refusedParametersAreNamed();
     void expiredTokenIsRefreshed();
     void blankTokenOrIdSendsNothing();
     void secondMeetingsQueryWaitsForTheFirst();
@@ -49,6 +54,8 @@ private:
     QString refreshToken(const QString &token);
     // The next request on the route is answered 400 ms late.
     void delayNextReply(const std::string &route);
+    // One of the meeting requests of the meetings pages, sent to url.
+    void sendMeetingRequest(const QString &operation, const QString &url, const ucmconferenceRequest &meeting);
 
     std::unique_ptr<CConfStore> m_store;
     std::unique_ptr<CConfServer> m_server;
@@ -232,6 +239,141 @@ void TestUcmApiManager::faultsNeverHang()
     }
     QCOMPARE(success.count(), 0);
     QCOMPARE(api()->getConferenceList().size(), 3);
+}
+
+void TestUcmApiManager::sendMeetingRequest(const QString &operation, const QString &url,
+                                           const ucmconferenceRequest &meeting)
+{
+    if (operation == "post") {
+        api()->postConference(url, m_token, meeting);
+    } else if (operation == "put") {
+        ucmconferenceRequest edited = meeting;
+        edited.id = 2;
+        edited.numericId = 70002;
+        api()->putConference(url, m_token, edited);
+    } else if (operation == "delete") {
+        api()->deleteConference(url, m_token, "2");
+    } else if (operation == "terminate") {
+        api()->terminateConference(url, m_token, "1");
+    } else {
+        api()->getConferences(url, m_token);
+    }
+}
+
+void TestUcmApiManager::changesWithoutAnAnswerAreReported_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<CFault::Kind>("kind");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("errorCode");
+    QTest::addColumn<QString>("errorText");
+
+    const QString noAnswer = "The server did not answer, please try again later(%1).";
+    const QString unreadable = "The server's answer could not be read, please try again later(%1).";
+    const int none = CUCMApiManager::kNoAnswerErrorCode;
+    const CFault::Kind unused = CFault::Kind::Delay;
+    for (const char *operation : {"post", "put", "delete", "terminate"}) {
+        QTest::addRow("%s, server stopped", operation) << operation << true << unused << 0 << none << noAnswer;
+    }
+    QTest::newRow("post, status 500") << "post" << false << CFault::Kind::Http500 << 0 << 500 << unreadable;
+    QTest::newRow("put, not JSON") << "put" << false << CFault::Kind::NotJson << 0 << 200 << unreadable;
+    QTest::newRow("delete, empty 502") << "delete" << false << CFault::Kind::Status << 502 << 502 << unreadable;
+    QTest::newRow("terminate, dropped") << "terminate" << false << CFault::Kind::Drop << 0 << none << noAnswer;
+    QTest::newRow("post, slower than the limit")
+        << "post" << false << CFault::Kind::Delay << CUCMApiManager::kReplyTimeoutMs + 2000 << none << noAnswer;
+    // The list is asked for again by its timer: no box for each attempt.
+    QTest::newRow("meetings list, server stopped") << "list" << true << unused << 0 << -1 << QString();
+}
+
+// A change the user asked for that gets no answer is reported, so that the
+// page that sent it can say so; before, the user was left without a word.
+void TestUcmApiManager::changesWithoutAnAnswerAreReported()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, stopped);
+    QFETCH(CFault::Kind, kind);
+    QFETCH(int, value);
+    QFETCH(int, errorCode);
+    QFETCH(QString, errorText);
+
+    const QString url = stopped ? QString("http://127.0.0.1:%1").arg(closedPort()) : m_url;
+    if (!stopped) {
+        CFault fault;
+        fault.route = "/meetings";
+        fault.kind = kind;
+        fault.value = value;
+        m_server->addFault(fault);
+    }
+    ucmconferenceRequest meeting;
+    meeting.name = QStringLiteral("Planning");
+    meeting.startTime = QDateTime::currentMSecsSinceEpoch() + 3600000;
+    meeting.duration = 1800000;
+    meeting.userIds = {1};
+    QSignalSpy errors(api(), &CUCMApiManager::signal_ucmapi_error);
+    sendMeetingRequest(operation, url, meeting);
+    if (errorCode < 0) {
+        QTest::qWait(200);
+        QCOMPARE(errors.count(), 0);
+        return;
+    }
+    QTRY_COMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toInt(), errorCode);
+    QCOMPARE(errors.at(0).at(1).toString(), errorText);
+    // Nothing was changed behind the user's back (a slow server would still
+    // carry the change out after the client gave up).
+    if (!stopped && kind != CFault::Kind::Delay) {
+        m_server->clearFaults();
+        QCOMPARE(m_store->meetings(m_token).value.toArray().size(), 3);
+    }
+}
+
+void TestUcmApiManager::refusedParametersAreNamed_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("duration");
+    QTest::addColumn<QList<int>>("userIds");
+    QTest::addColumn<int>("errorCode");
+    QTest::addColumn<QString>("errorText");
+
+    const qint64 halfHour = 1800000;
+    const QString outOfRange = "The parameter exceeds the setting range(%1).\n";
+    const QString invalid = "Invalid parameter(%1).\n";
+    QTest::newRow("240-character title") << "post" << QString(240, QChar('x')) << halfHour << QList<int>{1} << 1021
+                                         << outOfRange + "The meeting name is longer than 128 characters.";
+    QTest::newRow("25:30 long") << "put"
+                                << "Planning" << qint64((25 * 60 + 30) * 60000) << QList<int>{1} << 1021
+                                << outOfRange + "The duration must be longer than 0 and at most 24 hours.";
+    QTest::newRow("blank title") << "post"
+                                 << "  " << halfHour << QList<int>{1} << 1020
+                                 << invalid + "The meeting name is missing.";
+    QTest::newRow("unknown participant") << "put"
+                                         << "Planning" << halfHour << QList<int>{1, 99} << 1020
+                                         << invalid + "Participant 99 is not a user of the organisation.";
+}
+
+// The table's text for these codes says that a value was refused; the
+// server's words after it say which.
+void TestUcmApiManager::refusedParametersAreNamed()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, name);
+    QFETCH(qint64, duration);
+    QFETCH(QList<int>, userIds);
+    QFETCH(int, errorCode);
+    QFETCH(QString, errorText);
+
+    ucmconferenceRequest meeting;
+    meeting.name = name;
+    meeting.startTime = QDateTime::currentMSecsSinceEpoch() + 3600000;
+    meeting.duration = duration;
+    meeting.userIds = userIds;
+    QSignalSpy errors(api(), &CUCMApiManager::signal_ucmapi_error);
+    sendMeetingRequest(operation, m_url, meeting);
+    QTRY_COMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toInt(), errorCode);
+    QCOMPARE(errors.at(0).at(1).toString(), errorText);
 }
 
 QString TestUcmApiManager::refreshToken(const QString &token)

@@ -8,8 +8,10 @@
 namespace {
 
 constexpr int kMinutesPerHour = 60;
-// Three digits of hours: more than any server lets a meeting last.
-constexpr int kLongestMinutes = 999 * kMinutesPerHour + 59;
+constexpr qint64 kMinuteMs = 60 * 1000;
+// The server refuses a meeting of no length and one of more than a day.
+constexpr int kShortestMinutes = 1;
+constexpr int kLongestMinutes = int(kd_app::models::CMeetingRules::kLongestDurationMs / kMinuteMs);
 
 // Hours and minutes with a colon, or digits alone: up to two are hours
 // ("2" is two hours), more end in the minutes as on a clock ("130" is
@@ -45,7 +47,7 @@ int minutesOf(const QString &text)
 CConferencesScheduleDurationEdit::CConferencesScheduleDurationEdit(QWidget *parent)
     : QSpinBox(parent), m_icon(this, QStringLiteral(":/resources/images/conferences/icon_time.png"))
 {
-    setRange(0, kLongestMinutes);
+    setRange(kShortestMinutes, kLongestMinutes);
     // What cannot be read as a duration (an emptied field) gives back the
     // duration it replaced, not zero.
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
@@ -60,7 +62,7 @@ void CConferencesScheduleDurationEdit::updateDpi(double scale)
 
 QString CConferencesScheduleDurationEdit::textFromValue(int minutes) const
 {
-    return kd_app::models::CMeetingRules::durationText(qint64(minutes) * 60000);
+    return kd_app::models::CMeetingRules::durationText(qint64(minutes) * kMinuteMs);
 }
 
 int CConferencesScheduleDurationEdit::valueFromText(const QString &text) const
@@ -78,25 +80,26 @@ QValidator::State CConferencesScheduleDurationEdit::validate(QString &text, int 
     }
     const int minutes = minutesOf(text);
     if (minutes < 0) {
-        // Up to three digits may still become hours with a colon ("999"
-        // on the way to "999:00"); anything else that does not read as a
-        // duration is refused as it is typed.
+        // Up to three digits may still become hours once a colon follows;
+        // anything else that does not read as a duration is refused as it
+        // is typed.
         const bool hoursSoFar = match.capturedStart(2) < 0 && match.captured(1).size() <= 3;
         const bool empty = match.captured(1).isEmpty() && match.captured(3).isEmpty();
         return hoursSoFar || empty ? QValidator::Intermediate : QValidator::Invalid;
     }
-    if (minutes > kLongestMinutes) {
-        return QValidator::Invalid;
-    }
+    // Outside the range is kept while typing ("00:0" on the way to "00:05")
+    // and brought to its nearer end when the field is left: the user sees
+    // the limit instead of a key that does nothing.
     const bool whole = !match.captured(1).isEmpty() && match.captured(3).size() == 2;
-    return whole ? QValidator::Acceptable : QValidator::Intermediate;
+    const bool inRange = minutes >= minimum() && minutes <= maximum();
+    return whole && inRange ? QValidator::Acceptable : QValidator::Intermediate;
 }
 
 void CConferencesScheduleDurationEdit::fixup(QString &text) const
 {
     const int minutes = minutesOf(text);
     if (minutes >= 0) {
-        text = textFromValue(minutes);
+        text = textFromValue(qBound(minimum(), minutes, maximum()));
     }
 }
 

@@ -4,12 +4,12 @@
 
 #include "views/conferences/cconferenceseditoricon.h"
 
-// The schedule page's duration editor: hours and minutes as "HH:mm", where
-// the hours go on past 23 (a time-of-day editor stops at 23:59, so a meeting
-// of a day or more could be neither made nor shown). Its value is in minutes;
+// The schedule page's duration editor: hours and minutes as "HH:mm", from
+// 00:01 to 24:00, as long as the server lets a meeting last (a time-of-day
+// editor stops at 23:59, short of a whole day). Its value is in minutes;
 // the arrows step the hours while the cursor is in them, else the minutes.
 // A duration typed without its colon or with a part missing ("2400", "1:5")
-// is completed when the field is left.
+// is completed when the field is left, one out of range brought within it.
 class CConferencesScheduleDurationEdit : public QSpinBox
 {
     Q_OBJECT

@@ -25,6 +25,8 @@ CConferencesSchedulePage::CConferencesSchedulePage(QWidget *parent)
 {
     m_pUi->setupUi(this);
     m_pUi->tableView->initView();
+    // A longer title would only be refused by the server.
+    m_pUi->lineEdit_meetingtitle->setMaxLength(CMeetingRules::kLongestTitle);
     m_pUi->lineEdit_password->setValidator(
         new QRegExpValidator(QRegExp(QStringLiteral("^[0-9]{0,12}$"), Qt::CaseSensitive), m_pUi->lineEdit_password));
     m_pUi->dateEdit->setCalendarWidget(m_pCalendar.get());

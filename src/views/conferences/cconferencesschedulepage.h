@@ -77,7 +77,7 @@ private:
     std::unique_ptr<CConferencesScheduleCalendar> m_pCalendar;
     int m_nMode = NewMeeting;
     int m_nConferenceId = 0;
-    // A duration of a day or more, which the duration editor cannot show; it
-    // is what the page gives back until the user changes the editor.
+    // The duration as the meeting came, parts of a minute included; it is
+    // what the page gives back until the user changes the editor.
     qint64 m_nHeldDuration = -1;
 };

@@ -26,6 +26,13 @@ using models::CLoginManager;
 using models::CMeetingRules;
 using models::CUCMApiManager;
 
+namespace {
+
+// The shortest duration the schedule form's editor offers.
+constexpr qint64 kShortestDurationMs = 60 * 1000;
+
+} // namespace
+
 CConferencesWidget::CConferencesWidget(QWidget *parent)
     : CBaseWgt(parent), m_pUi(std::make_unique<Ui::CConferencesWidget>())
 {
@@ -277,30 +284,54 @@ ucmconferenceRequest CConferencesWidget::requestFromSchedulePage() const
     return request;
 }
 
-void CConferencesWidget::addConference()
+void CConferencesWidget::addConference(const ucmconferenceRequest &request)
 {
     const CLoginManager &login = CLoginManager::getInstance();
-    CUCMApiManager::getInstance()->postConference(login.getServerUrl(), login.getLoginToken(),
-                                                  requestFromSchedulePage());
+    CUCMApiManager::getInstance()->postConference(login.getServerUrl(), login.getLoginToken(), request);
 }
 
-void CConferencesWidget::putConference()
+void CConferencesWidget::putConference(ucmconferenceRequest request)
 {
-    ucmconferenceRequest request = requestFromSchedulePage();
     request.id = m_pSchedulePage->getConferenceId();
     request.numericId = m_pSchedulePage->getNumericId();
     const CLoginManager &login = CLoginManager::getInstance();
     CUCMApiManager::getInstance()->putConference(login.getServerUrl(), login.getLoginToken(), request);
 }
 
+QString CConferencesWidget::refusalText(int field) const
+{
+    switch (field) {
+    case CMeetingRules::Title:
+        return tr("The meeting title must have 1 to %1 characters.").arg(CMeetingRules::kLongestTitle);
+    case CMeetingRules::Duration:
+        return tr("The duration must be from %1 to %2.")
+            .arg(CMeetingRules::durationText(kShortestDurationMs),
+                 CMeetingRules::durationText(CMeetingRules::kLongestDurationMs));
+    default:
+        return QString();
+    }
+}
+
 void CConferencesWidget::slot_addputConference_begin()
 {
     const int mode = m_pSchedulePage->getMode();
     KD_LOG << "mode:" << mode;
+    if (mode != CConferencesSchedulePage::NewMeeting && mode != CConferencesSchedulePage::EditMeeting) {
+        return;
+    }
+    const ucmconferenceRequest request = requestFromSchedulePage();
+    // Said here, naming the field, rather than by the server's refusal,
+    // which names none; the form stays as written.
+    const int field = CMeetingRules::refusedField(request);
+    if (field != CMeetingRules::NoField) {
+        KD_LOG << "refused field:" << field;
+        AlertDlg::information(this, tr("Prompt"), refusalText(field));
+        return;
+    }
     if (mode == CConferencesSchedulePage::NewMeeting) {
-        addConference();
-    } else if (mode == CConferencesSchedulePage::EditMeeting) {
-        putConference();
+        addConference(request);
+    } else {
+        putConference(request);
     }
 }
 

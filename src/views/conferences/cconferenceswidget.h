@@ -100,9 +100,11 @@ private:
     void startConferenceNow(const ucmconferenceData &meeting);
     void confirmDeleteConference(const QString &id);
     void confirmTerminateConference(const QString &id);
-    void addConference();
-    void putConference();
+    void addConference(const ucmconferenceRequest &request);
+    void putConference(ucmconferenceRequest request);
     ucmconferenceRequest requestFromSchedulePage() const;
+    // What the user is told of a schedule-form field the server would refuse.
+    QString refusalText(int field) const;
     QString myRoomNumber() const;
     int signedInUserId() const;
 

@@ -522,11 +522,11 @@ void CHomeDlg::slotP2pCall(QString number, QString password, bool isAudioOnly, Q
 void CHomeDlg::slot_ucmapi_error(int errorCode, QString errorInfo)
 {
     KD_LOG << "errorCode:" << errorCode << "errorInfo:" << errorInfo;
+    const QString text = errorInfo.arg(errorCode);
     if (errorCode == 1010) {
-        CLoginManager::getInstance().updateLoginToken(true);
+        CLoginManager::getInstance().updateLoginToken(true, text);
         return;
     }
-    const QString text = errorInfo.arg(errorCode);
     // The meetings are fetched every 15 s: a server that keeps failing must
     // not pile up one box per attempt behind the one the user has not
     // answered yet.

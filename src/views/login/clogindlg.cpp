@@ -15,6 +15,7 @@
 #include "models/clinguist.h"
 #include "models/cloginmanager.h"
 #include "models/curljoinconfargsparser.h"
+#include "views/base/alertdlg.h"
 #include "views/base/cdisplayscale.h"
 #include "views/base/cwaitingdlg.h"
 #include "views/cmaindlgmanager.h"
@@ -124,6 +125,7 @@ CLoginDlg::CLoginDlg(QWidget *parent)
     CLoginManager *loginManager = &CLoginManager::getInstance();
     connect(loginManager, &CLoginManager::loginProgressChanged, this, &CLoginDlg::onLoginProgressChanged);
     connect(loginManager, &CLoginManager::loginStatusChanged, this, &CLoginDlg::slotOnLoginStatusChanged);
+    connect(loginManager, &CLoginManager::sigSessionEnded, this, &CLoginDlg::slotOnSessionEnded);
     connect(models::CLinguist::getInstance(), &models::CLinguist::sigLanguageChanged, this,
             &CLoginDlg::slotOnLanguageChanged);
     connect(m_pUi->m_pBtnSetting, &QPushButton::clicked, this, &CLoginDlg::slotOnBtnSetting);
@@ -228,6 +230,14 @@ void CLoginDlg::slotOnLoginStatusChanged(enums::LoginStatus loginStatus)
     } else {
         CWaitingDlg::getInstance()->hide();
     }
+}
+
+void CLoginDlg::slotOnSessionEnded(const QString &reason)
+{
+    KD_LOG << "reason:" << reason;
+    // Not modal: the user may sign in again at once.
+    const QString again = tr("Please sign in again.");
+    AlertDlg::informationNonModal(this, tr("Prompt"), reason.isEmpty() ? again : reason + QLatin1Char('\n') + again);
 }
 
 void CLoginDlg::slotOnTimerDelayHandle4WinShow()
