@@ -6,8 +6,7 @@
 
 #include <httplib.h>
 
-#include <QBuffer>
-#include <QImageReader>
+#include <QImage>
 #include <QJsonObject>
 
 #include "cavatarimage.h"
@@ -84,25 +83,14 @@ qint64 numberParam(const httplib::Request &request, const char *name)
     return QString::fromStdString(request.get_param_value(name)).toLongLong();
 }
 
-// "image/png" or "image/jpeg" for a picture of those kinds, whatever the
-// upload says it is; empty for anything else. *tooLarge tells a picture
-// larger than a page should decode, from its header alone.
-QByteArray pictureType(const QByteArray &bytes, bool *tooLarge)
+// "png" or "jpeg" for a picture of those kinds, whatever the upload says
+// it is; empty for anything else.
+QByteArray pictureKind(const QByteArray &bytes)
 {
-    QByteArray type;
     if (bytes.startsWith("\x89PNG\r\n\x1a\n")) {
-        type = "png";
-    } else if (bytes.startsWith("\xff\xd8\xff")) {
-        type = "jpeg";
-    } else {
-        return QByteArray();
+        return "png";
     }
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer, type);
-    const QSize size = reader.size();
-    *tooLarge = size.width() > CAvatarImage::kMaxSide || size.height() > CAvatarImage::kMaxSide;
-    return size.isValid() && !size.isEmpty() ? "image/" + type : QByteArray();
+    return bytes.startsWith("\xff\xd8\xff") ? "jpeg" : QByteArray();
 }
 
 void sendUploadRefusal(httplib::Response &response, int status)
@@ -114,6 +102,10 @@ void sendUploadRefusal(httplib::Response &response, int status)
     case 422:
         sendError(response, codes::kOutOfRange,
                   QStringLiteral("The picture is larger than %1 x %1 pixels").arg(CAvatarImage::kMaxSide));
+        break;
+    case 507:
+        sendError(response, codes::kOutOfRange,
+                  QStringLiteral("The server holds all the background pictures it may, try again later"));
         break;
     default:
         sendError(response, codes::kInvalidParameter, QStringLiteral("The upload is not a PNG or JPEG picture"));
@@ -142,16 +134,30 @@ int readUpload(const httplib::Request &request, CWhiteboards &boards, int meetin
     if (file->body.size() > CWhiteboards::kMaxPictureBytes) {
         return 413;
     }
-    bool tooLarge = false;
-    const QByteArray type = pictureType(file->body, &tooLarge);
-    if (type.isEmpty()) {
-        return 400;
+    const QByteArray kind = pictureKind(file->body);
+    QImage image;
+    const CAvatarImage::Decoded decoded =
+        kind.isEmpty() ? CAvatarImage::Decoded::NotAPicture : CAvatarImage::decode(file->body, &image);
+    if (decoded != CAvatarImage::Decoded::Picture) {
+        return decoded == CAvatarImage::Decoded::TooLarge ? 422 : 400;
     }
-    if (tooLarge) {
-        return 422;
+    // The board keeps the picture, not the bytes sent: whatever rides along
+    // in them (padding, other chunks, trailing data) is not kept or served.
+    const QByteArray kept = CAvatarImage::encoded(image, kind);
+    if (kept.size() > CWhiteboards::kMaxPictureBytes) {
+        return 413;
     }
-    boards.setPicture(meeting, file->body, type);
-    return 200;
+    return boards.setPicture(meeting, kept, "image/" + kind) ? 200 : 507;
+}
+
+// A change makes the board when there is none. One that came after its
+// meeting ended, between the token's check and the change, made it anew: it
+// goes again, or it would stay for good.
+void dropIfEnded(CConfStore &store, CWhiteboards &boards, int meeting)
+{
+    if (!store.isMeetingRunning(meeting)) {
+        boards.drop(meeting);
+    }
 }
 
 } // namespace
@@ -192,6 +198,13 @@ void CAcsRoutes::install(httplib::Server &server, CConfStore &store, CWhiteboard
         }
         handle(grant);
     };
+    const auto changing = [&store, &boards, withGrant](const httplib::Request &request, httplib::Response &response,
+                                                       const std::function<void(const CAcsGrant &)> &handle) {
+        withGrant(request, response, [&](const CAcsGrant &grant) {
+            handle(grant);
+            dropIfEnded(store, boards, grant.meetingNumber);
+        });
+    };
 
     // ?since=revision&epoch=...&wait=ms: what changed since that revision,
     // answered at once when something did, else at the next change or
@@ -206,11 +219,11 @@ void CAcsRoutes::install(httplib::Server &server, CConfStore &store, CWhiteboard
             const QString jwt = jwtOf(request);
             // A waiting page holds its connection's worker: the HTTP library
             // answers on the thread that runs the handler. Waits are counted
-            // per token and on the whole, so that they leave workers for
-            // everybody else, and a poll answered at once beyond them ends its
-            // connection, whose worker would otherwise wait on it for the
-            // client's next request.
-            const qint64 wait = waitMs > 0 ? boards.beginWait(jwt) : -1;
+            // per user, per meeting and on the whole, so that they leave
+            // workers for everybody else, and a poll answered at once beyond
+            // them ends its connection, whose worker would otherwise wait on
+            // it for the client's next request.
+            const qint64 wait = waitMs > 0 ? boards.beginWait(grant.meetingNumber, grant.userId) : -1;
             if (wait == 0) {
                 endConnectionAfterAnswer(request);
                 sendError(response, codes::kTooManyAttempts, QStringLiteral("Too many pages wait, ask again later"));
@@ -229,34 +242,37 @@ void CAcsRoutes::install(httplib::Server &server, CConfStore &store, CWhiteboard
                     return;
                 }
             }
+            QJsonObject board = boards.board(grant.meetingNumber, since, epoch, numberParam(request, "after"));
+            // A page whose wait a newer one of its user ended waits a little
+            // before it asks again, or the user's pages would take turns
+            // answering each other without pause.
             if (wait > 0 && boards.wasEnded(wait)) {
                 endConnectionAfterAnswer(request);
+                board["superseded"] = true;
             }
-            sendResult(response,
-                       CResult::ok(boards.board(grant.meetingNumber, since, epoch, numberParam(request, "after"))));
+            sendResult(response, CResult::ok(board));
         });
     });
-    server.Post("/acs/strokes", [&boards, withGrant](const httplib::Request &request, httplib::Response &response) {
-        withGrant(request, response, [&](const CAcsGrant &grant) {
-            sendResult(response, boards.addStroke(grant.meetingNumber, grant.participant(),
-                                                  QByteArray::fromStdString(request.body)));
+    server.Post("/acs/strokes", [&boards, changing](const httplib::Request &request, httplib::Response &response) {
+        changing(request, response, [&](const CAcsGrant &grant) {
+            sendResult(response, boards.addStroke(grant, QByteArray::fromStdString(request.body)));
         });
     });
-    server.Post("/acs/undo", [&boards, withGrant](const httplib::Request &request, httplib::Response &response) {
-        withGrant(request, response, [&](const CAcsGrant &grant) {
+    server.Post("/acs/undo", [&boards, changing](const httplib::Request &request, httplib::Response &response) {
+        changing(request, response, [&](const CAcsGrant &grant) {
             sendResult(response, boards.undo(grant.meetingNumber, grant.participant()));
         });
     });
-    server.Post("/acs/clear", [&boards, withGrant](const httplib::Request &request, httplib::Response &response) {
-        withGrant(request, response,
-                  [&](const CAcsGrant &grant) { sendResult(response, boards.clear(grant.meetingNumber)); });
+    server.Post("/acs/clear", [&boards, changing](const httplib::Request &request, httplib::Response &response) {
+        changing(request, response,
+                 [&](const CAcsGrant &grant) { sendResult(response, boards.clear(grant.meetingNumber)); });
     });
-    server.Post("/acs/start", [&boards, withGrant](const httplib::Request &request, httplib::Response &response) {
-        withGrant(request, response,
-                  [&](const CAcsGrant &grant) { sendResult(response, boards.start(grant.meetingNumber)); });
+    server.Post("/acs/start", [&boards, changing](const httplib::Request &request, httplib::Response &response) {
+        changing(request, response,
+                 [&](const CAcsGrant &grant) { sendResult(response, boards.start(grant.meetingNumber)); });
     });
-    server.Put("/acs/background", [&boards, withGrant](const httplib::Request &request, httplib::Response &response) {
-        withGrant(request, response, [&](const CAcsGrant &grant) {
+    server.Put("/acs/background", [&boards, changing](const httplib::Request &request, httplib::Response &response) {
+        changing(request, response, [&](const CAcsGrant &grant) {
             sendResult(response, boards.setBackground(grant.meetingNumber, QByteArray::fromStdString(request.body)));
         });
     });
@@ -284,6 +300,7 @@ void CAcsRoutes::install(httplib::Server &server, CConfStore &store, CWhiteboard
         CBackgroundUpload upload;
         upload.cookieJwt = jwt;
         upload.status = readUpload(request, boards, grant.meetingNumber, &upload);
+        dropIfEnded(store, boards, grant.meetingNumber);
         boards.recordUpload(upload);
         if (upload.status != 200) {
             sendUploadRefusal(response, upload.status);

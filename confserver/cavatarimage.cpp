@@ -1,5 +1,7 @@
 #include "cavatarimage.h"
 
+#include <mutex>
+
 #include <QBuffer>
 #include <QColor>
 #include <QImageReader>
@@ -10,15 +12,6 @@ namespace confserver {
 namespace {
 
 constexpr int kSide = 96;
-
-QByteArray encode(const QImage &image)
-{
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 90);
-    return data;
-}
 
 } // namespace
 
@@ -37,7 +30,7 @@ QByteArray CAvatarImage::jpeg(int userId, const QString &colour)
     painter.drawEllipse(QRectF(kSide * 0.3, kSide * 0.15, kSide * 0.4, kSide * 0.4));
     painter.drawEllipse(QRectF(kSide * 0.12, kSide * 0.6, kSide * 0.76, kSide * 0.7));
     painter.end();
-    return encode(image);
+    return encoded(image, "jpeg");
 }
 
 CAvatarImage::Decoded CAvatarImage::decode(const QByteArray &data, QImage *image)
@@ -53,7 +46,12 @@ CAvatarImage::Decoded CAvatarImage::decode(const QByteArray &data, QImage *image
     if (size.width() > kMaxSide || size.height() > kMaxSide) {
         return Decoded::TooLarge;
     }
+    // A picture of the largest size takes 64 MiB while it is decoded: one
+    // at a time, whoever many upload at once.
+    static std::mutex decoding;
+    std::unique_lock<std::mutex> lock(decoding);
     QImage decoded = reader.read();
+    lock.unlock();
     if (decoded.isNull()) {
         return Decoded::NotAPicture;
     }
@@ -65,7 +63,20 @@ QByteArray CAvatarImage::jpeg(const QImage &image)
 {
     const int side = qMin(image.width(), image.height());
     const QImage square = image.copy((image.width() - side) / 2, (image.height() - side) / 2, side, side);
-    return encode(square.convertToFormat(QImage::Format_RGB32));
+    return encoded(square.convertToFormat(QImage::Format_RGB32), "jpeg");
+}
+
+QByteArray CAvatarImage::encoded(const QImage &image, const QByteArray &kind)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    if (kind == "png") {
+        image.save(&buffer, "PNG");
+    } else {
+        image.save(&buffer, "JPG", 90);
+    }
+    return data;
 }
 
 } // namespace confserver

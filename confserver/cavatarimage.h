@@ -6,7 +6,8 @@
 
 namespace confserver {
 
-// The JPEG pictures the server hands out as avatars.
+// The pictures the server takes and hands out: avatars as JPEG, and
+// uploads decoded and written anew.
 class CAvatarImage
 {
 public:
@@ -25,6 +26,8 @@ public:
     static Decoded decode(const QByteArray &data, QImage *image);
     // An uploaded picture, cut to a square and stored as JPEG.
     static QByteArray jpeg(const QImage &image);
+    // A decoded picture written anew, in "png" or "jpeg".
+    static QByteArray encoded(const QImage &image, const QByteArray &kind);
 };
 
 } // namespace confserver

@@ -173,8 +173,9 @@ CConfServer::CConfServer(CConfStore &store, bool tls, const std::string &certPat
     m_passwordGuesses = std::make_unique<CAttemptLimiter>();
     m_anonymousFeedbacks =
         std::make_unique<CAttemptLimiter>(m_limits.anonymousFeedbacks, m_limits.anonymousFeedbackWindow);
-    m_whiteboards = std::make_unique<CWhiteboards>();
+    m_whiteboards = std::make_shared<CWhiteboards>();
     m_whiteboards->setWorkers(m_limits.maxWorkers);
+    m_store.attachBoards(m_whiteboards);
     installRoutes();
 }
 

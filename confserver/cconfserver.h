@@ -130,7 +130,9 @@ private:
     std::unique_ptr<CConnectionGuard> m_guard;
     std::unique_ptr<CAttemptLimiter> m_passwordGuesses;
     std::unique_ptr<CAttemptLimiter> m_anonymousFeedbacks;
-    std::unique_ptr<CWhiteboards> m_whiteboards;
+    // Shared with the store, which drops a meeting's board when the meeting
+    // ends, for as long as the server lives.
+    std::shared_ptr<CWhiteboards> m_whiteboards;
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     std::atomic<bool> m_bListenEnded{false};

@@ -13,6 +13,7 @@
 
 #include "cavatarimage.h"
 #include "cjsonbody.h"
+#include "cwhiteboards.h"
 
 namespace confserver {
 
@@ -33,8 +34,6 @@ const QString kScheduled = QStringLiteral("SCHEDULED");
 const QString kEnded = QStringLiteral("ENDED");
 // Longest meeting name, and longest name a participant may give.
 constexpr int kMaxNameLength = 128;
-// Whiteboard tokens of ended meetings are dropped once this many were handed out.
-constexpr size_t kAcsTokensBeforePrune = 4096;
 const QString kSpecialCharacters = QStringLiteral("~!@#$%^&*()_+-=.,?");
 const QString kPrintableSigns = QStringLiteral("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
 constexpr int kLocalRuleMinLength = 4;
@@ -139,6 +138,11 @@ bool isRunning(const QJsonObject &meeting)
     return status == kOngoing || status == kLaunching;
 }
 
+QString deviceKey(const CAcsGrant &grant)
+{
+    return QStringLiteral("%1/%2/%3").arg(grant.userId).arg(grant.meetingNumber).arg(grant.deviceId);
+}
+
 bool isFixedRoom(int number)
 {
     return number >= kFirstFixedRoom && number <= kLastFixedRoom;
@@ -193,12 +197,18 @@ bool CConfStore::loadSeed(const QByteArray &json, QString *error)
     m_users.clear();
     m_avatars.clear();
     m_contacts.clear();
+    for (const auto &meeting : m_meetings) {
+        dropBoards(meeting.second);
+    }
     m_meetings.clear();
     m_roomParticipants.clear();
     m_tokens.clear();
+    m_tokensByAge.clear();
     m_sipRegistrations.clear();
     m_userTokens.clear();
     m_acsTokens.clear();
+    m_signInAcsTokens.clear();
+    m_deviceAcsTokens.clear();
     const qint64 now = nowMs();
     for (const QJsonValue &value : seed.value("users").toArray()) {
         QJsonObject user = value.toObject();
@@ -268,21 +278,61 @@ QString CConfStore::newToken(int userId)
         c = char(QRandomGenerator::system()->bounded(256));
     }
     const QString token = QString::fromLatin1(random.toHex());
-    m_tokens[token] = CTokenState{userId, false, nowMs()};
+    const qint64 now = nowMs();
     // An account signed in on more devices than anybody has loses its
-    // oldest sign-in, so that the account's online state stays cheap to tell.
-    std::vector<QString> &own = m_userTokens[userId];
-    if (own.size() >= size_t(kSessionsPerUser)) {
-        m_tokens.erase(own.front());
-        own.erase(own.begin());
+    // oldest sign-in, so that the account's sign-ins stay few.
+    const auto own = m_userTokens.find(userId);
+    if (own != m_userTokens.end() && own->second.size() >= size_t(kSessionsPerUser)) {
+        forgetToken(own->second.front());
     }
-    own.push_back(token);
-    // Every sign-in adds a token: old ones go now and then, so a server
-    // that runs for weeks neither grows nor slows down.
-    if (++m_tokensSincePrune >= 256) {
-        forgetOldTokens();
-    }
+    m_tokens[token] = CTokenState{userId, false, now};
+    m_tokensByAge.emplace(now, token);
+    m_userTokens[userId].push_back(token);
+    // Every sign-in adds a token: those past their renewal go, oldest
+    // first, so a server that runs for weeks neither grows nor slows down.
+    forgetOldTokens();
     return token;
+}
+
+void CConfStore::forgetToken(QString token)
+{
+    const auto found = m_tokens.find(token);
+    if (found == m_tokens.end()) {
+        return;
+    }
+    m_tokensByAge.erase({found->second.issuedMs, token});
+    std::vector<QString> &own = m_userTokens[found->second.userId];
+    own.erase(std::remove(own.begin(), own.end(), token), own.end());
+    if (own.empty()) {
+        m_userTokens.erase(found->second.userId);
+    }
+    m_tokens.erase(found);
+    // Whiteboard tokens live no longer than the sign-in they were issued for.
+    const auto boards = m_signInAcsTokens.find(token);
+    if (boards == m_signInAcsTokens.end()) {
+        return;
+    }
+    const std::deque<QString> jwts = boards->second;
+    for (const QString &jwt : jwts) {
+        forgetAcsToken(jwt);
+    }
+}
+
+bool CConfStore::isOnline(int userId) const
+{
+    // Sign-ins are kept in the order they were made: the newest one not
+    // ended by hand tells whether any is live.
+    const auto own = m_userTokens.find(userId);
+    if (own == m_userTokens.end()) {
+        return false;
+    }
+    for (auto token = own->second.rbegin(); token != own->second.rend(); ++token) {
+        const CTokenState &state = m_tokens.at(*token);
+        if (!state.expired) {
+            return isLive(state);
+        }
+    }
+    return false;
 }
 
 bool CConfStore::isLive(const CTokenState &state) const
@@ -292,16 +342,9 @@ bool CConfStore::isLive(const CTokenState &state) const
 
 void CConfStore::forgetOldTokens()
 {
-    m_tokensSincePrune = 0;
     const qint64 oldest = nowMs() - m_tokenLifetimeMs - m_tokenRenewalMs;
-    for (auto token = m_tokens.begin(); token != m_tokens.end();) {
-        if (token->second.issuedMs >= oldest) {
-            ++token;
-            continue;
-        }
-        std::vector<QString> &own = m_userTokens[token->second.userId];
-        own.erase(std::remove(own.begin(), own.end(), token->first), own.end());
-        token = m_tokens.erase(token);
+    while (!m_tokensByAge.empty() && m_tokensByAge.begin()->first < oldest) {
+        forgetToken(m_tokensByAge.begin()->second);
     }
 }
 
@@ -422,8 +465,34 @@ bool CConfStore::setMeetingStatus(int meetingId, const QString &status)
     found->second["status"] = status;
     if (!isRunning(found->second)) {
         found->second.remove("participants");
+        dropBoards(found->second);
     }
     return true;
+}
+
+bool CConfStore::isMeetingRunning(int meetingNumber)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const int meetingId = meetingIdByNumber(meetingNumber);
+    return meetingId && isRunning(m_meetings.at(meetingId));
+}
+
+void CConfStore::attachBoards(const std::shared_ptr<CWhiteboards> &boards)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_boards.erase(std::remove_if(m_boards.begin(), m_boards.end(),
+                                  [](const std::weak_ptr<CWhiteboards> &kept) { return kept.expired(); }),
+                   m_boards.end());
+    m_boards.push_back(boards);
+}
+
+void CConfStore::dropBoards(const QJsonObject &meeting)
+{
+    for (const std::weak_ptr<CWhiteboards> &kept : m_boards) {
+        if (const std::shared_ptr<CWhiteboards> boards = kept.lock()) {
+            boards->drop(meeting.value("numericId").toInt());
+        }
+    }
 }
 
 int CConfStore::firstUserId()
@@ -490,14 +559,7 @@ QJsonObject CConfStore::userJson(const QJsonObject &stored) const
 QJsonObject CConfStore::contactJson(int contactId, int ownerId, int userId) const
 {
     const QJsonObject &user = m_users.at(userId);
-    bool online = false;
-    const auto own = m_userTokens.find(userId);
-    if (own != m_userTokens.end()) {
-        for (const QString &token : own->second) {
-            const auto state = m_tokens.find(token);
-            online = online || (state != m_tokens.end() && isLive(state->second));
-        }
-    }
+    const bool online = isOnline(userId);
     QJsonObject contact;
     contact["id"] = contactId;
     contact["name"] = user.value("displayName").toString();
@@ -719,6 +781,14 @@ CResult CConfStore::addMeeting(const QString &token, const QByteArray &body)
     if (check.isError()) {
         return check;
     }
+    const auto organised = std::count_if(m_meetings.begin(), m_meetings.end(), [userId](const auto &entry) {
+        return entry.second.value("applicantId").toInt() == userId && entry.second.value("status").toString() != kEnded;
+    });
+    if (organised >= kMeetingsPerUser) {
+        return CResult::error(
+            codes::kOutOfRange,
+            QStringLiteral("You organise %1 meetings that have not ended, as many as one may").arg(kMeetingsPerUser));
+    }
     const int id = m_nextMeetingId++;
     meeting["id"] = id;
     meeting["numericId"] = allocateMeetingNumber();
@@ -803,6 +873,7 @@ CResult CConfStore::terminateMeeting(const QString &token, const QString &id)
     }
     meeting["status"] = kEnded;
     meeting.remove("participants");
+    dropBoards(meeting);
     return CResult::empty();
 }
 
@@ -913,6 +984,23 @@ CResult CConfStore::acsToken(const QString &token, const QString &number, const 
     if (!isMember(m_meetings.at(meetingId), userId)) {
         return CResult::error(codes::kNoPermission, QStringLiteral("Not a member of this meeting"));
     }
+    const CAcsGrant grant{userId, meetingNumber, deviceId};
+    QJsonObject reply;
+    reply["internalEdgeIp"] = QStringLiteral("127.0.0.1");
+    reply["externalEdgeIp"] = QStringLiteral("127.0.0.1");
+    const auto given = m_deviceAcsTokens.find(deviceKey(grant));
+    if (given != m_deviceAcsTokens.end()) {
+        const CAcsTokenState &state = m_acsTokens.at(given->second);
+        if (state.issuer == token && isAcsLive(state)) {
+            reply["acsJsonWebToken"] = given->second;
+            return CResult::ok(reply);
+        }
+        forgetAcsToken(given->second);
+    }
+    std::deque<QString> &issued = m_signInAcsTokens[token];
+    if (issued.size() >= size_t(kAcsTokensPerSignIn)) {
+        forgetAcsToken(issued.front());
+    }
     const QJsonObject claims{{"sub", userId}, {"conf", meetingNumber}, {"dev", deviceId}, {"iat", nowMs() / 1000}};
     const QByteArray payload = QJsonDocument(claims).toJson(QJsonDocument::Compact);
     const QByteArray header = QByteArrayLiteral(R"({"alg":"HS256","typ":"JWT"})");
@@ -920,14 +1008,10 @@ CResult CConfStore::acsToken(const QString &token, const QString &number, const 
     const QByteArray signedPart = header.toBase64(base64) + '.' + payload.toBase64(base64);
     const QByteArray signature = QCryptographicHash::hash(signedPart + token.toUtf8(), QCryptographicHash::Sha256);
     const QString jwt = QString::fromLatin1(signedPart + '.' + signature.toBase64(base64));
-    if (m_acsTokens.size() >= kAcsTokensBeforePrune) {
-        forgetEndedAcsTokens();
-    }
-    m_acsTokens[jwt] = CAcsTokenState{CAcsGrant{userId, meetingNumber, deviceId}, token, false};
-    QJsonObject reply;
+    m_acsTokens[jwt] = CAcsTokenState{grant, token, false};
+    m_signInAcsTokens[token].push_back(jwt);
+    m_deviceAcsTokens[deviceKey(grant)] = jwt;
     reply["acsJsonWebToken"] = jwt;
-    reply["internalEdgeIp"] = QStringLiteral("127.0.0.1");
-    reply["externalEdgeIp"] = QStringLiteral("127.0.0.1");
     return CResult::ok(reply);
 }
 
@@ -966,11 +1050,30 @@ bool CConfStore::isAcsLive(const CAcsTokenState &state) const
            isMember(m_meetings.at(meetingId), state.grant.userId);
 }
 
-void CConfStore::forgetEndedAcsTokens()
+void CConfStore::forgetAcsToken(QString jwt)
 {
-    for (auto token = m_acsTokens.begin(); token != m_acsTokens.end();) {
-        token = isAcsLive(token->second) ? std::next(token) : m_acsTokens.erase(token);
+    const auto found = m_acsTokens.find(jwt);
+    if (found == m_acsTokens.end()) {
+        return;
     }
+    const auto device = m_deviceAcsTokens.find(deviceKey(found->second.grant));
+    if (device != m_deviceAcsTokens.end() && device->second == jwt) {
+        m_deviceAcsTokens.erase(device);
+    }
+    const auto issued = m_signInAcsTokens.find(found->second.issuer);
+    if (issued != m_signInAcsTokens.end()) {
+        issued->second.erase(std::remove(issued->second.begin(), issued->second.end(), jwt), issued->second.end());
+        if (issued->second.empty()) {
+            m_signInAcsTokens.erase(issued);
+        }
+    }
+    m_acsTokens.erase(found);
+}
+
+int CConfStore::acsTokenCount()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return int(m_acsTokens.size());
 }
 
 CResult CConfStore::features()
@@ -1026,9 +1129,7 @@ CResult CConfStore::refreshUser(const QString &token)
     }
     QString current = token;
     if (!isLive(m_tokens.at(token))) {
-        m_tokens.erase(token);
-        std::vector<QString> &own = m_userTokens[userId];
-        own.erase(std::remove(own.begin(), own.end(), token), own.end());
+        forgetToken(token);
         current = newToken(userId);
     }
     QJsonObject reply;

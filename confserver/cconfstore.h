@@ -19,6 +19,8 @@
 
 namespace confserver {
 
+class CWhiteboards;
+
 // Error codes of the REST API (the client knows these) and of the engine API.
 namespace codes {
 constexpr int kInvalidToken = 1010;
@@ -122,6 +124,13 @@ public:
     // goes when another is made.
     static constexpr int kSessionsPerUser = 32;
     int sessionCount(int userId);
+    // Whiteboard tokens of one sign-in: one for each meeting and device it
+    // asked for, at most this many; the oldest goes when another is made.
+    static constexpr int kAcsTokensPerSignIn = 16;
+    // Whiteboard tokens the store remembers.
+    int acsTokenCount();
+    // Meetings a user may organise that have not ended.
+    static constexpr int kMeetingsPerUser = 100;
     // Adds meetings in bulk (benchmarks): applicant and the only invitee is
     // the given user.
     void addGeneratedMeetings(int count, int applicantId);
@@ -131,6 +140,11 @@ public:
     // Sets a meeting's status as the conference side would ("LAUNCHING",
     // "ONGOING", "ENDED" ...); false when there is no such meeting.
     bool setMeetingStatus(int meetingId, const QString &status);
+    // Whether the meeting with this number runs now.
+    bool isMeetingRunning(int meetingNumber);
+    // The boards of a server on this store: a meeting's board is dropped
+    // when the meeting stops running, while the boards are there.
+    void attachBoards(const std::shared_ptr<CWhiteboards> &boards);
     int userCount();
     // The smallest user id, 0 without users.
     int firstUserId();
@@ -148,7 +162,9 @@ public:
     CResult terminateMeeting(const QString &token, const QString &id);
     CResult participants(const QString &token, const QString &number);
     // The whiteboard token of a running meeting for one of its members on
-    // one device; the server remembers it for the board's routes.
+    // one device; the server remembers it for the board's routes. The same
+    // user, meeting and device get the token they have while it is good,
+    // else one in its place.
     CResult acsToken(const QString &token, const QString &number, const QString &deviceId);
     // The grant of a whiteboard token that acsToken issued; false for an
     // unknown or expired one, for one whose meeting no longer runs, and for
@@ -245,8 +261,13 @@ private:
     };
 
     int userOf(const QString &token, bool acceptExpired = false) const;
+    bool isOnline(int userId) const;
     bool isAcsLive(const CAcsTokenState &state) const;
-    void forgetEndedAcsTokens();
+    // By value: a caller may name the token by an entry these erase.
+    void forgetAcsToken(QString jwt);
+    void forgetToken(QString token);
+    // The meeting's board is dropped on every server of this store.
+    void dropBoards(const QJsonObject &meeting);
     CResult tokenError() const;
     QJsonObject userJson(const QJsonObject &stored) const;
     QJsonObject contactJson(int contactId, int ownerId, int userId) const;
@@ -286,15 +307,22 @@ private:
     // personal room number -> who is in it (as a meeting's "participants")
     std::map<QString, QJsonArray> m_roomParticipants;
     std::unordered_map<QString, CTokenState> m_tokens;
-    // Each user's tokens, so that "is this user signed in" does not walk them all.
+    // Each user's tokens, oldest first, so that "is this user signed in" does not walk them all.
     std::unordered_map<int, std::vector<QString>> m_userTokens;
-    // The whiteboard tokens handed out, until their meeting ends.
+    // Every token by the time it was issued, so that old ones are found without walking them all.
+    std::set<std::pair<qint64, QString>> m_tokensByAge;
+    // The whiteboard tokens handed out, until their sign-in goes or others take their place.
     std::unordered_map<QString, CAcsTokenState> m_acsTokens;
+    // Each sign-in's whiteboard tokens, oldest first.
+    std::unordered_map<QString, std::deque<QString>> m_signInAcsTokens;
+    // The whiteboard token of each user, meeting and device ("user/meeting/device").
+    std::unordered_map<QString, QString> m_deviceAcsTokens;
+    // The boards of the servers on this store, while they run.
+    std::vector<std::weak_ptr<CWhiteboards>> m_boards;
     // The latest call ringing each user, until the user's client takes it.
     std::map<int, QJsonObject> m_rings;
     qint64 m_tokenLifetimeMs = 12 * 3600 * 1000;
     qint64 m_tokenRenewalMs = 7 * 24 * 3600 * 1000LL;
-    int m_tokensSincePrune = 0;
     qint64 m_clockOffsetMs = 0;
     std::set<QString> m_sipRegistrations;
     int m_nextContactId = 1;

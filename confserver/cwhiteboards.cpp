@@ -86,6 +86,13 @@ CWhiteboards::CBoard &CWhiteboards::boardOf(int meeting)
     return m_boards[meeting];
 }
 
+const CWhiteboards::CBoard &CWhiteboards::boardOrBlank(int meeting) const
+{
+    static const CBoard blank;
+    const auto found = m_boards.find(meeting);
+    return found != m_boards.end() ? found->second : blank;
+}
+
 void CWhiteboards::changed(CBoard &board)
 {
     board.revision = ++m_lastRevision;
@@ -112,7 +119,7 @@ void CWhiteboards::setWorkers(size_t workers)
 QJsonObject CWhiteboards::board(int meeting, qint64 since, const QString &epoch, qint64 after)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const CBoard &board = boardOf(meeting);
+    const CBoard &board = boardOrBlank(meeting);
     const bool full = epoch != m_epoch || since <= 0 || since > board.revision;
     QJsonArray ids;
     QJsonArray strokes;
@@ -146,27 +153,31 @@ QJsonObject CWhiteboards::board(int meeting, qint64 since, const QString &epoch,
                        {"more", more}};
 }
 
-qint64 CWhiteboards::beginWait(const QString &holder)
+qint64 CWhiteboards::beginWait(int meeting, int userId)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<qint64> own;
+    int inMeeting = 0;
     for (const auto &wait : m_waits) {
-        if (wait.second == holder) {
+        if (wait.second.userId == userId) {
             own.push_back(wait.first);
         }
+        inMeeting += wait.second.meeting == meeting ? 1 : 0;
     }
-    // A page that asks again without waiting for its answer, or a holder
-    // with more pages than it may have: the oldest is answered now.
-    for (size_t i = 0; i + size_t(std::max(1, m_limits.waitsPerHolder)) <= own.size(); ++i) {
+    // A page that asks again without waiting for its answer, or a user with
+    // more pages than it may have: the oldest is answered now, and the new
+    // wait takes its place wherever that was.
+    for (size_t i = 0; i + size_t(std::max(1, m_limits.waitsPerUser)) <= own.size(); ++i) {
+        inMeeting -= m_waits.at(own[i]).meeting == meeting ? 1 : 0;
         m_waits.erase(own[i]);
         m_endedWaits.insert(own[i]);
         m_changed.notify_all();
     }
     const size_t most = std::min(size_t(std::max(0, m_limits.waits)), std::max<size_t>(1, m_workers / 4));
-    if (m_waits.size() >= most) {
+    if (m_waits.size() >= most || inMeeting >= m_limits.waitsPerMeeting) {
         return 0;
     }
-    m_waits.emplace(++m_lastWait, holder);
+    m_waits.emplace(++m_lastWait, CWait{meeting, userId});
     return m_lastWait;
 }
 
@@ -193,11 +204,11 @@ bool CWhiteboards::waitForChange(int meeting, qint64 since, const QString &epoch
                                  qint64 wait)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_changed.wait_for(lock, timeout,
-                              [&] { return m_endedWaits.count(wait) > 0 || isNewFor(boardOf(meeting), since, epoch); });
+    return m_changed.wait_for(
+        lock, timeout, [&] { return m_endedWaits.count(wait) > 0 || isNewFor(boardOrBlank(meeting), since, epoch); });
 }
 
-CResult CWhiteboards::addStroke(int meeting, const QString &participant, const QByteArray &body)
+CResult CWhiteboards::addStroke(const CAcsGrant &drawer, const QByteArray &body)
 {
     QJsonObject data;
     const CResult read = readStroke(body, &data);
@@ -206,14 +217,14 @@ CResult CWhiteboards::addStroke(int meeting, const QString &participant, const Q
     }
     const qint64 points = data.value("points").toArray().size() / 2;
     std::lock_guard<std::mutex> lock(m_mutex);
-    CBoard &board = boardOf(meeting);
+    CBoard &board = boardOf(drawer.meetingNumber);
     if (int(board.strokes.size()) >= m_limits.strokesPerBoard || board.points + points > m_limits.pointsPerBoard) {
         return CResult::error(codes::kBoardFull, QStringLiteral("The board is full"));
     }
     int ownStrokes = 0;
     qint64 ownPoints = 0;
     for (const CStroke &stroke : board.strokes) {
-        if (stroke.participant == participant) {
+        if (stroke.userId == drawer.userId) {
             ++ownStrokes;
             ownPoints += stroke.points;
         }
@@ -223,7 +234,7 @@ CResult CWhiteboards::addStroke(int meeting, const QString &participant, const Q
     }
     changed(board);
     const qint64 id = ++m_lastStrokeId;
-    board.strokes.push_back(CStroke{id, board.revision, participant, data, points});
+    board.strokes.push_back(CStroke{id, board.revision, drawer.participant(), drawer.userId, data, points});
     board.points += points;
     return CResult::ok(QJsonObject{{"id", double(id)}, {"revision", double(board.revision)}});
 }
@@ -284,22 +295,52 @@ CResult CWhiteboards::setBackground(int meeting, const QByteArray &body)
     return CResult::ok(QJsonObject{{"revision", double(board.revision)}});
 }
 
-void CWhiteboards::setPicture(int meeting, const QByteArray &bytes, const QByteArray &contentType)
+bool CWhiteboards::setPicture(int meeting, const QByteArray &bytes, const QByteArray &contentType)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    const qint64 replaced = boardOrBlank(meeting).picture.size();
+    if (m_pictureBytes - replaced + bytes.size() > m_limits.pictureBytes) {
+        return false;
+    }
     CBoard &board = boardOf(meeting);
+    m_pictureBytes += bytes.size() - replaced;
     board.picture = bytes;
     board.pictureType = contentType;
     ++board.pictureVersion;
     changed(board);
+    return true;
 }
 
 QByteArray CWhiteboards::picture(int meeting, QByteArray *contentType)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const CBoard &board = boardOf(meeting);
+    const CBoard &board = boardOrBlank(meeting);
     *contentType = board.pictureType;
     return board.picture;
+}
+
+void CWhiteboards::drop(int meeting)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_boards.find(meeting);
+    if (found == m_boards.end()) {
+        return;
+    }
+    m_pictureBytes -= found->second.picture.size();
+    m_boards.erase(found);
+    m_changed.notify_all();
+}
+
+int CWhiteboards::boardCount()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return int(m_boards.size());
+}
+
+qint64 CWhiteboards::pictureBytes()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pictureBytes;
 }
 
 void CWhiteboards::recordUpload(const CBackgroundUpload &upload)

@@ -14,6 +14,7 @@
 
 namespace confserver {
 
+struct CAcsGrant;
 struct CResult;
 
 // A background picture upload as the server received it, for tests.
@@ -33,20 +34,27 @@ struct CBoardLimits
 {
     int strokesPerBoard = 3000;
     qint64 pointsPerBoard = 400000;
+    // A participant's share is counted per account: device ids are whatever
+    // a client sends, so naming more devices earns no more of the board.
     int strokesPerParticipant = 1000;
     qint64 pointsPerParticipant = 100000;
     // Points of strokes in one answer; a page asks for the rest by the last id it got.
     qint64 pointsPerAnswer = 50000;
-    // Pages waiting for a change: per whiteboard token, and on the whole
+    // Pages waiting for a change: per user, whatever tokens and devices it
+    // holds (a newer wait answers its oldest), per meeting, and on the whole
     // server (within a share of its workers, see CWhiteboards::setWorkers).
-    int waitsPerHolder = 2;
+    int waitsPerUser = 2;
+    int waitsPerMeeting = 32;
     int waits = 128;
+    // The background pictures of all boards together, as kept.
+    qint64 pictureBytes = 128 * 1024 * 1024;
 };
 
-// The web whiteboards, one per meeting: the strokes drawn on it in board
-// coordinates, its background and whether its sender has started it. Every
-// change raises the board's revision, so pages ask for what changed since
-// the revision they have and can wait for the next change.
+// The web whiteboards, one per running meeting: the strokes drawn on it in
+// board coordinates, its background and whether its sender has started it.
+// Every change raises the board's revision, so pages ask for what changed
+// since the revision they have and can wait for the next change. A board is
+// made by its first change and dropped when its meeting ends.
 class CWhiteboards
 {
 public:
@@ -76,25 +84,25 @@ public:
     // stroke ("full").
     QJsonObject board(int meeting, qint64 since, const QString &epoch, qint64 after = 0);
 
-    // A page's wait for a change, counted for its holder (its token). The
-    // holder's oldest wait beyond its share ends at once; 0 when the server
-    // has no room for another wait.
-    qint64 beginWait(const QString &holder);
-    // True when a newer wait of its holder ended the wait.
+    // A page's wait for a change of the meeting's board, counted for the
+    // user. The user's oldest wait beyond its share ends at once; 0 when the
+    // meeting or the server has no room for another wait.
+    qint64 beginWait(int meeting, int userId);
+    // True when a newer wait of its user ended the wait.
     bool wasEnded(qint64 wait);
     void endWait(qint64 wait);
     // How many pages wait now.
     int waiting();
     // Waits until there is something new for a page at `since` of `epoch`,
-    // at most for `timeout`; true when there is, or when the wait was ended
-    // by a newer one of its holder.
+    // at most for `timeout`; true when there is, when the wait was ended by a
+    // newer one of its user, or when the board was dropped.
     bool waitForChange(int meeting, qint64 since, const QString &epoch, std::chrono::milliseconds timeout, qint64 wait);
 
     // Body {"tool": "pencil"|"nitePen"|"eraser", "color": {"r", "g", "b",
     // "a"}, "width": 1-4, "points": [x0, y0, x1, y1, ...]}; {"id", "revision"}.
-    // A full board is refused with 1022 (413), a participant who drew their
-    // share with 1023 (429).
-    CResult addStroke(int meeting, const QString &participant, const QByteArray &body);
+    // A full board is refused with 1022 (413), a drawer whose account drew
+    // its share with 1023 (429).
+    CResult addStroke(const CAcsGrant &drawer, const QByteArray &body);
     // Takes away the participant's newest stroke still on the board:
     // {"undone": id or null, "revision"}.
     CResult undo(int meeting, const QString &participant);
@@ -103,10 +111,17 @@ public:
     // Body {"background": "black"|"white"|"img"}; "img" needs an uploaded picture.
     CResult setBackground(int meeting, const QByteArray &body);
 
-    // An uploaded picture becomes the board's background picture.
-    void setPicture(int meeting, const QByteArray &bytes, const QByteArray &contentType);
+    // A picture becomes the board's background picture; false when the
+    // pictures of all boards would hold more than their limit.
+    bool setPicture(int meeting, const QByteArray &bytes, const QByteArray &contentType);
     // Empty when the meeting has none.
     QByteArray picture(int meeting, QByteArray *contentType);
+
+    // The meeting ended: its board goes, and whoever waits on it is answered.
+    void drop(int meeting);
+    int boardCount();
+    // What the background pictures of all boards hold together.
+    qint64 pictureBytes();
 
     void recordUpload(const CBackgroundUpload &upload);
     CBackgroundUpload lastUpload();
@@ -117,6 +132,7 @@ private:
         qint64 id = 0;
         qint64 revision = 0;
         QString participant;
+        int userId = 0;
         QJsonObject data;
         qint64 points = 0;
     };
@@ -133,6 +149,8 @@ private:
     };
 
     CBoard &boardOf(int meeting);
+    // A board not made yet, or dropped, reads as a blank one: reading makes none.
+    const CBoard &boardOrBlank(int meeting) const;
     // A new revision for a board that changed; wakes whoever waits for it.
     void changed(CBoard &board);
 
@@ -148,8 +166,14 @@ private:
     CBackgroundUpload m_lastUpload;
     CBoardLimits m_limits;
     size_t m_workers = 512;
-    // Waits by age: wait -> holder; those ended by a newer one of their holder.
-    std::map<qint64, QString> m_waits;
+    qint64 m_pictureBytes = 0;
+    struct CWait
+    {
+        int meeting = 0;
+        int userId = 0;
+    };
+    // Waits by age; those ended by a newer one of their user.
+    std::map<qint64, CWait> m_waits;
     std::set<qint64> m_endedWaits;
     qint64 m_lastWait = 0;
 };

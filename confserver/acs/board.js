@@ -149,6 +149,7 @@
                     throw new RequestError(0, "the server restarted while the board was read");
                 }
                 part.full = board.full;
+                part.superseded = board.superseded;
                 part.strokes = board.strokes.concat(part.strokes);
                 return rest(part);
             });
@@ -178,6 +179,12 @@
                             bridge.boardConnected();
                         }
                     }
+                }
+                if (board.superseded) {
+                    // Another page of this user waits in this one's place:
+                    // asking at once would end its wait in turn.
+                    setTimeout(poll, LONGEST_RETRY_MS);
+                    return;
                 }
                 poll();
             },

@@ -42,6 +42,7 @@ private slots:
     void dialledNumbers();
     void personalRoomIsJoinedAndLeft();
     void statusSetByTheConferenceSide();
+    void meetingsPerOrganiserAreBounded();
     void generatedUsersGetAvatarsWhenAsked();
 
 private:
@@ -160,6 +161,30 @@ void TestMeetingKinds::statusSetByTheConferenceSide()
     QCOMPARE(call("DELETE", rest("meetings/3")).errorCode(), 3040);
     QVERIFY(m_store.setMeetingStatus(3, "ENDED"));
     QCOMPARE(call("GET", rest("meetings")).array().size(), 2);
+}
+
+// Each meeting may carry a board and its picture: one account schedules
+// only so many that have not ended.
+void TestMeetingKinds::meetingsPerOrganiserAreBounded()
+{
+    const qint64 later = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
+    const QByteArray body = QJsonDocument(QJsonObject{{"name", "Planned"},
+                                                      {"startTime", double(later)},
+                                                      {"duration", 1800000},
+                                                      {"userIds", QJsonArray{1}}})
+                                .toJson();
+    // The seed's three of Alice's, then as many more as she may have.
+    for (int i = 3; i < CConfStore::kMeetingsPerUser; ++i) {
+        QVERIFY(!m_store.addMeeting(m_token, body).isError());
+    }
+    const CReply refused = call("POST", rest("meetings"), body);
+    QCOMPARE(refused.status, 400);
+    QCOMPARE(refused.errorCode(), 1021);
+    // Another organiser is not held back by hers.
+    QCOMPARE(call("POST", "/api/rest/v2.0/meetings?token=" + m_store.issueToken(2), body).status, 200);
+    // One that ends makes room.
+    QCOMPARE(call("PUT", rest("meetings/1/control/terminate")).status, 204);
+    QCOMPARE(call("POST", rest("meetings"), body).status, 200);
 }
 
 void TestMeetingKinds::generatedUsersGetAvatarsWhenAsked()

@@ -729,8 +729,9 @@ void TestServerGuards::slowClientsDoNotHoldTheServer()
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         QVERIFY2(socket >= 0, std::strerror(errno));
-        QVERIFY2(::connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0,
-                 qPrintable(QStringLiteral("connection %1: %2").arg(i).arg(QString::fromLocal8Bit(std::strerror(errno)))));
+        QVERIFY2(
+            ::connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0,
+            qPrintable(QStringLiteral("connection %1: %2").arg(i).arg(QString::fromLocal8Bit(std::strerror(errno)))));
         slow.push_back(socket);
     }
     std::atomic<bool> done{false};
@@ -851,14 +852,14 @@ void TestServerGuards::waitingPollsLeaveWorkersForOthers_data()
     QTest::addColumn<bool>("oneToken");
     QTest::addColumn<int>("waiting");
     QTest::addColumn<int>("surplusStatus");
-    // A token's newest two wait; its older polls are answered at once with what the board has.
+    // A user's newest two wait; its older polls are answered at once with what the board has.
     QTest::newRow("one token") << true << 2 << 200;
     // Waiting polls hold a quarter of the workers at most; the rest are told to ask again later.
-    QTest::newRow("a token each") << false << 4 << 429;
+    QTest::newRow("a user each") << false << 4 << 429;
 }
 
 // Each waiting whiteboard poll holds its connection's worker. Polls beyond
-// a token's few, or beyond their share of the workers, are answered at once
+// a user's few, or beyond their share of the workers, are answered at once
 // and their connections closed, so a plain request still finds a worker.
 void TestServerGuards::waitingPollsLeaveWorkersForOthers()
 {
@@ -870,7 +871,8 @@ void TestServerGuards::waitingPollsLeaveWorkersForOthers()
     limits.connectionsPerAddress = 64;
     CLimitedServer server(limits);
     QVERIFY(server.started);
-    const QString signIn = server.store.issueToken(1);
+    const int firstGenerated = 6; // after the seed's last user
+    server.store.addGeneratedUsers(24);
     const QJsonObject board = server.server.whiteboards().board(70002, 0, QString());
     const QString poll = QStringLiteral("GET /acs/board?since=%1&epoch=%2&wait=20000 HTTP/1.1\r\nHost: x\r\n"
                                         "Authorization: Bearer %3\r\n\r\n")
@@ -881,6 +883,9 @@ void TestServerGuards::waitingPollsLeaveWorkersForOthers()
     QString jwt;
     for (int i = 0; i < 24; ++i) {
         if (jwt.isEmpty() || !oneToken) {
+            // A member of the meeting each: one who joins it.
+            const QString signIn = server.store.issueToken(firstGenerated + i);
+            QVERIFY(!server.store.joinMeeting(signIn, "70002", "{}").isError());
             jwt = server.store.acsToken(signIn, "70002", QString::number(i + 1))
                       .value.toObject()
                       .value("acsJsonWebToken")

@@ -12,11 +12,13 @@
 #include <QtTest>
 
 #include "statewait.h"
+#include "cavatarimage.h"
 #include "cconfserver.h"
 #include "cconfstore.h"
 #include "cwhiteboards.h"
 #include "serverclient.h"
 
+using confserver::CAvatarImage;
 using confserver::CBackgroundUpload;
 using confserver::CBoardLimits;
 using confserver::CConfServer;
@@ -30,13 +32,14 @@ const QByteArray kSeed = R"({
     "users": [
         {"id": 1, "name": "alice", "password": "Alice2026!", "displayName": "Alice"},
         {"id": 2, "name": "bob", "password": "Bob2026!", "displayName": "Bob"},
-        {"id": 3, "name": "carol", "password": "Carol2026!", "displayName": "Carol"}
+        {"id": 3, "name": "carol", "password": "Carol2026!", "displayName": "Carol"},
+        {"id": 4, "name": "dave", "password": "Dave2026!", "displayName": "Dave"}
     ],
     "meetings": [
         {"id": 1, "numericId": 70001, "name": "Board", "startInMinutes": -5, "status": "ONGOING",
          "applicantId": 1, "userIds": [1, 2], "participants": [{"userId": 2}]},
         {"id": 2, "numericId": 70002, "name": "Other board", "startInMinutes": -5, "status": "ONGOING",
-         "applicantId": 1, "userIds": [1, 3], "participants": [{"userId": 3}]}
+         "applicantId": 1, "userIds": [1, 3, 4], "participants": [{"userId": 3}, {"userId": 4}]}
     ]
 })";
 
@@ -79,8 +82,12 @@ private slots:
     void tokens_data();
     void tokens();
     void waitingPageLearnsOfExpiry();
-    void waitsAreCountedPerTokenAndInAll();
+    void waitsAreCountedPerUserMeetingAndInAll();
     void boardsAreBoundedAndAnsweredInParts();
+    void drawingShareIsPerAccount();
+    void tokensPerDeviceAndSignIn();
+    void boardGoesWithItsMeeting_data();
+    void boardGoesWithItsMeeting();
     void strokesReachTheOtherParticipant();
     void undoTakesOnlyOwnStrokes();
     void boardsAreApartPerMeeting();
@@ -90,6 +97,9 @@ private slots:
     void uploads_data();
     void uploads();
     void uploadKeepsTheFormAsSent();
+    void backgroundIsThePictureNotTheBytes_data();
+    void backgroundIsThePictureNotTheBytes();
+    void picturesShareALimit();
     void statusFault();
     void selfSignedPairIsNotTrusted_data();
     void selfSignedPairIsNotTrusted();
@@ -102,6 +112,8 @@ private:
     QString acsToken(int userId, int meeting, const QString &device = QStringLiteral("42"), QString *signIn = nullptr);
     // Starts a wait for the board's next change, as a page does.
     QNetworkReply *startWait(const QString &jwt);
+    // The picture the board's readers get, empty when there is none.
+    QByteArray servedBackground(int meeting);
     CReply upload(const QByteArray &bytes, const QString &cookieJwt, const QByteArray &name = "file");
     qint64 revisionOf(const QString &jwt);
 
@@ -200,6 +212,12 @@ CReply TestWhiteboardApi::upload(const QByteArray &bytes, const QString &cookieJ
     }
     reply->deleteLater();
     return CReply{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+}
+
+QByteArray TestWhiteboardApi::servedBackground(int meeting)
+{
+    const CReply served = send("GET", "/acs/background", acsToken(1, meeting, "99"));
+    return served.status == 200 ? served.body : QByteArray();
 }
 
 qint64 TestWhiteboardApi::revisionOf(const QString &jwt)
@@ -331,39 +349,60 @@ void TestWhiteboardApi::waitingPageLearnsOfExpiry()
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
 }
 
-// Each waiting page holds a worker: a token has a few waits, the server a
-// bounded number, and ordinary requests still pass.
-void TestWhiteboardApi::waitsAreCountedPerTokenAndInAll()
+// Each waiting page holds a worker: a user has a few waits whatever tokens
+// and devices it names, a meeting a share of them, the server a bounded
+// number, and ordinary requests still pass.
+void TestWhiteboardApi::waitsAreCountedPerUserMeetingAndInAll()
 {
     CBoardLimits limits;
-    limits.waitsPerHolder = 2;
-    limits.waits = 3;
+    limits.waitsPerUser = 2;
+    limits.waitsPerMeeting = 3;
+    limits.waits = 4;
     m_server->whiteboards().setLimits(limits);
-    const QString jwt = acsToken(1, 70001, "1");
-    std::vector<QNetworkReply *> replies;
-    for (int i = 0; i < 2; ++i) {
-        replies.push_back(startWait(jwt));
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->whiteboards().waiting(), i + 1, kdtest::kStateWaitMs);
+    const auto status = [](QNetworkReply *reply) {
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    };
+    // Alice's pages on three devices, two polls each: her newest two wait,
+    // each older one is answered at once, not after its 20 s, and told why.
+    std::vector<QNetworkReply *> alice;
+    for (const char *device : {"1", "2", "3"}) {
+        const QString jwt = acsToken(1, 70001, QString::fromLatin1(device));
+        for (int i = 0; i < 2; ++i) {
+            alice.push_back(startWait(jwt));
+            if (alice.size() <= 2) {
+                QTRY_COMPARE_WITH_TIMEOUT(m_server->whiteboards().waiting(), int(alice.size()), kdtest::kStateWaitMs);
+                continue;
+            }
+            QNetworkReply *ended = alice.at(alice.size() - 3);
+            QTRY_VERIFY_WITH_TIMEOUT(ended->isFinished(), kdtest::kStateWaitMs);
+            QCOMPARE(status(ended), 200);
+            QVERIFY(QJsonDocument::fromJson(ended->readAll()).object().value("superseded").toBool());
+        }
     }
-    QVERIFY(!replies.front()->isFinished());
-    // A third wait of the same token: the oldest is answered now, not after its 20 s.
-    replies.push_back(startWait(jwt));
-    QTRY_VERIFY_WITH_TIMEOUT(replies.front()->isFinished(), kdtest::kStateWaitMs);
-    QCOMPARE(replies.front()->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
-    QCOMPARE(m_server->whiteboards().waiting(), 2);
-    QVERIFY(!replies.at(1)->isFinished());
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->whiteboards().waiting(), 2, kdtest::kStateWaitMs);
+    QVERIFY(!alice.back()->isFinished());
 
-    replies.push_back(startWait(acsToken(2, 70001, "2")));
+    std::vector<QNetworkReply *> others;
+    const QString bob = acsToken(2, 70001, "2");
+    others.push_back(startWait(bob));
     QTRY_COMPARE_WITH_TIMEOUT(m_server->whiteboards().waiting(), 3, kdtest::kStateWaitMs);
-    const QJsonObject board = send("GET", "/acs/board", jwt).json();
-    const CReply refused = send("GET",
-                                QStringLiteral("/acs/board?since=%1&epoch=%2&wait=20000")
-                                    .arg(qint64(board.value("revision").toDouble()))
-                                    .arg(board.value("epoch").toString()),
-                                acsToken(1, 70001, "3"));
-    QCOMPARE(refused.status, 429);
-    QCOMPARE(send("POST", "/acs/strokes", jwt, Via::Bearer, json(stroke("pencil", 1, {1, 1}))).status, 200);
-    for (QNetworkReply *reply : replies) {
+    // The meeting has its share: Bob's second page is told to ask again later.
+    others.push_back(startWait(bob));
+    QTRY_VERIFY_WITH_TIMEOUT(others.back()->isFinished(), kdtest::kStateWaitMs);
+    QCOMPARE(status(others.back()), 429);
+    // Another meeting still has room, until the server has none.
+    others.push_back(startWait(acsToken(3, 70002, "3")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->whiteboards().waiting(), 4, kdtest::kStateWaitMs);
+    others.push_back(startWait(acsToken(4, 70002, "4")));
+    QTRY_VERIFY_WITH_TIMEOUT(others.back()->isFinished(), kdtest::kStateWaitMs);
+    QCOMPARE(status(others.back()), 429);
+    QCOMPARE(m_server->whiteboards().waiting(), 4);
+    QCOMPARE(send("POST", "/acs/strokes", bob, Via::Bearer, json(stroke("pencil", 1, {1, 1}))).status, 200);
+    for (QNetworkReply *reply : alice) {
+        reply->abort();
+        reply->deleteLater();
+    }
+    for (QNetworkReply *reply : others) {
         reply->abort();
         reply->deleteLater();
     }
@@ -420,6 +459,101 @@ void TestWhiteboardApi::boardsAreBoundedAndAnsweredInParts()
     for (int i = 0; i < ids.size(); ++i) {
         QCOMPARE(strokes.at(i).toObject().value("id"), ids.at(i));
     }
+}
+
+// Device ids are whatever a client sends: naming more of them earns a
+// member no more of the board than its account's share.
+void TestWhiteboardApi::drawingShareIsPerAccount()
+{
+    CBoardLimits limits;
+    limits.pointsPerBoard = 8;
+    limits.pointsPerParticipant = 5;
+    m_server->whiteboards().setLimits(limits);
+    const QByteArray twoPoints = json(stroke("pencil", 1, {10, 10, 20, 20}));
+    const QString devices[] = {"1", "2", "3", "4"};
+    std::vector<int> statuses;
+    for (const QString &device : devices) {
+        statuses.push_back(send("POST", "/acs/strokes", acsToken(1, 70001, device), Via::Bearer, twoPoints).status);
+    }
+    QCOMPARE(statuses, (std::vector<int>{200, 200, 429, 429}));
+    // Another member still finds room on the board.
+    QCOMPARE(send("POST", "/acs/strokes", acsToken(2, 70001, "5"), Via::Bearer, twoPoints).status, 200);
+}
+
+// A client asks for its whiteboard token again and again (each call, each
+// page): the same one comes back, one sign-in holds a bounded number, and
+// they go with their sign-in, so the store neither grows nor slows down.
+void TestWhiteboardApi::tokensPerDeviceAndSignIn()
+{
+    const auto tokenOf = [this](const QString &signIn, const QString &device) {
+        return m_store.acsToken(signIn, "70001", device).value.toObject().value("acsJsonWebToken").toString();
+    };
+    const QString signIn = m_store.issueToken(1);
+    const QString first = tokenOf(signIn, "1");
+    QVERIFY(!first.isEmpty());
+    // Issued in another second, a token would read otherwise.
+    m_store.advanceClock(std::chrono::seconds(2));
+    QCOMPARE(tokenOf(signIn, "1"), first);
+    QCOMPARE(m_store.acsTokenCount(), 1);
+
+    // A new sign-in of the same user on the device: a token in the old one's place.
+    const QString again = m_store.issueToken(1);
+    const QString replacement = tokenOf(again, "1");
+    QVERIFY(replacement != first);
+    QCOMPARE(send("GET", "/acs/board", first).status, 401);
+    QCOMPARE(send("GET", "/acs/board", replacement).status, 200);
+    QCOMPARE(m_store.acsTokenCount(), 1);
+
+    // Devices without end: the sign-in keeps its newest few.
+    QStringList tokens;
+    for (int device = 0; device < CConfStore::kAcsTokensPerSignIn + 50; ++device) {
+        tokens << tokenOf(again, QString::number(100 + device));
+    }
+    QCOMPARE(m_store.acsTokenCount(), CConfStore::kAcsTokensPerSignIn);
+    QCOMPARE(send("GET", "/acs/board", replacement).status, 401);
+    QCOMPARE(send("GET", "/acs/board", tokens.first()).status, 401);
+    QCOMPARE(send("GET", "/acs/board", tokens.last()).status, 200);
+
+    // Past their renewal sign-ins go, and their whiteboard tokens with them.
+    m_store.setTokenLifetime(std::chrono::hours(1), std::chrono::hours(1));
+    m_store.advanceClock(std::chrono::hours(3));
+    QCOMPARE(m_store.tokenCount(), 0);
+    QCOMPARE(m_store.acsTokenCount(), 0);
+}
+
+void TestWhiteboardApi::boardGoesWithItsMeeting_data()
+{
+    QTest::addColumn<bool>("terminated");
+    QTest::newRow("terminated by its organiser") << true;
+    QTest::newRow("ended by the conference side") << false;
+}
+
+// A board and its picture live as long as their meeting runs: what one
+// meeting drew is no longer held when it has ended.
+void TestWhiteboardApi::boardGoesWithItsMeeting()
+{
+    QFETCH(bool, terminated);
+    const QString jwt = acsToken(1, 70001);
+    QCOMPARE(send("POST", "/acs/strokes", jwt, Via::Bearer, json(stroke("pencil", 1, {1, 1}))).status, 200);
+    QCOMPARE(upload(pictureBytes("PNG"), jwt).status, 200);
+    QCOMPARE(send("POST", "/acs/strokes", acsToken(1, 70002), Via::Bearer, json(stroke("pencil", 1, {1, 1}))).status,
+             200);
+    QCOMPARE(m_server->whiteboards().boardCount(), 2);
+    if (terminated) {
+        QCOMPARE(send("PUT", "/api/rest/v2.0/meetings/1/control/terminate?token=" + m_store.issueToken(1), QString(),
+                      Via::None)
+                     .status,
+                 204);
+    } else {
+        QVERIFY(m_store.setMeetingStatus(1, "ENDED"));
+    }
+    QCOMPARE(m_server->whiteboards().boardCount(), 1);
+    QCOMPARE(m_server->whiteboards().pictureBytes(), 0);
+    // Started again, the meeting has a blank board.
+    QVERIFY(m_store.setMeetingStatus(1, "ONGOING"));
+    QCOMPARE(send("GET", "/acs/board", acsToken(1, 70001, "2")).json().value("ids").toArray(), QJsonArray());
+    QVERIFY(servedBackground(70001).isEmpty());
+    QCOMPARE(send("GET", "/acs/board", acsToken(1, 70002, "2")).json().value("ids").toArray().size(), 1);
 }
 
 void TestWhiteboardApi::strokesReachTheOtherParticipant()
@@ -645,7 +779,13 @@ void TestWhiteboardApi::uploads()
     }
     QCOMPARE(servedStatus, 200);
     QCOMPARE(served->header(QNetworkRequest::ContentTypeHeader).toByteArray(), servedType);
-    QCOMPARE(served->readAll(), bytes);
+    // The picture written anew: the same pixels for a PNG, the same size for a JPEG.
+    const QImage picture = QImage::fromData(served->readAll(), servedType.mid(6).constData());
+    const QImage uploaded = QImage::fromData(bytes);
+    QCOMPARE(picture.size(), uploaded.size());
+    if (servedType == "image/png") {
+        QCOMPARE(picture.convertToFormat(QImage::Format_ARGB32), uploaded.convertToFormat(QImage::Format_ARGB32));
+    }
 }
 
 void TestWhiteboardApi::uploadKeepsTheFormAsSent()
@@ -669,6 +809,62 @@ void TestWhiteboardApi::uploadKeepsTheFormAsSent()
     QCOMPARE(upload("not a picture", jwt).status, 400);
     QCOMPARE(m_server->whiteboards().lastUpload().bytes, QByteArray("not a picture"));
     QCOMPARE(m_server->whiteboards().lastUpload().status, 400);
+}
+
+void TestWhiteboardApi::backgroundIsThePictureNotTheBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("status");
+    const auto padded = [](const QByteArray &bytes) {
+        return bytes + QByteArray(CWhiteboards::kMaxPictureBytes - bytes.size(), '\0');
+    };
+    const QByteArray png = pictureBytes("PNG", QSize(100, 100));
+    QTest::newRow("PNG padded to 10 MB") << padded(png) << 200;
+    QTest::newRow("JPEG padded to 10 MB") << padded(pictureBytes("JPEG", QSize(100, 100))) << 200;
+    // The signature and the header chunk promise 100 x 100 pixels; none follow.
+    QTest::newRow("PNG header and padding") << padded(png.left(33)) << 400;
+}
+
+// The board keeps what the picture shows, written anew: bytes sent along
+// with it are neither held nor served.
+void TestWhiteboardApi::backgroundIsThePictureNotTheBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, status);
+    QCOMPARE(upload(bytes, acsToken(1, 70001)).status, status);
+    const QByteArray served = servedBackground(70001);
+    if (status != 200) {
+        QVERIFY(served.isEmpty());
+        return;
+    }
+    QVERIFY2(served.size() < 64 * 1024, qPrintable(QString::number(served.size())));
+    QCOMPARE(QImage::fromData(served).size(), QSize(100, 100));
+    QCOMPARE(m_server->whiteboards().pictureBytes(), qint64(served.size()));
+}
+
+// All boards' pictures together stay within their limit: a picture beyond
+// it is refused until others go with their meetings.
+void TestWhiteboardApi::picturesShareALimit()
+{
+    const QByteArray picture = pictureBytes("PNG", QSize(300, 200));
+    const qint64 kept = CAvatarImage::encoded(QImage::fromData(picture), "png").size();
+    CBoardLimits limits;
+    limits.pictureBytes = kept + kept / 2;
+    m_server->whiteboards().setLimits(limits);
+    const QString here = acsToken(1, 70001);
+    const QString there = acsToken(1, 70002);
+    QCOMPARE(upload(picture, here).status, 200);
+    // A board's new picture takes its old one's place.
+    QCOMPARE(upload(picture, here).status, 200);
+    const CReply refused = upload(picture, there);
+    QCOMPARE(refused.status, 507);
+    QCOMPARE(refused.errorCode(), 1021);
+    QVERIFY(servedBackground(70002).isEmpty());
+    QCOMPARE(m_server->whiteboards().pictureBytes(), kept);
+
+    QVERIFY(m_store.setMeetingStatus(1, "ENDED"));
+    QCOMPARE(upload(picture, there).status, 200);
+    QVERIFY(!servedBackground(70002).isEmpty());
 }
 
 void TestWhiteboardApi::statusFault()

@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     case 13: {
         static CWhiteboards *boards = new CWhiteboards;
-        boards->addStroke(70001, QStringLiteral("1/1"), body);
+        boards->addStroke(CAcsGrant{1, 70001, QStringLiteral("1")}, body);
         boards->setBackground(70001, body);
         boards->board(70001, 0, QString());
         boards->clear(70001);

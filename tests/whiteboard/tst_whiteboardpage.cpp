@@ -288,7 +288,9 @@ void TestWhiteBoardPage::senderStartsOncePerSwitch()
 
     board.setIsSendWhiteBoard(false);
     board.updatePage();
-    QVERIFY(!m_call.boards().addStroke(CWhiteBoardCall::kMeeting, "peer", strokeBody()).isError());
+    // Another member of the meeting, on a device of theirs.
+    const confserver::CAcsGrant peer{2, CWhiteBoardCall::kMeeting, QStringLiteral("7")};
+    QVERIFY(!m_call.boards().addStroke(peer, strokeBody()).isError());
     m_pLog->clear();
     board.hide();
     QVERIFY(showConnected(&board));
