@@ -34,7 +34,8 @@ public:
     // What the server accepts of a meeting: a title of 1 to 128 characters
     // once trimmed, a duration longer than nothing and at most a day.
     static constexpr int kLongestTitle = 128;
-    static constexpr qint64 kLongestDurationMs = 24 * 60 * 60 * 1000;
+    static constexpr qint64 kMinuteMs = 60 * 1000;
+    static constexpr qint64 kLongestDurationMs = 24 * 60 * kMinuteMs;
 
     // Rooms by number first, then the status ("LAUNCHING" and "ONGOING" run).
     static int kindOf(int numericId, const QString &status);

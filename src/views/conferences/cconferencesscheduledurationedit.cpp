@@ -8,10 +8,10 @@
 namespace {
 
 constexpr int kMinutesPerHour = 60;
-constexpr qint64 kMinuteMs = 60 * 1000;
 // The server refuses a meeting of no length and one of more than a day.
 constexpr int kShortestMinutes = 1;
-constexpr int kLongestMinutes = int(kd_app::models::CMeetingRules::kLongestDurationMs / kMinuteMs);
+constexpr int kLongestMinutes =
+    int(kd_app::models::CMeetingRules::kLongestDurationMs / kd_app::models::CMeetingRules::kMinuteMs);
 
 // Hours and minutes with a colon, or digits alone: up to two are hours
 // ("2" is two hours), more end in the minutes as on a clock ("130" is
@@ -62,7 +62,7 @@ void CConferencesScheduleDurationEdit::updateDpi(double scale)
 
 QString CConferencesScheduleDurationEdit::textFromValue(int minutes) const
 {
-    return kd_app::models::CMeetingRules::durationText(qint64(minutes) * kMinuteMs);
+    return kd_app::models::CMeetingRules::durationText(qint64(minutes) * kd_app::models::CMeetingRules::kMinuteMs);
 }
 
 int CConferencesScheduleDurationEdit::valueFromText(const QString &text) const

@@ -14,7 +14,6 @@ using kd_app::models::CMeetingRules;
 
 namespace {
 
-constexpr qint64 kMinuteMs = 60 * 1000;
 constexpr int kDefaultDurationMinutes = 60;
 
 } // namespace
@@ -105,7 +104,8 @@ void CConferencesSchedulePage::setStartTime(qint64 ms)
 
 void CConferencesSchedulePage::setDuration(qint64 ms)
 {
-    m_pUi->timeEdit_duration->setValue(int(qBound<qint64>(0, ms / kMinuteMs, m_pUi->timeEdit_duration->maximum())));
+    m_pUi->timeEdit_duration->setValue(
+        int(qBound<qint64>(0, ms / CMeetingRules::kMinuteMs, m_pUi->timeEdit_duration->maximum())));
     // Until the user changes it, the duration goes back as it came, parts of
     // a minute included.
     m_nHeldDuration = ms;
@@ -151,7 +151,7 @@ qint64 CConferencesSchedulePage::getDuration() const
     if (m_nHeldDuration >= 0) {
         return m_nHeldDuration;
     }
-    return qint64(m_pUi->timeEdit_duration->value()) * kMinuteMs;
+    return qint64(m_pUi->timeEdit_duration->value()) * CMeetingRules::kMinuteMs;
 }
 
 QString CConferencesSchedulePage::getPassword() const
