@@ -1077,6 +1077,14 @@
         <source>The server&apos;s certificate could not be verified, the connection is not safe(%1).</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The server did not answer, please try again later(%1).</source>
+        <translation>The server did not answer, please try again later(%1).</translation>
+    </message>
+    <message>
+        <source>The server&apos;s answer could not be read, please try again later(%1).</source>
+        <translation>The server&apos;s answer could not be read, please try again later(%1).</translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::AlertDlg</name>
@@ -1121,6 +1129,18 @@
     <message>
         <source>Are you sure to terminate meeting?</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The meeting title must have 1 to %1 characters.</source>
+        <translation>The meeting title must have 1 to %1 characters.</translation>
+    </message>
+    <message>
+        <source>The duration must be from %1 to %2.</source>
+        <translation>The duration must be from %1 to %2.</translation>
+    </message>
+    <message>
+        <source>Prompt</source>
+        <translation>Prompt</translation>
     </message>
 </context>
 <context>
@@ -1169,6 +1189,18 @@
     <message>
         <source>The package does not match its checksum.</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The package&apos;s address is not HTTPS.</source>
+        <translation>The package&apos;s address is not HTTPS.</translation>
+    </message>
+    <message>
+        <source>The new version was announced over plain HTTP, so its package is not trusted.</source>
+        <translation>The new version was announced over plain HTTP, so its package is not trusted.</translation>
+    </message>
+    <message>
+        <source>The package is not on the update server.</source>
+        <translation>The package is not on the update server.</translation>
     </message>
 </context>
 <context>
@@ -1487,6 +1519,14 @@ Please input at least %4 combinations by upper case letters, numbers and special
     <message>
         <source>Settings</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please sign in again.</source>
+        <translation>Please sign in again.</translation>
+    </message>
+    <message>
+        <source>Prompt</source>
+        <translation>Prompt</translation>
     </message>
 </context>
 <context>
@@ -2118,6 +2158,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
         <source>Network status is abnormal</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Failed to check for updates, please check your network.</source>
+        <translation>Failed to check for updates, please check your network.</translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::CUpdateMessageWidget</name>
@@ -2144,6 +2188,21 @@ Please input at least %4 combinations by upper case letters, numbers and special
     <message>
         <source>MB/s</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>kd_app::views::CUrlOpener</name>
+    <message>
+        <source>No mail program could be opened on this computer. To write, copy the address into a mail program:</source>
+        <translation>No mail program could be opened on this computer. To write, copy the address into a mail program:</translation>
+    </message>
+    <message>
+        <source>No web browser could be opened on this computer. To see the page, copy its address into a browser:</source>
+        <translation>No web browser could be opened on this computer. To see the page, copy its address into a browser:</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Note</translation>
     </message>
 </context>
 <context>
@@ -2238,6 +2297,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
     <message>
         <source>Screenshot</source>
         <translation>Screenshot</translation>
+    </message>
+    <message>
+        <source>Attendees</source>
+        <translation>Attendees</translation>
     </message>
 </context>
 <context>
@@ -2439,6 +2502,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
     <message>
         <source>Management</source>
         <translation>Management</translation>
+    </message>
+    <message>
+        <source>Attendees</source>
+        <translation>Attendees</translation>
     </message>
 </context>
 <context>

@@ -1077,6 +1077,14 @@
         <source>The server&apos;s certificate could not be verified, the connection is not safe(%1).</source>
         <translation>无法验证服务器证书，连接不安全(%1)。</translation>
     </message>
+    <message>
+        <source>The server did not answer, please try again later(%1).</source>
+        <translation>服务器没有响应，请稍后重试(%1)。</translation>
+    </message>
+    <message>
+        <source>The server&apos;s answer could not be read, please try again later(%1).</source>
+        <translation>无法读取服务器的响应，请稍后重试(%1)。</translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::AlertDlg</name>
@@ -1121,6 +1129,18 @@
     <message>
         <source>Are you sure to terminate meeting?</source>
         <translation>确定要结束会议吗？</translation>
+    </message>
+    <message>
+        <source>The meeting title must have 1 to %1 characters.</source>
+        <translation>会议主题须为 1 到 %1 个字符。</translation>
+    </message>
+    <message>
+        <source>The duration must be from %1 to %2.</source>
+        <translation>会议时长须在 %1 到 %2 之间。</translation>
+    </message>
+    <message>
+        <source>Prompt</source>
+        <translation>提示</translation>
     </message>
 </context>
 <context>
@@ -1177,6 +1197,18 @@
     <message>
         <source>The package does not match its checksum.</source>
         <translation>升级包与其校验和不符。</translation>
+    </message>
+    <message>
+        <source>The package&apos;s address is not HTTPS.</source>
+        <translation>安装包的地址不是 HTTPS。</translation>
+    </message>
+    <message>
+        <source>The new version was announced over plain HTTP, so its package is not trusted.</source>
+        <translation>新版本信息来自未加密的 HTTP，其安装包不可信。</translation>
+    </message>
+    <message>
+        <source>The package is not on the update server.</source>
+        <translation>安装包不在升级服务器上。</translation>
     </message>
 </context>
 <context>
@@ -1497,6 +1529,14 @@ Please input at least %4 combinations by upper case letters, numbers and special
     <message>
         <source>Settings</source>
         <translation>设置</translation>
+    </message>
+    <message>
+        <source>Please sign in again.</source>
+        <translation>请重新登录。</translation>
+    </message>
+    <message>
+        <source>Prompt</source>
+        <translation>提示</translation>
     </message>
 </context>
 <context>
@@ -2133,6 +2173,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
         <source>Network status is abnormal</source>
         <translation>网络状态异常</translation>
     </message>
+    <message>
+        <source>Failed to check for updates, please check your network.</source>
+        <translation>检查更新失败，请检查网络。</translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::CUpdateMessageWidget</name>
@@ -2159,6 +2203,21 @@ Please input at least %4 combinations by upper case letters, numbers and special
     <message>
         <source>MB/s</source>
         <translation>MB/秒</translation>
+    </message>
+</context>
+<context>
+    <name>kd_app::views::CUrlOpener</name>
+    <message>
+        <source>No mail program could be opened on this computer. To write, copy the address into a mail program:</source>
+        <translation>此计算机上无法打开邮件程序。如需写信，请将地址复制到邮件程序中：</translation>
+    </message>
+    <message>
+        <source>No web browser could be opened on this computer. To see the page, copy its address into a browser:</source>
+        <translation>此计算机上无法打开网页浏览器。如需查看该页面，请将其地址复制到浏览器中：</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>提示</translation>
     </message>
 </context>
 <context>
@@ -2253,6 +2312,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
     <message>
         <source>Screenshot</source>
         <translation>截图</translation>
+    </message>
+    <message>
+        <source>Attendees</source>
+        <translation>参会者</translation>
     </message>
 </context>
 <context>
@@ -2454,6 +2517,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
     <message>
         <source>Management</source>
         <translation>会控</translation>
+    </message>
+    <message>
+        <source>Attendees</source>
+        <translation>参会者</translation>
     </message>
 </context>
 <context>
