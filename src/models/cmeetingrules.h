@@ -32,9 +32,11 @@ public:
     static constexpr int kLastFixedRoom = 8209999;
 
     // What the server accepts of a meeting: a title of 1 to 128 characters
-    // once trimmed, a duration longer than nothing and at most a day.
+    // once trimmed, a duration longer than nothing and at most a day (the
+    // schedule form offers whole minutes, so at least one).
     static constexpr int kLongestTitle = 128;
     static constexpr qint64 kMinuteMs = 60 * 1000;
+    static constexpr qint64 kShortestDurationMs = kMinuteMs;
     static constexpr qint64 kLongestDurationMs = 24 * 60 * kMinuteMs;
 
     // Rooms by number first, then the status ("LAUNCHING" and "ONGOING" run).

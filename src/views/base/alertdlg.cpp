@@ -260,7 +260,6 @@ void AlertDlg::informationToCopy(QWidget *parent, const QString &title, const QS
 {
     AlertDlg *box = nonModalBox(parent, title, QString());
     QLabel *content = box->m_pForm->m_alertContent;
-    content->setTextFormat(Qt::PlainText);
     content->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     content->setText(text);
     box->show();

@@ -5,13 +5,14 @@
 
 #include "models/cmeetingrules.h"
 
+using kd_app::models::CMeetingRules;
+
 namespace {
 
 constexpr int kMinutesPerHour = 60;
 // The server refuses a meeting of no length and one of more than a day.
-constexpr int kShortestMinutes = 1;
-constexpr int kLongestMinutes =
-    int(kd_app::models::CMeetingRules::kLongestDurationMs / kd_app::models::CMeetingRules::kMinuteMs);
+constexpr int kShortestMinutes = int(CMeetingRules::kShortestDurationMs / CMeetingRules::kMinuteMs);
+constexpr int kLongestMinutes = int(CMeetingRules::kLongestDurationMs / CMeetingRules::kMinuteMs);
 
 // Hours and minutes with a colon, or digits alone: up to two are hours
 // ("2" is two hours), more end in the minutes as on a clock ("130" is
@@ -62,7 +63,7 @@ void CConferencesScheduleDurationEdit::updateDpi(double scale)
 
 QString CConferencesScheduleDurationEdit::textFromValue(int minutes) const
 {
-    return kd_app::models::CMeetingRules::durationText(qint64(minutes) * kd_app::models::CMeetingRules::kMinuteMs);
+    return CMeetingRules::durationText(qint64(minutes) * CMeetingRules::kMinuteMs);
 }
 
 int CConferencesScheduleDurationEdit::valueFromText(const QString &text) const

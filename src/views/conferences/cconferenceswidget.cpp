@@ -26,13 +26,6 @@ using models::CLoginManager;
 using models::CMeetingRules;
 using models::CUCMApiManager;
 
-namespace {
-
-// The shortest duration the schedule form's editor offers.
-constexpr qint64 kShortestDurationMs = 60 * 1000;
-
-} // namespace
-
 CConferencesWidget::CConferencesWidget(QWidget *parent)
     : CBaseWgt(parent), m_pUi(std::make_unique<Ui::CConferencesWidget>())
 {
@@ -305,7 +298,7 @@ QString CConferencesWidget::refusalText(int field) const
         return tr("The meeting title must have 1 to %1 characters.").arg(CMeetingRules::kLongestTitle);
     case CMeetingRules::Duration:
         return tr("The duration must be from %1 to %2.")
-            .arg(CMeetingRules::durationText(kShortestDurationMs),
+            .arg(CMeetingRules::durationText(CMeetingRules::kShortestDurationMs),
                  CMeetingRules::durationText(CMeetingRules::kLongestDurationMs));
     default:
         return QString();
