@@ -188,7 +188,16 @@ void CAVEngine::watchMeeting(uint64_t serial)
         }
         meeting = m_meeting;
     }
-    if (!m_backend->meetingEnded(meeting)) {
+    const bool ended = m_backend->meetingEnded(meeting);
+    {
+        // Hung up while the server was asked: a later call has its own watch,
+        // which this one's next round must not replace.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_phase != CallPhase::Connected || m_callSerial != serial) {
+            return;
+        }
+    }
+    if (!ended) {
         startMeetingWatch(serial);
         return;
     }
