@@ -466,7 +466,9 @@ void CConfServer::installRoutes()
     httplib::Server &server = *m_server;
     server.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
         m_guard->headArrived({request.remote_addr, request.remote_port});
-        if (refuseBody(request, response) || refuseFeedback(request, response) || refuseLargeBody(request, response)) {
+        // An upload refused for want of room is asked again later: it is not
+        // counted as one of the address's anonymous feedbacks.
+        if (refuseBody(request, response) || refuseLargeBody(request, response) || refuseFeedback(request, response)) {
             // A body refused unread would be taken for the connection's next request.
             endConnectionAfterAnswer(request);
             return httplib::Server::HandlerResponse::Handled;
