@@ -307,6 +307,8 @@ void TestPickers::sizeDotsGrowWithTheScale()
     ScopedScreenDpi screenDpi(dpi);
     const double scale = dpi / 96.0;
     QTRY_COMPARE(picker.stretchFactor(), scale);
+    // The buttons' new sizes take their places at the next layout pass.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     // Drawn anew for each scale, a small dot does not keep its exact share:
     // the four together do.
     int totalAtOne = 0;

@@ -161,7 +161,8 @@ void TestLayoutScreen::videoThroughTheCovers()
     QCOMPARE(engine->isCompositing(), compositor);
     CLayoutCellDlg *local = engine->getLocalCell();
     QVERIFY(engine->getFloatingCellsDlg()->containsCell(local));
-    QTRY_VERIFY_WITH_TIMEOUT(local->isVisible() && framesPainted(kd::sdk::KD_RENDER_LOCAL_VIDEO) > 2, kdtest::kStateWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(local->isVisible() && framesPainted(kd::sdk::KD_RENDER_LOCAL_VIDEO) > 2,
+                             kdtest::kStateWaitMs);
     const QRect localOnScreen(local->pos(), local->size());
     keepShot(QString("people-%1").arg(compositor ? "composited" : "shaped"));
     QTRY_VERIFY_WITH_TIMEOUT(colourBarsSeen(localOnScreen) >= 5, kdtest::kStateWaitMs);
@@ -193,7 +194,8 @@ void TestLayoutScreen::videoThroughTheCovers()
     QVERIFY(engine->getFloatingCellsDlg()->isVisible());
     for (CLayoutCellDlg *cell : {local, engine->getRemoteCell()}) {
         const int stream = cell == local ? kd::sdk::KD_RENDER_LOCAL_VIDEO : kd::sdk::KD_RENDER_REMOTE_VIDEO;
-        QTRY_COMPARE_WITH_TIMEOUT(g_control->renderStats()[size_t(stream)].window, uint64_t(cell->getVideoWinId()), kdtest::kStateWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(g_control->renderStats()[size_t(stream)].window, uint64_t(cell->getVideoWinId()),
+                                  kdtest::kStateWaitMs);
         const uint64_t painted = framesPainted(stream);
         QTRY_VERIFY_WITH_TIMEOUT(framesPainted(stream) > painted + 3, kdtest::kStateWaitMs);
     }
@@ -360,16 +362,16 @@ void TestLayoutScreen::stripStaysWholeOnTheScreen()
     QTRY_VERIFY2(screen.contains(strip->frameGeometry()),
                  qPrintable(QString("strip at %1,%2").arg(strip->x()).arg(strip->y())));
     QVERIFY(screen.contains(QRect(hideButton->mapToGlobal(QPoint(0, 0)), hideButton->size())));
-    // It went as far as it could, and its cells with it.
-    const QRect frame = strip->frameGeometry();
+    // It went as far as it could (the drag's last moves may still be on
+    // their way), and its cells with it.
     if (edge.contains(QLatin1String("right"))) {
-        QCOMPARE(frame.right(), screen.right());
+        QTRY_COMPARE(strip->frameGeometry().right(), screen.right());
     }
     if (edge.contains(QLatin1String("left"))) {
-        QCOMPARE(frame.left(), screen.left());
+        QTRY_COMPARE(strip->frameGeometry().left(), screen.left());
     }
     if (edge.contains(QLatin1String("top"))) {
-        QCOMPARE(frame.top(), screen.top());
+        QTRY_COMPARE(strip->frameGeometry().top(), screen.top());
     }
     QTRY_VERIFY(strip->frameGeometry().contains(cell->geometry()));
 }

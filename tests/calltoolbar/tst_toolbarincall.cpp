@@ -95,7 +95,8 @@ bool TestToolbarInCall::join()
 {
     calls().dialOut("80001", QString(), true, QString());
     return QTest::qWaitFor([] { return calls().getCallStatus() == enums::Connected; }, kdtest::kStateWaitMs) &&
-           QTest::qWaitFor([] { return CLayoutBackgroundDlg::getInstance()->isVisible() && toolbar(); }, kdtest::kStateWaitMs);
+           QTest::qWaitFor([] { return CLayoutBackgroundDlg::getInstance()->isVisible() && toolbar(); },
+                           kdtest::kStateWaitMs);
 }
 
 bool TestToolbarInCall::hangUp()
@@ -168,6 +169,7 @@ void TestToolbarInCall::endedMeetingEndsTheCallOnce()
     QFETCH(QString, message);
     QVERIFY(m_fixture.signIn("demo", "Demo2026!", serverSeed("demo.json")));
     QVERIFY(join());
+    const QString number = calls().getConfNumber();
     auto *button = qobject_cast<CAttendeesButton *>(toolbar()->button("m_pBtnAttendees"));
     QTRY_COMPARE_WITH_TIMEOUT(button->countText(), QString("3"), kdtest::kStateWaitMs);
     // The other one cannot tell, so only one of them hears it.
@@ -186,7 +188,14 @@ void TestToolbarInCall::endedMeetingEndsTheCallOnce()
     QVERIFY(!button->isPolling());
     QTRY_COMPARE(alerts.answered(), 1);
     m_fixture.server().clearFaults();
-    kd_app::views::CAttendessWidgets::requestParticipants();
+    // The late answer is handled (whatever it says) before the boxes are counted.
+    kd_app::models::CUCMApiManager *api = kd_app::models::CUCMApiManager::getInstance();
+    QSignalSpy ended(api, &kd_app::models::CUCMApiManager::signal_getParticipants_meetingEnded);
+    QSignalSpy failed(api, &kd_app::models::CUCMApiManager::signal_ucmapi_error);
+    QSignalSpy listed(api, &kd_app::models::CUCMApiManager::signal_getParticipants_succeed);
+    const kd_app::models::CLoginManager &login = kd_app::models::CLoginManager::getInstance();
+    api->getParticipants(login.getServerUrl(), login.getLoginToken(), number);
+    QTRY_VERIFY_WITH_TIMEOUT(ended.count() + failed.count() + listed.count() > 0, kdtest::kStateWaitMs);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     QCOMPARE(alerts.texts(), QStringList{message});

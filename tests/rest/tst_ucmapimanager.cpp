@@ -313,8 +313,12 @@ void TestUcmApiManager::changesWithoutAnAnswerAreReported()
     QSignalSpy errors(api(), &CUCMApiManager::signal_ucmapi_error);
     sendMeetingRequest(operation, url, meeting);
     if (errorCode < 0) {
-        QTest::qWait(200);
-        QCOMPARE(errors.count(), 0);
+        // A change sent after it to the same address is reported: by then the
+        // list's own failure, sent first, has been handled too.
+        sendMeetingRequest("post", url, meeting);
+        QTRY_COMPARE(errors.count(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(errors.count(), 1);
         return;
     }
     QTRY_COMPARE(errors.count(), 1);
