@@ -16,6 +16,8 @@
 #include "models/cloginmanager.h"
 #include "models/cucmapimanager.h"
 #include "statewait.h"
+#include "views/conferences/cconferenceitemwidget.h"
+#include "views/conferences/cconferenceslistwidget.h"
 #include "windowstestenv.h"
 
 // A seed of the local server's own folder, e.g. "demo.json".
@@ -23,6 +25,17 @@ inline QByteArray serverSeed(const char *name)
 {
     QFile file(QStringLiteral(CONFSERVER_SOURCE_DIR "/seed/") + QLatin1String(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The row of a meeting in the meetings list, or -1.
+inline int rowOfMeeting(CConferencesListWidget *list, int id)
+{
+    for (int index = 0; index < list->count(); ++index) {
+        if (list->rowAt(index)->conference().id == id) {
+            return index;
+        }
+    }
+    return -1;
 }
 
 class CHomeFixture
@@ -48,7 +61,8 @@ public:
         if (!login.login(QStringLiteral("127.0.0.1"), false, m_server->port(), account, password)) {
             return false;
         }
-        return QTest::qWaitFor([&login] { return login.getLoginStatus() == kd_app::enums::LoggedIn; }, kdtest::kStateWaitMs);
+        return QTest::qWaitFor([&login] { return login.getLoginStatus() == kd_app::enums::LoggedIn; },
+                               kdtest::kStateWaitMs);
     }
 
     void signOut()
@@ -57,7 +71,8 @@ public:
         if (calls.getCallStatus() != kd_app::enums::Idle && calls.getCallStatus() != kd_app::enums::Ended) {
             calls.hangUp();
             // A call that does not end is left to the sign-out below.
-            (void)QTest::qWaitFor([&calls] { return calls.getCallStatus() == kd_app::enums::Ended; }, kdtest::kStateWaitMs);
+            (void)QTest::qWaitFor([&calls] { return calls.getCallStatus() == kd_app::enums::Ended; },
+                                  kdtest::kStateWaitMs);
         }
         kd_app::models::CLoginManager &login = kd_app::models::CLoginManager::getInstance();
         if (login.getLoginStatus() != kd_app::enums::NotLogin) {

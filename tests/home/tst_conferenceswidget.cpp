@@ -48,6 +48,11 @@ CConferencesWidget *meetings()
     return CHomeDlg::getInstance()->conferencesPage();
 }
 
+CConferencesListWidget *meetingList()
+{
+    return meetings()->mainPage()->listWidget();
+}
+
 QListWidget *rows()
 {
     return child<QListWidget>(meetings()->mainPage(), "listWidget");
@@ -55,20 +60,9 @@ QListWidget *rows()
 
 const QString kNoAnswer = QStringLiteral("The server did not answer, please try again later(7).");
 
-// The row of a meeting, or -1.
-int rowOfMeeting(int id)
-{
-    for (int index = 0; index < rows()->count(); ++index) {
-        if (meetings()->mainPage()->listWidget()->rowAt(index)->conference().id == id) {
-            return index;
-        }
-    }
-    return -1;
-}
-
 QAbstractButton *rowButton(int id, const char *name)
 {
-    return child<QPushButton>(meetings()->mainPage()->listWidget()->rowAt(rowOfMeeting(id)), name);
+    return child<QPushButton>(meetingList()->rowAt(rowOfMeeting(meetingList(), id)), name);
 }
 
 // What the user typed into the schedule form, read back.
@@ -291,11 +285,11 @@ void TestConferencesWidget::changeWithTheServerStopped()
         typeIntoForm(form);
         button = child<QPushButton>(form, "pBtn_schedule");
     } else if (action == "save") {
-        meetings()->slot_Edit_clicked(rowOfMeeting(2));
+        meetings()->slot_Edit_clicked(rowOfMeeting(meetingList(), 2));
         typeIntoForm(form);
         button = child<QPushButton>(form, "pBtn_schedule");
     } else if (action == "immediate") {
-        meetings()->slot_MeetingDetail_clicked(rowOfMeeting(2));
+        meetings()->slot_MeetingDetail_clicked(rowOfMeeting(meetingList(), 2));
         button = child<QToolButton>(meetings()->detailPage(), "tBtn_callnow");
     } else if (action == "delete") {
         button = rowButton(2, "pBtn_delete");
@@ -362,7 +356,7 @@ void TestConferencesWidget::formNamesTheFieldItWouldBeRefusedFor()
     QFETCH(QString, title);
     QFETCH(qint64, heldDuration);
     QFETCH(QString, text);
-    meetings()->slot_Edit_clicked(rowOfMeeting(2));
+    meetings()->slot_Edit_clicked(rowOfMeeting(meetingList(), 2));
     CConferencesSchedulePage *form = meetings()->schedulePage();
     child<QLineEdit>(form, "lineEdit_meetingtitle")->setText(title);
     if (heldDuration >= 0) {

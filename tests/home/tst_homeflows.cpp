@@ -75,16 +75,6 @@ QString rowButtons(int index)
     return shown;
 }
 
-int rowOfMeeting(int id)
-{
-    for (int index = 0; index < rows()->count(); ++index) {
-        if (rows()->rowAt(index)->conference().id == id) {
-            return index;
-        }
-    }
-    return -1;
-}
-
 // What the join dialog showed when it opened; it is then answered with
 // "Video Join".
 struct CJoinSeen
@@ -244,7 +234,7 @@ void TestHomeFlows::everyKindOfMeetingIsListed()
         {9, "Fixed", "1000"},    // someone else's permanent room
     };
     for (const auto &meeting : expected) {
-        const int index = rowOfMeeting(meeting.id);
+        const int index = rowOfMeeting(rows(), meeting.id);
         QVERIFY(index >= 0);
         QCOMPARE(child<QLabel>(rows()->rowAt(index), "label_kind")->text(), QString(meeting.badge));
         QCOMPARE(rowButtons(index), QString(meeting.buttons));
@@ -302,7 +292,7 @@ void TestHomeFlows::scheduleThroughTheForm()
     rows()->scrollToBottom();
     QTRY_VERIFY(rows()->rowAt(9)->isVisible());
     QWidget *scheduled = rows()->rowAt(9);
-    QWidget *older = rows()->rowAt(rowOfMeeting(7));
+    QWidget *older = rows()->rowAt(rowOfMeeting(rows(), 7));
     for (const char *name : {"label_kind", "label_name", "label_meetingid"}) {
         QCOMPARE(child<QWidget>(scheduled, name)->font().pixelSize(), child<QWidget>(older, name)->font().pixelSize());
         QCOMPARE(child<QWidget>(scheduled, name)->palette().color(QPalette::WindowText),
@@ -383,7 +373,7 @@ void TestHomeFlows::editingOnlyTheTitleKeepsDurationAndInvitees()
         CUCMApiManager::getInstance()->clearUserList();
         m_fixture.server().addFault(confserver::CFault{"/users", confserver::CFault::Kind::Http500, 0, -1});
     }
-    click(child<QPushButton>(rows()->rowAt(rowOfMeeting(id)), "pBtn_edit"));
+    click(child<QPushButton>(rows()->rowAt(rowOfMeeting(rows(), id)), "pBtn_edit"));
     CConferencesSchedulePage *form = meetings()->schedulePage();
     QCOMPARE(meetings()->currentPage(), static_cast<QWidget *>(form));
     QCOMPARE(child<QLabel>(form, "label")->text(), QString("Edit meeting"));
@@ -405,13 +395,13 @@ void TestHomeFlows::editingOnlyTheTitleKeepsDurationAndInvitees()
 
 void TestHomeFlows::immediateStartsTheMeeting()
 {
-    meetings()->slot_MeetingDetail_clicked(rowOfMeeting(3));
+    meetings()->slot_MeetingDetail_clicked(rowOfMeeting(rows(), 3));
     CConferencesDetailPage *detail = meetings()->detailPage();
     QCOMPARE(meetings()->currentPage(), static_cast<QWidget *>(detail));
     click(child<QToolButton>(detail, "tBtn_callnow"));
     QTRY_COMPARE(serverMeeting(m_fixture.store(), 3).value("status").toString(), QString("ONGOING"));
     QTRY_COMPARE(meetings()->currentPage(), static_cast<QWidget *>(meetings()->mainPage()));
-    QTRY_COMPARE(child<QLabel>(rows()->rowAt(rowOfMeeting(3)), "label_kind")->text(), QString("Ongoing"));
+    QTRY_COMPARE(child<QLabel>(rows()->rowAt(rowOfMeeting(rows(), 3)), "label_kind")->text(), QString("Ongoing"));
 }
 
 void TestHomeFlows::deleteAndEndAsk()
@@ -426,14 +416,14 @@ void TestHomeFlows::deleteAndEndAsk()
     for (const auto &action : cases) {
         {
             CAlertAnswerer answerer(QMessageBox::Cancel);
-            click(child<QPushButton>(rows()->rowAt(rowOfMeeting(action.id)), action.button));
+            click(child<QPushButton>(rows()->rowAt(rowOfMeeting(rows(), action.id)), action.button));
             QCOMPARE(answerer.texts(), QStringList{action.question});
         }
         QCOMPARE(serverMeeting(m_fixture.store(), action.id).isEmpty(), false);
         CAlertAnswerer answerer(QMessageBox::Ok);
-        click(child<QPushButton>(rows()->rowAt(rowOfMeeting(action.id)), action.button));
+        click(child<QPushButton>(rows()->rowAt(rowOfMeeting(rows(), action.id)), action.button));
         QTRY_COMPARE(serverMeeting(m_fixture.store(), action.id).isEmpty(), true);
-        QTRY_COMPARE(rowOfMeeting(action.id), -1);
+        QTRY_COMPARE(rowOfMeeting(rows(), action.id), -1);
     }
 }
 
@@ -461,9 +451,9 @@ void TestHomeFlows::joinFromRowDetailAndMyRoom()
     CJoinSeen seen;
     answerJoinDialog(&seen);
     if (from == "row") {
-        click(child<QPushButton>(rows()->rowAt(rowOfMeeting(5)), "pBtn_join"));
+        click(child<QPushButton>(rows()->rowAt(rowOfMeeting(rows(), 5)), "pBtn_join"));
     } else if (from == "detail") {
-        meetings()->slot_MeetingDetail_clicked(rowOfMeeting(1));
+        meetings()->slot_MeetingDetail_clicked(rowOfMeeting(rows(), 1));
         click(child<QToolButton>(meetings()->detailPage(), "tBtn_confjoin"));
     } else {
         click(child<QPushButton>(meetings()->mainPage(), "pBtn_confjoin"));
@@ -556,11 +546,11 @@ void TestHomeFlows::hoverMarkOnTheScheduleGridOnly()
         const QColor after = grid->viewport()->grab().toImage().pixelColor(avatar);
         return after.lightness() + 15 < before.lightness();
     };
-    meetings()->slot_MeetingDetail_clicked(rowOfMeeting(7));
+    meetings()->slot_MeetingDetail_clicked(rowOfMeeting(rows(), 7));
     CConferencestableview *detailGrid = meetings()->detailPage()->participantsGrid();
     QTRY_VERIFY(detailGrid->isVisible());
     QVERIFY(!darkenedUnderTheMouse(detailGrid));
-    meetings()->slot_Edit_clicked(rowOfMeeting(7));
+    meetings()->slot_Edit_clicked(rowOfMeeting(rows(), 7));
     CConferencestableview *scheduleGrid = meetings()->schedulePage()->participantsGrid();
     QTRY_VERIFY(scheduleGrid->isVisible());
     QVERIFY(darkenedUnderTheMouse(scheduleGrid));
