@@ -21,6 +21,7 @@
 #include "cconfstore.h"
 #include "helpers/cappconfigutils.h"
 #include "helpers/cuserconfigutils.h"
+#include "scopedenvironment.h"
 #include "models/cloginmanager.h"
 #include "selfsignedcert.h"
 #include "updateserver.h"
@@ -100,30 +101,24 @@ class CNoOpener
 {
 public:
     CNoOpener(const QString &folder, bool *exited)
-        : m_path(qgetenv("PATH")), m_home(qgetenv("HOME")), m_config(qgetenv("XDG_CONFIG_HOME"))
     {
         const QString bin = folder + "/bin-no-program";
         put(bin + "/xdg-open", "#!/bin/sh\necho 'no method available for opening' >&2\nexit 3\n");
         QFile(bin + "/xdg-open")
             .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("PATH", QFile::encodeName(bin) + ":" + m_path);
-        qputenv("HOME", QFile::encodeName(folder + "/home"));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder + "/home/.config"));
+        m_environment.set("PATH", QFile::encodeName(bin) + ":" + qgetenv("PATH"));
+        m_environment.set("HOME", QFile::encodeName(folder + "/home"));
+        m_environment.set("XDG_CONFIG_HOME", QFile::encodeName(folder + "/home/.config"));
         CMainDlgManager::setProcessExit([exited](int) { *exited = true; });
     }
 
     ~CNoOpener()
     {
-        qputenv("PATH", m_path);
-        qputenv("HOME", m_home);
-        qputenv("XDG_CONFIG_HOME", m_config);
         CMainDlgManager::setProcessExit([](int code) { std::exit(code); });
     }
 
 private:
-    const QByteArray m_path;
-    const QByteArray m_home;
-    const QByteArray m_config;
+    CScopedEnvironment m_environment;
 };
 
 } // namespace
