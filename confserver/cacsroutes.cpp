@@ -83,16 +83,6 @@ qint64 numberParam(const httplib::Request &request, const char *name)
     return QString::fromStdString(request.get_param_value(name)).toLongLong();
 }
 
-// "png" or "jpeg" for a picture of those kinds, whatever the upload says
-// it is; empty for anything else.
-QByteArray pictureKind(const QByteArray &bytes)
-{
-    if (bytes.startsWith("\x89PNG\r\n\x1a\n")) {
-        return "png";
-    }
-    return bytes.startsWith("\xff\xd8\xff") ? "jpeg" : QByteArray();
-}
-
 void sendUploadRefusal(httplib::Response &response, int status)
 {
     switch (status) {
@@ -134,10 +124,9 @@ int readUpload(const httplib::Request &request, CWhiteboards &boards, int meetin
     if (file->body.size() > CWhiteboards::kMaxPictureBytes) {
         return 413;
     }
-    const QByteArray kind = pictureKind(file->body);
     QImage image;
-    const CAvatarImage::Decoded decoded =
-        kind.isEmpty() ? CAvatarImage::Decoded::NotAPicture : CAvatarImage::decode(file->body, &image);
+    QByteArray kind;
+    const CAvatarImage::Decoded decoded = CAvatarImage::decode(file->body, &image, &kind);
     if (decoded != CAvatarImage::Decoded::Picture) {
         return decoded == CAvatarImage::Decoded::TooLarge ? 422 : 400;
     }

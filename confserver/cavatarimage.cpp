@@ -13,6 +13,16 @@ namespace {
 
 constexpr int kSide = 96;
 
+// "png" or "jpeg" for bytes that begin as those do, whatever an upload says
+// it is; empty for anything else.
+QByteArray kindOf(const QByteArray &data)
+{
+    if (data.startsWith("\x89PNG\r\n\x1a\n")) {
+        return "png";
+    }
+    return data.startsWith("\xff\xd8\xff") ? "jpeg" : QByteArray();
+}
+
 } // namespace
 
 QByteArray CAvatarImage::jpeg(int userId, const QString &colour)
@@ -33,12 +43,18 @@ QByteArray CAvatarImage::jpeg(int userId, const QString &colour)
     return encoded(image, "jpeg");
 }
 
-CAvatarImage::Decoded CAvatarImage::decode(const QByteArray &data, QImage *image)
+CAvatarImage::Decoded CAvatarImage::decode(const QByteArray &data, QImage *image, QByteArray *kind)
 {
+    const QByteArray detected = kindOf(data);
+    if (detected.isEmpty()) {
+        return Decoded::NotAPicture;
+    }
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, detected);
+    // Only the reader of the format named: none other may look at the bytes.
+    reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
     if (!size.isValid()) {
         return Decoded::NotAPicture;
@@ -56,6 +72,9 @@ CAvatarImage::Decoded CAvatarImage::decode(const QByteArray &data, QImage *image
         return Decoded::NotAPicture;
     }
     *image = std::move(decoded);
+    if (kind) {
+        *kind = detected;
+    }
     return Decoded::Picture;
 }
 

@@ -5,7 +5,9 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -38,6 +40,23 @@ const QString kSpecialCharacters = QStringLiteral("~!@#$%^&*()_+-=.,?");
 const QString kPrintableSigns = QStringLiteral("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
 constexpr int kLocalRuleMinLength = 4;
 constexpr int kLocalRuleMaxLength = 16;
+// Numbers an upload tries before it gives up on a folder where others take
+// every one first.
+constexpr int kFeedbackNumberAttempts = 1000;
+
+// The highest number of the uploads a folder holds, 0 when none.
+int highestFeedbackId(const QString &folder)
+{
+    static const QRegularExpression name(QStringLiteral("^feedback-([0-9]{1,9})\\.(zip|json)$"));
+    int highest = 0;
+    for (const QString &file : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch match = name.match(file);
+        if (match.hasMatch()) {
+            highest = std::max(highest, match.captured(1).toInt());
+        }
+    }
+    return highest;
+}
 
 bool parseWhole(const QString &text, int *value)
 {
@@ -1314,7 +1333,7 @@ CResult CConfStore::uploadFeedback(const QString &token, const QString &contact,
         if (archive.isEmpty()) {
             return CResult::error(codes::kInvalidParameter, QStringLiteral("The feedback is empty"));
         }
-        record.id = ++m_feedbackCount;
+        ++m_feedbackCount;
         record.user = userId ? m_users.at(userId).value("name").toString() : QString();
         folder = feedbackFolder();
     }
@@ -1322,29 +1341,58 @@ CResult CConfStore::uploadFeedback(const QString &token, const QString &contact,
     record.description = description;
     record.size = archive.size();
     // Written outside the lock: an archive of many megabytes holds up nobody else.
-    const QString base = QStringLiteral("%1/feedback-%2").arg(folder).arg(record.id);
-    QFile zip(base + QStringLiteral(".zip"));
-    QFile about(base + QStringLiteral(".json"));
     const QJsonObject details{{"contact", contact},
                               {"description", description},
                               {"user", record.user},
                               {"size", archive.size()},
                               {"receivedAt", QDateTime::currentDateTime().toString(Qt::ISODate)}};
-    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (folder.isEmpty() || !zip.open(QIODevice::WriteOnly) || !zip.setPermissions(ownerOnly) ||
-        zip.write(archive) != archive.size() || !about.open(QIODevice::WriteOnly) || !about.setPermissions(ownerOnly) ||
-        about.write(QJsonDocument(details).toJson()) < 0) {
-        zip.remove();
-        about.remove();
+    QString base;
+    if (folder.isEmpty() || !writeFeedbackFiles(folder, archive, QJsonDocument(details).toJson(), &record.id, &base)) {
         return CResult::error(codes::kInvalidParameter, QStringLiteral("The feedback could not be stored"));
     }
-    zip.close();
-    about.close();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_feedbacks.push_back(CKeptFeedback{record, base});
     m_feedbackBytes += record.size;
     forgetOldFeedbacks();
     return CResult::ok(QJsonObject{{"feedbackId", record.id}, {"size", archive.size()}});
+}
+
+bool CConfStore::writeFeedbackFiles(const QString &folder, const QByteArray &archive, const QByteArray &details,
+                                    int *id, QString *base)
+{
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    for (int attempt = 0; attempt < kFeedbackNumberAttempts; ++attempt) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            *id = ++m_lastFeedbackId;
+        }
+        *base = QStringLiteral("%1/feedback-%2").arg(folder).arg(*id);
+        QFile zip(*base + QStringLiteral(".zip"));
+        QFile about(*base + QStringLiteral(".json"));
+        // Created, never opened over: a number another upload took first,
+        // of this server or another on the folder, is passed over.
+        if (!zip.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFileInfo::exists(zip.fileName())) {
+                continue;
+            }
+            return false;
+        }
+        if (!about.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            zip.remove();
+            if (QFileInfo::exists(about.fileName())) {
+                continue;
+            }
+            return false;
+        }
+        if (!zip.setPermissions(ownerOnly) || zip.write(archive) != archive.size() || !zip.flush() ||
+            !about.setPermissions(ownerOnly) || about.write(details) != details.size() || !about.flush()) {
+            zip.remove();
+            about.remove();
+            return false;
+        }
+        return true;
+    }
+    return false;
 }
 
 QString CConfStore::feedbackFolder()
@@ -1392,8 +1440,12 @@ std::vector<CFeedbackRecord> CConfStore::feedbacks()
 
 void CConfStore::setFeedbackFolder(const QString &folder)
 {
+    // Numbers go on after those of the uploads the folder holds, from
+    // earlier runs or from another server on it.
+    const int highest = highestFeedbackId(folder);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_feedbackFolder = folder;
+    m_lastFeedbackId = std::max(m_lastFeedbackId, highest);
 }
 
 void CConfStore::setFeedbackLimits(int count, qint64 bytes)

@@ -226,7 +226,8 @@ public:
     // The uploads kept, oldest first, their archives read back from disk.
     std::vector<CFeedbackRecord> feedbacks();
     // Uploads are kept on disk, there (else in a temporary folder of the
-    // store's own): feedback-<id>.zip and feedback-<id>.json.
+    // store's own): feedback-<id>.zip and feedback-<id>.json, numbered on
+    // after the uploads the folder already holds, whose files stay as they are.
     void setFeedbackFolder(const QString &folder);
     // Only the newest uploads are kept, at most `count` of them and `bytes`
     // of archives together (the newest always); older ones are removed.
@@ -295,6 +296,10 @@ private:
     QString avatarPath(int userId) const;
     // Where uploads are written; empty when no folder can be had.
     QString feedbackFolder();
+    // Writes an upload's archive and details under the next number no file
+    // of the folder has: *id, and *base the files' path without ending.
+    bool writeFeedbackFiles(const QString &folder, const QByteArray &archive, const QByteArray &details, int *id,
+                            QString *base);
     void forgetOldFeedbacks();
 
     mutable std::mutex m_mutex;
@@ -329,6 +334,7 @@ private:
     int m_nextMeetingId = 1;
     int m_nextNumericId = 80001;
     int m_feedbackCount = 0;
+    int m_lastFeedbackId = 0;
     // An upload kept: its record without the archive, and where its files are.
     struct CKeptFeedback
     {

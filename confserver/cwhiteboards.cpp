@@ -99,6 +99,21 @@ void CWhiteboards::changed(CBoard &board)
     m_changed.notify_all();
 }
 
+void CWhiteboards::forget(const CStroke &stroke)
+{
+    m_drawn.strokes -= 1;
+    m_drawn.points -= stroke.points;
+    const auto account = m_drawnByAccount.find(stroke.userId);
+    if (account == m_drawnByAccount.end()) {
+        return;
+    }
+    account->second.strokes -= 1;
+    account->second.points -= stroke.points;
+    if (account->second.strokes <= 0) {
+        m_drawnByAccount.erase(account);
+    }
+}
+
 bool CWhiteboards::isNewFor(const CBoard &board, qint64 since, const QString &epoch) const
 {
     return epoch != m_epoch || since != board.revision;
@@ -221,6 +236,10 @@ CResult CWhiteboards::addStroke(const CAcsGrant &drawer, const QByteArray &body)
     if (int(board.strokes.size()) >= m_limits.strokesPerBoard || board.points + points > m_limits.pointsPerBoard) {
         return CResult::error(codes::kBoardFull, QStringLiteral("The board is full"));
     }
+    if (m_drawn.strokes >= m_limits.strokes || m_drawn.points + points > m_limits.points) {
+        return CResult::error(codes::kBoardFull,
+                              QStringLiteral("The boards hold all the strokes they may, try again later"));
+    }
     int ownStrokes = 0;
     qint64 ownPoints = 0;
     for (const CStroke &stroke : board.strokes) {
@@ -232,10 +251,21 @@ CResult CWhiteboards::addStroke(const CAcsGrant &drawer, const QByteArray &body)
     if (ownStrokes >= m_limits.strokesPerParticipant || ownPoints + points > m_limits.pointsPerParticipant) {
         return CResult::error(codes::kDrawnEnough, QStringLiteral("You have drawn all you may on this board"));
     }
+    // Every meeting's board has room for an account's share: its boards
+    // together have room for a few of them, not for as many as it has meetings.
+    const auto drawn = m_drawnByAccount.find(drawer.userId);
+    const CDrawn account = drawn != m_drawnByAccount.end() ? drawn->second : CDrawn();
+    if (account.strokes >= m_limits.strokesPerAccount || account.points + points > m_limits.pointsPerAccount) {
+        return CResult::error(codes::kDrawnEnough, QStringLiteral("You have drawn all you may on the boards"));
+    }
     changed(board);
     const qint64 id = ++m_lastStrokeId;
     board.strokes.push_back(CStroke{id, board.revision, drawer.participant(), drawer.userId, data, points});
     board.points += points;
+    for (CDrawn *counted : {&m_drawnByAccount[drawer.userId], &m_drawn}) {
+        counted->strokes += 1;
+        counted->points += points;
+    }
     return CResult::ok(QJsonObject{{"id", double(id)}, {"revision", double(board.revision)}});
 }
 
@@ -250,6 +280,7 @@ CResult CWhiteboards::undo(int meeting, const QString &participant)
     }
     const qint64 id = own->id;
     board.points -= own->points;
+    forget(*own);
     board.strokes.erase(std::next(own).base());
     changed(board);
     return CResult::ok(QJsonObject{{"undone", double(id)}, {"revision", double(board.revision)}});
@@ -259,6 +290,9 @@ CResult CWhiteboards::clear(int meeting)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     CBoard &board = boardOf(meeting);
+    for (const CStroke &stroke : board.strokes) {
+        forget(stroke);
+    }
     board.strokes.clear();
     board.points = 0;
     changed(board);
@@ -327,6 +361,9 @@ void CWhiteboards::drop(int meeting)
         return;
     }
     m_pictureBytes -= found->second.picture.size();
+    for (const CStroke &stroke : found->second.strokes) {
+        forget(stroke);
+    }
     m_boards.erase(found);
     m_changed.notify_all();
 }

@@ -38,6 +38,12 @@ struct CBoardLimits
     // a client sends, so naming more devices earns no more of the board.
     int strokesPerParticipant = 1000;
     qint64 pointsPerParticipant = 100000;
+    // The strokes of all boards together: an account's, whatever meetings it
+    // draws in, and everybody's (about as much memory as the pictures).
+    int strokesPerAccount = 2000;
+    qint64 pointsPerAccount = 200000;
+    int strokes = 40000;
+    qint64 points = 4000000;
     // Points of strokes in one answer; a page asks for the rest by the last id it got.
     qint64 pointsPerAnswer = 50000;
     // Pages waiting for a change: per user, whatever tokens and devices it
@@ -100,8 +106,9 @@ public:
 
     // Body {"tool": "pencil"|"nitePen"|"eraser", "color": {"r", "g", "b",
     // "a"}, "width": 1-4, "points": [x0, y0, x1, y1, ...]}; {"id", "revision"}.
-    // A full board is refused with 1022 (413), a drawer whose account drew
-    // its share with 1023 (429).
+    // A full board, or boards that hold all strokes they may together, is
+    // refused with 1022 (413); a drawer whose account drew its share, of the
+    // board or of all boards, with 1023 (429).
     CResult addStroke(const CAcsGrant &drawer, const QByteArray &body);
     // Takes away the participant's newest stroke still on the board:
     // {"undone": id or null, "revision"}.
@@ -153,6 +160,8 @@ private:
     const CBoard &boardOrBlank(int meeting) const;
     // A new revision for a board that changed; wakes whoever waits for it.
     void changed(CBoard &board);
+    // A stroke leaves its board: it no longer counts for its account or in all.
+    void forget(const CStroke &stroke);
 
     bool isNewFor(const CBoard &board, qint64 since, const QString &epoch) const;
 
@@ -167,6 +176,14 @@ private:
     CBoardLimits m_limits;
     size_t m_workers = 512;
     qint64 m_pictureBytes = 0;
+    // What the boards hold together, in all and per account.
+    struct CDrawn
+    {
+        int strokes = 0;
+        qint64 points = 0;
+    };
+    CDrawn m_drawn;
+    std::map<int, CDrawn> m_drawnByAccount;
     struct CWait
     {
         int meeting = 0;

@@ -50,6 +50,7 @@ private slots:
     void changesDisplayName();
     void uploadsAvatar();
     void uploadsFeedback();
+    void feedbackFolderKeepsEarlierUploads();
     void dialledMeeting_data();
     void dialledMeeting();
     void acsToken_data();
@@ -265,6 +266,42 @@ void TestEngineApi::uploadsFeedback()
     QCOMPARE(m_store.feedbackCount(), 1);
     QCOMPARE(call("POST", "/api/engine/v1/feedback?token=" + token, QByteArray()).errorCode(), 1020);
     QCOMPARE(call("POST", "/api/engine/v1/feedback?token=x", "data").errorCode(), 1010);
+}
+
+// A folder outlives a server run, and may serve more than one server: an
+// upload takes a number after those it holds and never writes over a file.
+void TestEngineApi::feedbackFolderKeepsEarlierUploads()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const auto read = [&folder](const QString &name) {
+        QFile file(folder.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
+    };
+    {
+        CConfStore earlierRun;
+        earlierRun.setFeedbackFolder(folder.path());
+        QVERIFY(!earlierRun.uploadFeedback(QString(), "first", "earlier run", "first archive").isError());
+    }
+    CConfStore store;
+    store.setFeedbackFolder(folder.path());
+    // Another server on the folder takes the next number first.
+    QFile taken(folder.filePath("feedback-2.zip"));
+    QVERIFY(taken.open(QIODevice::WriteOnly));
+    taken.write("another server's archive");
+    taken.close();
+
+    const confserver::CResult stored = store.uploadFeedback(QString(), "second", "this run", "second archive");
+    QVERIFY(!stored.isError());
+    QCOMPARE(stored.value.toObject().value("feedbackId").toInt(), 3);
+    QCOMPARE(read("feedback-1.zip"), QByteArray("first archive"));
+    QCOMPARE(QJsonDocument::fromJson(read("feedback-1.json")).object().value("contact").toString(),
+             QStringLiteral("first"));
+    QCOMPARE(read("feedback-2.zip"), QByteArray("another server's archive"));
+    QVERIFY(!QFile::exists(folder.filePath("feedback-2.json")));
+    QCOMPARE(read("feedback-3.zip"), QByteArray("second archive"));
+    QCOMPARE(QJsonDocument::fromJson(read("feedback-3.json")).object().value("contact").toString(),
+             QStringLiteral("second"));
 }
 
 void TestEngineApi::dialledMeeting_data()

@@ -83,14 +83,14 @@ QByteArray pngHeaderOnly(quint32 width, quint32 height)
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IEND", QByteArray());
 }
 
-QByteArray png(const QSize &size)
+QByteArray picture(const QSize &size, const char *format)
 {
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
+    picture.save(&buffer, format);
     return data;
 }
 
@@ -287,6 +287,8 @@ private:
     CConfStore m_store;
     std::unique_ptr<CConfServer> m_server;
     CServerClient m_client;
+    // Files of the machine the server runs on, that no upload may show.
+    QTemporaryDir m_serverFiles;
 };
 
 void TestServerGuards::initTestCase()
@@ -579,8 +581,23 @@ void TestServerGuards::pictures_data()
     QTest::newRow("huge picture, no token") << false << pngHeaderOnly(20000, 20000) << 1010;
     QTest::newRow("huge picture, signed in") << true << pngHeaderOnly(20000, 20000) << 1020;
     QTest::newRow("one side too long") << true << pngHeaderOnly(4097, 16) << 1020;
-    QTest::newRow("largest allowed") << true << png(QSize(4096, 8)) << 0;
-    QTest::newRow("ordinary picture") << true << png(QSize(200, 120)) << 0;
+    QTest::newRow("largest allowed") << true << picture(QSize(4096, 8), "PNG") << 0;
+    QTest::newRow("ordinary picture") << true << picture(QSize(200, 120), "PNG") << 0;
+    QTest::newRow("JPEG") << true << picture(QSize(200, 120), "JPEG") << 0;
+    QTest::newRow("another format") << true << picture(QSize(200, 120), "BMP") << 1020;
+    // A document that draws a file of the server's: the avatar would hand
+    // that file to anybody.
+    const QString secret = m_serverFiles.filePath("secret.png");
+    QImage shown(32, 32, QImage::Format_RGB32);
+    shown.fill(Qt::red);
+    shown.save(secret);
+    QTest::newRow("SVG showing a server file")
+        << true
+        << QString(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+                   R"(width="96" height="96"><image width="96" height="96" xlink:href="%1"/></svg>)")
+               .arg(secret)
+               .toUtf8()
+        << 1020;
 }
 
 void TestServerGuards::pictures()
@@ -589,6 +606,7 @@ void TestServerGuards::pictures()
     QFETCH(QByteArray, picture);
     QFETCH(int, errorCode);
     const QString token = signedIn ? login("alice") : QStringLiteral("0123456789abcdef");
+    const QByteArray before = call("GET", "/userFiles/avatar/1.jpg").body;
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(call("POST", "/api/engine/v1/avatar?token=" + token, picture).errorCode(), errorCode);
@@ -596,6 +614,9 @@ void TestServerGuards::pictures()
     if (errorCode) {
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
     }
+    const QImage after = QImage::fromData(call("GET", "/userFiles/avatar/1.jpg").body, "JPEG");
+    QVERIFY(!after.isNull());
+    QCOMPARE(after == QImage::fromData(before, "JPEG"), errorCode != 0);
 }
 
 void TestServerGuards::meetingPeopleOnlyForMembers_data()

@@ -9,6 +9,7 @@
 
 #include "statewait.h"
 #include "cconfserver.h"
+#include "serverclient.h"
 
 using confserver::CFault;
 
@@ -24,6 +25,7 @@ private slots:
     void parsesFaultSwitches();
     void generatesUsersAndMeetings();
     void refusesACountThatIsNone();
+    void outlivesADocumentAsAvatar();
 };
 
 namespace {
@@ -145,6 +147,31 @@ void TestServerProcess::refusesACountThatIsNone()
                  {"--seed", QStringLiteral(CONFSERVER_SOURCE_DIR "/seed/demo.json"), "--generate-users", "many"});
     QVERIFY(server.waitForFinished(10000));
     QCOMPARE(server.exitCode(), 2);
+}
+
+// An SVG is a document, not a picture: drawing its text looks for fonts a
+// server has none of, which brought the process down with any signed-in
+// user's upload of this.
+void TestServerProcess::outlivesADocumentAsAvatar()
+{
+    QProcess server;
+    const QString base = startServer(server, {});
+    QVERIFY(!base.isEmpty());
+    CServerClient client;
+    const QString token =
+        client.call(base, "POST", "/api/engine/v1/login", R"({"account": "demo", "password": "Demo2026!"})")
+            .json()
+            .value("token")
+            .toString();
+    QVERIFY(!token.isEmpty());
+    const QByteArray svg =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><text y="32">Hi there</text></svg>)";
+    QCOMPARE(svg.size(), 97);
+    QCOMPARE(client.call(base, "POST", "/api/engine/v1/avatar?token=" + token, svg).errorCode(), 1020);
+    QCOMPARE(server.state(), QProcess::Running);
+    QCOMPARE(client.call(base, "GET", "/api/engine/v1/features").status, 200);
+    server.terminate();
+    QVERIFY(server.waitForFinished(10000));
 }
 
 QTEST_GUILESS_MAIN(TestServerProcess)

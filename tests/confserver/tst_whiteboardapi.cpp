@@ -85,6 +85,8 @@ private slots:
     void waitsAreCountedPerUserMeetingAndInAll();
     void boardsAreBoundedAndAnsweredInParts();
     void drawingShareIsPerAccount();
+    void strokesShareALimitAcrossBoards_data();
+    void strokesShareALimitAcrossBoards();
     void tokensPerDeviceAndSignIn();
     void boardGoesWithItsMeeting_data();
     void boardGoesWithItsMeeting();
@@ -483,6 +485,60 @@ void TestWhiteboardApi::drawingShareIsPerAccount()
 // A client asks for its whiteboard token again and again (each call, each
 // page): the same one comes back, one sign-in holds a bounded number, and
 // they go with their sign-in, so the store neither grows nor slows down.
+void TestWhiteboardApi::strokesShareALimitAcrossBoards_data()
+{
+    QTest::addColumn<int>("strokesPerAccount");
+    QTest::addColumn<int>("pointsPerAccount");
+    QTest::addColumn<int>("strokes");
+    QTest::addColumn<int>("points");
+    // Strokes of two points: two of an account's, four in all.
+    QTest::newRow("strokes") << 2 << 1000 << 4 << 1000;
+    QTest::newRow("points") << 1000 << 5 << 1000 << 8;
+}
+
+// Each meeting's board has room for an account's share: the boards of many
+// meetings together hold a bounded amount, of an account and in all, and
+// make room again as strokes go.
+void TestWhiteboardApi::strokesShareALimitAcrossBoards()
+{
+    QFETCH(int, strokesPerAccount);
+    QFETCH(int, pointsPerAccount);
+    QFETCH(int, strokes);
+    QFETCH(int, points);
+    CBoardLimits limits;
+    limits.strokesPerAccount = strokesPerAccount;
+    limits.pointsPerAccount = pointsPerAccount;
+    limits.strokes = strokes;
+    limits.points = points;
+    m_server->whiteboards().setLimits(limits);
+    const QByteArray twoPoints = json(stroke("pencil", 1, {10, 10, 20, 20}));
+    const QString aliceHere = acsToken(1, 70001);
+    const QString aliceThere = acsToken(1, 70002);
+    const QString bob = acsToken(2, 70001);
+    const QString carol = acsToken(3, 70002);
+    const QString dave = acsToken(4, 70002);
+    const auto draw = [&](const QString &jwt) {
+        return send("POST", "/acs/strokes", jwt, Via::Bearer, twoPoints).errorCode();
+    };
+    QCOMPARE(draw(aliceHere), 0);
+    QCOMPARE(draw(aliceThere), 0);
+    QCOMPARE(draw(aliceThere), 1023);
+    QCOMPARE(draw(bob), 0);
+    QCOMPARE(draw(carol), 0);
+    const CReply full = send("POST", "/acs/strokes", dave, Via::Bearer, twoPoints);
+    QCOMPARE(full.status, 413);
+    QCOMPARE(full.errorCode(), 1022);
+
+    QCOMPARE(send("POST", "/acs/undo", carol).status, 200);
+    QCOMPARE(draw(dave), 0);
+    // The first meeting ends: its board, with a stroke of Alice's, goes.
+    QVERIFY(m_store.setMeetingStatus(1, "ENDED"));
+    QCOMPARE(draw(aliceThere), 0);
+    QCOMPARE(draw(aliceThere), 1023);
+    QCOMPARE(send("POST", "/acs/clear", carol).status, 200);
+    QCOMPARE(draw(aliceThere), 0);
+}
+
 void TestWhiteboardApi::tokensPerDeviceAndSignIn()
 {
     const auto tokenOf = [this](const QString &signIn, const QString &device) {
