@@ -20,6 +20,7 @@
 #include "models/screenthread.h"
 #include "views/base/alertdlg.h"
 #include "views/call/caudiomodewidget.h"
+#include "views/call/ccalldialogguard.h"
 #include "views/call/ccoverinputforwarder.h"
 #include "views/call/clayoutcellcoverdlg.h"
 #include "views/call/clayoutcelldlg.h"
@@ -1379,8 +1380,8 @@ void CLayoutPeopleSettingDlg::slotOnTimerHideToolbar()
 // band, it moves out of it.
 void CLayoutPeopleSettingDlg::keepStripClearOfToolbar()
 {
-    if (!m_pToolbarWnd || !m_pToolbarWnd->isVisible() || !m_pFloatingCellsDlg->isVisible()
-        || m_pFloatingCellsDlg->isBeingDragged()) {
+    if (!m_pToolbarWnd || !m_pToolbarWnd->isVisible() || !m_pFloatingCellsDlg->isVisible() ||
+        m_pFloatingCellsDlg->isBeingDragged()) {
         return;
     }
     const QRect strip = m_pFloatingCellsDlg->frameGeometry();
@@ -1700,9 +1701,12 @@ void CLayoutPeopleSettingDlg::showNoMicAlert()
         toolbar->muteAudio();
     }
     m_bAlertOpen = true;
-    AlertDlg::information(parent, tr("Prompt"),
-                          tr("There is no microphone found and other can not listen to you. Please check "
-                             "microphone device."));
+    {
+        const CCallDialogGuard guard(parent);
+        AlertDlg::information(parent, tr("Prompt"),
+                              tr("There is no microphone found and other can not listen to you. Please check "
+                                 "microphone device."));
+    }
     m_bAlertOpen = false;
 }
 
@@ -1717,10 +1721,13 @@ void CLayoutPeopleSettingDlg::askUnmute()
         parent = m_pLayoutCoverDlg;
     }
     m_bAlertOpen = true;
+    // The host's request belongs to this call: a call that ends meanwhile
+    // closes the question, and a later call's microphone is not its to open.
+    const CCallDialogGuard guard(parent);
     const int answer = AlertDlg::question(parent, tr("Prompt"), tr("Meeting manager is unmuting you, do you agree?"),
                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     m_bAlertOpen = false;
-    if (answer != QMessageBox::Yes) {
+    if (answer != QMessageBox::Yes || guard.callEnded()) {
         return;
     }
     if (m_layoutMode == enums::LayoutMode_LocalContent && m_bgWidget) {
