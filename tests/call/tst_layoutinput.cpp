@@ -85,6 +85,8 @@ private slots:
     void noMicrophoneBoxOpensOnce();
     void hostAsksToUnmute_data();
     void hostAsksToUnmute();
+    void boxesCloseWithTheCall_data();
+    void boxesCloseWithTheCall();
 
 private:
     QTemporaryDir m_appData;
@@ -479,6 +481,34 @@ void TestLayoutInput::hostAsksToUnmute()
     QVERIFY(!qApp->quitOnLastWindowClosed());
     // The drawing window unmutes through the engine, then has the toolbar read the buttons again.
     QCOMPARE(m_frame->toolbar->buttonRefreshes - refreshesBefore, drawingUnmutes ? 1 : 0);
+}
+
+void TestLayoutInput::boxesCloseWithTheCall_data()
+{
+    QTest::addColumn<int>("warning");
+
+    QTest::newRow("host asks to unmute") << 6;
+    QTest::newRow("no microphone") << 4;
+}
+
+// The call ends while one of its boxes still asks: the box goes with the
+// call, and the host's request is not carried out after it.
+void TestLayoutInput::boxesCloseWithTheCall()
+{
+    QFETCH(int, warning);
+    dial();
+    m_frame->toolbar->micChecked = true;
+    const int unmutes = m_frame->toolbar->unmutes;
+    CAlertDuring callEnds([] {
+        CCallController::getInstance().hangUp();
+        settle(g_control);
+    });
+    g_control->injectWarning(warning, "from the host");
+    settle(g_control);
+    QTRY_VERIFY(callEnds.stepDone());
+    QCOMPARE(CCallController::getInstance().getCallStatus(), enums::Ended);
+    QVERIFY(!callEnds.openAfterStep());
+    QCOMPARE(m_frame->toolbar->unmutes, unmutes);
 }
 
 QTEST_MAIN(TestLayoutInput)

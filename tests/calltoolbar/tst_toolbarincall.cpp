@@ -14,8 +14,10 @@
 #include "views/call/attendees/cattendesswidgets.h"
 #include "views/call/clayoutbackgrounddlg.h"
 #include "views/call/clayoutpeoplesettingdlg.h"
+#include "views/call/share/cselectsharecontent.h"
 #include "views/call/toolbar/clayouttoolbardlg.h"
 #include "views/home/chomedlg.h"
+#include "xdoinput.h"
 
 using kd_app::models::CCallController;
 using kd_app::views::CHomeDlg;
@@ -58,6 +60,7 @@ private slots:
     void memberSeesItselfAmongAttendees();
     void endedMeetingEndsTheCallOnce_data();
     void endedMeetingEndsTheCallOnce();
+    void clickOnShareAsTheBarHidesOpensThePicker();
 
 private:
     // The user ids the server lists as in meeting 80001.
@@ -199,6 +202,32 @@ void TestToolbarInCall::endedMeetingEndsTheCallOnce()
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     QCOMPARE(alerts.texts(), QStringList{message});
+}
+
+// The bar hides after a while without the pointer over the video, also
+// just as the user reaches Share: the press on the video brings it back
+// under the pointer, and that same click opens the picker.
+void TestToolbarInCall::clickOnShareAsTheBarHidesOpensThePicker()
+{
+    QVERIFY(m_fixture.signIn("demo", "Demo2026!", serverSeed("demo.json")));
+    QVERIFY(join());
+    kd_app::views::CLayoutPeopleSettingDlg *engine = CLayoutBackgroundDlg::getInstance()->getLayoutPeopleSettingDlg();
+    QWidget *share = toolbar()->button("m_pBtnShare");
+    QTRY_VERIFY((engine->showToolbar(), share->isVisible()));
+    const QPoint onShare = xdoinput::globalPoint(share);
+    {
+        xdoinput::CArrivals arrived(share, QEvent::Enter);
+        QVERIFY(xdoinput::moveTo(onShare));
+        QTRY_VERIFY(arrived.count() > 0);
+    }
+    // Its time ran out while the pointer was still on its way.
+    toolbar()->hide();
+
+    QVERIFY(xdoinput::clickAt(onShare));
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar()->sharePicker() && toolbar()->sharePicker()->isVisible(), kdtest::kStateWaitMs);
+    QVERIFY(toolbar()->isVisible());
+    toolbar()->sharePicker()->close();
+    QVERIFY(hangUp());
 }
 
 KD_OWN_XVFB_TEST_MAIN(TestToolbarInCall)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -71,4 +73,56 @@ private:
     int m_nRemaining;
     QStringList m_texts;
     QStringList m_titles;
+};
+
+// Does something while the next message box asks, as a user who has not yet
+// answered it: the step runs from the box's own event loop once it shows.
+// A box still open after the step is answered Yes (or OK), so that the test
+// goes on; openAfterStep() tells whether it had to be.
+class CAlertDuring : public QObject
+{
+public:
+    explicit CAlertDuring(std::function<void()> step) : m_step(std::move(step)) { qApp->installEventFilter(this); }
+
+    ~CAlertDuring() override { qApp->removeEventFilter(this); }
+
+    int asked() const { return m_nAsked; }
+    bool stepDone() const { return m_bStepDone; }
+    bool openAfterStep() const { return m_bOpenAfterStep; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *box = qobject_cast<kd_app::views::AlertDlg *>(watched);
+        if (box && event->type() == QEvent::Show && m_nAsked++ == 0) {
+            const QPointer<kd_app::views::AlertDlg> target(box);
+            QTimer::singleShot(0, this, [this, target] { runStep(target); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void runStep(kd_app::views::AlertDlg *box)
+    {
+        const QPointer<kd_app::views::AlertDlg> target(box);
+        m_step();
+        m_bStepDone = true;
+        m_bOpenAfterStep = target && target->isVisible();
+        if (!m_bOpenAfterStep) {
+            return;
+        }
+        QDialogButtonBox *buttons = target->buttonBox();
+        QPushButton *yes = buttons ? buttons->button(QDialogButtonBox::Yes) : nullptr;
+        QPushButton *ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+        if (yes || ok) {
+            (yes ? yes : ok)->click();
+        } else {
+            target->close();
+        }
+    }
+
+    std::function<void()> m_step;
+    int m_nAsked = 0;
+    bool m_bStepDone = false;
+    bool m_bOpenAfterStep = false;
 };

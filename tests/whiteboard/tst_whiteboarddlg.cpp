@@ -127,6 +127,7 @@ private slots:
     void backgroundChooser();
     void stop_data();
     void stop();
+    void stopAskedWhileTheCallEnds();
 
 private:
     WhiteBoardDlg *makeSender();
@@ -811,6 +812,26 @@ void TestWhiteBoardDlg::stop()
         QCOMPARE(order, QStringList({"box", "0", "hidden", "4"}));
         QCOMPARE(answerer.answered(), 1);
     }
+}
+
+// The call ends while Stop still asks: the question goes with the call, and
+// nothing is stopped on its behalf.
+void TestWhiteBoardDlg::stopAskedWhileTheCallEnds()
+{
+    WhiteBoardDlg *dlg = makeSender();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+    QVERIFY(record(dlg));
+    clearCommands(dlg);
+    QSignalSpy hidden(dlg, &WhiteBoardDlg::sigHiddenWhiteBoard);
+    CAlertDuring callEnds([] { CCallController::getInstance().setCallStatus(enums::Ended); });
+    QTest::mouseClick(child<QMenuButton>(dlg->getTopWidget(), "m_closeBtn"), Qt::LeftButton);
+    CCallController::getInstance().setCallStatus(enums::Idle);
+
+    QCOMPARE(callEnds.asked(), 1);
+    QVERIFY(callEnds.stepDone());
+    QVERIFY(!callEnds.openAfterStep());
+    QCOMPARE(hidden.count(), 0);
+    QCOMPARE(commands(dlg), QStringList());
 }
 
 KD_OWN_XVFB_TEST_MAIN_OPTIONS(TestWhiteBoardDlg, ([] {

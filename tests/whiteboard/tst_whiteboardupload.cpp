@@ -1,7 +1,8 @@
 // The whiteboard's picture background upload against the local server's
 // whiteboard, as the demo user in meeting 80001: the form as the server
 // receives it, how each answer ends, refused certificates, a stalled
-// server, and the file dialog clicked twice or cancelled.
+// server, and the file dialog clicked twice, cancelled or outlived by the
+// call.
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -37,6 +38,7 @@ private slots:
     void answers();
     void secondClickWhileChoosing();
     void cancelledDialog();
+    void callEndsWhileChoosing();
     void certificates_data();
     void certificates();
 
@@ -220,6 +222,38 @@ void TestWhiteBoardUpload::cancelledDialog()
     QTest::qWait(300);
     QCOMPARE(uploads(), before);
 
+    QCOMPARE(uploadFile(m_picture), 200);
+    QCOMPARE(uploads(), before + 1);
+}
+
+// The call ends while the user still chooses a picture: the chooser closes
+// with it, and a picture chosen all the same is not sent with the ended
+// call's token.
+void TestWhiteBoardUpload::callEndsWhileChoosing()
+{
+    const int before = uploads();
+    fixture::CCallController &calls = fixture::CCallController::getInstance();
+    bool openAfterTheCall = true;
+    {
+        CFileDialogAnswerer answerer({m_picture});
+        answerer.setInspector([&calls, &openAfterTheCall](QFileDialog *chooser) {
+            calls.hangUp();
+            QVERIFY(QTest::qWaitFor([&calls] { return calls.getCallStatus() == fixture::enums::Ended; },
+                                    kdtest::kStateWaitMs));
+            openAfterTheCall = chooser->isVisible();
+        });
+        m_pUpload->slotClickedSelect();
+        QCOMPARE(answerer.asked(), 1);
+    }
+    QVERIFY(!openAfterTheCall);
+    // A request once made runs until its answer: none was made.
+    QVERIFY(!m_pUpload->isRunning());
+    QCOMPARE(uploads(), before);
+    QCOMPARE(m_pShown->count(), 0);
+
+    // The next call's board takes a picture again.
+    m_call.leave();
+    QVERIFY(m_call.join());
     QCOMPARE(uploadFile(m_picture), 200);
     QCOMPARE(uploads(), before + 1);
 }

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/cplatform.h"
@@ -20,6 +23,7 @@
 #include "models/screenthread.h"
 #include "views/base/alertdlg.h"
 #include "views/call/caudiomodewidget.h"
+#include "views/call/ccalldialogguard.h"
 #include "views/call/ccoverinputforwarder.h"
 #include "views/call/clayoutcellcoverdlg.h"
 #include "views/call/clayoutcelldlg.h"
@@ -51,6 +55,22 @@ constexpr char WHITEBOARD_CELL_COLOR[] = "#f00";
 // How many remote cells the strip holds before it shows its bottom bar.
 constexpr int STRIP_BOTTOM_BAR_THRESHOLD = 4;
 constexpr Qt::WindowFlags LAYOUT_WINDOW = Qt::SplashScreen | Qt::FramelessWindowHint;
+
+// The enabled button of a shown bar at a point of the screen, if any. Just
+// shown, the bar's buttons have their places once its layout has run.
+QAbstractButton *shownButtonAt(QWidget *bar, const QPoint &globalPos)
+{
+    if (QLayout *layout = bar->layout()) {
+        layout->activate();
+    }
+    for (QWidget *widget = bar->childAt(bar->mapFromGlobal(globalPos)); widget && widget != bar;
+         widget = widget->parentWidget()) {
+        if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            return button->isVisible() && button->isEnabled() ? button : nullptr;
+        }
+    }
+    return nullptr;
+}
 
 CLayoutPeopleSettingDlg::ToolbarFactory &toolbarFactory()
 {
@@ -1379,8 +1399,8 @@ void CLayoutPeopleSettingDlg::slotOnTimerHideToolbar()
 // band, it moves out of it.
 void CLayoutPeopleSettingDlg::keepStripClearOfToolbar()
 {
-    if (!m_pToolbarWnd || !m_pToolbarWnd->isVisible() || !m_pFloatingCellsDlg->isVisible()
-        || m_pFloatingCellsDlg->isBeingDragged()) {
+    if (!m_pToolbarWnd || !m_pToolbarWnd->isVisible() || !m_pFloatingCellsDlg->isVisible() ||
+        m_pFloatingCellsDlg->isBeingDragged()) {
         return;
     }
     const QRect strip = m_pFloatingCellsDlg->frameGeometry();
@@ -1425,7 +1445,7 @@ void CLayoutPeopleSettingDlg::slotOnCellCoverMouseMove(QMouseEvent *event)
     }
 }
 
-void CLayoutPeopleSettingDlg::slotOnCellCoverMousePress(QMouseEvent *)
+void CLayoutPeopleSettingDlg::slotOnCellCoverMousePress(QMouseEvent *event)
 {
     if (isSendingMode(m_layoutMode) || !m_pToolbarWnd) {
         return;
@@ -1435,8 +1455,19 @@ void CLayoutPeopleSettingDlg::slotOnCellCoverMousePress(QMouseEvent *)
         if (m_pToolbarWnd->isVisible()) {
             m_pToolbarWnd->activateWindow();
         }
-    } else {
-        showToolbar();
+        return;
+    }
+    showToolbar();
+    // The bar hid as the user went for one of its buttons and is back under
+    // the pointer: the press was meant for the button that shows there. The
+    // press and its release belong to the video, the window that had the
+    // press, so that button hears of neither and is clicked here.
+    if (event && event->button() == Qt::LeftButton && m_pToolbarWnd->isVisible()) {
+        if (QAbstractButton *button = shownButtonAt(m_pToolbarWnd, event->globalPos())) {
+            KD_LOG << "toolbar shown under a press on" << button->objectName();
+            // Once the press is through: what the button opens may be modal.
+            QTimer::singleShot(0, button, &QAbstractButton::click);
+        }
     }
 }
 
@@ -1700,9 +1731,12 @@ void CLayoutPeopleSettingDlg::showNoMicAlert()
         toolbar->muteAudio();
     }
     m_bAlertOpen = true;
-    AlertDlg::information(parent, tr("Prompt"),
-                          tr("There is no microphone found and other can not listen to you. Please check "
-                             "microphone device."));
+    {
+        const CCallDialogGuard guard(parent);
+        AlertDlg::information(parent, tr("Prompt"),
+                              tr("There is no microphone found and other can not listen to you. Please check "
+                                 "microphone device."));
+    }
     m_bAlertOpen = false;
 }
 
@@ -1717,10 +1751,13 @@ void CLayoutPeopleSettingDlg::askUnmute()
         parent = m_pLayoutCoverDlg;
     }
     m_bAlertOpen = true;
+    // The host's request belongs to this call: a call that ends meanwhile
+    // closes the question, and a later call's microphone is not its to open.
+    const CCallDialogGuard guard(parent);
     const int answer = AlertDlg::question(parent, tr("Prompt"), tr("Meeting manager is unmuting you, do you agree?"),
                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     m_bAlertOpen = false;
-    if (answer != QMessageBox::Yes) {
+    if (answer != QMessageBox::Yes || guard.callEnded()) {
         return;
     }
     if (m_layoutMode == enums::LayoutMode_LocalContent && m_bgWidget) {

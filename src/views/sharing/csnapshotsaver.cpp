@@ -9,6 +9,7 @@
 #include "helpers/clogformat.h"
 #include "helpers/cuserconfigutils.h"
 #include "views/base/alertdlg.h"
+#include "views/call/ccalldialogguard.h"
 #include "views/sharing/coverlayrules.h"
 
 namespace kd_app {
@@ -31,6 +32,8 @@ bool CSnapshotSaver::saveAndTell(QWidget *parent, const QPixmap &picture, const 
     // stands in the way makes the save fail.
     const bool saved = !picture.isNull() && QDir().mkpath(QFileInfo(file).path()) && picture.save(file, "jpg");
     KD_LOG << "file:" << file << ", saved:" << saved;
+    // Taken during a call, the note goes with it.
+    const CCallDialogGuard guard(parent);
     AlertDlg::question(parent, tr("Note"), saved ? tr("Save successfully") : tr("Save failed"), QMessageBox::Yes,
                        QMessageBox::NoButton);
     return saved;

@@ -12,6 +12,7 @@
 #include "models/ccallcontroller.h"
 #include "models/ctrustedcertificates.h"
 #include "views/base/cfiledialogs.h"
+#include "views/call/ccalldialogguard.h"
 
 namespace kd_app {
 namespace views {
@@ -63,9 +64,16 @@ void CWhiteBoardBackgroundUpload::slotClickedSelect()
     part.setRawHeader("Content-Type", "image/jpg;");
     part.setRawHeader("Content-Disposition", "form-data; name=\"file\"; filename=\"background.jpg\"");
 
+    const CCallDialogGuard guard(m_pWindow);
     const QString path =
         CFileDialogs::openFileName(m_pWindow, tr("Choose to upload picture"), CFileDialogs::picturesFolder(),
                                    tr("Image files(*.jpg *.png *.jpeg);;All files (*.*)"));
+    if (guard.callEnded()) {
+        // Its token would put the picture on a board that is gone.
+        KD_LOG << "The call ended while a picture was chosen, nothing sent";
+        reset();
+        return;
+    }
     const CCallController &call = CCallController::getInstance();
     const QList<QNetworkCookie> cookies{QNetworkCookie(QByteArrayLiteral("jwt"), call.getAcsJsonWebToken().toUtf8())};
 
@@ -104,7 +112,9 @@ void CWhiteBoardBackgroundUpload::reset()
     m_pNam4UploadBackground->setParent(nullptr);
     m_pNam4UploadBackground->deleteLater();
     m_pMultiPart4UploadBackground->deleteLater();
-    m_pFile4UploadBackground->deleteLater();
+    if (m_pFile4UploadBackground) {
+        m_pFile4UploadBackground->deleteLater();
+    }
     m_pNam4UploadBackground = nullptr;
     m_pMultiPart4UploadBackground = nullptr;
     m_pFile4UploadBackground = nullptr;

@@ -16,6 +16,7 @@
 #include "views/annotation/paintlistwidget.h"
 #include "views/base/cwidgetframesource.h"
 #include "views/base/cwindowflags.h"
+#include "views/call/ccalldialogguard.h"
 #include "views/sharing/cbackgroundwidget.h"
 #include "views/sharing/csnapshotsaver.h"
 #include "views/whiteboard/cwhiteboardbackgroundupload.h"
@@ -397,9 +398,12 @@ void WhiteBoardDlg::slotStopWhiteBoard()
 {
     KD_LOG;
     // The board holds the meeting's work: stopping asks first, as stopping
-    // a screen share does. The call may end, and take this window, meanwhile.
+    // a screen share does. The call may end, and take this window, meanwhile;
+    // its end closes the question, and a board of the next call is not this
+    // one to stop.
     const QPointer<WhiteBoardDlg> self(this);
-    if (CbackgroundWidget::askToStop(this) != QMessageBox::Yes || !self) {
+    const CCallDialogGuard guard(this);
+    if (CbackgroundWidget::askToStop(this) != QMessageBox::Yes || !self || guard.callEnded()) {
         return;
     }
     const helpers::CUserConfigUtils *config = helpers::CUserConfigUtils::getInstance();
