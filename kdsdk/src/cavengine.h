@@ -236,6 +236,11 @@ private:
     bool stillDialling(std::unique_lock<std::mutex> &lock, uint64_t serial, const KDMeetingInfo &meeting);
     // Raises the waiting count, n down to 1, one a second, then connects.
     void waitInQueue(uint64_t serial, const KDMeetingInfo &meeting, int ahead);
+    // On the deadlines' thread: whether the server says the meeting of the
+    // dial still waiting in its queue is over.
+    bool queuedMeetingEnded(uint64_t serial, const KDMeetingInfo &meeting);
+    // On the dispatcher: the queue's meeting is over, and so is the dial.
+    void endQueued(uint64_t serial, const KDMeetingInfo &meeting);
     void startNetworkRating(uint64_t serial);
     void rateNetwork(uint64_t serial);
     // While a joined meeting's call lasts, asks the server every 2 s whether

@@ -129,9 +129,44 @@ void CAVEngine::waitInQueue(uint64_t serial, const KDMeetingInfo &meeting, int a
         return;
     }
     deliver([ahead](IAVEventHandler &handler) { handler.onWaitQueue(ahead); });
+    // The question goes out from the deadlines' thread, so that the event
+    // queue keeps moving while the server answers.
     m_deadlines->schedule(kQueueDeadline, kQueueStepMs, [this, serial, meeting, ahead] {
+        if (queuedMeetingEnded(serial, meeting)) {
+            post([this, serial, meeting] { endQueued(serial, meeting); });
+            return;
+        }
         post([this, serial, meeting, ahead] { waitInQueue(serial, meeting, ahead - 1); });
     });
+}
+
+// A meeting may end while its callers wait, the last step before the call
+// included: asked before each step, the server keeps a caller from being
+// let into a meeting that is over.
+bool CAVEngine::queuedMeetingEnded(uint64_t serial, const KDMeetingInfo &meeting)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // Hung up: the next step leaves the meeting without asking.
+        if (m_phase != CallPhase::Dialling || m_callSerial != serial) {
+            return false;
+        }
+    }
+    return m_backend->meetingEnded(meeting);
+}
+
+void CAVEngine::endQueued(uint64_t serial, const KDMeetingInfo &meeting)
+{
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!stillDialling(lock, serial, meeting)) {
+            return;
+        }
+        // Not the call's meeting yet, so the end of the call would not leave it.
+        m_presence.owe(meeting);
+    }
+    writeLog("the meeting ended while waiting in its queue");
+    endCall(KD_CALL_END_MEETING_ENDED, "the meeting has ended", serial);
 }
 
 void CAVEngine::startNetworkRating(uint64_t serial)
