@@ -229,6 +229,9 @@ private:
     // While signed in, asks the backend every 2 s for a call ringing the account.
     void startIncomingPolling();
     void pollIncoming();
+    // What the poll tells of the account's registration: lost while the
+    // server does not answer, back once it does.
+    void noteAccountReach(const std::string &token, const COutcome &outcome);
     void connectDialled(uint64_t serial, const KDMeetingInfo &meeting);
     // Under the lock: whether the dial of this serial is still on. If the user
     // hung up meanwhile, the joined meeting is left (queued, so the lock is
@@ -296,6 +299,7 @@ private:
     std::string m_localName;
     int m_lastLoginError = 0;
     kd::engine::KDRegisterInfo m_accountRegistration;
+    int m_accountFailure = 0; // why the server took the registration: an engine result code, 0 when it did not
     kd::engine::KDRegisterInfo m_sipRegistration;
     std::string m_sipUser;
     int m_sipFailure = 0; // why the SIP registration failed, an engine result code

@@ -73,17 +73,21 @@ void CAVEngine::startIncomingPolling()
 void CAVEngine::pollIncoming()
 {
     bool idle = false;
+    std::string token;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_signedIn) {
             return;
         }
         idle = m_phase == CallPhase::Idle;
+        token = m_user.token;
     }
     // A ring while busy is taken and refused now: left on the server it
     // would ring after this call, long after its caller gave up.
     KDCallInfo call;
-    if (m_backend->takeIncomingCall(call)) {
+    const COutcome outcome = m_backend->takeIncomingCall(call);
+    noteAccountReach(token, outcome);
+    if (outcome.ok() && !call.peer.empty()) {
         if (idle) {
             writeLog("incoming call from the server");
             injectIncomingCall(call.peer, call.conference_number, call.isAudioOnly);
@@ -92,6 +96,31 @@ void CAVEngine::pollIncoming()
         }
     }
     startIncomingPolling();
+}
+
+// The account stays registered while its server answers the poll; a server
+// that stops answering takes the registration with it until it answers
+// again. A refusal is an answer: the session itself is the client's to judge.
+void CAVEngine::noteAccountReach(const std::string &token, const COutcome &outcome)
+{
+    const int failure = CDiagnosis::isAnswer(outcome) ? KD_OK : outcome.result();
+    KDRegisterInfo registration;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // Signed out, or in again as someone else, while the server was asked.
+        if (!m_signedIn || m_user.token != token || failure == m_accountFailure) {
+            return;
+        }
+        m_accountFailure = failure;
+        m_accountRegistration.state = failure == KD_OK ? KD_REGISTER_OK : KD_REGISTER_FAILED;
+        registration = m_accountRegistration;
+    }
+    writeLog(failure == KD_OK ? "the server answers again: registered"
+                              : "the server does not answer: " + outcome.describe());
+    raise([registration](IAVEventHandler &handler) {
+        KDRegisterInfo copy = registration;
+        handler.onRegisterInfo(copy);
+    });
 }
 
 void CAVEngine::startRingTimeout(uint64_t serial)
