@@ -1094,6 +1094,7 @@ int CAVEngine::avlogin(const char *server, unsigned port, const char *username, 
                 m_signedIn = true;
                 m_user = info;
                 m_accountRegistration.state = KD_REGISTER_OK;
+                m_accountFailure = KD_OK;
                 m_accountRegistration.externalServer = address;
                 m_accountRegistration.internalServer = address;
             } else {
@@ -1135,6 +1136,7 @@ int CAVEngine::avlogout()
         m_signedIn = false;
         m_user = KDUserInfo();
         m_accountRegistration.state = KD_REGISTER_NONE;
+        m_accountFailure = KD_OK;
         registration = m_accountRegistration;
     }
     m_backend->signOut(token);

@@ -229,6 +229,9 @@ private:
     // While signed in, asks the backend every 2 s for a call ringing the account.
     void startIncomingPolling();
     void pollIncoming();
+    // What the poll tells of the account's registration: lost while the
+    // server does not answer, back once it does.
+    void noteAccountReach(const std::string &token, const COutcome &outcome);
     void connectDialled(uint64_t serial, const KDMeetingInfo &meeting);
     // Under the lock: whether the dial of this serial is still on. If the user
     // hung up meanwhile, the joined meeting is left (queued, so the lock is
@@ -236,6 +239,11 @@ private:
     bool stillDialling(std::unique_lock<std::mutex> &lock, uint64_t serial, const KDMeetingInfo &meeting);
     // Raises the waiting count, n down to 1, one a second, then connects.
     void waitInQueue(uint64_t serial, const KDMeetingInfo &meeting, int ahead);
+    // On the deadlines' thread: whether the server says the meeting of the
+    // dial still waiting in its queue is over.
+    bool queuedMeetingEnded(uint64_t serial, const KDMeetingInfo &meeting);
+    // On the dispatcher: the queue's meeting is over, and so is the dial.
+    void endQueued(uint64_t serial, const KDMeetingInfo &meeting);
     void startNetworkRating(uint64_t serial);
     void rateNetwork(uint64_t serial);
     // While a joined meeting's call lasts, asks the server every 2 s whether
@@ -291,6 +299,7 @@ private:
     std::string m_localName;
     int m_lastLoginError = 0;
     kd::engine::KDRegisterInfo m_accountRegistration;
+    int m_accountFailure = 0; // why the server took the registration: an engine result code, 0 when it did not
     kd::engine::KDRegisterInfo m_sipRegistration;
     std::string m_sipUser;
     int m_sipFailure = 0; // why the SIP registration failed, an engine result code

@@ -73,17 +73,21 @@ void CAVEngine::startIncomingPolling()
 void CAVEngine::pollIncoming()
 {
     bool idle = false;
+    std::string token;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_signedIn) {
             return;
         }
         idle = m_phase == CallPhase::Idle;
+        token = m_user.token;
     }
     // A ring while busy is taken and refused now: left on the server it
     // would ring after this call, long after its caller gave up.
     KDCallInfo call;
-    if (m_backend->takeIncomingCall(call)) {
+    const COutcome outcome = m_backend->takeIncomingCall(call);
+    noteAccountReach(token, outcome);
+    if (outcome.ok() && !call.peer.empty()) {
         if (idle) {
             writeLog("incoming call from the server");
             injectIncomingCall(call.peer, call.conference_number, call.isAudioOnly);
@@ -92,6 +96,31 @@ void CAVEngine::pollIncoming()
         }
     }
     startIncomingPolling();
+}
+
+// The account stays registered while its server answers the poll; a server
+// that stops answering takes the registration with it until it answers
+// again. A refusal is an answer: the session itself is the client's to judge.
+void CAVEngine::noteAccountReach(const std::string &token, const COutcome &outcome)
+{
+    const int failure = CDiagnosis::isAnswer(outcome) ? KD_OK : outcome.result();
+    KDRegisterInfo registration;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // Signed out, or in again as someone else, while the server was asked.
+        if (!m_signedIn || m_user.token != token || failure == m_accountFailure) {
+            return;
+        }
+        m_accountFailure = failure;
+        m_accountRegistration.state = failure == KD_OK ? KD_REGISTER_OK : KD_REGISTER_FAILED;
+        registration = m_accountRegistration;
+    }
+    writeLog(failure == KD_OK ? "the server answers again: registered"
+                              : "the server does not answer: " + outcome.describe());
+    raise([registration](IAVEventHandler &handler) {
+        KDRegisterInfo copy = registration;
+        handler.onRegisterInfo(copy);
+    });
 }
 
 void CAVEngine::startRingTimeout(uint64_t serial)
@@ -129,9 +158,44 @@ void CAVEngine::waitInQueue(uint64_t serial, const KDMeetingInfo &meeting, int a
         return;
     }
     deliver([ahead](IAVEventHandler &handler) { handler.onWaitQueue(ahead); });
+    // The question goes out from the deadlines' thread, so that the event
+    // queue keeps moving while the server answers.
     m_deadlines->schedule(kQueueDeadline, kQueueStepMs, [this, serial, meeting, ahead] {
+        if (queuedMeetingEnded(serial, meeting)) {
+            post([this, serial, meeting] { endQueued(serial, meeting); });
+            return;
+        }
         post([this, serial, meeting, ahead] { waitInQueue(serial, meeting, ahead - 1); });
     });
+}
+
+// A meeting may end while its callers wait, the last step before the call
+// included: asked before each step, the server keeps a caller from being
+// let into a meeting that is over.
+bool CAVEngine::queuedMeetingEnded(uint64_t serial, const KDMeetingInfo &meeting)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // Hung up: the next step leaves the meeting without asking.
+        if (m_phase != CallPhase::Dialling || m_callSerial != serial) {
+            return false;
+        }
+    }
+    return m_backend->meetingEnded(meeting);
+}
+
+void CAVEngine::endQueued(uint64_t serial, const KDMeetingInfo &meeting)
+{
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!stillDialling(lock, serial, meeting)) {
+            return;
+        }
+        // Not the call's meeting yet, so the end of the call would not leave it.
+        m_presence.owe(meeting);
+    }
+    writeLog("the meeting ended while waiting in its queue");
+    endCall(KD_CALL_END_MEETING_ENDED, "the meeting has ended", serial);
 }
 
 void CAVEngine::startNetworkRating(uint64_t serial)

@@ -41,6 +41,7 @@ CDiagFacts CAVEngine::diagFacts() const
     facts.signedIn = m_signedIn;
     facts.signInRefused = !m_signedIn && m_lastLoginError == KD_ERR_AUTH_FAILED;
     facts.accountRegistered = m_accountRegistration.state == KD_REGISTER_OK;
+    facts.accountFailure = m_accountFailure;
     facts.sipServer = m_sipRegistration.externalServer;
     facts.sipState = m_sipRegistration.state;
     facts.sipFailure = m_sipFailure;

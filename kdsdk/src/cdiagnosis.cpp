@@ -372,7 +372,11 @@ KDDiag CDiagnosis::build(const CDiagFacts &facts, const CDiagMeasurements &measu
         }
     } else if (facts.signedIn) {
         registration.name = measured.server;
-        registration.status = facts.accountRegistered ? 1 : 5;
+        if (facts.accountRegistered) {
+            registration.status = 1;
+        } else {
+            registration.status = facts.accountFailure != 0 ? 4 : 5;
+        }
     }
     if (facts.inCall) {
         KDDiagCall &call = diag.call;

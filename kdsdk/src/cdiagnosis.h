@@ -20,9 +20,10 @@ struct CDiagFacts
     bool signedIn = false;
     bool signInRefused = false;
     bool accountRegistered = false;
-    std::string sipServer; // the SIP server of the registration, "" for none
-    int sipState = 0;      // KD_REGISTER_STATE of that registration
-    int sipFailure = 0;    // why it failed: an engine result code, 0 when it did not
+    int accountFailure = 0; // why the account's server took its registration: an engine result code
+    std::string sipServer;  // the SIP server of the registration, "" for none
+    int sipState = 0;       // KD_REGISTER_STATE of that registration
+    int sipFailure = 0;     // why it failed: an engine result code, 0 when it did not
     bool inCall = false;
     std::string callNumber;
     std::string meetingName;

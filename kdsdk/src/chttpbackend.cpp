@@ -536,26 +536,25 @@ bool CHttpBackend::meetingRoundTrip(const std::string &number, int &milliseconds
     const auto start = std::chrono::steady_clock::now();
     const CReply reply = get(endpoint, std::string(kApi) + "/meetings/" + encoded(number));
     const auto spent = std::chrono::steady_clock::now() - start;
-    milliseconds =
-        reply.outcome.ok() ? int(std::chrono::duration_cast<std::chrono::milliseconds>(spent).count()) : -1;
+    milliseconds = reply.outcome.ok() ? int(std::chrono::duration_cast<std::chrono::milliseconds>(spent).count()) : -1;
     return true;
 }
 
-bool CHttpBackend::takeIncomingCall(kd::engine::KDCallInfo &call)
+COutcome CHttpBackend::takeIncomingCall(kd::engine::KDCallInfo &call)
 {
     CEndpoint endpoint;
     if (!sessionEndpoint(&endpoint)) {
-        return false;
+        return COutcome();
     }
     const CReply reply = get(endpoint, withToken(std::string(kApi) + "/incoming", tokenFor(endpoint)));
     if (!reply.outcome.ok()) {
-        return false;
+        return reply.outcome;
     }
     const QJsonObject incoming = reply.json.object().value(QLatin1String("incoming")).toObject();
     call.peer = text(incoming, "from");
     call.conference_number = text(incoming, "number");
     call.isAudioOnly = incoming.value(QLatin1String("audioOnly")).toBool();
-    return !call.peer.empty();
+    return COutcome();
 }
 
 bool CHttpBackend::meetingEnded(const KDMeetingInfo &meeting)

@@ -45,7 +45,7 @@ public:
                        const std::string &newPassword) override;
     int changeDisplayName(const std::string &token, const std::string &displayName) override;
     bool meetingRoundTrip(const std::string &number, int &milliseconds) override;
-    bool takeIncomingCall(kd::engine::KDCallInfo &call) override;
+    COutcome takeIncomingCall(kd::engine::KDCallInfo &call) override;
     bool meetingEnded(const KDMeetingInfo &meeting) override;
     COutcome joinMeeting(const std::string &number, const std::string &password, const std::string &server,
                          const KDJoinRequest &who, KDMeetingInfo &meeting) override;

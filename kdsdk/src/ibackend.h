@@ -122,8 +122,10 @@ public:
     virtual bool meetingEnded(const KDMeetingInfo &meeting) { return false; }
 
     // A call ringing the signed-in account, taken from the server once
-    // (peer, number and audio-only filled); false when none rings.
-    virtual bool takeIncomingCall(kd::engine::KDCallInfo &call) { return false; }
+    // (peer, number and audio-only filled; the peer stays empty when none
+    // rings). A failure says the server could not be asked: the account's
+    // registration depends on it being reachable.
+    virtual COutcome takeIncomingCall(kd::engine::KDCallInfo &call) { return COutcome(); }
 };
 
 // Chooses the backend: the environment variable "KDSDK_BACKEND" names it.

@@ -84,13 +84,28 @@ public:
     // without the sessions of before.
     bool restartServer(const QByteArray &seed)
     {
-        const int port = m_server->port();
-        m_server.reset();
-        if (!m_store.loadSeed(seed)) {
-            return false;
+        stopServer();
+        return m_store.loadSeed(seed) && startServer();
+    }
+
+    // Nothing answers at the server's address until startServer; its data
+    // and sessions wait for it.
+    void stopServer()
+    {
+        if (m_server) {
+            m_port = m_server->port();
+            m_server.reset();
+        }
+    }
+
+    // The stopped server answers again at its address.
+    bool startServer()
+    {
+        if (m_server) {
+            return true;
         }
         m_server = std::make_unique<confserver::CConfServer>(m_store);
-        return m_server->start("127.0.0.1", port);
+        return m_server->start("127.0.0.1", m_port);
     }
 
     confserver::CConfStore &store() { return m_store; }
@@ -99,5 +114,6 @@ public:
 private:
     confserver::CConfStore m_store;
     std::unique_ptr<confserver::CConfServer> m_server;
+    int m_port = 0;
     CWindowsTestEnv m_env;
 };

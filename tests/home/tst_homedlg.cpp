@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QtTest>
 
@@ -16,6 +17,7 @@
 #include "homefixture.h"
 #include "screendpi.h"
 #include "kdsdkcontrol.h"
+#include "models/ckdsdkmanager.h"
 #include "views/conferences/cconferencesdetailpage.h"
 #include "views/conferences/cconferencesmainpage.h"
 #include "views/conferences/cconferenceswidget.h"
@@ -157,6 +159,7 @@ private slots:
     void guestExit();
     void pagesMadeAfterAGuestVisitTakeTheScale();
     void statusTellsRegistrationToAServer();
+    void statusFollowsAServerThatStops();
     void dragRestoresAMaximisedWindow();
     void closeAsks();
     void joinButtonShowsItsWholeText_data();
@@ -178,6 +181,7 @@ void TestHomeDlg::initTestCase()
 
 void TestHomeDlg::cleanup()
 {
+    QVERIFY(m_fixture.startServer());
     m_fixture.signOut();
     m_fixture.server().clearFaults();
 }
@@ -443,6 +447,40 @@ void TestHomeDlg::statusTellsRegistrationToAServer()
     QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
     QTRY_VERIFY(home()->isVisible());
     QTRY_COMPARE(status->text(), QStringLiteral("Online"));
+}
+
+// A server that stops answering shows as "Offline" and in the network
+// report, without ending the session; answering again, it is "Online".
+void TestHomeDlg::statusFollowsAServerThatStops()
+{
+    // What the meetings list says of the stopped server is not this test's.
+    CAlertAnswerer answerer(QMessageBox::Ok, 100);
+    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QTRY_VERIFY(home()->isVisible());
+    QAbstractButton *status = child<QAbstractButton>(home(), "m_pBtnRegisterStatus");
+    QTRY_COMPARE(status->text(), QStringLiteral("Online"));
+
+    m_fixture.stopServer();
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Offline"), kdtest::kStateWaitMs);
+    QCOMPARE(CLoginManager::getInstance().getLoginStatus(), enums::LoggedIn);
+    QListView *menu = child<QListView>(home(), "m_pLvMenus");
+    QTest::mouseClick(menu->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      menu->visualRect(menu->model()->index(2, 0)).center());
+    QTRY_VERIFY(qobject_cast<CSettingsForm *>(home()->currentPage()));
+    auto *settings = qobject_cast<CSettingsForm *>(home()->currentPage());
+    // The report is a snapshot of its showing: the login row, measured by
+    // its own probes, may take a moment to say so as well.
+    QTRY_VERIFY_WITH_TIMEOUT(kd_app::models::CKDSdkManager::getInstance()->getDiag().items[0].status == 4,
+                             kdtest::kStateWaitMs);
+    child<QListWidget>(settings, "lvSettingsEntrances")->setCurrentRow(CSettingsForm::ReportPage);
+    QTableWidget *report = child<QTableWidget>(settings, "tableWidget_content");
+    QTRY_COMPARE(report->rowCount(), 2);
+    QCOMPARE(report->item(0, 1)->text(), QStringLiteral("Timeout"));
+    QCOMPARE(report->item(1, 1)->text(), QStringLiteral("Unreachable"));
+
+    QVERIFY(m_fixture.startServer());
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Online"), kdtest::kStateWaitMs);
+    QCOMPARE(CLoginManager::getInstance().getLoginStatus(), enums::LoggedIn);
 }
 
 void TestHomeDlg::dragRestoresAMaximisedWindow()

@@ -49,6 +49,7 @@ private slots:
     void beforeAnyServerNothingIsReported();
     void signedInWithoutCall();
     void stoppedServerTimesOut();
+    void registrationFollowsTheServer();
     void slowProbesWorsenTheCallsRows();
     void silentServerDuringACall();
     void reportNeverWaitsForTheNetwork();
@@ -147,6 +148,41 @@ void TestDiagnosis::stoppedServerTimesOut()
     QCOMPARE(diag.advice, 2);
     QCOMPARE(QString::fromStdString(diag.adviceParam), server());
     QVERIFY(QByteArray::fromStdString(m_manager->getDiagString()).contains("advice: 2"));
+}
+
+// A signed-in account is registered while its server answers: a server that
+// stops takes the registration (the report's row says it cannot be reached),
+// and the same server answering again gives it back, session and all.
+void TestDiagnosis::registrationFollowsTheServer()
+{
+    QVERIFY(signIn());
+    QSignalSpy registrations(m_manager, &CKDSdkManager::eventRegisterInfo);
+    const auto state = [this] {
+        KDRegisterInfo info;
+        return m_manager->getRegisterInfo(KD_CALL_TYPE_ACCOUNT, info) ? info.state : -1;
+    };
+    const auto lastReported = [&registrations] {
+        return registrations.isEmpty() ? -1 : registrations.last().first().value<KDRegisterInfo>().state;
+    };
+    QCOMPARE(state(), int(KD_REGISTER_OK));
+    QCOMPARE(m_manager->getDiag().items[2].status, 1);
+
+    const int port = m_server->port();
+    m_server.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(lastReported(), int(KD_REGISTER_FAILED), kdtest::kStateWaitMs);
+    QCOMPARE(state(), int(KD_REGISTER_FAILED));
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->getDiag().items[0].status, 4, kdtest::kStateWaitMs);
+    QCOMPARE(m_manager->getDiag().items[2].status, 4);
+    QCOMPARE(QString::fromStdString(m_manager->getDiag().items[2].name), QStringLiteral("127.0.0.1:%1").arg(port));
+
+    m_server = std::make_unique<CConfServer>(m_store);
+    QVERIFY(m_server->start("127.0.0.1", port));
+    QTRY_COMPARE_WITH_TIMEOUT(lastReported(), int(KD_REGISTER_OK), kdtest::kStateWaitMs);
+    QCOMPARE(state(), int(KD_REGISTER_OK));
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->getDiag().items[2].status, 1, kdtest::kStateWaitMs);
+    QCOMPARE(m_manager->getDiag().items[0].status, 1);
+    // One report each way, not one for every poll.
+    QCOMPARE(registrations.count(), 2);
 }
 
 void TestDiagnosis::slowProbesWorsenTheCallsRows()

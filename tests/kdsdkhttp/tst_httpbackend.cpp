@@ -41,7 +41,13 @@ const QByteArray kSeed = R"({
          "applicantId": 1, "userIds": [1, 2, 3], "participants": [{"userId": 2}, {"userId": 3}]},
         {"id": 2, "numericId": 70002, "name": "Board", "startInMinutes": -5, "status": "ONGOING",
          "confPassword": "4711", "applicantId": 1, "userIds": [1, 2], "participants": [{"userId": 2}]},
-        {"id": 3, "numericId": 70003, "name": "Later", "startInMinutes": 60, "applicantId": 1, "userIds": [1]}
+        {"id": 3, "numericId": 70003, "name": "Later", "startInMinutes": 60, "applicantId": 1, "userIds": [1]},
+        {"id": 4, "numericId": 70004, "name": "Queue", "startInMinutes": -5, "status": "ONGOING", "waitQueue": 3,
+         "applicantId": 1, "userIds": [1]},
+        {"id": 5, "numericId": 70005, "name": "Long queue", "startInMinutes": -5, "status": "ONGOING",
+         "waitQueue": 30, "applicantId": 1, "userIds": [1]},
+        {"id": 6, "numericId": 70006, "name": "Later queue", "startInMinutes": 60, "waitQueue": 30,
+         "applicantId": 1, "userIds": [1]}
     ]
 })";
 
@@ -177,6 +183,8 @@ private slots:
     void takesPartWhileInTheCall();
     void callEndsWithTheMeeting_data();
     void callEndsWithTheMeeting();
+    void queueEndsWithTheMeeting_data();
+    void queueEndsWithTheMeeting();
     void numbersOutOfRangeReadAsMissing_data();
     void numbersOutOfRangeReadAsMissing();
 
@@ -188,6 +196,9 @@ private:
     // The status of a request to the REST API, as a client sends it.
     int restStatus(const QByteArray &verb, const QString &resource, const std::string &token);
     QStringList participantsOf(const QString &number);
+    // The call, or the dial, ended as one whose meeting ended: once, and
+    // with the same reason as an error event.
+    void checkEndedWithTheMeeting(QSignalSpy &ended, QSignalSpy &errors);
 
     CConfStore m_store;
     std::unique_ptr<CConfServer> m_http;
@@ -316,8 +327,8 @@ void TestHttpBackend::signIn_data()
                                    << 0 << engine << int(KD_ENGINE_ERROR_INVALID_SERVER);
     QTest::newRow("connection dropped") << false << true << local << false << alice << right << int(CFault::Kind::Drop)
                                         << 0 << engine << unreachable;
-    QTest::newRow("time-out") << false << true << local << false << alice << right << int(CFault::Kind::Delay) << kStallMs
-                              << engine << unreachable;
+    QTest::newRow("time-out") << false << true << local << false << alice << right << int(CFault::Kind::Delay)
+                              << kStallMs << engine << unreachable;
 }
 
 void TestHttpBackend::signIn()
@@ -728,8 +739,9 @@ void TestHttpBackend::feedbackUpload()
     QVERIFY(withAddress ? m_manager->uploadFeedbackFilesWithAddress(archive, "alice@example.org", "no sound & more",
                                                                     m_http->baseUrl())
                         : m_manager->uploadFeedbackfile(archive, "alice@example.org", "no sound & more"));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !progress.isEmpty() && (progress.last().at(0).toInt() == 100 || progress.last().at(0).toInt() < 0), kdtest::kStateWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() &&
+                                 (progress.last().at(0).toInt() == 100 || progress.last().at(0).toInt() < 0),
+                             kdtest::kStateWaitMs);
     QCOMPARE(progress.last().at(0).toInt() == 100, uploaded);
     QCOMPARE(m_store.feedbackCount(), before + (uploaded ? 1 : 0));
     if (uploaded) {
@@ -774,7 +786,8 @@ void TestHttpBackend::feedbackUploadsKeepTheirOrder()
                                      }
                                  }
                                  return finals.size() == 2;
-                             }()), kdtest::kStateWaitMs);
+                             }()),
+                             kdtest::kStateWaitMs);
     QCOMPARE(finals, (QList<int>{100, 100}));
     const std::vector<confserver::CFeedbackRecord> records = m_store.feedbacks();
     QCOMPARE(records.size(), before + 2);
@@ -826,8 +839,9 @@ void TestHttpBackend::feedbackTokenStaysWithItsServer()
     QSignalSpy progress(m_manager, &CKDSdkManager::eventUploadFeedback);
     address.replace("%1", QString::number(relay.port())).replace("%2", QString::number(server(!signInTls).port()));
     QVERIFY(m_manager->uploadFeedbackFilesWithAddress(archive, "alice@example.org", "no sound", address));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !progress.isEmpty() && (progress.last().at(0).toInt() == 100 || progress.last().at(0).toInt() < 0), kdtest::kStateWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() &&
+                                 (progress.last().at(0).toInt() == 100 || progress.last().at(0).toInt() < 0),
+                             kdtest::kStateWaitMs);
     QCOMPARE(m_store.feedbackCount(), before + (uploader.isEmpty() ? 0 : 1));
     if (!uploader.isEmpty()) {
         QCOMPARE(m_store.feedbacks().back().user, uploader == "-" ? QString() : uploader);
@@ -863,6 +877,17 @@ QStringList TestHttpBackend::participantsOf(const QString &number)
         names << value.toObject().value("name").toString();
     }
     return names;
+}
+
+void TestHttpBackend::checkEndedWithTheMeeting(QSignalSpy &ended, QSignalSpy &errors)
+{
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kdtest::kStateWaitMs);
+    const KDError reason = ended.at(0).at(0).value<KDCallInfo>().err;
+    QCOMPARE(reason.type, int(kd::sdk::KD_ERROR_TYPE_CALL));
+    QCOMPARE(reason.code, int(kd::sdk::KD_CALL_END_MEETING_ENDED));
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, kdtest::kStateWaitMs);
+    QCOMPARE(errors.at(0).at(0).value<KDError>().action, std::string("onCallEnd"));
+    QCOMPARE(errors.at(0).at(0).value<KDError>().code, int(kd::sdk::KD_CALL_END_MEETING_ENDED));
 }
 
 void TestHttpBackend::takesPartWhileInTheCall_data()
@@ -914,7 +939,8 @@ void TestHttpBackend::takesPartWhileInTheCall()
         return;
     }
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kdtest::kStateWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(participantsOf("70001").size(), before.size() - (account == "bob" ? 1 : 0), kdtest::kStateWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(participantsOf("70001").size(), before.size() - (account == "bob" ? 1 : 0),
+                              kdtest::kStateWaitMs);
     QVERIFY(!m_manager->conferenceControllable());
 }
 
@@ -974,13 +1000,7 @@ void TestHttpBackend::callEndsWithTheMeeting()
     }
 
     if (ends) {
-        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kdtest::kStateWaitMs);
-        const KDError reason = ended.at(0).at(0).value<KDCallInfo>().err;
-        QCOMPARE(reason.type, int(kd::sdk::KD_ERROR_TYPE_CALL));
-        QCOMPARE(reason.code, int(kd::sdk::KD_CALL_END_MEETING_ENDED));
-        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, kdtest::kStateWaitMs);
-        QCOMPARE(errors.at(0).at(0).value<KDError>().action, std::string("onCallEnd"));
-        QCOMPARE(errors.at(0).at(0).value<KDError>().code, int(kd::sdk::KD_CALL_END_MEETING_ENDED));
+        checkEndedWithTheMeeting(ended, errors);
         return;
     }
     // A second question after the end came means the first answer was read,
@@ -990,6 +1010,74 @@ void TestHttpBackend::callEndsWithTheMeeting()
     QCoreApplication::sendPostedEvents();
     QCOMPARE(ended.count(), 0);
     QCOMPARE(errors.count(), 0);
+    QVERIFY(m_manager->hangUp());
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kdtest::kStateWaitMs);
+}
+
+void TestHttpBackend::queueEndsWithTheMeeting_data()
+{
+    QTest::addColumn<QByteArray>("number");
+    // How the organiser ends the meeting while the caller waits; empty: it runs on.
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<bool>("serverCannotSay");
+    // Queues long enough that only the end of the meeting ends them in time.
+    QTest::newRow("terminated while waiting")
+        << QByteArray("70005") << QByteArray("PUT") << QString("meetings/5/control/terminate") << false;
+    QTest::newRow("deleted while waiting")
+        << QByteArray("70006") << QByteArray("DELETE") << QString("meetings/6") << false;
+    QTest::newRow("still running") << QByteArray("70004") << QByteArray() << QString() << false;
+    QTest::newRow("server cannot say") << QByteArray("70004") << QByteArray() << QString() << true;
+}
+
+// A caller waiting in a meeting's queue never gets into a meeting that is
+// over: the dial ends as the meeting did, without a call; a meeting that runs
+// on is asked about before the call begins, and only the server's word ends it.
+void TestHttpBackend::queueEndsWithTheMeeting()
+{
+    QFETCH(QByteArray, number);
+    QFETCH(QByteArray, verb);
+    QFETCH(QString, resource);
+    QFETCH(bool, serverCannotSay);
+    prepare(false);
+    const std::string organiser = signIn("alice", "Alice2026!").token;
+    QVERIFY(!organiser.empty());
+    if (serverCannotSay) {
+        m_http->addFault(CFault{"/state", CFault::Kind::Http500, 0, -1});
+    }
+    QSignalSpy waiting(m_manager, &CKDSdkManager::eventWaitQueue);
+    QSignalSpy connected(m_manager, &CKDSdkManager::eventCallConnected);
+    QSignalSpy ended(m_manager, &CKDSdkManager::eventCallEnd);
+    QSignalSpy errors(m_manager, &CKDSdkManager::eventError);
+    QVERIFY(m_manager->dialOut(number.constData(), true));
+    QTRY_VERIFY_WITH_TIMEOUT(!waiting.isEmpty(), kdtest::kStateWaitMs);
+
+    if (!verb.isEmpty()) {
+        QCOMPARE(restStatus(verb, resource, organiser), 204);
+        checkEndedWithTheMeeting(ended, errors);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QVERIFY(kd::sdk::currentEngineControl()->waitForIdle(kdtest::kStateWaitMs));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(connected.count(), 0);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, kdtest::kStateWaitMs);
+    QCOMPARE(ended.count(), 0);
+    // The call's first request about its meeting is its network rating; the
+    // question whether the meeting still runs came before the call began.
+    const QString meeting = "/meetings/" + QString::fromLatin1(number);
+    QStringList asked;
+    for (const std::string &target : m_http->requestsTo(meeting.toStdString())) {
+        const QString path = QString::fromStdString(target).section('?', 0, 0);
+        asked << path.mid(path.indexOf(meeting) + meeting.size());
+    }
+    const int joined = asked.indexOf("/join");
+    QVERIFY2(joined >= 0, qPrintable(asked.join(' ')));
+    const int rated = asked.indexOf(QString(), joined);
+    QVERIFY2(rated > joined, qPrintable(asked.join(' ')));
+    QCOMPARE(asked.at(rated - 1), QString("/state"));
     QVERIFY(m_manager->hangUp());
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kdtest::kStateWaitMs);
 }
