@@ -32,6 +32,25 @@ bool CAttemptLimiter::blocked(const std::string &key)
 void CAttemptLimiter::failed(const std::string &key)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    count(key);
+}
+
+bool CAttemptLimiter::take(const std::string &key)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_failures.find(key);
+    if (found != m_failures.end()) {
+        forgetOld(found->second, Clock::now());
+        if (int(found->second.size()) >= m_attempts) {
+            return false;
+        }
+    }
+    count(key);
+    return true;
+}
+
+void CAttemptLimiter::count(const std::string &key)
+{
     const Clock::time_point now = Clock::now();
     // Keys of clients that stopped trying are dropped as others fail, so the
     // table stays as small as the number of recent guessers.
@@ -47,6 +66,13 @@ void CAttemptLimiter::setLimit(int attempts, std::chrono::milliseconds window)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_attempts = attempts;
     m_window = window;
+    // What the new window no longer holds is forgotten now: a window of
+    // nothing starts every key afresh.
+    const Clock::time_point now = Clock::now();
+    for (auto entry = m_failures.begin(); entry != m_failures.end();) {
+        forgetOld(entry->second, now);
+        entry = entry->second.empty() ? m_failures.erase(entry) : std::next(entry);
+    }
 }
 
 } // namespace confserver

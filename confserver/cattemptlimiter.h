@@ -8,8 +8,10 @@
 
 namespace confserver {
 
-// Counts failed guesses (of a meeting password) per client and meeting, so
-// a short password cannot be found by trying them all.
+// Counts attempts per key within a window: failed guesses (of a meeting
+// password, of an account's password), so that a short password cannot be
+// found by trying them all, or requests that each cost the server, so that
+// one client cannot make them without end.
 class CAttemptLimiter
 {
 public:
@@ -20,9 +22,14 @@ public:
     // True while the key has used up its failures within the window.
     bool blocked(const std::string &key);
     void failed(const std::string &key);
+    // Counts an attempt unless the key has used them up: false then.
+    bool take(const std::string &key);
+    // Attempts older than the new window are forgotten at once.
     void setLimit(int attempts, std::chrono::milliseconds window);
 
 private:
+    // Under the lock.
+    void count(const std::string &key);
     void forgetOld(std::deque<Clock::time_point> &failures, Clock::time_point now) const;
 
     std::mutex m_mutex;

@@ -25,6 +25,7 @@ int httpStatusOf(int errorCode)
     case codes::kInvalidLogin:
         return 401;
     case codes::kNoPermission:
+    case codes::kMeetingFull:
     case codes::kAccountLocked:
     case codes::kAccountUnused:
         return 403;

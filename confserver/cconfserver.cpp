@@ -18,6 +18,7 @@
 #include "cconnectionguard.h"
 #include "cgrowingtaskqueue.h"
 #include "cguardedserver.h"
+#include "cjsonbody.h"
 #include "cportalroutes.h"
 #include "cprobeandsiproutes.h"
 #include "cupgraderoutes.h"
@@ -45,6 +46,15 @@ constexpr unsigned long long kLargeBodyBytes = 1024 * 1024;
 constexpr size_t kMaxPictureFormBytes = CWhiteboards::kMaxPictureBytes + 64 * 1024;
 
 const char kFeedbackPath[] = "/api/engine/v1/feedback";
+
+// Wrong passwords at sign-in: a few per account, since the account's owner
+// may mistype, and more per client, which may be a shared machine.
+constexpr int kWrongPasswordsPerAccount = 10;
+constexpr int kWrongPasswordsPerAddress = 30;
+constexpr std::chrono::minutes kWrongPasswordWindow{1};
+// Joins per client: each one lists its caller in a meeting until a leave.
+constexpr int kJoinsPerAddress = 60;
+constexpr std::chrono::minutes kJoinWindow{1};
 
 size_t bodyLimitOf(const std::string &path)
 {
@@ -171,6 +181,9 @@ CConfServer::CConfServer(CConfStore &store, bool tls, const std::string &certPat
     m_server->set_keep_alive_max_count(kKeepAliveRequests);
     m_server->set_payload_max_length(kMaxArchiveBytes);
     m_passwordGuesses = std::make_unique<CAttemptLimiter>();
+    m_accountGuesses = std::make_unique<CAttemptLimiter>(kWrongPasswordsPerAccount, kWrongPasswordWindow);
+    m_signInGuesses = std::make_unique<CAttemptLimiter>(kWrongPasswordsPerAddress, kWrongPasswordWindow);
+    m_joins = std::make_unique<CAttemptLimiter>(kJoinsPerAddress, kJoinWindow);
     m_anonymousFeedbacks =
         std::make_unique<CAttemptLimiter>(m_limits.anonymousFeedbacks, m_limits.anonymousFeedbackWindow);
     m_whiteboards = std::make_shared<CWhiteboards>();
@@ -345,6 +358,39 @@ bool CConfServer::refuseLargeBody(const httplib::Request &request, httplib::Resp
 void CConfServer::setPasswordAttemptLimit(int attempts, std::chrono::milliseconds window)
 {
     m_passwordGuesses->setLimit(attempts, window);
+}
+
+void CConfServer::setSignInAttemptLimit(int perAccount, int perAddress, std::chrono::milliseconds window)
+{
+    m_accountGuesses->setLimit(perAccount, window);
+    m_signInGuesses->setLimit(perAddress, window);
+}
+
+void CConfServer::setJoinLimit(int joins, std::chrono::milliseconds window)
+{
+    m_joins->setLimit(joins, window);
+}
+
+void CConfServer::signIn(const httplib::Request &request, httplib::Response &response)
+{
+    const QByteArray login = body(request);
+    QJsonObject fields;
+    CJsonBody::parseObject(login, &fields);
+    const QString account = fields.value("account").toString();
+    // An account's other name (its mail address) counts for the account.
+    const int userId = m_store.accountUserId(account);
+    const std::string accountKey = userId ? "user|" + std::to_string(userId) : "name|" + account.toStdString();
+    const std::string &addressKey = request.remote_addr;
+    if (m_accountGuesses->blocked(accountKey) || m_signInGuesses->blocked(addressKey)) {
+        sendError(response, codes::kTooManyAttempts, QStringLiteral("Too many wrong passwords, try again later"));
+        return;
+    }
+    const CResult result = m_store.login(login);
+    if (result.errorCode == codes::kInvalidLogin) {
+        m_accountGuesses->failed(accountKey);
+        m_signInGuesses->failed(addressKey);
+    }
+    send(response, result);
 }
 
 void CConfServer::clearFaults()
@@ -551,9 +597,8 @@ void CConfServer::installRoutes()
     const std::string engine = "/api/engine/v1";
     server.Get(engine + "/features",
                [&store](const httplib::Request &, httplib::Response &response) { send(response, store.features()); });
-    server.Post(engine + "/login", [&store](const httplib::Request &request, httplib::Response &response) {
-        send(response, store.login(body(request)));
-    });
+    server.Post(engine + "/login",
+                [this](const httplib::Request &request, httplib::Response &response) { signIn(request, response); });
     server.Get(engine + "/user", [&store](const httplib::Request &request, httplib::Response &response) {
         send(response, store.refreshUser(token(request)));
     });
@@ -618,8 +663,16 @@ void CConfServer::installRoutes()
                                                                       httplib::Response &response) {
         send(response, store.meetingParticipants(match(request), token(request), param(request, "participantId")));
     });
-    server.Post(engine + R"(/meetings/([^/]+)/join)", [&store, guarded](const httplib::Request &request,
-                                                                        httplib::Response &response) {
+    // Every join is counted: a guest needs no account, so its address is all
+    // that tells one client from the others.
+    CAttemptLimiter &joins = *m_joins;
+    server.Post(engine + R"(/meetings/([^/]+)/join)", [&store, guarded, &joins](const httplib::Request &request,
+                                                                                httplib::Response &response) {
+        if (!joins.take(request.remote_addr)) {
+            sendError(response, codes::kTooManyAttempts,
+                      QStringLiteral("Too many joins from this address, try again later"));
+            return;
+        }
         guarded(request, response, [&] { return store.joinMeeting(token(request), match(request), body(request)); });
     });
     server.Post(engine + R"(/meetings/([^/]+)/leave)",

@@ -95,6 +95,11 @@ public:
     void addFault(const CFault &fault);
     // How many wrong meeting passwords a client may send per meeting within the window.
     void setPasswordAttemptLimit(int attempts, std::chrono::milliseconds window);
+    // How many wrong passwords one account, and one client, may send at
+    // sign-in within the window.
+    void setSignInAttemptLimit(int perAccount, int perAddress, std::chrono::milliseconds window);
+    // How many meeting joins one client may ask for within the window.
+    void setJoinLimit(int joins, std::chrono::milliseconds window);
     void clearFaults();
     // The target (path and query, as sent) of every request so far whose
     // path contains route, oldest first; tests see what a client asked.
@@ -118,6 +123,8 @@ private:
     bool refuseFeedback(const httplib::Request &request, httplib::Response &response);
     // A large body while its address, or the server, reads as many as it may.
     bool refuseLargeBody(const httplib::Request &request, httplib::Response &response);
+    // Sign-in, wrong passwords counted per account and per client.
+    void signIn(const httplib::Request &request, httplib::Response &response);
     std::unique_ptr<CConnectionGuard> makeGuard() const;
     // False once the server is stopping.
     bool sleepUnlessStopped(int ms);
@@ -130,6 +137,9 @@ private:
     std::unique_ptr<CConnectionGuard> m_guard;
     std::unique_ptr<CAttemptLimiter> m_passwordGuesses;
     std::unique_ptr<CAttemptLimiter> m_anonymousFeedbacks;
+    std::unique_ptr<CAttemptLimiter> m_accountGuesses;
+    std::unique_ptr<CAttemptLimiter> m_signInGuesses;
+    std::unique_ptr<CAttemptLimiter> m_joins;
     // Shared with the store, which drops a meeting's board when the meeting
     // ends, for as long as the server lives.
     std::shared_ptr<CWhiteboards> m_whiteboards;

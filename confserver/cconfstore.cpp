@@ -36,6 +36,14 @@ const QString kScheduled = QStringLiteral("SCHEDULED");
 const QString kEnded = QStringLiteral("ENDED");
 // Longest meeting name, and longest name a participant may give.
 constexpr int kMaxNameLength = 128;
+// What else a client may have the server keep, and answer to others again
+// and again (a meeting's fields go out with every meetings list).
+constexpr int kMaxMeetingPasswordLength = 32;
+constexpr int kMaxRemarksLength = 2000;
+constexpr int kMaxFeedbackContactLength = 256;
+constexpr int kMaxFeedbackDescriptionLength = 1000;
+// A ring's caller and number, kept until the callee's client takes it.
+constexpr int kMaxRingTextLength = 128;
 const QString kSpecialCharacters = QStringLiteral("~!@#$%^&*()_+-=.,?");
 const QString kPrintableSigns = QStringLiteral("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
 constexpr int kLocalRuleMinLength = 4;
@@ -146,9 +154,33 @@ QJsonObject withoutSecrets(QJsonObject user)
     return user;
 }
 
+// Refuses a text over its length, naming the field as the user knows it.
+CResult tooLong(const QString &field, int length)
+{
+    return CResult::error(codes::kOutOfRange,
+                          QStringLiteral("%1 is longer than %2 characters.").arg(field).arg(length));
+}
+
+// Whether a user signs in with this account name: the user's name or mail address.
+bool isNamed(const QJsonObject &user, const QString &account)
+{
+    return !account.isEmpty() &&
+           (user.value("name").toString() == account || user.value("email").toString() == account);
+}
+
 CResult notAnObject()
 {
     return CResult::error(codes::kInvalidParameter, QStringLiteral("The body is not a JSON object"));
+}
+
+bool isEnded(const QJsonObject &meeting)
+{
+    return meeting.value("status").toString() == kEnded;
+}
+
+CResult notRunning()
+{
+    return CResult::error(codes::kMeetingEnded, QStringLiteral("The meeting is not running"));
 }
 
 bool isRunning(const QJsonObject &meeting)
@@ -165,6 +197,54 @@ QString deviceKey(const CAcsGrant &grant)
 bool isFixedRoom(int number)
 {
     return number >= kFirstFixedRoom && number <= kLastFixedRoom;
+}
+
+// The caller's device, when the join names one: digits, as the whiteboard's
+// device ids. False for anything else.
+bool readDeviceId(const QJsonObject &request, QString *deviceId)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,20}$"));
+    const QJsonValue value = request.value("deviceId");
+    if (value.isUndefined() || value.isNull()) {
+        return true;
+    }
+    const QString text = value.isDouble() ? QString::number(value.toDouble(), 'f', 0) : value.toString();
+    if (!digits.match(text).hasMatch()) {
+        return false;
+    }
+    *deviceId = text;
+    return true;
+}
+
+// The entry of a list of who is in a meeting that a signed-in user's join
+// takes over: the one of the same device, else the one the invitation put
+// there. A guest is nobody the server could tell again: each join is new.
+int entryTakenOver(const QJsonArray &entries, int userId, const QString &deviceId)
+{
+    if (!userId) {
+        return -1;
+    }
+    int invited = -1;
+    for (int i = 0; i < entries.size(); ++i) {
+        const QJsonObject entry = entries.at(i).toObject();
+        if (entry.value("userId").toInt() != userId) {
+            continue;
+        }
+        if (!deviceId.isEmpty() && entry.value("deviceId").toString() == deviceId) {
+            return i;
+        }
+        if (invited < 0 && !entry.contains("participantId")) {
+            invited = i;
+        }
+    }
+    return invited;
+}
+
+CResult meetingFull()
+{
+    return CResult::error(
+        codes::kMeetingFull,
+        QStringLiteral("The meeting is full: %1 take part already").arg(CConfStore::kParticipantsPerMeeting));
 }
 
 int characterTypes(const QString &password)
@@ -220,6 +300,7 @@ bool CConfStore::loadSeed(const QByteArray &json, QString *error)
         dropBoards(meeting.second);
     }
     m_meetings.clear();
+    m_endedMeetings.clear();
     m_roomParticipants.clear();
     m_tokens.clear();
     m_tokensByAge.clear();
@@ -273,6 +354,9 @@ bool CConfStore::loadSeed(const QByteArray &json, QString *error)
             meeting["status"] = kScheduled;
         }
         m_meetings[id] = meeting;
+        if (isEnded(meeting)) {
+            keepEnded(id);
+        }
         m_nextMeetingId = std::max(m_nextMeetingId, id + 1);
         const int number = meeting.value("numericId").toInt();
         if (!isFixedRoom(number)) {
@@ -482,11 +566,51 @@ bool CConfStore::setMeetingStatus(int meetingId, const QString &status)
         return false;
     }
     found->second["status"] = status;
+    m_endedMeetings.erase(std::remove(m_endedMeetings.begin(), m_endedMeetings.end(), meetingId),
+                          m_endedMeetings.end());
     if (!isRunning(found->second)) {
         found->second.remove("participants");
         dropBoards(found->second);
     }
+    if (isEnded(found->second)) {
+        keepEnded(meetingId);
+    }
     return true;
+}
+
+void CConfStore::setEndedMeetingsKept(int perOrganiser, int inAll)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_endedPerOrganiserKept = std::max(1, perOrganiser);
+    m_endedMeetingsKept = std::max(1, inAll);
+    forgetOldEndedMeetings();
+}
+
+void CConfStore::keepEnded(int meetingId)
+{
+    m_endedMeetings.push_back(meetingId);
+    forgetOldEndedMeetings();
+}
+
+void CConfStore::forgetOldEndedMeetings()
+{
+    // Newest first: what is over the limits by then is the oldest.
+    std::map<int, int> keptOf;
+    std::deque<int> kept;
+    for (auto id = m_endedMeetings.rbegin(); id != m_endedMeetings.rend(); ++id) {
+        const auto found = m_meetings.find(*id);
+        if (found == m_meetings.end()) {
+            continue;
+        }
+        int &organisers = keptOf[found->second.value("applicantId").toInt()];
+        if (organisers < m_endedPerOrganiserKept && int(kept.size()) < m_endedMeetingsKept) {
+            ++organisers;
+            kept.push_front(*id);
+        } else {
+            m_meetings.erase(found);
+        }
+    }
+    m_endedMeetings.swap(kept);
 }
 
 bool CConfStore::isMeetingRunning(int meetingNumber)
@@ -761,9 +885,16 @@ CResult CConfStore::readMeetingBody(const QByteArray &body, QJsonObject *meeting
     if (!request.value("duration").isDouble()) {
         return CResult::error(codes::kInvalidParameter, QStringLiteral("The duration is missing."));
     }
+    const QString password = request.value("confPassword").toString();
+    const QString remarks = request.value("remarks").toString();
     if (name.size() > kMaxNameLength) {
-        return CResult::error(codes::kOutOfRange,
-                              QStringLiteral("The meeting name is longer than %1 characters.").arg(kMaxNameLength));
+        return tooLong(QStringLiteral("The meeting name"), kMaxNameLength);
+    }
+    if (password.size() > kMaxMeetingPasswordLength) {
+        return tooLong(QStringLiteral("The meeting password"), kMaxMeetingPasswordLength);
+    }
+    if (remarks.size() > kMaxRemarksLength) {
+        return tooLong(QStringLiteral("The description"), kMaxRemarksLength);
     }
     if (!readMs(request.value("duration"), &duration) || duration <= 0 || duration > kLongestMeetingMs) {
         return CResult::error(codes::kOutOfRange,
@@ -782,8 +913,8 @@ CResult CConfStore::readMeetingBody(const QByteArray &body, QJsonObject *meeting
     (*meeting)["name"] = name;
     (*meeting)["startTime"] = double(startTime);
     (*meeting)["duration"] = double(duration);
-    (*meeting)["confPassword"] = request.value("confPassword").toString();
-    (*meeting)["remarks"] = request.value("remarks").toString();
+    (*meeting)["confPassword"] = password;
+    (*meeting)["remarks"] = remarks;
     (*meeting)["userIds"] = userIds;
     return CResult();
 }
@@ -888,11 +1019,12 @@ CResult CConfStore::terminateMeeting(const QString &token, const QString &id)
     }
     QJsonObject &meeting = m_meetings.at(meetingId);
     if (!isRunning(meeting)) {
-        return CResult::error(codes::kMeetingEnded, QStringLiteral("The meeting is not running"));
+        return notRunning();
     }
     meeting["status"] = kEnded;
     meeting.remove("participants");
     dropBoards(meeting);
+    keepEnded(meetingId);
     return CResult::empty();
 }
 
@@ -917,7 +1049,7 @@ CResult CConfStore::participantsOf(const QString &number) const
     const bool joined = std::any_of(entries.begin(), entries.end(),
                                     [](const QJsonValue &entry) { return entry.toObject().contains("participantId"); });
     if (!isRunning(meeting) && !joined) {
-        return CResult::error(codes::kMeetingEnded, QStringLiteral("The meeting is not running"));
+        return notRunning();
     }
     return CResult::ok(participantsJson(entries));
 }
@@ -975,6 +1107,12 @@ CResult CConfStore::participants(const QString &token, const QString &number)
     }
     int meetingNumber = 0;
     const int meetingId = parseWhole(number, &meetingNumber) ? meetingIdByNumber(meetingNumber) : 0;
+    // Ending a meeting empties its list, and with it what made its people
+    // members: they must hear that it ended, not that they have no right to
+    // ask. That it ended is no secret (the engine API tells anyone).
+    if (meetingId && isEnded(m_meetings.at(meetingId))) {
+        return notRunning();
+    }
     if (meetingId && !isMember(m_meetings.at(meetingId), userId)) {
         return CResult::error(codes::kNoPermission, QStringLiteral("Not a member of this meeting"));
     }
@@ -998,7 +1136,7 @@ CResult CConfStore::acsToken(const QString &token, const QString &number, const 
         return CResult::error(codes::kMeetingMissing, QStringLiteral("Meeting does not exist"));
     }
     if (!isRunning(m_meetings.at(meetingId))) {
-        return CResult::error(codes::kMeetingEnded, QStringLiteral("The meeting is not running"));
+        return notRunning();
     }
     if (!isMember(m_meetings.at(meetingId), userId)) {
         return CResult::error(codes::kNoPermission, QStringLiteral("Not a member of this meeting"));
@@ -1117,9 +1255,7 @@ CResult CConfStore::login(const QByteArray &body)
     const QString password = request.value("password").toString();
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const auto &user : m_users) {
-        const bool named = !account.isEmpty() && (user.second.value("name").toString() == account ||
-                                                  user.second.value("email").toString() == account);
-        if (!named || user.second.value("password").toString() != password) {
+        if (!isNamed(user.second, account) || user.second.value("password").toString() != password) {
             continue;
         }
         // Only the account's owner learns that it is locked or not in use:
@@ -1137,6 +1273,17 @@ CResult CConfStore::login(const QByteArray &body)
         return CResult::ok(reply);
     }
     return CResult::error(codes::kInvalidLogin, QStringLiteral("Invalid username or password"));
+}
+
+int CConfStore::accountUserId(const QString &account)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto &user : m_users) {
+        if (isNamed(user.second, account)) {
+            return user.first;
+        }
+    }
+    return 0;
 }
 
 CResult CConfStore::refreshUser(const QString &token)
@@ -1168,7 +1315,7 @@ CResult CConfStore::changeDisplayName(const QString &token, const QByteArray &bo
         return CResult::error(codes::kInvalidParameter, QStringLiteral("The display name is empty"));
     }
     if (name.size() > kMaxNameLength) {
-        return CResult::error(codes::kOutOfRange, QStringLiteral("The display name is too long"));
+        return tooLong(QStringLiteral("The display name"), kMaxNameLength);
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     const int userId = userOf(token);
@@ -1189,8 +1336,15 @@ CResult CConfStore::ring(const QByteArray &body)
     }
     const QString account = request.value("account").toString();
     const QString from = request.value("from").toString();
+    const QString number = request.value("number").toString();
     if (account.isEmpty() || from.isEmpty()) {
         return CResult::error(codes::kInvalidParameter, QStringLiteral("account and from are required"));
+    }
+    if (from.size() > kMaxRingTextLength) {
+        return tooLong(QStringLiteral("from"), kMaxRingTextLength);
+    }
+    if (number.size() > kMaxRingTextLength) {
+        return tooLong(QStringLiteral("number"), kMaxRingTextLength);
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const auto &user : m_users) {
@@ -1199,7 +1353,7 @@ CResult CConfStore::ring(const QByteArray &body)
         }
         QJsonObject call;
         call["from"] = from;
-        call["number"] = request.value("number").toString();
+        call["number"] = number;
         call["audioOnly"] = request.value("audioOnly").toBool();
         m_rings[user.first] = call;
         return CResult::ok(QJsonObject());
@@ -1322,6 +1476,12 @@ CResult CConfStore::uploadAvatar(const QString &token, const QByteArray &image)
 CResult CConfStore::uploadFeedback(const QString &token, const QString &contact, const QString &description,
                                    const QByteArray &archive)
 {
+    if (contact.size() > kMaxFeedbackContactLength) {
+        return tooLong(QStringLiteral("The contact"), kMaxFeedbackContactLength);
+    }
+    if (description.size() > kMaxFeedbackDescriptionLength) {
+        return tooLong(QStringLiteral("The description"), kMaxFeedbackDescriptionLength);
+    }
     CFeedbackRecord record;
     QString folder;
     {
@@ -1593,6 +1753,9 @@ CResult CConfStore::meetingParticipants(const QString &number, const QString &to
     std::lock_guard<std::mutex> lock(m_mutex);
     int meetingNumber = 0;
     const int meetingId = parseWhole(number, &meetingNumber) ? meetingIdByNumber(meetingNumber) : 0;
+    if (meetingId && isEnded(m_meetings.at(meetingId))) {
+        return notRunning();
+    }
     if (meetingId) {
         const QJsonObject &meeting = m_meetings.at(meetingId);
         bool allowed = meeting.value("confPassword").toString().isEmpty() || isMember(meeting, userOf(token));
@@ -1616,6 +1779,10 @@ CResult CConfStore::joinMeeting(const QString &token, const QString &number, con
     if (!parseObject(body, &request)) {
         return notAnObject();
     }
+    QString deviceId;
+    if (!readDeviceId(request, &deviceId)) {
+        return CResult::error(codes::kInvalidParameter, QStringLiteral("deviceId must be a number"));
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     int userId = 0;
     if (!token.isEmpty()) {
@@ -1628,10 +1795,10 @@ CResult CConfStore::joinMeeting(const QString &token, const QString &number, con
     const int meetingId = parseWhole(number, &meetingNumber) ? meetingIdByNumber(meetingNumber) : 0;
     if (!meetingId && meetingNumber > 0) {
         if (const int owner = userByRoom(number)) {
-            return joinRoom(number, owner, userId, request);
+            return joinRoom(number, owner, userId, deviceId, request);
         }
     }
-    if (!meetingId || m_meetings.at(meetingId).value("status").toString() == kEnded) {
+    if (!meetingId || isEnded(m_meetings.at(meetingId))) {
         return CResult::error(codes::kMeetingUnavailable, QStringLiteral("The meeting does not exist or has ended"));
     }
     QJsonObject &meeting = m_meetings.at(meetingId);
@@ -1640,14 +1807,10 @@ CResult CConfStore::joinMeeting(const QString &token, const QString &number, con
     if (meeting.value("confPassword").toString() != request.value("password").toString()) {
         return CResult::error(codes::kWrongMeetingRoomPassword, QStringLiteral("Wrong meeting password"));
     }
-    // A person the meeting already listed who joins takes that entry over.
     QJsonArray participants = meeting.value("participants").toArray();
-    int takenOver = -1;
-    for (int i = 0; i < participants.size() && userId && takenOver < 0; ++i) {
-        const QJsonObject entry = participants.at(i).toObject();
-        if (entry.value("userId").toInt() == userId && !entry.contains("participantId")) {
-            takenOver = i;
-        }
+    const int takenOver = entryTakenOver(participants, userId, deviceId);
+    if (takenOver < 0 && participants.size() >= kParticipantsPerMeeting) {
+        return meetingFull();
     }
     // Who is in it before the caller: the joiner learns it with the join,
     // as the list is only for those in the meeting. The entry taken over is
@@ -1660,45 +1823,67 @@ CResult CConfStore::joinMeeting(const QString &token, const QString &number, con
         }
         others = participantsJson(before);
     }
-    QString name = request.value("displayName").toString().trimmed().left(kMaxNameLength);
-    if (name.isEmpty()) {
-        name = userId ? m_users.at(userId).value("displayName").toString() : QStringLiteral("Guest");
-    }
-    const bool video = request.value("videoMode").toBool(true);
-    // Not a counter: a participant id is all a leave needs, so others must
-    // not be able to guess it.
-    const qint64 participantId = qint64(QRandomGenerator::system()->generate64() >> 12) + 1;
+    const QJsonObject entry = joinedEntry(userId, deviceId, request);
     if (takenOver >= 0) {
-        QJsonObject entry = participants.at(takenOver).toObject();
-        entry["participantId"] = double(participantId);
-        entry["videoMode"] = video;
-        participants[takenOver] = entry;
+        // An invited person's entry keeps what the invitation said of them.
+        QJsonObject taken = participants.at(takenOver).toObject();
+        for (auto field = entry.begin(); field != entry.end(); ++field) {
+            if (field.key() != QLatin1String("name") || !taken.contains(field.key())) {
+                taken[field.key()] = field.value();
+            }
+        }
+        participants[takenOver] = taken;
     } else {
-        participants.append(QJsonObject{
-            {"participantId", double(participantId)}, {"userId", userId}, {"name", name}, {"videoMode", video}});
+        participants.append(entry);
     }
     meeting["participants"] = participants;
     const bool controllable = userId != 0 && (meeting.value("applicantId").toInt() == userId ||
                                               m_users.at(userId).value("systemmanager").toBool());
     return CResult::ok(QJsonObject{
-        {"participantId", double(participantId)}, {"controllable", controllable}, {"participants", others}});
+        {"participantId", entry.value("participantId")}, {"controllable", controllable}, {"participants", others}});
 }
 
-CResult CConfStore::joinRoom(const QString &number, int owner, int userId, const QJsonObject &request)
+QJsonObject CConfStore::joinedEntry(int userId, const QString &deviceId, const QJsonObject &request) const
 {
     QString name = request.value("displayName").toString().trimmed().left(kMaxNameLength);
     if (name.isEmpty()) {
         name = userId ? m_users.at(userId).value("displayName").toString() : QStringLiteral("Guest");
     }
+    // Not a counter: a participant id is all a leave needs, so others must
+    // not be able to guess it.
     const qint64 participantId = qint64(QRandomGenerator::system()->generate64() >> 12) + 1;
-    const QJsonArray others = participantsJson(m_roomParticipants[number]);
-    m_roomParticipants[number].append(QJsonObject{{"participantId", double(participantId)},
-                                                  {"userId", userId},
-                                                  {"name", name},
-                                                  {"videoMode", request.value("videoMode").toBool(true)}});
+    QJsonObject entry{{"participantId", double(participantId)},
+                      {"userId", userId},
+                      {"name", name},
+                      {"videoMode", request.value("videoMode").toBool(true)}};
+    if (!deviceId.isEmpty()) {
+        entry["deviceId"] = deviceId;
+    }
+    return entry;
+}
+
+CResult CConfStore::joinRoom(const QString &number, int owner, int userId, const QString &deviceId,
+                             const QJsonObject &request)
+{
+    QJsonArray &participants = m_roomParticipants[number];
+    const int takenOver = entryTakenOver(participants, userId, deviceId);
+    if (takenOver < 0 && participants.size() >= kParticipantsPerMeeting) {
+        return meetingFull();
+    }
+    QJsonArray before = participants;
+    if (takenOver >= 0) {
+        before.removeAt(takenOver);
+    }
+    const QJsonArray others = participantsJson(before);
+    const QJsonObject entry = joinedEntry(userId, deviceId, request);
+    if (takenOver >= 0) {
+        participants[takenOver] = entry;
+    } else {
+        participants.append(entry);
+    }
     // The owner runs the room; nobody needs a password for it.
     return CResult::ok(QJsonObject{
-        {"participantId", double(participantId)}, {"controllable", userId == owner}, {"participants", others}});
+        {"participantId", entry.value("participantId")}, {"controllable", userId == owner}, {"participants", others}});
 }
 
 CResult CConfStore::leaveMeeting(const QString &number, const QByteArray &body)

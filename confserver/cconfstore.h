@@ -33,6 +33,8 @@ constexpr int kNoPermission = 1040;
 constexpr int kMeetingMissing = 3010;
 constexpr int kMeetingRunning = 3040;
 constexpr int kMeetingEnded = 3070;
+// As many take part in the meeting as may.
+constexpr int kMeetingFull = 4104;
 constexpr int kWrongCredentials = 4010;
 constexpr int kPasswordPolicy = 4020;
 // Engine API: the codes the client's error tables know.
@@ -131,6 +133,13 @@ public:
     int acsTokenCount();
     // Meetings a user may organise that have not ended.
     static constexpr int kMeetingsPerUser = 100;
+    // Ended meetings are kept for those still asking about them, the newest
+    // of each organiser and in all; older ones are forgotten.
+    static constexpr int kEndedMeetingsPerOrganiser = 50;
+    static constexpr int kEndedMeetings = 1000;
+    void setEndedMeetingsKept(int perOrganiser, int inAll);
+    // Who may be in one meeting (or personal room) at once.
+    static constexpr int kParticipantsPerMeeting = 500;
     // Adds meetings in bulk (benchmarks): applicant and the only invitee is
     // the given user.
     void addGeneratedMeetings(int count, int applicantId);
@@ -176,6 +185,8 @@ public:
     // Engine API, "/api/engine/v1/".
     CResult features();
     CResult login(const QByteArray &body);
+    // The user an account name (or mail address) signs in as; 0 for none.
+    int accountUserId(const QString &account);
     CResult refreshUser(const QString &token);
     // Body {"displayName"}: the token user's new display name, trimmed, 1 to
     // 128 characters.
@@ -286,11 +297,17 @@ private:
     CResult participantsOf(const QString &number) const;
     QJsonArray participantsJson(const QJsonArray &entries) const;
     // A join of a user's personal room (owner), which has no meeting record.
-    CResult joinRoom(const QString &number, int owner, int userId, const QJsonObject &request);
+    CResult joinRoom(const QString &number, int owner, int userId, const QString &deviceId, const QJsonObject &request);
+    // The list entry of one who joins, with a new participant id.
+    QJsonObject joinedEntry(int userId, const QString &deviceId, const QJsonObject &request) const;
     QString newToken(int userId);
     qint64 nowMs() const;
     bool isLive(const CTokenState &state) const;
     void forgetOldTokens();
+    // Keeps the ended meeting among those remembered, and forgets the oldest
+    // ones beyond the limits.
+    void keepEnded(int meetingId);
+    void forgetOldEndedMeetings();
     // Organiser, invited or joined: who may see a meeting's people and board.
     bool isMember(const QJsonObject &meeting, int userId) const;
     QString avatarPath(int userId) const;
@@ -309,6 +326,10 @@ private:
     // contact id -> {ownerId, userId}
     std::map<int, std::pair<int, int>> m_contacts;
     std::map<int, QJsonObject> m_meetings;
+    // The ended meetings' ids, in the order they ended.
+    std::deque<int> m_endedMeetings;
+    int m_endedPerOrganiserKept = kEndedMeetingsPerOrganiser;
+    int m_endedMeetingsKept = kEndedMeetings;
     // personal room number -> who is in it (as a meeting's "participants")
     std::map<QString, QJsonArray> m_roomParticipants;
     std::unordered_map<QString, CTokenState> m_tokens;

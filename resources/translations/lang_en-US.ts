@@ -1846,6 +1846,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Too many attempts, please try again later(%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Network unavailable. Please check and try again(%1).</source>
         <translation type="unfinished"></translation>
     </message>

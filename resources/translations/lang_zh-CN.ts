@@ -1856,6 +1856,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
         <translation>会议已锁定(%1)。</translation>
     </message>
     <message>
+        <source>Too many attempts, please try again later(%1).</source>
+        <translation>尝试次数过多，请稍后再试(%1)。</translation>
+    </message>
+    <message>
         <source>Network unavailable. Please check and try again(%1).</source>
         <translation>网络不可用，请检查后重试(%1)。</translation>
     </message>

@@ -562,6 +562,7 @@ void CMainDlgManager::updateErrorMessages()
         {6606, tr("The meeting room is existed(%1).")},
         {6607, tr("Creating meeting room is forbidden(%1).")},
         {6608, tr("The meeting is locked(%1).")},
+        {6609, tr("Too many attempts, please try again later(%1).")},
     };
     m_callEndMessages = {
         {11, tr("Network unavailable. Please check and try again(%1).")},

@@ -65,7 +65,7 @@ private slots:
 private:
     // The user ids the server lists as in meeting 80001.
     QList<int> serverList();
-    bool join();
+    bool join(const QString &number = QStringLiteral("80001"));
     bool hangUp();
 
     CHomeFixture m_fixture;
@@ -94,9 +94,9 @@ QList<int> TestToolbarInCall::serverList()
     return userIds;
 }
 
-bool TestToolbarInCall::join()
+bool TestToolbarInCall::join(const QString &number)
 {
-    calls().dialOut("80001", QString(), true, QString());
+    calls().dialOut(number, QString(), true, QString());
     return QTest::qWaitFor([] { return calls().getCallStatus() == enums::Connected; }, kdtest::kStateWaitMs) &&
            QTest::qWaitFor([] { return CLayoutBackgroundDlg::getInstance()->isVisible() && toolbar(); },
                            kdtest::kStateWaitMs);
@@ -159,8 +159,16 @@ void TestToolbarInCall::endedMeetingEndsTheCallOnce_data()
 {
     QTest::addColumn<bool>("engineHears");
     QTest::addColumn<QString>("message");
-    QTest::newRow("the engine hears it") << true << QString("Meeting ended or terminated by meeting host(100).");
-    QTest::newRow("the attendee poll hears it") << false << QString("The meeting has ended or has been deleted(3070).");
+    QTest::addColumn<int>("meetingId"); // 1: demo's own, 6: another's that demo is invited to
+    QTest::newRow("the engine hears it") << true << QString("Meeting ended or terminated by meeting host(100).") << 1;
+    QTest::newRow("the attendee poll hears it")
+        << false << QString("The meeting has ended or has been deleted(3070).") << 1;
+    // Ending the meeting ends everybody's part in it: an invited member is
+    // told that it ended, not that they may not ask.
+    QTest::newRow("the engine hears it, invited")
+        << true << QString("Meeting ended or terminated by meeting host(100).") << 6;
+    QTest::newRow("the attendee poll hears it, invited")
+        << false << QString("The meeting has ended or has been deleted(3070).") << 6;
 }
 
 // The host ends the meeting on the server: whoever hears it first, the call
@@ -170,17 +178,20 @@ void TestToolbarInCall::endedMeetingEndsTheCallOnce()
 {
     QFETCH(bool, engineHears);
     QFETCH(QString, message);
+    QFETCH(int, meetingId);
     QVERIFY(m_fixture.signIn("demo", "Demo2026!", serverSeed("demo.json")));
-    QVERIFY(join());
+    QVERIFY(join(QString::number(80000 + meetingId)));
     const QString number = calls().getConfNumber();
     auto *button = qobject_cast<CAttendeesButton *>(toolbar()->button("m_pBtnAttendees"));
-    QTRY_COMPARE_WITH_TIMEOUT(button->countText(), QString("3"), kdtest::kStateWaitMs);
+    // The organiser's 80001 has three in it, 80006 its organiser and demo.
+    QTRY_COMPARE_WITH_TIMEOUT(button->countText(), QString(meetingId == 1 ? "3" : "2"), kdtest::kStateWaitMs);
     // The other one cannot tell, so only one of them hears it.
     const std::string deaf = engineHears ? "/simpleparticipants" : "/state";
     m_fixture.server().addFault(confserver::CFault{deaf, confserver::CFault::Kind::Http500, 0, -1});
     CAlertAnswerer alerts(QMessageBox::Ok, 10);
     confserver::CConfStore &store = m_fixture.store();
-    QVERIFY(store.terminateMeeting(store.issueToken(1), "1").noContent);
+    const int organiser = meetingId == 1 ? 1 : 2;
+    QVERIFY(store.terminateMeeting(store.issueToken(organiser), QString::number(meetingId)).noContent);
     if (!engineHears) {
         button->slot_timeout();
     }

@@ -43,6 +43,8 @@ private slots:
     void personalRoomIsJoinedAndLeft();
     void statusSetByTheConferenceSide();
     void meetingsPerOrganiserAreBounded();
+    void endedMeetingTellsItsPeople();
+    void endedMeetingsAreBounded();
     void generatedUsersGetAvatarsWhenAsked();
 
 private:
@@ -185,6 +187,72 @@ void TestMeetingKinds::meetingsPerOrganiserAreBounded()
     // One that ends makes room.
     QCOMPARE(call("PUT", rest("meetings/1/control/terminate")).status, 204);
     QCOMPARE(call("POST", rest("meetings"), body).status, 200);
+}
+
+// One who took part in a meeting that the organiser ends hears that it
+// ended, on every route that asks about it, not that they may not ask.
+void TestMeetingKinds::endedMeetingTellsItsPeople()
+{
+    const QByteArray meeting = QJsonDocument(QJsonObject{{"name", "Locked"},
+                                                         {"startTime", QDateTime::currentMSecsSinceEpoch()},
+                                                         {"duration", 1800000},
+                                                         {"confPassword", "4711"},
+                                                         {"userIds", QJsonArray{1, 2}}})
+                                   .toJson();
+    const QJsonObject created = call("POST", rest("meetings"), meeting).json();
+    const QString number = QString::number(created.value("numericId").toInt());
+    const QString bob = m_store.issueToken(2);
+    const CReply joined = call("POST", "/api/engine/v1/meetings/" + number + "/join?token=" + bob,
+                               QJsonDocument(QJsonObject{{"password", "4711"}}).toJson());
+    QCOMPARE(joined.errorCode(), 0);
+    const QString participantId = QString::number(qint64(joined.json().value("participantId").toDouble()));
+    const QString people = "/api/rest/v2.0/meetings/" + number + "/simpleparticipants?token=" + bob;
+    const QString enginePeople =
+        "/api/engine/v1/meetings/" + number + "/participants?token=" + bob + "&participantId=" + participantId;
+    const QString board = "/api/rest/v2.0/acsToken?token=" + bob + "&confNumericId=" + number + "&deviceId=1";
+    QCOMPARE(call("GET", people).errorCode(), 0);
+    QCOMPARE(call("GET", enginePeople).errorCode(), 0);
+
+    QCOMPARE(call("PUT", rest(QStringLiteral("meetings/%1/control/terminate").arg(created.value("id").toInt()))).status,
+             204);
+    for (const QString &path : {people, enginePeople, board}) {
+        const CReply ended = call("GET", path);
+        QVERIFY2(ended.errorCode() == 3070, qPrintable(path + ": " + ended.body));
+    }
+    // Somebody who was never in it learns no more than the engine API tells anyone.
+    QCOMPARE(call("GET", "/api/engine/v1/meetings/" + number + "/state").json().value("ended").toBool(), true);
+}
+
+// Ended meetings are kept for those still asking about them, but only the
+// newest: each organiser's, and everybody's together.
+void TestMeetingKinds::endedMeetingsAreBounded()
+{
+    m_store.setEndedMeetingsKept(2, 3);
+    const QByteArray body = QJsonDocument(QJsonObject{{"name", "Short"},
+                                                      {"startTime", QDateTime::currentMSecsSinceEpoch()},
+                                                      {"duration", 1800000},
+                                                      {"userIds", QJsonArray{1, 2}}})
+                                .toJson();
+    const QString bob = m_store.issueToken(2);
+    // Ends a new meeting of the token's user; its number.
+    const auto endNew = [this, &body](const QString &token) {
+        const QJsonObject created = m_store.addMeeting(token, body).value.toObject();
+        m_store.terminateMeeting(token, QString::number(created.value("id").toInt()));
+        return QString::number(created.value("numericId").toInt());
+    };
+    const auto state = [this](const QString &number) { return m_store.participants(m_token, number).errorCode; };
+    const QString first = endNew(m_token);
+    const QString second = endNew(m_token);
+    const QString third = endNew(m_token);
+    QCOMPARE(state(first), 3010);
+    QCOMPARE(state(second), 3070);
+    QCOMPARE(state(third), 3070);
+    endNew(bob);
+    endNew(bob);
+    QCOMPARE(state(second), 3010);
+    QCOMPARE(state(third), 3070);
+    // What has not ended is never forgotten.
+    QCOMPARE(state("70001"), 0);
 }
 
 void TestMeetingKinds::generatedUsersGetAvatarsWhenAsked()

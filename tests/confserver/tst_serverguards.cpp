@@ -31,13 +31,15 @@
 
 using confserver::CConfServer;
 using confserver::CConfStore;
+using confserver::CResult;
 using confserver::CServerLimits;
 
 namespace {
 
 const QByteArray kSeed = R"({
     "users": [
-        {"id": 1, "name": "alice", "password": "Alice2026!", "displayName": "Alice", "sipPassword": "s1"},
+        {"id": 1, "name": "alice", "password": "Alice2026!", "displayName": "Alice", "sipPassword": "s1",
+         "email": "alice@example.org"},
         {"id": 2, "name": "bob", "password": "Bob2026!", "displayName": "Bob", "sipPassword": "s2"},
         {"id": 5, "name": "carl", "password": "Carl2026!", "displayName": "Carl", "sipPassword": "s5"}
     ],
@@ -262,6 +264,11 @@ private slots:
     void meetingPeopleOnlyForMembers_data();
     void meetingPeopleOnlyForMembers();
     void passwordGuessesAreLimited();
+    void signInGuessesAreLimited();
+    void storedTextsAreBounded_data();
+    void storedTextsAreBounded();
+    void meetingPeopleAreBounded();
+    void joinsPerAddressAreLimited();
     void userListsHoldNoPasswords();
     void tokensExpire();
     void slowClientsDoNotHoldTheServer();
@@ -301,6 +308,11 @@ void TestServerGuards::init()
 {
     QVERIFY(m_store.loadSeed(kSeed));
     m_server->setPasswordAttemptLimit(5, std::chrono::minutes(1));
+    // Past failures are forgotten: each test counts its own.
+    m_server->setSignInAttemptLimit(5, 20, std::chrono::milliseconds(0));
+    m_server->setSignInAttemptLimit(5, 20, std::chrono::minutes(1));
+    m_server->setJoinLimit(60, std::chrono::milliseconds(0));
+    m_server->setJoinLimit(60, std::chrono::minutes(1));
     m_store.setTokenLifetime(std::chrono::hours(12), std::chrono::hours(24 * 7));
 }
 
@@ -682,6 +694,150 @@ void TestServerGuards::passwordGuessesAreLimited()
     QTRY_COMPARE_WITH_TIMEOUT(guess("password", "4711").errorCode(), 0, kdtest::kStateWaitMs);
 }
 
+// Wrong passwords at sign-in are counted for the account, whatever name it
+// is given by, and for the client; a client over either waits, even with the
+// right password, and then signs in.
+void TestServerGuards::signInGuessesAreLimited()
+{
+    m_server->setSignInAttemptLimit(3, 5, std::chrono::minutes(1));
+    const auto signIn = [this](const char *account, const char *password) {
+        return call("POST", "/api/engine/v1/login",
+                    QJsonDocument(QJsonObject{{"account", account}, {"password", password}}).toJson());
+    };
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(signIn("alice", "Alice2025!").errorCode(), 2000);
+    }
+    const CReply refused = signIn("alice", "Alice2026!");
+    QCOMPARE(refused.status, 429);
+    QCOMPARE(refused.errorCode(), 6609);
+    QVERIFY(refused.json().value("token").toString().isEmpty());
+    QCOMPARE(signIn("alice@example.org", "Alice2026!").errorCode(), 6609);
+    // Another account from the same client is not held back by hers...
+    QCOMPARE(signIn("bob", "Bob2026!").errorCode(), 0);
+    QCOMPARE(signIn("bob", "Bob2025!").errorCode(), 2000);
+    QCOMPARE(signIn("carl", "Carl2025!").errorCode(), 2000);
+    // ...until the client has guessed wrong too often.
+    QCOMPARE(signIn("carl", "Carl2026!").errorCode(), 6609);
+    CRawConnection other(quint16(QUrl(m_server->baseUrl()).port()), "127.0.0.2");
+    const QByteArray carl = R"({"account": "carl", "password": "Carl2026!"})";
+    QVERIFY(other.send("POST /api/engine/v1/login HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                       QByteArray::number(carl.size()) + "\r\n\r\n" + carl));
+    QCOMPARE(other.status(10000), 200);
+    // The wait is over once the failures are older than the window.
+    m_server->setSignInAttemptLimit(3, 5, std::chrono::milliseconds(200));
+    QTRY_COMPARE_WITH_TIMEOUT(signIn("alice", "Alice2026!").errorCode(), 0, kdtest::kStateWaitMs);
+}
+
+void TestServerGuards::storedTextsAreBounded_data()
+{
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<QString>("path"); // %1: a token of alice's
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("field"); // named by the refusal; empty: taken
+
+    const qint64 later = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
+    const auto meeting = [later](const char *field, int length) {
+        QJsonObject body{{"name", "Planned"}, {"startTime", double(later)}, {"duration", 1800000}};
+        body[field] = QString(length, QChar(0x00e9));
+        return QJsonDocument(body).toJson();
+    };
+    const QString meetings = "/api/rest/v2.0/meetings?token=%1";
+    QTest::newRow("description at its longest")
+        << QByteArray("POST") << meetings << meeting("remarks", 2000) << QString();
+    QTest::newRow("description") << QByteArray("POST") << meetings << meeting("remarks", 2001) << "The description";
+    QTest::newRow("description of an edit") << QByteArray("PUT") << "/api/rest/v2.0/meetings/2?token=%1"
+                                            << meeting("remarks", 4 << 20) << "The description";
+    QTest::newRow("meeting password at its longest")
+        << QByteArray("POST") << meetings << meeting("confPassword", 32) << QString();
+    QTest::newRow("meeting password") << QByteArray("POST") << meetings << meeting("confPassword", 33)
+                                      << "The meeting password";
+    QTest::newRow("meeting name") << QByteArray("POST") << meetings << meeting("name", 129) << "The meeting name";
+    QTest::newRow("display name") << QByteArray("PUT") << "/api/engine/v1/user/displayName?token=%1"
+                                  << QJsonDocument(QJsonObject{{"displayName", QString(129, 'd')}}).toJson()
+                                  << "The display name";
+    const QString feedback = "/api/engine/v1/feedback?token=%1&contact=%2&description=%3";
+    QTest::newRow("feedback description") << QByteArray("POST") << feedback.arg("%1", "a@b.example", QString(1001, 'f'))
+                                          << QByteArray("PK") << "The description";
+    QTest::newRow("feedback contact") << QByteArray("POST") << feedback.arg("%1", QString(257, 'c'), "broken")
+                                      << QByteArray("PK") << "The contact";
+    const auto ring = [](int length) {
+        return QJsonDocument(QJsonObject{{"account", "bob"}, {"from", QString(length, 'r')}, {"number", "70002"}})
+            .toJson();
+    };
+    QTest::newRow("ringing caller at its longest")
+        << QByteArray("POST") << "/api/engine/v1/ring" << ring(128) << QString();
+    QTest::newRow("ringing caller") << QByteArray("POST") << "/api/engine/v1/ring" << ring(129) << "from";
+}
+
+// Every text the server keeps, and hands out again, has a longest length;
+// a longer one is refused by its name, and nothing of it is kept.
+void TestServerGuards::storedTextsAreBounded()
+{
+    QFETCH(QByteArray, verb);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, field);
+    const QString token = m_store.issueToken(1);
+    const QJsonArray before = call("GET", "/api/rest/v2.0/meetings?token=" + token).array();
+    const CReply reply = call(verb, path.arg(token), body);
+    if (field.isEmpty()) {
+        QCOMPARE(reply.errorCode(), 0);
+        return;
+    }
+    QCOMPARE(reply.status, 400);
+    QCOMPARE(reply.errorCode(), 1021);
+    const QString info = reply.json().value("errorInfo").toString();
+    QVERIFY2(info.startsWith(field), qPrintable(info));
+    QCOMPARE(call("GET", "/api/rest/v2.0/meetings?token=" + token).array(), before);
+}
+
+// However many join, a meeting lists a bounded number; a signed-in user who
+// joins again from the same device takes the place of the earlier join.
+void TestServerGuards::meetingPeopleAreBounded()
+{
+    const QString alice = m_store.issueToken(1);
+    const QByteArray device = R"({"deviceId": "7"})";
+    const CResult first = m_store.joinMeeting(alice, "70002", device);
+    QVERIFY(!first.isError());
+    // Hers, and guests up to the limit.
+    for (int i = 1; i < CConfStore::kParticipantsPerMeeting; ++i) {
+        QVERIFY(!m_store.joinMeeting(QString(), "70002", R"({"displayName": "Guest"})").isError());
+    }
+    const CResult full = m_store.joinMeeting(QString(), "70002", "{}");
+    QCOMPARE(full.errorCode, 4104);
+    const CResult again = m_store.joinMeeting(alice, "70002", device);
+    QCOMPARE(again.errorCode, 0);
+    QCOMPARE(again.value.toObject().value("participants").toArray().size(), CConfStore::kParticipantsPerMeeting - 1);
+    QCOMPARE(m_store.peopleIn("70002").value.toArray().size(), CConfStore::kParticipantsPerMeeting);
+    // The earlier join is gone with its place.
+    const QJsonObject earlier{{"participantId", first.value.toObject().value("participantId")}};
+    QCOMPARE(m_store.leaveMeeting("70002", QJsonDocument(earlier).toJson()).errorCode, 1020);
+    const CReply refused = call("POST", "/api/engine/v1/meetings/70002/join", "{}");
+    QCOMPARE(refused.status, 403);
+    QCOMPARE(refused.errorCode(), 4104);
+}
+
+// Joins cost the server a list entry each and need no account: one client
+// may ask for only so many within a while; others are not held back.
+void TestServerGuards::joinsPerAddressAreLimited()
+{
+    m_server->setJoinLimit(3, std::chrono::minutes(1));
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(call("POST", "/api/engine/v1/meetings/70002/join", "{}").errorCode(), 0);
+    }
+    const CReply refused = call("POST", "/api/engine/v1/meetings/70002/join", "{}");
+    QCOMPARE(refused.status, 429);
+    QCOMPARE(refused.errorCode(), 6609);
+    QVERIFY(refused.json().value("errorInfo").toString().contains("join"));
+    CRawConnection other(quint16(QUrl(m_server->baseUrl()).port()), "127.0.0.2");
+    QVERIFY(other.send("POST /api/engine/v1/meetings/70002/join HTTP/1.1\r\nHost: x\r\n"
+                       "Content-Length: 2\r\n\r\n{}"));
+    QCOMPARE(other.status(10000), 200);
+    m_server->setJoinLimit(3, std::chrono::milliseconds(200));
+    QTRY_COMPARE_WITH_TIMEOUT(call("POST", "/api/engine/v1/meetings/70002/join", "{}").errorCode(), 0,
+                              kdtest::kStateWaitMs);
+}
+
 void TestServerGuards::userListsHoldNoPasswords()
 {
     const QString token = login("alice");
@@ -997,6 +1153,21 @@ void TestServerGuards::anotherAddressIsServedUnderAttack()
         while (!done) {
             CRawConnection connection(port, "127.0.0.7");
             if (connection.send(strokeRequest)) {
+                connection.status(2000);
+            }
+        }
+    });
+    // Guests joining without end, and guesses at an account's password.
+    attackers.emplace_back([&done, port] {
+        const QByteArray join = "POST /api/engine/v1/meetings/70002/join HTTP/1.1\r\nHost: x\r\n"
+                                "Content-Length: 2\r\n\r\n{}";
+        const QByteArray guess = R"({"account": "alice", "password": "guess"})";
+        const QByteArray login =
+            "POST /api/engine/v1/login HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(guess.size()) +
+            "\r\n\r\n" + guess;
+        for (int i = 0; !done; ++i) {
+            CRawConnection connection(port, "127.0.0.8");
+            if (connection.send(i % 2 ? join : login)) {
                 connection.status(2000);
             }
         }

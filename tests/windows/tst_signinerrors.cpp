@@ -1,5 +1,9 @@
 #include <QCheckBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -31,7 +35,8 @@ namespace {
 const QByteArray kSeed = R"({
     "users": [
         {"id": 1, "name": "alice", "password": "Alice2026!", "displayName": "Alice Archer"},
-        {"id": 2, "name": "dora", "password": "Dora2026!", "displayName": "Dora", "accountState": "locked"}
+        {"id": 2, "name": "dora", "password": "Dora2026!", "displayName": "Dora", "accountState": "locked"},
+        {"id": 3, "name": "erin", "password": "Erin2026!", "displayName": "Erin"}
     ]
 })";
 
@@ -64,6 +69,7 @@ void TestSignInErrors::initTestCase()
     QString error;
     QVERIFY2(m_store.loadSeed(kSeed, &error), qPrintable(error));
     m_http = std::make_unique<CConfServer>(m_store);
+    m_http->setSignInAttemptLimit(3, 30, std::chrono::minutes(1));
     QVERIFY(m_http->start());
     const QString cert = m_tls.filePath("server.pem");
     const QString key = m_tls.filePath("server.key");
@@ -79,36 +85,39 @@ void TestSignInErrors::failedSignIn_data()
     QTest::addColumn<QString>("port"); // "http", "https" or "closed"
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("wrongBefore"); // wrong passwords sent for the account first
     QTest::addColumn<QString>("text");
 
     QTest::newRow("wrong password") << "127.0.0.1"
                                     << "http"
                                     << "alice"
-                                    << "alice2026!"
-                                    << "Invalid username or password.";
+                                    << "alice2026!" << 0 << "Invalid username or password.";
     QTest::newRow("locked account") << "127.0.0.1"
                                     << "http"
                                     << "dora"
-                                    << "Dora2026!"
-                                    << "Account is locked(2010).";
+                                    << "Dora2026!" << 0 << "Account is locked(2010).";
     QTest::newRow("server not listening") << "127.0.0.1"
                                           << "closed"
                                           << "alice"
-                                          << "Alice2026!"
-                                          << "Server unreachable, please try again later(8).";
+                                          << "Alice2026!" << 0 << "Server unreachable, please try again later(8).";
     // Two dots, so the name is taken as typed.
     QTest::newRow("unresolvable name")
         << "no-such-host.example.invalid"
         << "http"
         << "alice"
-        << "Alice2026!"
-        << "Failed to resolve domain, please check if the domain service setting is correct(16).";
+        << "Alice2026!" << 0 << "Failed to resolve domain, please check if the domain service setting is correct(16).";
     QTest::newRow("untrusted certificate")
         << "127.0.0.1"
         << "https"
         << "alice"
-        << "Alice2026!"
+        << "Alice2026!" << 0
         << "SDK error, type: 5, code: 901, msg: The server's certificate is not trusted: self-signed certificate.";
+    // The server makes the account wait after so many wrong passwords: the
+    // user is told to wait, not that the right password is wrong.
+    QTest::newRow("too many wrong passwords") << "127.0.0.1"
+                                              << "http"
+                                              << "erin"
+                                              << "Erin2026!" << 3 << "Too many attempts, please try again later(6609).";
 }
 
 void TestSignInErrors::failedSignIn()
@@ -117,6 +126,7 @@ void TestSignInErrors::failedSignIn()
     QFETCH(QString, port);
     QFETCH(QString, account);
     QFETCH(QString, password);
+    QFETCH(int, wrongBefore);
     QFETCH(QString, text);
 
     CUserConfigUtils *config = CUserConfigUtils::getInstance();
@@ -132,6 +142,17 @@ void TestSignInErrors::failedSignIn()
     child<QLineEdit>(form, "m_pEditPort")->setText(QString::number(portNumber));
     child<QLineEdit>(form, "m_pEditAccount")->setText(account);
     child<QLineEdit>(form, "m_pEditPassword")->setText(password);
+
+    QNetworkAccessManager network;
+    for (int i = 0; i < wrongBefore; ++i) {
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/api/engine/v1/login").arg(m_http->port())));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        const QJsonObject wrong{{"account", account}, {"password", password + "x"}};
+        std::unique_ptr<QNetworkReply> reply(network.post(request, QJsonDocument(wrong).toJson()));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        QVERIFY(reply->isFinished() || finished.wait(kdtest::kStateWaitMs));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
+    }
 
     CAlertAnswerer answerer(QMessageBox::Ok, 3);
     child<QPushButton>(form, "m_pBtnLogin")->click();
