@@ -25,9 +25,10 @@ namespace views {
 // the program asked, never from one a reply names; only a 200 answer counts,
 // a package is bounded in size (on disk and in memory: it is asked for and
 // taken without compression, and read in bounded pieces), and a transfer
-// that stalls, keeps below a least rate or outlasts its deadline is given up. A package counts as downloaded only when
-// its SHA-256 equals that checksum; otherwise, and after any failure, the file and its folder go. Lives in the upgrade
-// thread: every slot runs there.
+// that stalls, keeps below a least rate or outlasts its deadline is given
+// up. A package counts as downloaded only when its SHA-256 equals that
+// checksum; otherwise, and after any failure, the file and its folder go.
+// Lives in the upgrade thread: every slot runs there.
 class CDownloadManager : public QObject
 {
     Q_OBJECT

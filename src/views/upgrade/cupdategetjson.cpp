@@ -23,21 +23,8 @@ bool isSuccess(int status)
     return status >= 200 && status < 300;
 }
 
-} // namespace
-
-CUpdateGetJson::CUpdateGetJson() = default;
-
-CUpdateGetJson::~CUpdateGetJson() = default;
-
-CUpdateGetJson *CUpdateGetJson::getInstance()
-{
-    // Never deleted: it belongs to the upgrade thread, which may be gone by
-    // the time static objects are destroyed.
-    static CUpdateGetJson *instance = new CUpdateGetJson();
-    return instance;
-}
-
-QString CUpdateGetJson::refusalTextOf(const QJsonObject &answer)
+// The reason a refusal gives, as one plain line of at most maxChars.
+QString refusalTextOf(const QJsonObject &answer, int maxChars)
 {
     QString reason;
     for (const char *key : kReasonKeys) {
@@ -55,10 +42,24 @@ QString CUpdateGetJson::refusalTextOf(const QJsonObject &answer)
                     : c;
     }
     line = line.simplified();
-    if (line.size() > kMaxRefusalChars) {
-        line = line.left(kMaxRefusalChars - 1) + QChar(0x2026);
+    if (line.size() > maxChars) {
+        line = line.left(maxChars - 1) + QChar(0x2026);
     }
     return line;
+}
+
+} // namespace
+
+CUpdateGetJson::CUpdateGetJson() = default;
+
+CUpdateGetJson::~CUpdateGetJson() = default;
+
+CUpdateGetJson *CUpdateGetJson::getInstance()
+{
+    // Never deleted: it belongs to the upgrade thread, which may be gone by
+    // the time static objects are destroyed.
+    static CUpdateGetJson *instance = new CUpdateGetJson();
+    return instance;
 }
 
 bool CUpdateGetJson::sendRequest(const QString &url)
@@ -133,7 +134,7 @@ bool CUpdateGetJson::sendRequest(const QString &url)
     const bool errorCodeGiven = !errorCode.isUndefined() && !errorCode.isNull() && errorCode.toVariant().toInt() != 0;
     if (!isSuccess(status.toInt()) || errorCodeGiven) {
         m_bRefused = true;
-        m_refusalText = refusalTextOf(answer);
+        m_refusalText = refusalTextOf(answer, kMaxRefusalChars);
         KD_WARN << "refused, status:" << status.toString() << "errorCode:" << errorCode.toVariant().toString();
         return false;
     }

@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
@@ -49,8 +48,6 @@ public:
     // The server's own words on that refusal, one plain line of at most
     // kMaxRefusalChars; empty when it gave none.
     QString getRefusalText() const { return m_refusalText; }
-    // The reason a refusal's JSON body gives, made fit to be shown.
-    static QString refusalTextOf(const QJsonObject &answer);
     // Tests on a busy machine give a slow reply more time than a user would
     // wait: every check from then on, the upgrade thread's too.
     static void setReplyTimeout(int milliseconds) { s_replyTimeoutMs = milliseconds; }
