@@ -2166,6 +2166,14 @@ Please input at least %4 combinations by upper case letters, numbers and special
         <source>Failed to check for updates, please check your network.</source>
         <translation>Failed to check for updates, please check your network.</translation>
     </message>
+    <message>
+        <source>Failed to check for updates, the update server gave no version.</source>
+        <translation>Failed to check for updates, the update server gave no version.</translation>
+    </message>
+    <message>
+        <source>Failed to check for updates, the update server says: %1</source>
+        <translation>Failed to check for updates, the update server says: %1</translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::CUpdateMessageWidget</name>

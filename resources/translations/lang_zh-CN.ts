@@ -2181,6 +2181,14 @@ Please input at least %4 combinations by upper case letters, numbers and special
         <source>Failed to check for updates, please check your network.</source>
         <translation>检查更新失败，请检查网络。</translation>
     </message>
+    <message>
+        <source>Failed to check for updates, the update server gave no version.</source>
+        <translation>检查更新失败，更新服务器未给出版本。</translation>
+    </message>
+    <message>
+        <source>Failed to check for updates, the update server says: %1</source>
+        <translation>检查更新失败，更新服务器提示：%1</translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::CUpdateMessageWidget</name>

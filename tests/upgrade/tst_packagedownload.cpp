@@ -21,6 +21,28 @@ constexpr int kStallMs = 5000;
 constexpr int kRateGraceMs = 5000;
 constexpr qint64 kMinBytesPerSecond = 100;
 
+// The highest resident memory of this process since the last reset, in bytes.
+qint64 peakResidentBytes()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+        }
+    }
+    return -1;
+}
+
+// From now on the peak counts from the present resident memory.
+bool resetPeakResident()
+{
+    QFile clear("/proc/self/clear_refs");
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
 } // namespace
 
 // The package download against update servers that misbehave: it takes a
@@ -35,6 +57,10 @@ private slots:
     void initTestCase();
     void download_data();
     void download();
+    void floodKeepsMemoryBounded_data();
+    void floodKeepsMemoryBounded();
+    void deadline_data();
+    void deadline();
 
 private:
     QTemporaryDir m_dir;
@@ -126,6 +152,84 @@ void TestPackageDownload::download()
     if (!tls) {
         QCOMPARE(server.requests(), 0);
     }
+}
+
+void TestPackageDownload::floodKeepsMemoryBounded_data()
+{
+    QTest::addColumn<bool>("gzip");
+    // Inflated by the network layer, it would come far faster than it is taken.
+    QTest::newRow("gzip") << true;
+    QTest::newRow("identity") << false;
+}
+
+void TestPackageDownload::floodKeepsMemoryBounded()
+{
+    QFETCH(bool, gzip);
+    // Far more than the client may hold; the server stops at kFloodBytes.
+    constexpr qint64 limit = 128 * 1024 * 1024;
+    constexpr qint64 allowedGrowth = 64 * 1024 * 1024;
+
+    CUpdateServer server(true);
+    server.setAnswer(kPackagePath, CAnswer{200, QByteArray(), CAnswer::Kind::Flood, gzip});
+    CDownloadManager manager;
+    manager.setLimits(limit, kStallMs);
+    const QUrl origin(QStringLiteral("https://127.0.0.1:%1").arg(server.port()));
+    manager.setUpdateServer(origin);
+    QSignalSpy finished(&manager, &CDownloadManager::signal_finished);
+    qint64 received = 0;
+    connect(&manager, &CDownloadManager::signal_downloadProgress, this,
+            [&received](qlonglong bytesReceived) { received = qMax<qint64>(received, bytesReceived); });
+    QVERIFY(resetPeakResident());
+    const qint64 before = peakResidentBytes();
+    manager.addDownload(origin.resolved(QUrl(kPackagePath)));
+    QVERIFY(finished.wait(120000));
+    const qint64 growth = peakResidentBytes() - before;
+
+    QCOMPARE(finished.first().first().toBool(), false);
+    QVERIFY2(growth <= allowedGrowth, qPrintable(QString("grew by %1 bytes").arg(growth)));
+    if (!gzip) {
+        // Given up at the limit, not before.
+        QVERIFY2(received >= limit, qPrintable(QString::number(received)));
+    }
+    const QStringList folders = QDir(QDir::tempPath()).entryList({"parvela-upgrade-*"}, QDir::Dirs);
+    QVERIFY2(folders.isEmpty(), qPrintable(folders.join(", ")));
+}
+
+void TestPackageDownload::deadline_data()
+{
+    QTest::addColumn<CAnswer>("package");
+    QTest::addColumn<qint64>("limit");
+    // A byte every 200 ms keeps clear of the stall limit, and far below any
+    // least rate; the rate's grace is longer than the test waits, so that
+    // only the deadline can end the transfer: 1000 bytes at 1000 bytes/s,
+    // plus the margin.
+    QTest::newRow("announced") << CAnswer{200, m_package.left(1000), CAnswer::Kind::Trickle}
+                               << CDownloadManager::kMaxPackageBytes;
+    // Nothing announced: the deadline of the size limit.
+    QTest::newRow("unannounced") << CAnswer{200, QByteArray(), CAnswer::Kind::TrickleUnannounced} << qint64(1000);
+}
+
+void TestPackageDownload::deadline()
+{
+    QFETCH(CAnswer, package);
+    QFETCH(qint64, limit);
+    constexpr int graceMs = 10 * 60 * 1000;
+
+    CUpdateServer server(true);
+    server.setAnswer(kPackagePath, package);
+    CDownloadManager manager;
+    manager.setLimits(limit, kStallMs);
+    manager.setMinimumRate(graceMs, 1000);
+    manager.setDeadlineMargin(500);
+    const QUrl origin(QStringLiteral("https://127.0.0.1:%1").arg(server.port()));
+    manager.setUpdateServer(origin);
+    QSignalSpy finished(&manager, &CDownloadManager::signal_finished);
+    manager.addDownload(origin.resolved(QUrl(kPackagePath)));
+    // Far less than the trickle (200 s for the announced row) or the grace takes.
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.first().first().toBool(), false);
+    const QStringList folders = QDir(QDir::tempPath()).entryList({"parvela-upgrade-*"}, QDir::Dirs);
+    QVERIFY2(folders.isEmpty(), qPrintable(folders.join(", ")));
 }
 
 QTEST_MAIN(TestPackageDownload)

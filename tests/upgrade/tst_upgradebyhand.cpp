@@ -25,6 +25,7 @@
 
 using confserver::CConfServer;
 using confserver::CConfStore;
+using confserver::CFault;
 using kd_app::helpers::CAppConfigUtils;
 using kd_app::helpers::CUserConfigUtils;
 using kd_app::views::CDownloadThread;
@@ -168,11 +169,16 @@ void TestUpgradeByHand::checkForUpdatesEntry_data()
     QTest::addColumn<bool>("reachable");
     QTest::addColumn<QString>("offer"); // empty: none, the message below instead
     QTest::addColumn<QString>("said");
-    QTest::newRow("a newer version") << "2.9.0" << true << "The latest software is found (2.9.0)" << QString();
-    QTest::newRow("this version") << "2.8.0.173" << true << QString() << "Not found new version.";
-    // No answer is no sign of being up to date.
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("a newer version") << "2.9.0" << true << "The latest software is found (2.9.0)" << QString()
+                                     << QString();
+    QTest::newRow("this version") << "2.8.0.173" << true << QString() << "Not found new version." << QString();
+    // No answer, or a refusal, is no sign of being up to date.
     QTest::newRow("the server stopped") << "2.8.0.173" << false << QString()
-                                        << "Failed to check for updates, please check your network.";
+                                        << "Failed to check for updates, please check your network." << QString();
+    QTest::newRow("the server refuses") << "2.8.0.173" << true << QString()
+                                        << "Failed to check for updates, the update server says: Injected error"
+                                        << "appinfo:error:1020";
 }
 
 void TestUpgradeByHand::checkForUpdatesEntry()
@@ -181,7 +187,14 @@ void TestUpgradeByHand::checkForUpdatesEntry()
     QFETCH(bool, reachable);
     QFETCH(QString, offer);
     QFETCH(QString, said);
+    QFETCH(QString, fault);
     m_store.publishUpgrade(published, "parvela_2.9.0_all.deb", m_package);
+    if (!fault.isEmpty()) {
+        CFault parsed;
+        QVERIFY(CFault::parse(fault, &parsed));
+        m_server->addFault(parsed);
+    }
+    const auto clearFaults = qScopeGuard([this] { m_server->clearFaults(); });
     CDownloadThread::getInstance()->setAppConfig(reachable ? m_appConfig.get() : m_unreachableConfig.get());
     const auto restore = qScopeGuard([this] { CDownloadThread::getInstance()->setAppConfig(m_appConfig.get()); });
     CAlertAnswerer answerer(QMessageBox::Ok);

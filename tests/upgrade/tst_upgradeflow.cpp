@@ -375,35 +375,52 @@ void TestUpgradeFlow::replies_data()
     QTest::addColumn<int>("minMs");
     QTest::addColumn<int>("maxMs");
     QTest::addColumn<int>("timeoutMs"); // 0: the program's own 3 s
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("words"); // the server's, as the user is shown them
 
     // A reply that must be read whole gets all the time a busy machine needs;
     // the row that must give up keeps the program's own limit, against a
     // server that would answer only long after it.
     const int generous = kdtest::kStateWaitMs;
     QTest::newRow("app-info object") << "/appinfo/stable/org.parvela/desktop"
-                                     << "" << true << "2.9.0" << 0 << generous << generous;
+                                     << "" << true << "2.9.0" << 0 << generous << generous << false << QString();
     QTest::newRow("server object") << "/api/rest/v2.0/latestAppVersion?appType=linux"
-                                   << "" << true << "2.9.0" << 0 << generous << generous;
+                                   << "" << true << "2.9.0" << 0 << generous << generous << false << QString();
+    // Refusals are answers, but no word on versions.
     QTest::newRow("another platform") << "/api/rest/v2.0/latestAppVersion?appType=other"
-                                      << "" << true << "" << 0 << generous << generous;
+                                      << "" << false << "" << 0 << generous << generous << true << "Unknown appType";
+    QTest::newRow("an error code") << "/appinfo/stable/org.parvela/desktop"
+                                   << "appinfo:error:1020" << false << "" << 0 << generous << generous << true
+                                   << "Injected error";
+    QTest::newRow("an error status without words")
+        << "/appinfo/stable/org.parvela/desktop"
+        << "appinfo:status:503" << false << "" << 0 << generous << generous << true << QString();
+    QTest::newRow("an error code with a version, status 200")
+        << "/error200"
+        << "" << false << "" << 0 << generous << generous << true << "Not for you";
+    // Markup stays text; lines and length are bounded.
+    QTest::newRow("long words over lines") << "/refusal"
+                                           << "" << false << "" << 0 << generous << generous << true
+                                           << "<b>Closed</b> for maintenance " + QString(169, 'w') + QChar(0x2026);
     QTest::newRow("a JSON array") << "/array"
-                                  << "" << true << "" << 0 << generous << generous;
+                                  << "" << true << "" << 0 << generous << generous << false << QString();
     QTest::newRow("not JSON") << "/appinfo/stable/org.parvela/desktop"
-                              << "appinfo:notjson" << false << "" << 0 << generous << generous;
+                              << "appinfo:notjson" << false << "" << 0 << generous << generous << false << QString();
     // About 90 bytes at 90 bytes a second: a second, in many pieces.
     QTest::newRow("a throttled reply is read whole")
         << "/appinfo/stable/org.parvela/desktop"
-        << "appinfo:throttle:90" << true << "2.9.0" << 500 << generous << generous;
-    QTest::newRow("a 20 s delay gives up by 3 s") << "/appinfo/stable/org.parvela/desktop"
-                                                  << "appinfo:delay:20000" << false << "" << 2800 << 15000 << 0;
+        << "appinfo:throttle:90" << true << "2.9.0" << 500 << generous << generous << false << QString();
+    QTest::newRow("a 20 s delay gives up by 3 s")
+        << "/appinfo/stable/org.parvela/desktop"
+        << "appinfo:delay:20000" << false << "" << 2800 << 15000 << 0 << false << QString();
     // Read, but only its beginning logged (checked for every row).
     QTest::newRow("a long reply") << "/long"
-                                  << "" << true << "2.9.0" << 0 << generous << generous;
+                                  << "" << true << "2.9.0" << 0 << generous << generous << false << QString();
     QTest::newRow("a reply over 64 KiB") << "/huge"
-                                         << "" << false << "" << 0 << generous << generous;
+                                         << "" << false << "" << 0 << generous << generous << false << QString();
     // Given up long before the time a reply may take.
     QTest::newRow("an endless reply") << "/endless"
-                                      << "" << false << "" << 0 << generous / 2 << generous;
+                                      << "" << false << "" << 0 << generous / 2 << generous << false << QString();
 }
 
 void TestUpgradeFlow::replies()
@@ -415,6 +432,8 @@ void TestUpgradeFlow::replies()
     QFETCH(int, minMs);
     QFETCH(int, maxMs);
     QFETCH(int, timeoutMs);
+    QFETCH(bool, refused);
+    QFETCH(QString, words);
 
     // The query may go over plain HTTP (only packages may not), which keeps
     // the timings free of handshakes.
@@ -443,6 +462,16 @@ void TestUpgradeFlow::replies()
             return !stopping && sink.write(chunk.data(), chunk.size());
         });
     });
+    other.Get("/error200", [](const httplib::Request &, httplib::Response &response) {
+        response.set_content(R"({"errorCode": 1020, "errorMessage": "Not for you", "version": "9.9"})",
+                             "application/json");
+    });
+    other.Get("/refusal", [](const httplib::Request &, httplib::Response &response) {
+        response.status = 403;
+        response.set_content(R"({"errorCode": 1030, "message": "<b>Closed</b>\nfor\r\n\tmaintenance )" +
+                                 std::string(500, 'w') + R"("})",
+                             "application/json");
+    });
     const int otherPort = other.bind_to_any_port("127.0.0.1");
     std::thread otherThread([&other] { other.listen_after_bind(); });
     // Stopped only once listening: a stop before that leaves the listen waiting for ever.
@@ -470,6 +499,8 @@ void TestUpgradeFlow::replies()
 
     QCOMPARE(answered, ok);
     QCOMPARE(route.startsWith("/appinfo") ? query.getNdmVersion() : query.getVersion(), version);
+    QCOMPARE(query.isRefused(), refused);
+    QCOMPARE(query.getRefusalText(), words);
     QVERIFY2(elapsed >= minMs && elapsed <= maxMs, qPrintable(QString::number(elapsed)));
     for (const QString &line : log.all()) {
         QVERIFY2(line.size() <= 2 * CUpdateGetJson::kLoggedReplyChars, qPrintable(line.left(200)));

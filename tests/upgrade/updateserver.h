@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <httplib.h>
+#include <zlib.h>
 
 #include <QByteArray>
 #include <QMap>
@@ -19,19 +20,65 @@
 constexpr size_t kStalledPrefix = 1024;
 // The pause before each byte of a trickled body: far below any stall limit.
 constexpr std::chrono::milliseconds kTricklePause{200};
+// What a flood sends at most, as the client takes it (inflated): the server
+// stops by itself, whatever the client does.
+constexpr size_t kFloodBytes = size_t(512) << 20;
+constexpr size_t kFloodChunk = size_t(1) << 20;
 
 // How the update server answers one path.
 struct CAnswer
 {
     enum class Kind {
-        Whole,   // the body with a length
-        Endless, // chunks without a length, for ever
-        Stalled, // the length of the body, its first bytes, then nothing
-        Trickle, // the length of the body, then a byte at a time, slowly
+        Whole,              // the body with a length
+        Endless,            // chunks without a length, for ever
+        Stalled,            // the length of the body, its first bytes, then nothing
+        Trickle,            // the length of the body, then a byte at a time, slowly
+        TrickleUnannounced, // chunks of a byte, slowly, for ever
+        Flood,              // chunks without a length as fast as they go, up to kFloodBytes
     };
     int status = 200;
     QByteArray body;
     Kind kind = Kind::Whole;
+    // Sent gzip-compressed ("Content-Encoding: gzip"), whatever was asked for.
+    bool gzip = false;
+};
+
+// An endless gzip stream of zeros: a mebibyte of them in about a kibibyte.
+class CZeroGzip
+{
+public:
+    CZeroGzip()
+    {
+        // 16 + window bits: a gzip header and trailer around the deflate stream.
+        m_ready =
+            deflateInit2(&m_stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~CZeroGzip() { deflateEnd(&m_stream); }
+    CZeroGzip(const CZeroGzip &) = delete;
+    CZeroGzip &operator=(const CZeroGzip &) = delete;
+
+    // The compressed form of the next kFloodChunk zeros.
+    std::string next()
+    {
+        static const std::string zeros(kFloodChunk, '\0');
+        std::string out(kFloodChunk / 64, '\0');
+        m_stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.data()));
+        m_stream.avail_in = uInt(zeros.size());
+        std::string compressed;
+        do {
+            m_stream.next_out = reinterpret_cast<Bytef *>(&out[0]);
+            m_stream.avail_out = uInt(out.size());
+            if (!m_ready || deflate(&m_stream, Z_SYNC_FLUSH) == Z_STREAM_ERROR) {
+                return std::string();
+            }
+            compressed.append(out.data(), out.size() - m_stream.avail_out);
+        } while (m_stream.avail_out == 0);
+        return compressed;
+    }
+
+private:
+    z_stream m_stream{};
+    bool m_ready = false;
 };
 
 // An update server that misbehaves as each case asks, over HTTPS with the
@@ -98,6 +145,9 @@ private:
             response.set_header("Location", request.path);
         }
         const std::string body = answer.body.toStdString();
+        if (answer.gzip) {
+            response.set_header("Content-Encoding", "gzip");
+        }
         switch (answer.kind) {
         case CAnswer::Kind::Whole:
             response.set_content(body, "application/octet-stream");
@@ -128,6 +178,27 @@ private:
                                               return !m_stopping && sink.write(body.data() + offset, 1);
                                           });
             break;
+        case CAnswer::Kind::TrickleUnannounced:
+            response.set_chunked_content_provider("application/octet-stream", [this](size_t, httplib::DataSink &sink) {
+                std::this_thread::sleep_for(kTricklePause);
+                return !m_stopping && sink.write("x", 1);
+            });
+            break;
+        case CAnswer::Kind::Flood: {
+            auto gzip = answer.gzip ? std::make_shared<CZeroGzip>() : nullptr;
+            auto sent = std::make_shared<size_t>(0);
+            response.set_chunked_content_provider(
+                "application/octet-stream", [this, gzip, sent](size_t, httplib::DataSink &sink) {
+                    if (m_stopping || *sent >= kFloodBytes) {
+                        sink.done();
+                        return true;
+                    }
+                    *sent += kFloodChunk;
+                    const std::string chunk = gzip ? gzip->next() : std::string(kFloodChunk, 'x');
+                    return sink.write(chunk.data(), chunk.size());
+                });
+            break;
+        }
         }
     }
 

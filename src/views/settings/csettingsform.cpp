@@ -534,7 +534,7 @@ void CSettingsForm::on_m_pBtnCheckUpdate_clicked()
     thread->Tstart(true, true);
 }
 
-void CSettingsForm::slt_updateMessage(CDownloadThread::CheckOutcome outcome)
+void CSettingsForm::slt_updateMessage(CDownloadThread::CheckOutcome outcome, const QString &serverWords)
 {
     KD_LOG << outcome;
     disconnect(CDownloadThread::getInstance(), &CDownloadThread::signal_checkFinished, this,
@@ -544,6 +544,12 @@ void CSettingsForm::slt_updateMessage(CDownloadThread::CheckOutcome outcome)
         AlertDlg::information(this, tr("Prompt"), tr("Not found new version."));
     } else if (outcome == CDownloadThread::CheckOutcome::NotAnswered) {
         AlertDlg::information(this, tr("Prompt"), tr("Failed to check for updates, please check your network."));
+    } else if (outcome == CDownloadThread::CheckOutcome::Refused) {
+        // The server's words are shown as they are: the message box takes plain text only.
+        AlertDlg::information(this, tr("Prompt"),
+                              serverWords.isEmpty()
+                                  ? tr("Failed to check for updates, the update server gave no version.")
+                                  : tr("Failed to check for updates, the update server says: %1").arg(serverWords));
     }
 }
 

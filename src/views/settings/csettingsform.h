@@ -80,7 +80,7 @@ public slots:
     void slt_playTestSound();
     void slt_UploadFeedBack();
     void on_m_pBtnCheckUpdate_clicked();
-    void slt_updateMessage(kd_app::views::CDownloadThread::CheckOutcome outcome);
+    void slt_updateMessage(kd_app::views::CDownloadThread::CheckOutcome outcome, const QString &serverWords);
     void on_pBt_details_clicked();
     void slotOnDeviceAdded(kd::engine::KDDevice device);
     void slotOnDeviceRemoved(kd::engine::KDDevice device);

@@ -62,6 +62,8 @@ CDownloadManager::CDownloadManager()
 {
     m_rateTimer.setSingleShot(true);
     connect(&m_rateTimer, &QTimer::timeout, this, &CDownloadManager::checkRate);
+    m_deadlineTimer.setSingleShot(true);
+    connect(&m_deadlineTimer, &QTimer::timeout, this, &CDownloadManager::deadlinePassed);
 }
 
 CDownloadManager::~CDownloadManager()
@@ -89,6 +91,16 @@ void CDownloadManager::setMinimumRate(int graceMs, qint64 bytesPerSecond)
 {
     m_nRateGraceMs = graceMs;
     m_nMinBytesPerSecond = qMax<qint64>(1, bytesPerSecond);
+}
+
+void CDownloadManager::setDeadlineMargin(int marginMs)
+{
+    m_nDeadlineMarginMs = marginMs;
+}
+
+qint64 CDownloadManager::deadlineMs(qint64 bytes, qint64 bytesPerSecond, int marginMs)
+{
+    return qMax<qint64>(0, bytes) * 1000 / qMax<qint64>(1, bytesPerSecond) + marginMs;
 }
 
 void CDownloadManager::setUpdateServer(const QUrl &replyUrl)
@@ -157,10 +169,33 @@ QNetworkReply *CDownloadManager::get(const QUrl &url)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setSslConfiguration(models::CTrustedCertificates::sslConfiguration());
     request.setTransferTimeout(m_nStallMs);
+    // Inflated bytes would come faster than any limit on what is received
+    // could hold them back.
+    request.setRawHeader("Accept-Encoding", "identity");
     m_abortReason.clear();
+    m_nAnnounced = -1;
     m_transferTime.start();
     m_rateTimer.start(m_nRateGraceMs);
-    return m_networkManager.get(request);
+    QNetworkReply *reply = m_networkManager.get(request);
+    reply->setReadBufferSize(kReadBufferBytes);
+    startDeadline();
+    return reply;
+}
+
+void CDownloadManager::startDeadline()
+{
+    const qint64 limit = m_bChecking ? kMaxChecksumBytes : m_nMaxPackageBytes;
+    const qint64 size = m_nAnnounced >= 0 ? m_nAnnounced : limit;
+    const qint64 left = deadlineMs(size, m_nMinBytesPerSecond, m_nDeadlineMarginMs) - m_transferTime.elapsed();
+    m_deadlineTimer.start(int(qBound<qint64>(0, left, std::numeric_limits<int>::max())));
+}
+
+void CDownloadManager::deadlinePassed()
+{
+    if (!m_currentReply || !m_abortReason.isEmpty()) {
+        return;
+    }
+    abortCurrentWith(QStringLiteral("not done in %1 ms").arg(m_transferTime.elapsed()));
 }
 
 void CDownloadManager::abortCurrentWith(const QString &why)
@@ -198,11 +233,20 @@ bool CDownloadManager::acceptHeaders()
         abortCurrentWith(QStringLiteral("the server answered %1").arg(status));
         return false;
     }
+    const QByteArray encoding = m_currentReply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity") {
+        abortCurrentWith(QStringLiteral("sent with the encoding %1").arg(QString::fromLatin1(encoding.left(32))));
+        return false;
+    }
     const QVariant announced = m_currentReply->header(QNetworkRequest::ContentLengthHeader);
     const qint64 limit = m_bChecking ? kMaxChecksumBytes : m_nMaxPackageBytes;
     if (announced.isValid() && announced.toLongLong() > limit) {
         abortCurrentWith(QStringLiteral("%1 bytes announced, more than %2").arg(announced.toLongLong()).arg(limit));
         return false;
+    }
+    if (announced.isValid() && m_nAnnounced < 0) {
+        m_nAnnounced = qMax<qint64>(0, announced.toLongLong());
+        startDeadline();
     }
     return true;
 }
@@ -253,16 +297,22 @@ void CDownloadManager::downloadReadyRead()
     if (!m_currentReply || m_bChecking || !acceptHeaders()) {
         return;
     }
-    const QByteArray data = m_currentReply->readAll();
-    if (m_nWritten + data.size() > m_nMaxPackageBytes) {
-        abortCurrentWith(QStringLiteral("more than %1 bytes").arg(m_nMaxPackageBytes));
-        return;
-    }
-    m_hash.addData(data);
-    m_nWritten += data.size();
-    if (m_packageFile.write(data) != data.size()) {
-        KD_WARN << "Failed to write the package:" << m_packageFile.errorString();
-        abortCurrentWith(QStringLiteral("the file cannot be written"));
+    const qint64 limit = m_nAnnounced >= 0 ? qMin(m_nAnnounced, m_nMaxPackageBytes) : m_nMaxPackageBytes;
+    while (m_currentReply->bytesAvailable() > 0) {
+        // One byte past the limit is enough to know it is passed.
+        const QByteArray data = m_currentReply->read(qMin(kReadChunkBytes, limit - m_nWritten + 1));
+        if (m_nWritten + data.size() > limit) {
+            abortCurrentWith(limit < m_nMaxPackageBytes ? QStringLiteral("more than the %1 bytes announced").arg(limit)
+                                                        : QStringLiteral("more than %1 bytes").arg(limit));
+            return;
+        }
+        m_hash.addData(data);
+        m_nWritten += data.size();
+        if (m_packageFile.write(data) != data.size()) {
+            KD_WARN << "Failed to write the package:" << m_packageFile.errorString();
+            abortCurrentWith(QStringLiteral("the file cannot be written"));
+            return;
+        }
     }
 }
 
@@ -285,6 +335,7 @@ void CDownloadManager::downloadFinished()
     reply->deleteLater();
     m_currentReply = nullptr;
     m_rateTimer.stop();
+    m_deadlineTimer.stop();
     if (failed) {
         KD_WARN << "Failed to download" << why;
         endDownload(false, why);
@@ -318,6 +369,7 @@ void CDownloadManager::checksumFinished()
     reply->deleteLater();
     m_currentReply = nullptr;
     m_rateTimer.stop();
+    m_deadlineTimer.stop();
     m_bChecking = false;
     static const QRegularExpression digits(QStringLiteral("^[0-9a-f]{64}$"));
     const QByteArray actual = m_hash.result().toHex();

@@ -23,10 +23,12 @@ namespace views {
 // version reply came from are fetched, so that the package and the checksum
 // published beside it ("<address>.sha256") both come from the update server
 // the program asked, never from one a reply names; only a 200 answer counts,
-// a package is bounded in size, and a transfer that stalls or keeps below a
-// least rate is given up. A package counts as downloaded only when its
-// SHA-256 equals that checksum; otherwise, and after any failure, the file
-// and its folder go. Lives in the upgrade thread: every slot runs there.
+// a package is bounded in size (on disk and in memory: it is asked for and
+// taken without compression, and read in bounded pieces), and a transfer
+// that stalls, keeps below a least rate or outlasts its deadline is given
+// up. A package counts as downloaded only when its SHA-256 equals that
+// checksum; otherwise, and after any failure, the file and its folder go.
+// Lives in the upgrade thread: every slot runs there.
 class CDownloadManager : public QObject
 {
     Q_OBJECT
@@ -41,6 +43,14 @@ public:
     // ends by a deadline its size sets.
     static constexpr int kRateGraceMs = 60000;
     static constexpr qint64 kMinBytesPerSecond = 8 * 1024;
+    // Besides, a transfer ends by a deadline: the time its announced size
+    // (the size limit when none is announced) takes at the least rate, and
+    // this margin.
+    static constexpr int kDeadlineMarginMs = 10 * 60 * 1000;
+    // What a reply may hold in memory before it is read: the network layer
+    // stops taking bytes from the server meanwhile.
+    static constexpr qint64 kReadBufferBytes = 256 * 1024;
+    static constexpr qint64 kReadChunkBytes = 64 * 1024;
 
     // Why a package is not fetched.
     enum class Refusal {
@@ -58,6 +68,9 @@ public:
     // Tests set smaller limits.
     void setLimits(qint64 maxPackageBytes, int stallMs);
     void setMinimumRate(int graceMs, qint64 bytesPerSecond);
+    void setDeadlineMargin(int marginMs);
+    // The deadline of a transfer of that many bytes at bytesPerSecond.
+    static qint64 deadlineMs(qint64 bytes, qint64 bytesPerSecond, int marginMs);
     // Where the version reply came from; nothing is fetched before it is set.
     void setUpdateServer(const QUrl &replyUrl);
     // Whether a package address may be fetched after a version reply from updateServer.
@@ -103,6 +116,9 @@ private:
     bool acceptHeaders();
     // Gives the current reply up once fewer bytes came than the least rate owes.
     void checkRate();
+    // The deadline of the current reply, from what its answer announces.
+    void startDeadline();
+    void deadlinePassed();
 
     QNetworkAccessManager m_networkManager;
     QQueue<QUrl> m_urlQueue;
@@ -122,7 +138,10 @@ private:
     int m_nStallMs = kStallMs;
     int m_nRateGraceMs = kRateGraceMs;
     qint64 m_nMinBytesPerSecond = kMinBytesPerSecond;
+    int m_nDeadlineMarginMs = kDeadlineMarginMs;
+    qint64 m_nAnnounced = -1; // the current reply's Content-Length; -1: none seen
     QTimer m_rateTimer;
+    QTimer m_deadlineTimer;
 };
 
 } // namespace views

@@ -433,9 +433,7 @@ void CDownloadThread::run()
     }
     const bool newer = m_hasNewVersion;
     emit signal_updateMessage(newer);
-    emit signal_checkFinished(newer             ? CheckOutcome::NewerVersion
-                              : m_checkAnswered ? CheckOutcome::NoNewerVersion
-                                                : CheckOutcome::NotAnswered);
+    emit signal_checkFinished(m_checkOutcome, m_refusalText);
     while (newer && !m_quit) {
         bool requested = false;
         {
@@ -453,28 +451,37 @@ void CDownloadThread::run()
 void CDownloadThread::checkForUpdate()
 {
     m_hasNewVersion = false;
-    m_checkAnswered = false;
-    QString remote;
-    const QString local = QLatin1String(helpers::kAppVersion);
+    m_checkOutcome = CheckOutcome::NotAnswered;
+    m_refusalText.clear();
     const QString url =
         m_useNDMinfoFlag ? appInfoQueryAddress(appConfig()) : serverQueryAddress(m_useHttps, m_server, m_port);
     KD_LOG << "Update Url: " << url;
     CUpdateGetJson *query = CUpdateGetJson::getInstance();
     const bool ok = query->sendRequest(url);
-    KD_LOG << "request app info:" << ok;
-    m_checkAnswered = ok;
-    const QString version = m_useNDMinfoFlag ? query->getNdmVersion() : query->getVersion();
-    if (ok && !version.isEmpty() && !isVersionText(version)) {
-        KD_WARN << "refused version:" << CLogFormat::oneLine(version);
-    } else if (ok) {
-        KD_LOG << "m_useNDMinfoFlag:" << m_useNDMinfoFlag;
-        m_version = version;
-        m_downurl = m_useNDMinfoFlag ? query->getNdmDownloadUrl() : query->getDownloadUrl();
-        m_versionSource = query->getReplyUrl();
-        KD_LOG << "m_version:" << m_version << ", m_downurl:" << m_downurl;
-        remote = m_version;
+    KD_LOG << "request app info:" << ok << "refused:" << query->isRefused();
+    if (query->isRefused()) {
+        m_checkOutcome = CheckOutcome::Refused;
+        m_refusalText = query->getRefusalText();
+        KD_WARN << "the update server refused the check:" << CLogFormat::oneLine(m_refusalText);
+        return;
     }
-    m_hasNewVersion = isNewerVersion(remote, local);
+    if (!ok) {
+        return;
+    }
+    const QString version = m_useNDMinfoFlag ? query->getNdmVersion() : query->getVersion();
+    // Only an answer that carries a version tells whether this one is the latest.
+    if (!isVersionText(version)) {
+        KD_WARN << "no version in the answer:" << CLogFormat::oneLine(version);
+        m_checkOutcome = CheckOutcome::Refused;
+        return;
+    }
+    KD_LOG << "m_useNDMinfoFlag:" << m_useNDMinfoFlag;
+    m_version = version;
+    m_downurl = m_useNDMinfoFlag ? query->getNdmDownloadUrl() : query->getDownloadUrl();
+    m_versionSource = query->getReplyUrl();
+    KD_LOG << "m_version:" << m_version << ", m_downurl:" << m_downurl;
+    m_hasNewVersion = isNewerVersion(m_version, QLatin1String(helpers::kAppVersion));
+    m_checkOutcome = m_hasNewVersion ? CheckOutcome::NewerVersion : CheckOutcome::NoNewerVersion;
 }
 
 void CDownloadThread::runDownload()

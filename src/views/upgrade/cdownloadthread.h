@@ -35,12 +35,14 @@ class CDownloadThread : public QThread
 
 public:
     // How a check ended: with a newer version, with an answer that offers
-    // none, or without an answer at all (no server, no reply in time, no
-    // JSON), which must not read as being up to date.
+    // none, without an answer at all (no server, no reply in time, no
+    // JSON), or with an answer that carries no version (a refusal, an error
+    // code); the last two must not read as being up to date.
     enum class CheckOutcome {
         NewerVersion,
         NoNewerVersion,
         NotAnswered,
+        Refused,
     };
     Q_ENUM(CheckOutcome)
 
@@ -85,8 +87,9 @@ public:
 signals:
     void signal_updateMessage(bool toUpdate);
     // Emitted with signal_updateMessage, for a caller that tells the user
-    // the outcome of the check it started.
-    void signal_checkFinished(kd_app::views::CDownloadThread::CheckOutcome outcome);
+    // the outcome of the check it started; with a refusal, the server's
+    // words on it as plain text (empty when it gave none).
+    void signal_checkFinished(kd_app::views::CDownloadThread::CheckOutcome outcome, const QString &serverWords);
 
 public slots:
     void slot_updateMessage(bool toUpdate);
@@ -122,7 +125,9 @@ private:
     QMutex m_mutex;       // guards m_downloadRequested and m_downloadManager
     QUrl m_versionSource; // where the reply with m_version and m_downurl came from
     std::atomic<bool> m_hasNewVersion{false};
-    std::atomic<bool> m_checkAnswered{false};
+    // Written and read by run only.
+    CheckOutcome m_checkOutcome = CheckOutcome::NotAnswered;
+    QString m_refusalText;
     bool m_downloadRequested = false;
     std::atomic<bool> m_quit{false};
     QString m_server;

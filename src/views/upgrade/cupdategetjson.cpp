@@ -13,6 +13,43 @@
 namespace kd_app {
 namespace views {
 
+namespace {
+
+// Where servers put their reason: the conference server's error body first.
+const char *const kReasonKeys[] = {"errorInfo", "errorMessage", "message"};
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status < 300;
+}
+
+// The reason a refusal gives, as one plain line of at most maxChars.
+QString refusalTextOf(const QJsonObject &answer, int maxChars)
+{
+    QString reason;
+    for (const char *key : kReasonKeys) {
+        reason = answer.value(QLatin1String(key)).toString();
+        if (!reason.trimmed().isEmpty()) {
+            break;
+        }
+    }
+    // One line of text: line breaks and other control characters go.
+    QString line;
+    for (const QChar c : reason) {
+        line += (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+                 c.category() == QChar::Separator_Paragraph)
+                    ? QLatin1Char(' ')
+                    : c;
+    }
+    line = line.simplified();
+    if (line.size() > maxChars) {
+        line = line.left(maxChars - 1) + QChar(0x2026);
+    }
+    return line;
+}
+
+} // namespace
+
 CUpdateGetJson::CUpdateGetJson() = default;
 
 CUpdateGetJson::~CUpdateGetJson() = default;
@@ -27,6 +64,8 @@ CUpdateGetJson *CUpdateGetJson::getInstance()
 
 bool CUpdateGetJson::sendRequest(const QString &url)
 {
+    m_bRefused = false;
+    m_refusalText.clear();
     QNetworkRequest request{QUrl(url, QUrl::TolerantMode)};
     request.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, true);
     request.setSslConfiguration(models::CTrustedCertificates::sslConfiguration());
@@ -70,7 +109,8 @@ bool CUpdateGetJson::sendRequest(const QString &url)
         reply->abort();
         body.clear();
     }
-    KD_LOG << "response status code:" << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toString();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    KD_LOG << "response status code:" << status.toString();
     const QUrl replyUrl = reply->url();
     if (reply->error() != QNetworkReply::NoError) {
         KD_LOG << "error:" << reply->errorString();
@@ -81,16 +121,26 @@ bool CUpdateGetJson::sendRequest(const QString &url)
     m_networkManager.clearAccessCache();
     KD_LOG << "Url return:" << body.size() << "bytes:"
            << helpers::CLogFormat::oneLine(QString::fromUtf8(body.left(kLoggedReplyChars))).left(kLoggedReplyChars);
-    if (!complete) {
+    // Without a status no server answered: a refused connection, a failed handshake.
+    if (!complete || !status.isValid()) {
         return false;
     }
 
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    const QJsonObject answer = document.object();
+    // A refusal in JSON is an answer too, only not one about versions.
+    const QJsonValue errorCode = answer.value(QLatin1String("errorCode"));
+    const bool errorCodeGiven = !errorCode.isUndefined() && !errorCode.isNull() && errorCode.toVariant().toInt() != 0;
+    if (!isSuccess(status.toInt()) || errorCodeGiven) {
+        m_bRefused = true;
+        m_refusalText = refusalTextOf(answer, kMaxRefusalChars);
+        KD_WARN << "refused, status:" << status.toString() << "errorCode:" << errorCode.toVariant().toString();
+        return false;
+    }
     if (error.error != QJsonParseError::NoError) {
         return false;
     }
-    const QJsonObject answer = document.object();
     m_platform = answer.value(QLatin1String("PLATFORM")).toString();
     m_ndmVersion = answer.value(QLatin1String("VERSION")).toString();
     m_ndmDownloadUrl = answer.value(QLatin1String("DOWNLOAD_URL")).toString();

@@ -32,13 +32,22 @@ public:
     static constexpr qint64 kMaxReplyBytes = 64 * 1024;
     // How much of a reply reaches the log.
     static constexpr int kLoggedReplyChars = 512;
+    // How much of a server's reason for a refusal the user is shown.
+    static constexpr int kMaxRefusalChars = 200;
 
     // Blocks for at most the reply time-out (3000 ms). True when the whole reply arrived in time,
-    // is at most kMaxReplyBytes and is JSON; then all five values and the
-    // reply's address are those of the reply (a missing key, or a value that
-    // is not text, reads as empty). A reply that has not ended in time is
-    // aborted. The thread's quit ends the wait.
+    // is at most kMaxReplyBytes, came with a success status and is JSON
+    // without an error code; then all five values and the reply's address
+    // are those of the reply (a missing key, or a value that is not text,
+    // reads as empty). A reply that has not ended in time is aborted. The
+    // thread's quit ends the wait.
     bool sendRequest(const QString &url);
+    // The last request was answered, but refused: an error status or an
+    // error code, which is no sign of being up to date.
+    bool isRefused() const { return m_bRefused; }
+    // The server's own words on that refusal, one plain line of at most
+    // kMaxRefusalChars; empty when it gave none.
+    QString getRefusalText() const { return m_refusalText; }
     // Tests on a busy machine give a slow reply more time than a user would
     // wait: every check from then on, the upgrade thread's too.
     static void setReplyTimeout(int milliseconds) { s_replyTimeoutMs = milliseconds; }
@@ -60,6 +69,8 @@ private:
     QString m_serverVersion;
     QString m_serverDownloadUrl;
     QUrl m_replyUrl;
+    bool m_bRefused = false;
+    QString m_refusalText;
 };
 
 } // namespace views
