@@ -522,12 +522,12 @@ void CUCMApiManager::slot_ReplyFinished_contacts(QNetworkReply *reply)
 
 void CUCMApiManager::slot_ReplyFinished_contactPost(QNetworkReply *reply)
 {
-    finishObjectReply(reply, &CUCMApiManager::signal_addContact_succeed, &CUCMApiManager::storeAddedContact);
+    finishObjectReply(reply, &CUCMApiManager::signal_addContact_succeed, &CUCMApiManager::storeAddedContact, true);
 }
 
 void CUCMApiManager::slot_ReplyFinished_contactDelete(QNetworkReply *reply)
 {
-    finishObjectReply(reply, &CUCMApiManager::signal_deleteContact_succeed, nullptr);
+    finishObjectReply(reply, &CUCMApiManager::signal_deleteContact_succeed, nullptr, true);
 }
 
 void CUCMApiManager::slot_ReplyFinished_conferences(QNetworkReply *reply)
