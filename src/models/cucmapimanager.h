@@ -171,6 +171,7 @@ private:
     QString m_strParticipantsNumber;
     QMap<int, QString> m_errorTexts;
     QString m_strCertificateErrorText;
+    QString m_strNoSecureAnswerText;
     QString m_strNoAnswerText;
     QString m_strUnreadableAnswerText;
 };
