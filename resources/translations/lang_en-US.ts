@@ -1082,6 +1082,10 @@
         <translation>The server did not answer, please try again later(%1).</translation>
     </message>
     <message>
+        <source>The server did not answer over HTTPS, please check the HTTPS setting and the port(%1).</source>
+        <translation>The server did not answer over HTTPS, please check the HTTPS setting and the port(%1).</translation>
+    </message>
+    <message>
         <source>The server&apos;s answer could not be read, please try again later(%1).</source>
         <translation>The server&apos;s answer could not be read, please try again later(%1).</translation>
     </message>
@@ -2331,6 +2335,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
     </message>
     <message>
         <source>Uploaded failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Uploaded failed: you are not signed in. Please sign in again, then send it again.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

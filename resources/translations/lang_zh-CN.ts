@@ -1082,6 +1082,10 @@
         <translation>服务器没有响应，请稍后重试(%1)。</translation>
     </message>
     <message>
+        <source>The server did not answer over HTTPS, please check the HTTPS setting and the port(%1).</source>
+        <translation>服务器没有通过 HTTPS 响应，请检查 HTTPS 设置和端口(%1)。</translation>
+    </message>
+    <message>
         <source>The server&apos;s answer could not be read, please try again later(%1).</source>
         <translation>无法读取服务器的响应，请稍后重试(%1)。</translation>
     </message>
@@ -2347,6 +2351,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
     <message>
         <source>Uploaded failed</source>
         <translation>上传失败</translation>
+    </message>
+    <message>
+        <source>Uploaded failed: you are not signed in. Please sign in again, then send it again.</source>
+        <translation>上传失败：您尚未登录。请重新登录，然后再次发送。</translation>
     </message>
     <message>
         <source>Uploaded successfully</source>

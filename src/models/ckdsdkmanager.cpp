@@ -328,12 +328,15 @@ std::string CKDSdkManager::getDisplayName()
     return name;
 }
 
-bool CKDSdkManager::changeDisplayName(const char *display_name)
+bool CKDSdkManager::changeDisplayName(const char *display_name, int *result)
 {
     qInfo("CKDSdkManager::changeDisplayName, display_name: %s", display_name ? display_name : "");
     const int rst = m_pAVEngine->changeDisplayName(display_name);
     KD_WARN_RST_F("changeDisplayName", rst);
     qInfo("changeDisplayName done");
+    if (result) {
+        *result = rst;
+    }
     return rst == 0;
 }
 

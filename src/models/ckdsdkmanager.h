@@ -24,6 +24,13 @@ class CKDSdkManager : public QObject
     Q_OBJECT
 
 public:
+    // The engine's result when nothing answered: the connection was refused,
+    // timed out or was cut.
+    static constexpr int kServerUnreachable = 3;
+    // Nobody is signed in, or the server no longer knows the sign-in (it
+    // restarted, or the session ended there).
+    static constexpr int kNotSignedIn = 5;
+
     static void initInstance();
     static void releaseInstance();
     static CKDSdkManager *getInstance();
@@ -49,7 +56,8 @@ public:
     std::string descryptPassword(int type, const char *text, const char *key, const char *iv);
     bool getUserInfo(kd::engine::KDUserInfo &info);
     std::string getDisplayName();
-    bool changeDisplayName(const char *display_name);
+    // result, when given, receives the engine's code (0 on success).
+    bool changeDisplayName(const char *display_name, int *result = nullptr);
     kd::engine::KDPasswordPolicy getPasswordPolicy();
     bool validatePassword(const char *password);
     bool changePassword(const char *oldPassword, const char *newPassword);

@@ -6,6 +6,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSslError>
 #include <QTimer>
 #include <QUrl>
 
@@ -23,6 +24,8 @@ using helpers::CLogFormat;
 namespace {
 
 const QString kApiPath = QStringLiteral("/api/rest/v2.0");
+// Set on a reply whose server sent a certificate that did not verify.
+const char kCertificateRefused[] = "kdCertificateRefused";
 // The server refuses a value with these, without saying which one.
 constexpr int kInvalidParameterCode = 1020;
 constexpr int kOutOfRangeCode = 1021;
@@ -79,6 +82,8 @@ void CUCMApiManager::slotOnLanguageChanged()
     // Kept apart from the server's codes: a server may send any further code,
     // and its own text must reach the user then.
     m_strCertificateErrorText = tr("The server's certificate could not be verified, the connection is not safe(%1).");
+    m_strNoSecureAnswerText =
+        tr("The server did not answer over HTTPS, please check the HTTPS setting and the port(%1).");
     m_strNoAnswerText = tr("The server did not answer, please try again later(%1).");
     m_strUnreadableAnswerText = tr("The server's answer could not be read, please try again later(%1).");
 }
@@ -142,6 +147,12 @@ void CUCMApiManager::send(Operation operation, const QByteArray &verb, const QUr
     } else {
         reply = manager.sendCustomRequest(request, verb, body);
     }
+    // A handshake fails as well when no TLS server answers at all (a plain
+    // HTTP one says "wrong version number"); only a certificate that was
+    // seen and refused makes the connection unsafe.
+    QNetworkReply *watched = reply.data();
+    connect(watched, &QNetworkReply::sslErrors, watched,
+            [watched](const QList<QSslError> &) { watched->setProperty(kCertificateRefused, true); });
     // A timer of this wait alone: a second request of the same kind started
     // while this one waits must not stop or restart this wait's limit.
     QTimer timer;
@@ -348,8 +359,13 @@ bool CUCMApiManager::readReply(QNetworkReply *reply, QJsonDocument *document)
 {
     reply->deleteLater();
     if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
-        KD_WARN << "certificate error:" << reply->errorString();
-        reportError(kCertificateErrorCode, m_strCertificateErrorText);
+        if (reply->property(kCertificateRefused).toBool()) {
+            KD_WARN << "certificate error:" << reply->errorString();
+            reportError(kCertificateErrorCode, m_strCertificateErrorText);
+        } else {
+            KD_WARN << "no TLS answer:" << reply->errorString();
+            reportError(kNoAnswerErrorCode, m_strNoSecureAnswerText);
+        }
         return false;
     }
     QJsonParseError parseError;
@@ -363,7 +379,7 @@ bool CUCMApiManager::readReply(QNetworkReply *reply, QJsonDocument *document)
 
 void CUCMApiManager::reportUnanswered(QNetworkReply *reply, bool userChange)
 {
-    // A certificate failure has been reported already.
+    // A failed handshake has been reported already.
     if (!userChange || reply->error() == QNetworkReply::SslHandshakeFailedError) {
         return;
     }
@@ -522,12 +538,12 @@ void CUCMApiManager::slot_ReplyFinished_contacts(QNetworkReply *reply)
 
 void CUCMApiManager::slot_ReplyFinished_contactPost(QNetworkReply *reply)
 {
-    finishObjectReply(reply, &CUCMApiManager::signal_addContact_succeed, &CUCMApiManager::storeAddedContact);
+    finishObjectReply(reply, &CUCMApiManager::signal_addContact_succeed, &CUCMApiManager::storeAddedContact, true);
 }
 
 void CUCMApiManager::slot_ReplyFinished_contactDelete(QNetworkReply *reply)
 {
-    finishObjectReply(reply, &CUCMApiManager::signal_deleteContact_succeed, nullptr);
+    finishObjectReply(reply, &CUCMApiManager::signal_deleteContact_succeed, nullptr, true);
 }
 
 void CUCMApiManager::slot_ReplyFinished_conferences(QNetworkReply *reply)

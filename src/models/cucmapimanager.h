@@ -66,6 +66,9 @@ public:
     void clearParticipantList() { m_participantList.clear(); }
     void removeContactById(int userId);
 
+    // What the user reads when a change got no answer, code included.
+    QString noAnswerText() const { return m_strNoAnswerText.arg(kNoAnswerErrorCode); }
+
     static QByteArray buildPostConferenceJson(const ucmconferenceParam &conference);
     static QByteArray buildPutConferenceJson(const ucmconferenceParam &conference);
     static QByteArray buildPostContactJson(int userId);
@@ -171,6 +174,7 @@ private:
     QString m_strParticipantsNumber;
     QMap<int, QString> m_errorTexts;
     QString m_strCertificateErrorText;
+    QString m_strNoSecureAnswerText;
     QString m_strNoAnswerText;
     QString m_strUnreadableAnswerText;
 };

@@ -307,6 +307,8 @@ void TestFeedbackDlg::uploadEvents_data()
     QTest::addColumn<QString>("note"); // empty: none
     QTest::newRow("progress") << 50 << QString();
     QTest::newRow("failure") << -1 << "Uploaded failed";
+    QTest::newRow("not signed in")
+        << -5 << "Uploaded failed: you are not signed in. Please sign in again, then send it again.";
     QTest::newRow("success") << 100 << "Uploaded successfully";
 }
 
@@ -396,7 +398,7 @@ void TestFeedbackDlg::saveOffer()
     QTRY_COMPARE(chooser.asked(), 1);
     // The waiting window goes once the offer and its note are over.
     QTRY_VERIFY(!m_dialog || !waitingOf(m_dialog)->isVisible());
-    QStringList notes{"Uploaded failed"};
+    QStringList notes{"Uploaded failed: you are not signed in. Please sign in again, then send it again."};
     if (!note.isEmpty()) {
         notes << note;
     }

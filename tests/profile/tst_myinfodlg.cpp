@@ -70,7 +70,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void showsTheUserRecord();
-    void emptyWithoutAUserRecord();
+    void keepsTheSignInsRecordWithoutAFreshOne();
     void rename_data();
     void rename();
     void enterThenClickRenamesOnce();
@@ -117,15 +117,16 @@ void TestMyInfoDlg::showsTheUserRecord()
     QCOMPARE(text(dialog.get(), "m_pLblDepartmentTitle"), QStringLiteral("Unit"));
 }
 
-void TestMyInfoDlg::emptyWithoutAUserRecord()
+// Without a fresh record the card shows what the sign-in told, not blanks.
+void TestMyInfoDlg::keepsTheSignInsRecordWithoutAFreshOne()
 {
     QVERIFY(profile::signIn(m_control, profile::kUcmServer, "ann", "Ann2026!x"));
-    m_control->failNext("getUserInfo", 5);
+    m_control->failNext("getUserInfo", 3);
     CMyInfoDlg dialog(nullptr);
-    for (const char *label : {"m_pLblDisplayName", "m_pLblAccountContent", "m_pLblUserIdContent",
-                              "m_pLblOrganizationContent", "m_pLblDepartmentContent", "m_pLblEmailContent"}) {
-        QVERIFY2(text(&dialog, label).isEmpty(), label);
-    }
+    QCOMPARE(text(&dialog, "m_pLblDisplayName"), QStringLiteral("安娜 Ann"));
+    QCOMPARE(text(&dialog, "m_pLblAccountContent"), QStringLiteral("ann"));
+    QCOMPARE(text(&dialog, "m_pLblOrganizationContent"), QStringLiteral("Example 示例"));
+    QCOMPARE(text(&dialog, "m_pLblEmailContent"), QStringLiteral("ann@conf.example"));
 }
 
 void TestMyInfoDlg::rename_data()

@@ -79,6 +79,7 @@ private slots:
     void renameOnACcmServerSkipsTheRestQuery();
     void homeOpensTheCardBesideItsContent();
     void renameIsKeptByTheServer();
+    void renameWhileTheServerIsAway();
     void uploadBecomesTheServersPicture();
     void contactsShowTheUploadedPicture();
     void serverRefusesTheUpload();
@@ -91,11 +92,14 @@ private:
     // Uploads a picture of one colour through the avatar dialog; the canvas
     // the dialog sent (null when it stayed open), the texts it showed.
     QImage uploadFace(const QColor &colour, QStringList *answers);
+    // The server stopped by a test, back at its address with what it kept.
+    bool restartServer();
 
     CConfStore m_store;
     std::unique_ptr<CConfServer> m_server;
     QTemporaryDir m_appData;
     kd::sdk::IEngineControl *m_control = nullptr;
+    int m_nStoppedPort = 0;
 };
 
 void TestProfileEndToEnd::initTestCase()
@@ -111,6 +115,17 @@ void TestProfileEndToEnd::initTestCase()
 void TestProfileEndToEnd::cleanup()
 {
     resetClient(m_control);
+    if (m_nStoppedPort != 0) {
+        QVERIFY(restartServer());
+    }
+}
+
+bool TestProfileEndToEnd::restartServer()
+{
+    m_server = std::make_unique<CConfServer>(m_store);
+    const bool started = m_server->start("127.0.0.1", m_nStoppedPort);
+    m_nStoppedPort = 0;
+    return started;
 }
 
 bool TestProfileEndToEnd::signIn(const QString &serverType, const QString &user, const QString &password)
@@ -233,6 +248,49 @@ void TestProfileEndToEnd::renameIsKeptByTheServer()
     QVERIFY(CKDSdkManager::getInstance()->getUserInfo(user));
     QCOMPARE(QString::fromStdString(user.displayName), QStringLiteral("Alicia 爱丽丝"));
     QCOMPARE(QString::fromStdString(user.dept), QStringLiteral("Operations 运营"));
+}
+
+// With the server away the card shows what it knew, and a rename says that
+// the server did not answer and keeps the typed name for another try.
+void TestProfileEndToEnd::renameWhileTheServerIsAway()
+{
+    QVERIFY(signIn("UCM", "alice", "Alice2026!"));
+    m_nStoppedPort = m_server->port();
+    m_server->stop();
+    CMyInfoDlg dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const auto shown = [&dialog](const char *label) { return dialog.findChild<QLabel *>(label)->text(); };
+    QCOMPARE(shown("m_pLblDisplayName"), QStringLiteral("Alice Ärger"));
+    QCOMPARE(shown("m_pLblAccountContent"), QStringLiteral("alice"));
+    QCOMPARE(shown("m_pLblOrganizationContent"), QStringLiteral("Harbour 港口"));
+    QCOMPARE(shown("m_pLblEmailContent"), QStringLiteral("alice@harbour.example"));
+
+    QTest::mouseClick(dialog.findChild<QPushButton *>("m_pBtnChange"), Qt::LeftButton);
+    QVERIFY(dialog.nameEditor());
+    dialog.nameEditor()->setText("Alicia");
+    {
+        CAlertAnswerer answerer(QMessageBox::Ok);
+        QTest::keyClick(dialog.nameEditor(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.texts(),
+                                  QStringList{"The server did not answer, please try again later(7)."},
+                                  kdtest::kStateWaitMs);
+        QTRY_VERIFY(dialog.nameEditor());
+        // Leaving the editor does not ask the silent server once more.
+        QTest::mouseClick(&dialog, Qt::LeftButton, Qt::NoModifier, QPoint(10, 200));
+        QCOMPARE(answerer.answered(), 1);
+    }
+    QVERIFY(dialog.nameEditor());
+    QCOMPARE(dialog.nameEditor()->text(), QStringLiteral("Alicia"));
+    QCOMPARE(shown("m_pLblDisplayName"), QStringLiteral("Alice Ärger"));
+
+    // The server back, Enter sends the same name.
+    QVERIFY(restartServer());
+    QTest::keyClick(dialog.nameEditor(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.nameEditor(), kdtest::kStateWaitMs);
+    QCOMPARE(shown("m_pLblDisplayName"), QStringLiteral("Alicia"));
+    const QString token = CLoginManager::getInstance().getLoginToken();
+    QCOMPARE(m_store.user(token, "1").value.toObject().value("displayName").toString(), QStringLiteral("Alicia"));
 }
 
 void TestProfileEndToEnd::uploadBecomesTheServersPicture()

@@ -568,6 +568,17 @@ void TestUcmApiManager::verifiesCertificates()
     QCOMPARE(errors.at(0).at(0).toInt(), CUCMApiManager::kCertificateErrorCode);
     QVERIFY(errors.at(0).at(1).toString().contains("certificate"));
     QCOMPARE(success.count(), 1);
+
+    // A plain HTTP server sends no certificate at all: the handshake fails
+    // without one to doubt.
+    QString plain = m_url;
+    plain.replace("http://", "https://");
+    api()->getUsers(plain, m_token);
+    QTRY_COMPARE(errors.count(), 2);
+    QCOMPARE(errors.at(1).at(0).toInt(), CUCMApiManager::kNoAnswerErrorCode);
+    QCOMPARE(errors.at(1).at(1).toString(),
+             QStringLiteral("The server did not answer over HTTPS, please check the HTTPS setting and the port(%1)."));
+    QCOMPARE(success.count(), 1);
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include "helpers/clogformat.h"
 #include "helpers/cuserconfigutils.h"
 #include "models/ckdsdkmanager.h"
+#include "models/cloginmanager.h"
 #include "ui_feedbackdlg.h"
 #include "views/base/alertdlg.h"
 #include "views/base/cwaitingdlg.h"
@@ -247,6 +248,8 @@ void FeedBackDlg::initUI()
     connect(ui->m_pCloseBtn, &QPushButton::clicked, this, &FeedBackDlg::slotCloseWindow);
     connect(ui->m_uploadButton, &QPushButton::clicked, this, &FeedBackDlg::slotUploadAction);
     connect(ui->m_imgButton, &QPushButton::clicked, this, &FeedBackDlg::slotClickImgBtn);
+    connect(&models::CLoginManager::getInstance(), &models::CLoginManager::loginStatusChanged, this,
+            &FeedBackDlg::slotOnLoginStatusChanged);
 }
 
 QString FeedBackDlg::userFolder() const
@@ -367,8 +370,12 @@ void FeedBackDlg::slotUploadFeedback(int value)
     }
     m_bSending = false;
     if (value < 0) {
-        if (AlertDlg::question(this, tr("Note"), tr("Uploaded failed"), QMessageBox::Ok, QMessageBox::NoButton) ==
-            QMessageBox::Ok) {
+        // The feedback stays here to be sent again once signed in.
+        const QString text =
+            value == -models::CKDSdkManager::kNotSignedIn
+                ? tr("Uploaded failed: you are not signed in. Please sign in again, then send it again.")
+                : tr("Uploaded failed");
+        if (AlertDlg::question(this, tr("Note"), text, QMessageBox::Ok, QMessageBox::NoButton) == QMessageBox::Ok) {
             saveLog();
         }
     } else {
@@ -379,6 +386,31 @@ void FeedBackDlg::slotUploadFeedback(int value)
         removeZip();
     }
     hideWaitingDlg();
+}
+
+void FeedBackDlg::slotOnLoginStatusChanged(enums::LoginStatus status)
+{
+    const bool signedIn = status == enums::LoggedIn || status == enums::AnonymousLoggedIn;
+    if (!signedIn && isVisible()) {
+        // Above the login window it would hide the fields and the button.
+        KD_LOG << "hidden while signed out, status:" << status;
+        m_bHiddenWhileSignedOut = true;
+        hide();
+        if (m_pWaitingDlg) {
+            m_pWaitingDlg->hide();
+        }
+        return;
+    }
+    if (signedIn && m_bHiddenWhileSignedOut) {
+        KD_LOG << "shown again, status:" << status;
+        m_bHiddenWhileSignedOut = false;
+        show();
+        raise();
+        activateWindow();
+        if (m_bSending && m_pWaitingDlg) {
+            m_pWaitingDlg->show();
+        }
+    }
 }
 
 void FeedBackDlg::hideWaitingDlg()

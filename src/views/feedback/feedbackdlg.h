@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include "helpers/enums.h"
 #include "views/base/cbasedlg.h"
 #include "views/base/cdpiscaler.h"
 
@@ -85,6 +86,9 @@ public slots:
     void hideWaitingDlg();
     // The worker of this dialog's send wrote its archive.
     void slotArchiveWritten(const QString &zipName, const QString &tempPath);
+    // Steps aside while the login window is up, and comes back with its
+    // draft once signed in again.
+    void slotOnLoginStatusChanged(kd_app::enums::LoginStatus status);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -109,6 +113,7 @@ private:
     QVector<QImage> m_vecImages;
     CDpiScaler m_dpiScaler;
     bool m_bSending = false;
+    bool m_bHiddenWhileSignedOut = false;
 };
 
 } // namespace views

@@ -76,8 +76,14 @@ bool CMyInfoDlg::isAcceptableName(const QString &name)
 void CMyInfoDlg::initData()
 {
     if (!CKDSdkManager::getInstance()->getUserInfo(m_userInfo)) {
+        // The server may be away for a while: what the sign-in told, with
+        // the name as last changed, is still the user's.
         KD_WARN << "Failed to get user info";
-        m_userInfo = kd::engine::KDUserInfo();
+        const CLoginManager &login = CLoginManager::getInstance();
+        m_userInfo = login.getLoginUserInfo();
+        if (!login.getDisplayName().isEmpty()) {
+            m_userInfo.displayName = login.getDisplayName().toStdString();
+        }
     }
     ui->m_pLblDisplayName->setText(fromUtf8(m_userInfo.displayName));
     ui->m_pLblAccountContent->setText(fromUtf8(m_userInfo.username));
@@ -177,8 +183,12 @@ bool CMyInfoDlg::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_pNewNameEdit && watched == m_pNewNameEdit) {
         const auto *key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event) : nullptr;
-        if (event->type() == QEvent::FocusOut ||
-            (key && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))) {
+        const bool enter = key && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+        if (enter) {
+            // The user sends the name again.
+            m_qstrUnsentName.clear();
+        }
+        if (event->type() == QEvent::FocusOut || enter) {
             QMetaObject::invokeMethod(this, &CMyInfoDlg::ExitEditMode, Qt::QueuedConnection);
         }
     } else if (watched == ui->m_pLblAvatar) {
@@ -233,13 +243,28 @@ void CMyInfoDlg::closeNameEditor(QLineEdit *editor)
     ui->m_pBtnChange->show();
 }
 
+void CMyInfoDlg::reopenNameEditor(const QString &text)
+{
+    EnterEditMode();
+    if (m_pNewNameEdit) {
+        m_pNewNameEdit->setText(text);
+    }
+}
+
 void CMyInfoDlg::ExitEditMode()
 {
     QLineEdit *editor = m_pNewNameEdit;
     if (!editor) {
         return;
     }
-    const QString name = editor->text().trimmed();
+    // Leaving the editor does not ask the silent server once more; Enter
+    // or a changed name does.
+    const QString typed = editor->text();
+    if (!m_qstrUnsentName.isEmpty() && typed == m_qstrUnsentName) {
+        return;
+    }
+    m_qstrUnsentName.clear();
+    const QString name = typed.trimmed();
     if (!name.isEmpty() && !isAcceptableName(name)) {
         // The box takes the focus; that loss must not end the rename.
         editor->removeEventFilter(this);
@@ -260,13 +285,22 @@ void CMyInfoDlg::ExitEditMode()
         return;
     }
     const QByteArray utf8 = name.toUtf8();
-    if (!CKDSdkManager::getInstance()->changeDisplayName(utf8.constData())) {
+    int result = 0;
+    if (!CKDSdkManager::getInstance()->changeDisplayName(utf8.constData(), &result)) {
+        if (result == CKDSdkManager::kServerUnreachable) {
+            // Asked before the editor comes back, so the box's taking the
+            // focus finds no editor to leave.
+            AlertDlg::information(this, tr("Prompt"), models::CUCMApiManager::getInstance()->noAnswerText());
+            reopenNameEditor(typed);
+            m_qstrUnsentName = typed;
+        }
         return;
     }
     m_userInfo.displayName = utf8.toStdString();
     ui->m_pLblDisplayName->setText(name);
     fitNameLabel(ui->m_pLblDisplayName);
     CLoginManager &login = CLoginManager::getInstance();
+    login.setDisplayName(name);
     if (login.getLoginUserInfo().appServerType == kCcmServerType ||
         login.getLoginStatus() == enums::AnonymousLoggedIn) {
         return;

@@ -59,12 +59,15 @@ private:
     int scaled(int value) const;
     void drawAvatar(bool darken);
     void closeNameEditor(QLineEdit *editor);
+    void reopenNameEditor(const QString &text);
 
     std::unique_ptr<Ui::CMyInfoDlg> ui;
     const int m_nAvatarWidth = 60;
     const int m_nAvatarHeight = 60;
     kd::engine::KDUserInfo m_userInfo;
     QLineEdit *m_pNewNameEdit = nullptr;
+    // A name the engine could not take to the server, kept in the editor.
+    QString m_qstrUnsentName;
     QLabel *m_pAvatarHover = nullptr;
     QPointer<QWidget> m_pAnchorWindow;
     bool m_bPositioned = false;
