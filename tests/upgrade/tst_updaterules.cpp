@@ -34,6 +34,8 @@ private slots:
     void packageOrigin();
     void speedText_data();
     void speedText();
+    void transferDeadline_data();
+    void transferDeadline();
     void progressBar_data();
     void progressBar();
 };
@@ -252,6 +254,32 @@ void TestUpdateRules::speedText()
     QFETCH(qint64, ms);
     QFETCH(QString, text);
     QCOMPARE(CUpdateProgress::speedText(bytes, ms), text);
+}
+
+void TestUpdateRules::transferDeadline_data()
+{
+    QTest::addColumn<qint64>("announced");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<qint64>("deadline");
+
+    constexpr qint64 margin = CDownloadManager::kDeadlineMarginMs;
+    constexpr qint64 rate = CDownloadManager::kMinBytesPerSecond;
+    constexpr qint64 limit = CDownloadManager::kMaxPackageBytes;
+    QTest::newRow("announced package") << qint64(100 * rate) << limit << 100 * 1000 + margin;
+    QTest::newRow("announced empty") << qint64(0) << limit << margin;
+    // The size limit at the least rate would be more than a day.
+    QTest::newRow("unannounced package") << qint64(-1) << limit << CDownloadManager::kUnannouncedDeadlineMs;
+    QTest::newRow("unannounced, small limit") << qint64(-1) << qint64(10 * rate) << 10 * 1000 + margin;
+}
+
+void TestUpdateRules::transferDeadline()
+{
+    QFETCH(qint64, announced);
+    QFETCH(qint64, limit);
+    QFETCH(qint64, deadline);
+    QCOMPARE(CDownloadManager::deadlineMs(announced, limit, CDownloadManager::kMinBytesPerSecond,
+                                          CDownloadManager::kDeadlineMarginMs),
+             deadline);
 }
 
 void TestUpdateRules::progressBar_data()

@@ -98,9 +98,11 @@ void CDownloadManager::setDeadlineMargin(int marginMs)
     m_nDeadlineMarginMs = marginMs;
 }
 
-qint64 CDownloadManager::deadlineMs(qint64 bytes, qint64 bytesPerSecond, int marginMs)
+qint64 CDownloadManager::deadlineMs(qint64 announced, qint64 limit, qint64 bytesPerSecond, int marginMs)
 {
-    return qMax<qint64>(0, bytes) * 1000 / qMax<qint64>(1, bytesPerSecond) + marginMs;
+    const qint64 bytes = announced >= 0 ? announced : limit;
+    const qint64 ms = qMax<qint64>(0, bytes) * 1000 / qMax<qint64>(1, bytesPerSecond) + marginMs;
+    return announced >= 0 ? ms : qMin(ms, kUnannouncedDeadlineMs);
 }
 
 void CDownloadManager::setUpdateServer(const QUrl &replyUrl)
@@ -185,8 +187,8 @@ QNetworkReply *CDownloadManager::get(const QUrl &url)
 void CDownloadManager::startDeadline()
 {
     const qint64 limit = m_bChecking ? kMaxChecksumBytes : m_nMaxPackageBytes;
-    const qint64 size = m_nAnnounced >= 0 ? m_nAnnounced : limit;
-    const qint64 left = deadlineMs(size, m_nMinBytesPerSecond, m_nDeadlineMarginMs) - m_transferTime.elapsed();
+    const qint64 left =
+        deadlineMs(m_nAnnounced, limit, m_nMinBytesPerSecond, m_nDeadlineMarginMs) - m_transferTime.elapsed();
     m_deadlineTimer.start(int(qBound<qint64>(0, left, std::numeric_limits<int>::max())));
 }
 

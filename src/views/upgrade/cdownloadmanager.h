@@ -44,9 +44,12 @@ public:
     static constexpr int kRateGraceMs = 60000;
     static constexpr qint64 kMinBytesPerSecond = 8 * 1024;
     // Besides, a transfer ends by a deadline: the time its announced size
-    // (the size limit when none is announced) takes at the least rate, and
-    // this margin.
+    // takes at the least rate, and this margin. A package that does not
+    // announce its size could trickle up to the size limit at the least
+    // rate for more than a day: it gets the size limit's deadline, but an
+    // hour at the most.
     static constexpr int kDeadlineMarginMs = 10 * 60 * 1000;
+    static constexpr qint64 kUnannouncedDeadlineMs = 60 * 60 * 1000;
     // What a reply may hold in memory before it is read: the network layer
     // stops taking bytes from the server meanwhile.
     static constexpr qint64 kReadBufferBytes = 256 * 1024;
@@ -69,8 +72,9 @@ public:
     void setLimits(qint64 maxPackageBytes, int stallMs);
     void setMinimumRate(int graceMs, qint64 bytesPerSecond);
     void setDeadlineMargin(int marginMs);
-    // The deadline of a transfer of that many bytes at bytesPerSecond.
-    static qint64 deadlineMs(qint64 bytes, qint64 bytesPerSecond, int marginMs);
+    // The deadline of a transfer that announced that many bytes (-1: none)
+    // and may bring limit bytes at the most, at bytesPerSecond.
+    static qint64 deadlineMs(qint64 announced, qint64 limit, qint64 bytesPerSecond, int marginMs);
     // Where the version reply came from; nothing is fetched before it is set.
     void setUpdateServer(const QUrl &replyUrl);
     // Whether a package address may be fetched after a version reply from updateServer.
