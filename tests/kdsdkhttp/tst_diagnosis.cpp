@@ -155,7 +155,11 @@ void TestDiagnosis::stoppedServerTimesOut()
 // and the same server answering again gives it back, session and all.
 void TestDiagnosis::registrationFollowsTheServer()
 {
+    // The sign-in's own report comes after its login event: it is not one
+    // of those counted below.
+    QSignalSpy signInReport(m_manager, &CKDSdkManager::eventRegisterInfo);
     QVERIFY(signIn());
+    QVERIFY(!signInReport.isEmpty() || signInReport.wait(kdtest::kStateWaitMs));
     QSignalSpy registrations(m_manager, &CKDSdkManager::eventRegisterInfo);
     const auto state = [this] {
         KDRegisterInfo info;
