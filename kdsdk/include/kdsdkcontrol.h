@@ -70,6 +70,9 @@ enum KDEngineErrorCode {
 // The code of an untrusted certificate (type KD_ERROR_TYPE_OTHER): apart
 // from every code of the other types, so no table gives it other words.
 const int KD_OTHER_ERROR_UNTRUSTED_CERTIFICATE = 901;
+// No secure connection could be made with a server asked over HTTPS: most
+// often one that speaks plain HTTP on that port (type KD_ERROR_TYPE_OTHER).
+const int KD_OTHER_ERROR_NO_SECURE_ANSWER = 902;
 
 // Refusals of the conference-management server that the engine passes on
 // (type KD_ERROR_TYPE_SERVER); the model refuses with the same codes.

@@ -72,7 +72,7 @@ COutcome transportOutcome(httplib::Error error, const std::string &host, long ve
     case httplib::Error::Write:
         return COutcome::unreachable("no answer, or the connection was cut");
     case httplib::Error::SSLConnection:
-        return COutcome::unreachable("no secure connection could be made");
+        return COutcome::notSecure();
     default:
         return COutcome::unreachable(httplib::to_string(error));
     }

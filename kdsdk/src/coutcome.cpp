@@ -109,6 +109,12 @@ COutcome COutcome::unreachable(const std::string &detail)
                     "server unreachable: " + detail);
 }
 
+COutcome COutcome::notSecure()
+{
+    return COutcome(KD_ERR_SERVER_UNREACHABLE, KD_ERROR_TYPE_OTHER, KD_OTHER_ERROR_NO_SECURE_ANSWER,
+                    "The server did not answer over HTTPS.");
+}
+
 COutcome COutcome::unresolved(const std::string &host)
 {
     return COutcome(KD_ERR_NAME_NOT_RESOLVED, KD_ERROR_TYPE_ENGINE, KD_ENGINE_ERROR_NAME_NOT_RESOLVED,

@@ -26,6 +26,9 @@ public:
     // Nothing answered: refused connection, time-out, cut connection.
     static COutcome unreachable(const std::string &detail);
     static COutcome unresolved(const std::string &host);
+    // Asked over HTTPS, the server did not make a secure connection: it
+    // counts as unreachable, but the user is told it was HTTPS that failed.
+    static COutcome notSecure();
     // Something answered, but not with the engine API.
     static COutcome invalidServer(const std::string &detail);
     // Something went wrong that has no better name.

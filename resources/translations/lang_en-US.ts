@@ -1658,6 +1658,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
 <context>
     <name>kd_app::views::CMainDlgManager</name>
     <message>
+        <source>The server did not answer over HTTPS, please check the HTTPS setting and the port(%1).</source>
+        <translation>The server did not answer over HTTPS, please check the HTTPS setting and the port(%1).</translation>
+    </message>
+    <message>
         <source>Note</source>
         <translation type="unfinished">Note</translation>
     </message>

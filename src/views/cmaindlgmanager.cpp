@@ -47,7 +47,13 @@ enum ErrorType {
     ENGINE_ERROR = 0,
     CALL_ERROR = 3,
     SERVER_ERROR = 4,
+    OTHER_ERROR = 5,
 };
+
+// An error of no table (OTHER_ERROR) that has words of ours: asked over
+// HTTPS, the server made no secure connection (most often it speaks plain
+// HTTP on that port), which is no certificate's fault.
+const int NO_SECURE_ANSWER = 902;
 
 // The geometry of the main window hidden last, so that the next one appears
 // on the same screen.
@@ -622,6 +628,8 @@ CMainDlgManager::ErrorPrompt CMainDlgManager::errorPrompt(const KDError &err, en
         if (text.isEmpty()) {
             text = action == ACTION_LOGIN ? tr("Failed to login(%1).") : tr("Received error(%1).");
         }
+    } else if (err.type == OTHER_ERROR && err.code == NO_SECURE_ANSWER) {
+        text = tr("The server did not answer over HTTPS, please check the HTTPS setting and the port(%1).");
     } else {
         text = QStringLiteral("SDK error, type: %1, code: %2, msg: %3")
                    .arg(QString::number(err.type), QString::number(err.code), QString::fromStdString(err.msg));

@@ -317,8 +317,9 @@ void TestHttpBackend::signIn_data()
                                     << engine << int(KD_ENGINE_ERROR_NAME_NOT_RESOLVED);
     QTest::newRow("untrusted certificate") << true << false << local << false << alice << right << none << 0
                                            << int(KD_ERROR_TYPE_OTHER) << KD_OTHER_ERROR_UNTRUSTED_CERTIFICATE;
-    QTest::newRow("http over https") << true << true << local << false << alice << right << -2 << 0 << engine
-                                     << unreachable;
+    // Nothing to do with a certificate: the user is told HTTPS got no answer.
+    QTest::newRow("http over https") << true << true << local << false << alice << right << -2 << 0
+                                     << int(KD_ERROR_TYPE_OTHER) << KD_OTHER_ERROR_NO_SECURE_ANSWER;
     QTest::newRow("server error 500") << false << true << local << false << alice << right << int(CFault::Kind::Http500)
                                       << 0 << engine << int(KD_ENGINE_ERROR_UNKNOWN);
     QTest::newRow("error code") << false << true << local << false << alice << right << int(CFault::Kind::ErrorCode)
@@ -387,7 +388,7 @@ void TestHttpBackend::signIn()
     QCOMPARE(error.action, std::string("avlogin"));
     QCOMPARE(error.type, type);
     QCOMPARE(error.code, code);
-    if (type == kd::sdk::KD_ERROR_TYPE_OTHER) {
+    if (code == kd::sdk::KD_OTHER_ERROR_UNTRUSTED_CERTIFICATE) {
         // Shown to the user as it stands: it has to say what is wrong, and why.
         QVERIFY2(QByteArray::fromStdString(error.msg).startsWith("The server's certificate is not trusted: "),
                  error.msg.c_str());

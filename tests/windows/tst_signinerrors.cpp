@@ -82,7 +82,7 @@ void TestSignInErrors::initTestCase()
 void TestSignInErrors::failedSignIn_data()
 {
     QTest::addColumn<QString>("server");
-    QTest::addColumn<QString>("port"); // "http", "https" or "closed"
+    QTest::addColumn<QString>("port"); // "http", "https", "https to http" or "closed"
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("wrongBefore"); // wrong passwords sent for the account first
@@ -112,6 +112,13 @@ void TestSignInErrors::failedSignIn_data()
         << "alice"
         << "Alice2026!" << 0
         << "SDK error, type: 5, code: 901, msg: The server's certificate is not trusted: self-signed certificate.";
+    // HTTPS asked of a port that speaks plain HTTP: no certificate came.
+    QTest::newRow("https to a plain server")
+        << "127.0.0.1"
+        << "https to http"
+        << "alice"
+        << "Alice2026!" << 0
+        << "The server did not answer over HTTPS, please check the HTTPS setting and the port(902).";
     // The server makes the account wait after so many wrong passwords: the
     // user is told to wait, not that the right password is wrong.
     QTest::newRow("too many wrong passwords") << "127.0.0.1"
@@ -136,7 +143,7 @@ void TestSignInErrors::failedSignIn()
     QVERIFY(login.getLoginStatus() == NotLogin || login.getLoginStatus() == LoginFailed);
 
     QWidget *form = loginDlg()->loginForm();
-    child<QCheckBox>(form, "m_pChkBoxUseHttps")->setChecked(port == "https");
+    child<QCheckBox>(form, "m_pChkBoxUseHttps")->setChecked(port.startsWith("https"));
     const int portNumber = port == "closed" ? closedPort() : (port == "https" ? m_untrusted : m_http)->port();
     child<QLineEdit>(form, "m_pEditServer")->setText(server);
     child<QLineEdit>(form, "m_pEditPort")->setText(QString::number(portNumber));
