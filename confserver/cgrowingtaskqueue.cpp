@@ -1,6 +1,8 @@
 #include "cgrowingtaskqueue.h"
 
 #include <chrono>
+#include <new>
+#include <system_error>
 #include <thread>
 
 namespace confserver {
@@ -11,14 +13,29 @@ constexpr auto kIdleLifetime = std::chrono::seconds(30);
 thread_local bool t_bShedding = false;
 } // namespace
 
-CGrowingTaskQueue::CGrowingTaskQueue(size_t maxWorkers, size_t maxWaiting, size_t keptWorkers)
-    : m_maxWorkers(maxWorkers), m_maxWaiting(maxWaiting), m_keptWorkers(keptWorkers)
+CGrowingTaskQueue::CGrowingTaskQueue(size_t maxWorkers, size_t maxWaiting, size_t keptWorkers,
+                                     ThreadStarter startThread)
+    : m_maxWorkers(maxWorkers), m_maxWaiting(maxWaiting), m_keptWorkers(keptWorkers),
+      m_startThread(std::move(startThread))
 {
 }
 
 bool CGrowingTaskQueue::isShedding()
 {
     return t_bShedding;
+}
+
+void CGrowingTaskQueue::startDetached(std::function<void()> loop)
+{
+    // Detached: shutdown() waits for the count of workers to reach zero instead.
+    std::thread(std::move(loop)).detach();
+}
+
+void CGrowingTaskQueue::shed(const std::function<void()> &fn)
+{
+    t_bShedding = true;
+    fn();
+    t_bShedding = false;
 }
 
 CGrowingTaskQueue::~CGrowingTaskQueue()
@@ -34,19 +51,32 @@ void CGrowingTaskQueue::enqueue(std::function<void()> fn)
     }
     if (m_workers >= m_maxWorkers && m_tasks.size() >= m_idle + m_maxWaiting) {
         lock.unlock();
-        t_bShedding = true;
-        fn();
-        t_bShedding = false;
+        shed(fn);
         return;
     }
-    m_tasks.push_back(std::move(fn));
-    if (m_idle < m_tasks.size() && m_workers < m_maxWorkers) {
-        ++m_workers;
-        // Detached: shutdown() waits for the count to reach zero instead.
-        std::thread([this] { work(); }).detach();
-    } else {
+    if (m_idle > m_tasks.size() || m_workers >= m_maxWorkers) {
+        m_tasks.push_back(std::move(fn));
         m_wake.notify_one();
+        return;
     }
+    if (!startWorker()) {
+        lock.unlock();
+        shed(fn);
+        return;
+    }
+    ++m_workers;
+    m_tasks.push_back(std::move(fn));
+}
+
+bool CGrowingTaskQueue::startWorker()
+{
+    try {
+        m_startThread([this] { work(); });
+        return true;
+    } catch (const std::system_error &) {
+    } catch (const std::bad_alloc &) {
+    }
+    return false;
 }
 
 void CGrowingTaskQueue::shutdown()

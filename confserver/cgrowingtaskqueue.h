@@ -16,11 +16,17 @@ namespace confserver {
 // workers end after a quiet spell. Connections that find every worker busy
 // wait, up to a limit; beyond it the load is shed: the task runs at once on
 // the accepting thread with isShedding() true, and is to close its
-// connection unserved.
+// connection unserved. So is a task for which the system refuses a new
+// worker (a limit of its resources): the workers there are go on.
 class CGrowingTaskQueue : public httplib::TaskQueue
 {
 public:
-    explicit CGrowingTaskQueue(size_t maxWorkers = 512, size_t maxWaiting = 1024, size_t keptWorkers = 8);
+    // Runs a worker's loop on a thread of its own, which outlives the call;
+    // throws like std::thread when the system has no thread to give.
+    using ThreadStarter = std::function<void(std::function<void()> loop)>;
+
+    explicit CGrowingTaskQueue(size_t maxWorkers = 512, size_t maxWaiting = 1024, size_t keptWorkers = 8,
+                               ThreadStarter startThread = startDetached);
     ~CGrowingTaskQueue() override;
 
     void enqueue(std::function<void()> fn) override;
@@ -29,13 +35,19 @@ public:
     size_t workerCount() const;
     // True on the thread running a task that is shed.
     static bool isShedding();
+    static void startDetached(std::function<void()> loop);
 
 private:
     void work();
+    // False when the system refuses the thread.
+    bool startWorker();
+    // Runs the task on this thread, to close its connection unserved.
+    static void shed(const std::function<void()> &fn);
 
     const size_t m_maxWorkers;
     const size_t m_maxWaiting;
     const size_t m_keptWorkers;
+    const ThreadStarter m_startThread;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_allDone;
