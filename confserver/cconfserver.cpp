@@ -160,9 +160,10 @@ CConfServer::CConfServer(CConfStore &store, bool tls, const std::string &certPat
 {
     m_guard = makeGuard();
     if (tls) {
-        m_server = std::make_unique<CGuardedServer<httplib::SSLServer>>(m_guard, certPath.c_str(), keyPath.c_str());
+        m_server =
+            std::make_unique<CGuardedServer<httplib::SSLServer>>(m_guard, m_limits, certPath.c_str(), keyPath.c_str());
     } else {
-        m_server = std::make_unique<CGuardedServer<httplib::Server>>(m_guard);
+        m_server = std::make_unique<CGuardedServer<httplib::Server>>(m_guard, m_limits);
     }
     m_server->new_task_queue = [this] { return new CGrowingTaskQueue(m_limits.maxWorkers, m_limits.maxWaiting); };
     m_server->set_read_timeout(kReadTimeoutSeconds);
@@ -298,7 +299,8 @@ void CConfServer::setLimits(const CServerLimits &limits)
 std::unique_ptr<CConnectionGuard> CConfServer::makeGuard() const
 {
     return std::make_unique<CConnectionGuard>(m_limits.connectionsPerAddress, m_limits.headTime,
-                                              m_limits.largeBodiesPerAddress, m_limits.largeBodies);
+                                              m_limits.largeBodiesPerAddress, m_limits.largeBodies,
+                                              m_limits.anonymousLargeBodies);
 }
 
 bool CConfServer::refuseFeedback(const httplib::Request &request, httplib::Response &response)
@@ -322,13 +324,22 @@ bool CConfServer::refuseFeedback(const httplib::Request &request, httplib::Respo
     return false;
 }
 
+bool CConfServer::isSignedIn(const httplib::Request &request)
+{
+    const QString signIn = token(request);
+    if (!signIn.isEmpty() && m_store.isTokenLive(signIn)) {
+        return true;
+    }
+    return request.path == CAcsRoutes::kUploadPath && m_store.acsGrant(CAcsRoutes::jwtOf(request));
+}
+
 bool CConfServer::refuseLargeBody(const httplib::Request &request, httplib::Response &response)
 {
     // The length is a number within the route's limit: refuseBody() saw to that.
     if (std::strtoull(request.get_header_value("Content-Length").c_str(), nullptr, 10) <= kLargeBodyBytes) {
         return false;
     }
-    switch (m_guard->admitLargeBody({request.remote_addr, request.remote_port})) {
+    switch (m_guard->admitLargeBody({request.remote_addr, request.remote_port}, isSignedIn(request))) {
     case CConnectionGuard::LargeBody::Admitted:
         return false;
     case CConnectionGuard::LargeBody::AddressBusy:

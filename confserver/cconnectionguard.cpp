@@ -32,9 +32,9 @@ bool addressOf(const sockaddr_storage &address, CConnectionGuard::Peer *peer)
 } // namespace
 
 CConnectionGuard::CConnectionGuard(int perAddress, std::chrono::milliseconds headTime, int largeBodiesPerAddress,
-                                   int largeBodies)
+                                   int largeBodies, int anonymousLargeBodies)
     : m_perAddress(perAddress), m_headTime(headTime), m_largeBodiesPerAddress(largeBodiesPerAddress),
-      m_largeBodies(largeBodies)
+      m_largeBodies(largeBodies), m_anonymousLargeBodies(anonymousLargeBodies)
 {
     m_watcher = std::thread([this] { watch(); });
 }
@@ -107,7 +107,7 @@ void CConnectionGuard::headArrived(const Peer &peer)
     }
 }
 
-CConnectionGuard::LargeBody CConnectionGuard::admitLargeBody(const Peer &peer)
+CConnectionGuard::LargeBody CConnectionGuard::admitLargeBody(const Peer &peer, bool signedIn)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_connections.find(peer);
@@ -121,12 +121,14 @@ CConnectionGuard::LargeBody CConnectionGuard::admitLargeBody(const Peer &peer)
     if ((ofAddress == m_largeBodiesOf.end() ? 0 : ofAddress->second) >= m_largeBodiesPerAddress) {
         return LargeBody::AddressBusy;
     }
-    if (m_largeBodyCount >= m_largeBodies) {
+    if (m_largeBodyCount >= m_largeBodies || (!signedIn && m_anonymousLargeBodyCount >= m_anonymousLargeBodies)) {
         return LargeBody::ServerBusy;
     }
     ++m_largeBodiesOf[peer.first];
     ++m_largeBodyCount;
     found->second.largeBody = true;
+    found->second.anonymousBody = !signedIn;
+    m_anonymousLargeBodyCount += signedIn ? 0 : 1;
     return LargeBody::Admitted;
 }
 
@@ -137,6 +139,10 @@ void CConnectionGuard::releaseLargeBody(const Peer &peer, CConnection &connectio
     }
     connection.largeBody = false;
     --m_largeBodyCount;
+    if (connection.anonymousBody) {
+        connection.anonymousBody = false;
+        --m_anonymousLargeBodyCount;
+    }
     const auto ofAddress = m_largeBodiesOf.find(peer.first);
     if (ofAddress != m_largeBodiesOf.end() && --ofAddress->second <= 0) {
         m_largeBodiesOf.erase(ofAddress);

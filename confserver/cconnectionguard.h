@@ -14,11 +14,13 @@ namespace confserver {
 // connections from one address are counted and those over the cap are
 // closed at once, a connection that has not finished its next request's
 // head in time (from its accept, or from its last answer) is shut down, and
-// only a few large bodies are read at once, from one address and in all.
+// only a few large bodies are read at once, from one address and in all,
+// and only a few of them without a sign-in.
 class CConnectionGuard
 {
 public:
-    CConnectionGuard(int perAddress, std::chrono::milliseconds headTime, int largeBodiesPerAddress, int largeBodies);
+    CConnectionGuard(int perAddress, std::chrono::milliseconds headTime, int largeBodiesPerAddress, int largeBodies,
+                     int anonymousLargeBodies);
     ~CConnectionGuard();
     CConnectionGuard(const CConnectionGuard &) = delete;
     CConnectionGuard &operator=(const CConnectionGuard &) = delete;
@@ -38,10 +40,11 @@ public:
     enum class LargeBody {
         Admitted,    // counts until the connection is answered or ends
         AddressBusy, // the connection's address has its share being read
-        ServerBusy,  // the server has as many as it reads at once
+        ServerBusy,  // the server has as many as it reads at once (of its kind)
     };
-    // The connection's request has a large body to be read.
-    LargeBody admitLargeBody(const Peer &peer);
+    // The connection's request has a large body to be read; signedIn: it
+    // comes with a sign-in.
+    LargeBody admitLargeBody(const Peer &peer, bool signedIn);
     // The connection was answered: the next head is due within the time,
     // or, when the answer ends it, it is shut now.
     void answered(const Peer &peer, bool ending = false);
@@ -57,6 +60,7 @@ private:
         bool waitingForHead = true;
         std::chrono::steady_clock::time_point since;
         bool largeBody = false;
+        bool anonymousBody = false;
     };
 
     void watch();
@@ -66,6 +70,7 @@ private:
     const std::chrono::milliseconds m_headTime;
     const int m_largeBodiesPerAddress;
     const int m_largeBodies;
+    const int m_anonymousLargeBodies;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_bStopping = false;
@@ -74,6 +79,7 @@ private:
     std::map<std::string, int> m_perAddressCount;
     std::map<std::string, int> m_largeBodiesOf;
     int m_largeBodyCount = 0;
+    int m_anonymousLargeBodyCount = 0;
     std::thread m_watcher;
 };
 
