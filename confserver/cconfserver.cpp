@@ -34,6 +34,8 @@ constexpr time_t kReadTimeoutSeconds = 5;
 constexpr time_t kWriteTimeoutSeconds = 5;
 constexpr time_t kKeepAliveSeconds = 5;
 constexpr size_t kKeepAliveRequests = 100;
+// Workers that stay after a quiet spell, ready for the next connections.
+constexpr size_t kKeptWorkers = 8;
 // Request bodies: JSON and pictures fit easily; feedback archives of logs
 // are allowed more.
 constexpr size_t kMaxBodyBytes = 16 * 1024 * 1024;
@@ -52,6 +54,12 @@ size_t bodyLimitOf(const std::string &path)
         return kMaxPictureFormBytes;
     }
     return path == kFeedbackPath ? kMaxArchiveBytes : kMaxBodyBytes;
+}
+
+// The request announces a body (of a length: others are refused).
+bool hasBody(const httplib::Request &request)
+{
+    return request.has_header("Content-Length") && request.get_header_value("Content-Length") != "0";
 }
 
 // A request that announces neither a length nor chunks has no body
@@ -165,7 +173,10 @@ CConfServer::CConfServer(CConfStore &store, bool tls, const std::string &certPat
     } else {
         m_server = std::make_unique<CGuardedServer<httplib::Server>>(m_guard, m_limits);
     }
-    m_server->new_task_queue = [this] { return new CGrowingTaskQueue(m_limits.maxWorkers, m_limits.maxWaiting); };
+    m_server->new_task_queue = [this] {
+        return new CGrowingTaskQueue(m_limits.maxWorkers, m_limits.maxWaiting, kKeptWorkers,
+                                     CGrowingTaskQueue::startDetached, true);
+    };
     m_server->set_read_timeout(kReadTimeoutSeconds);
     m_server->set_write_timeout(kWriteTimeoutSeconds);
     m_server->set_keep_alive_timeout(kKeepAliveSeconds);
@@ -300,7 +311,7 @@ std::unique_ptr<CConnectionGuard> CConfServer::makeGuard() const
 {
     return std::make_unique<CConnectionGuard>(m_limits.connectionsPerAddress, m_limits.headTime,
                                               m_limits.largeBodiesPerAddress, m_limits.largeBodies,
-                                              m_limits.anonymousLargeBodies);
+                                              m_limits.anonymousLargeBodies, m_limits.maxWorkers);
 }
 
 bool CConfServer::refuseFeedback(const httplib::Request &request, httplib::Response &response)
@@ -476,7 +487,7 @@ void CConfServer::installRoutes()
 {
     httplib::Server &server = *m_server;
     server.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
-        m_guard->headArrived({request.remote_addr, request.remote_port});
+        m_guard->headArrived({request.remote_addr, request.remote_port}, hasBody(request));
         // An upload refused for want of room is asked again later: it is not
         // counted as one of the address's anonymous feedbacks.
         if (refuseBody(request, response) || refuseLargeBody(request, response) || refuseFeedback(request, response)) {
@@ -486,7 +497,7 @@ void CConfServer::installRoutes()
         }
         if (applyFault(request, response)) {
             // Answered before the body was read, like a refused one.
-            if (request.has_header("Content-Length") && request.get_header_value("Content-Length") != "0") {
+            if (hasBody(request)) {
                 closeAfterAnswer(request);
             }
             return httplib::Server::HandlerResponse::Handled;

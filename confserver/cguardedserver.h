@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -66,6 +67,16 @@ private:
     bool process_and_close_socket(socket_t socket) override
     {
         CConnectionGuard::Peer peer;
+        if (std::string *key = CGrowingTaskQueue::askedKey()) {
+            // Just accepted: the workers are shared between addresses.
+            if (m_guard->arrive(socket, &peer)) {
+                *key = peer.first;
+            }
+            return true;
+        }
+        if (CGrowingTaskQueue::isShedding()) {
+            m_guard->drop(socket);
+        }
         if (CGrowingTaskQueue::isShedding() || !m_guard->admit(socket, &peer)) {
             ::shutdown(socket, SHUT_RDWR);
             ::close(socket);

@@ -406,6 +406,8 @@ private slots:
     void slowTransfersLetGoOfWorkers_data();
     void slowTransfersLetGoOfWorkers();
     void loadIsShedWhenTheQueueIsFull();
+    void workersAreSharedBetweenAddresses_data();
+    void workersAreSharedBetweenAddresses();
     void waitingPollsLeaveWorkersForOthers_data();
     void waitingPollsLeaveWorkersForOthers();
     void anotherAddressIsServedUnderAttack();
@@ -1128,6 +1130,51 @@ void TestServerGuards::loadIsShedWhenTheQueueIsFull()
     QCOMPARE(shed.status(5000), -1);
     // The waiting one gets a worker once a slow head has run out of time.
     QCOMPARE(waiting.status(15000), 200);
+}
+
+void TestServerGuards::workersAreSharedBetweenAddresses_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::newRow("idle connections") << QByteArray();
+    QTest::newRow("bodies sent a byte at a time")
+        << QByteArray("POST /api/engine/v1/ping HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n");
+}
+
+// A few addresses, each within its own limit, open more connections than
+// there are workers, and wait on them: the last ones queue for a worker. A
+// newcomer from yet another address is served at once, neither after the
+// others' time-outs nor behind the queue.
+void TestServerGuards::workersAreSharedBetweenAddresses()
+{
+    QFETCH(QByteArray, request);
+    CServerLimits limits;
+    limits.maxWorkers = 8;
+    limits.connectionsPerAddress = 4;
+    CLimitedServer server(limits);
+    QVERIFY(server.started);
+    std::vector<const char *> sources;
+    for (const char *source : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+        sources.insert(sources.end(), 4, source);
+    }
+    std::vector<std::unique_ptr<CRawConnection>> idle;
+    std::unique_ptr<CTrickles> trickles;
+    if (request.isEmpty()) {
+        for (const char *source : sources) {
+            idle.push_back(std::make_unique<CRawConnection>(server.port(), source));
+            QVERIFY(idle.back()->isConnected());
+        }
+    } else {
+        trickles = std::make_unique<CTrickles>(server.port(), sources, request, CTrickles::Way::SendBody);
+        QVERIFY(trickles->wereSent());
+    }
+
+    CRawConnection other(server.port(), "127.0.0.5");
+    QVERIFY(other.isConnected());
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(other.send(kFeaturesRequest));
+    QCOMPARE(other.status(kdtest::kStateWaitMs), 200);
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestServerGuards::waitingPollsLeaveWorkersForOthers_data()
