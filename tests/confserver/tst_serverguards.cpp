@@ -249,6 +249,17 @@ struct CLimitedServer
 
 const QByteArray kFeaturesRequest = "GET /api/engine/v1/features HTTP/1.1\r\nHost: x\r\n\r\n";
 
+// A whiteboard poll of the meeting's board that waits for a change up to 20 s.
+QByteArray boardPoll(CLimitedServer &server, const QString &jwt)
+{
+    const QJsonObject board = server.server.whiteboards().board(70002, 0, QString());
+    return QStringLiteral("GET /acs/board?since=%1&epoch=%2&wait=20000 HTTP/1.1\r\nHost: x\r\n"
+                          "Authorization: Bearer %3\r\n\r\n")
+        .arg(qint64(board.value("revision").toDouble()))
+        .arg(board.value("epoch").toString(), jwt)
+        .toLatin1();
+}
+
 // Sends filler after filler, up to `bytes` in all; false once the server no
 // longer takes them.
 bool sendOnAndOn(CRawConnection &connection, const QByteArray &filler, qint64 bytes)
@@ -1135,9 +1146,12 @@ void TestServerGuards::loadIsShedWhenTheQueueIsFull()
 void TestServerGuards::workersAreSharedBetweenAddresses_data()
 {
     QTest::addColumn<QByteArray>("request");
-    QTest::newRow("idle connections") << QByteArray();
+    QTest::addColumn<int>("polls");
+    QTest::newRow("idle connections") << QByteArray() << 0;
     QTest::newRow("bodies sent a byte at a time")
-        << QByteArray("POST /api/engine/v1/ping HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n");
+        << QByteArray("POST /api/engine/v1/ping HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n") << 0;
+    // The polls came first: they wait longest, but on purpose, and stay.
+    QTest::newRow("idle connections beside waiting polls") << QByteArray() << 2;
 }
 
 // A few addresses, each within its own limit, open more connections than
@@ -1147,13 +1161,26 @@ void TestServerGuards::workersAreSharedBetweenAddresses_data()
 void TestServerGuards::workersAreSharedBetweenAddresses()
 {
     QFETCH(QByteArray, request);
+    QFETCH(int, polls);
     CServerLimits limits;
     limits.maxWorkers = 8;
     limits.connectionsPerAddress = 4;
     CLimitedServer server(limits);
     QVERIFY(server.started);
-    std::vector<const char *> sources;
-    for (const char *source : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) {
+    const QString jwt = server.store.acsToken(server.store.issueToken(1), "70002", "1")
+                            .value.toObject()
+                            .value("acsJsonWebToken")
+                            .toString();
+    QVERIFY(!jwt.isEmpty());
+    std::vector<std::unique_ptr<CRawConnection>> waitingPolls;
+    for (int i = 0; i < polls; ++i) {
+        waitingPolls.push_back(std::make_unique<CRawConnection>(server.port(), "127.0.0.2"));
+        QVERIFY(waitingPolls.back()->send(boardPoll(server, jwt)));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(server.server.whiteboards().waiting(), polls, kdtest::kStateWaitMs);
+    // Each address at its limit, the polls' own included.
+    std::vector<const char *> sources(size_t(4 - polls), "127.0.0.2");
+    for (const char *source : {"127.0.0.3", "127.0.0.4"}) {
         sources.insert(sources.end(), 4, source);
     }
     std::vector<std::unique_ptr<CRawConnection>> idle;
@@ -1175,6 +1202,10 @@ void TestServerGuards::workersAreSharedBetweenAddresses()
     QVERIFY(other.send(kFeaturesRequest));
     QCOMPARE(other.status(kdtest::kStateWaitMs), 200);
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(server.server.whiteboards().waiting(), polls);
+    for (const auto &poll : waitingPolls) {
+        QVERIFY(!poll->ends(100));
+    }
 }
 
 void TestServerGuards::waitingPollsLeaveWorkersForOthers_data()
@@ -1268,7 +1299,6 @@ void TestServerGuards::anotherAddressIsServedUnderAttack()
     const QString jwt =
         server.store.acsToken(signIn, "70002", "1").value.toObject().value("acsJsonWebToken").toString();
     QVERIFY(!jwt.isEmpty());
-    const QJsonObject board = server.server.whiteboards().board(70002, 0, QString());
 
     std::atomic<bool> done{false};
     std::vector<std::thread> attackers;
@@ -1311,11 +1341,7 @@ void TestServerGuards::anotherAddressIsServedUnderAttack()
         }
     });
     CSlowHeads slow(port, 128, "127.0.0.3");
-    const QByteArray poll = QStringLiteral("GET /acs/board?since=%1&epoch=%2&wait=20000 HTTP/1.1\r\nHost: x\r\n"
-                                           "Authorization: Bearer %3\r\n\r\n")
-                                .arg(qint64(board.value("revision").toDouble()))
-                                .arg(board.value("epoch").toString(), jwt)
-                                .toLatin1();
+    const QByteArray poll = boardPoll(server, jwt);
     std::vector<std::unique_ptr<CRawConnection>> polls;
     for (int i = 0; i < 100; ++i) {
         polls.push_back(std::make_unique<CRawConnection>(port, "127.0.0.6"));
