@@ -1,5 +1,7 @@
 #include "cconnectionguard.h"
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -71,7 +73,7 @@ bool CConnectionGuard::arrive(int socket, Peer *peer)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_arrivals[socket] = peer->first;
     if (!m_bClosed) {
-        makeRoomFor(peer->first);
+        makeRoom(&peer->first);
     }
     return true;
 }
@@ -82,7 +84,7 @@ void CConnectionGuard::drop(int socket)
     m_arrivals.erase(socket);
 }
 
-void CConnectionGuard::makeRoomFor(const std::string &address)
+void CConnectionGuard::makeRoom(const std::string *newcomer)
 {
     // Connections already made to give way have their workers back soon.
     std::map<std::string, size_t> held;
@@ -96,10 +98,18 @@ void CConnectionGuard::makeRoomFor(const std::string &address)
     if (wanting <= m_workers) {
         return;
     }
-    size_t wouldHave = held[address];
+    std::map<std::string, size_t> wouldHold;
     for (const auto &arrival : m_arrivals) {
-        wouldHave += arrival.second == address ? 1 : 0;
+        wouldHold.emplace(arrival.second, held[arrival.second]).first->second += 1;
     }
+    // Without a newcomer, the waiting address that would hold the fewest.
+    const auto fewest = std::min_element(wouldHold.begin(), wouldHold.end(),
+                                         [](const auto &a, const auto &b) { return a.second < b.second; });
+    const auto waiting = newcomer != nullptr ? wouldHold.find(*newcomer) : fewest;
+    if (waiting == wouldHold.end()) {
+        return;
+    }
+    const size_t wouldHave = waiting->second;
     // Only a connection that waits on its client gives way: an answer the
     // server is working on, or a whiteboard poll waiting on purpose (those
     // have limits of their own), is left alone.
@@ -266,6 +276,11 @@ void CConnectionGuard::watch()
             if (connection.second.waitingForHead && connection.second.since <= overdue) {
                 shutDown(connection.first, connection.second.socket);
             }
+        }
+        // A connection that came while the others' workers were still
+        // starting found none to make room yet.
+        if (!m_bClosed) {
+            makeRoom();
         }
     }
 }

@@ -77,7 +77,10 @@ private:
     };
 
     void watch();
-    void makeRoomFor(const std::string &address);
+    // With more connections wanting workers than there are, shuts down one
+    // of an address that holds more than the newcomer's would; without a
+    // newcomer, for the waiting address that would hold the fewest.
+    void makeRoom(const std::string *newcomer = nullptr);
     // Unless the worker has just closed the socket and another connection got its number.
     static void shutDown(const Peer &peer, int socket);
     void releaseLargeBody(const Peer &peer, CConnection &connection);
