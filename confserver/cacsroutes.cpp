@@ -57,10 +57,12 @@ QString cookieJwt(const httplib::Request &request)
     return QString::fromLatin1(cookieValue(request, "jwt"));
 }
 
+} // namespace
+
 // A page sends its token as "Authorization: Bearer ..."; a picture's
 // address may carry it in the query instead, and the browser sends the
 // upload's cookie along.
-QString jwtOf(const httplib::Request &request)
+QString CAcsRoutes::jwtOf(const httplib::Request &request)
 {
     const std::string authorization = request.get_header_value("Authorization");
     const std::string bearer = "Bearer ";
@@ -72,6 +74,8 @@ QString jwtOf(const httplib::Request &request)
     }
     return cookieJwt(request);
 }
+
+namespace {
 
 void sendExpired(httplib::Response &response)
 {

@@ -35,6 +35,8 @@ constexpr time_t kReadTimeoutSeconds = 5;
 constexpr time_t kWriteTimeoutSeconds = 5;
 constexpr time_t kKeepAliveSeconds = 5;
 constexpr size_t kKeepAliveRequests = 100;
+// Workers that stay after a quiet spell, ready for the next connections.
+constexpr size_t kKeptWorkers = 8;
 // Request bodies: JSON and pictures fit easily; feedback archives of logs
 // are allowed more.
 constexpr size_t kMaxBodyBytes = 16 * 1024 * 1024;
@@ -62,6 +64,12 @@ size_t bodyLimitOf(const std::string &path)
         return kMaxPictureFormBytes;
     }
     return path == kFeedbackPath ? kMaxArchiveBytes : kMaxBodyBytes;
+}
+
+// The request announces a body (of a length: others are refused).
+bool hasBody(const httplib::Request &request)
+{
+    return request.has_header("Content-Length") && request.get_header_value("Content-Length") != "0";
 }
 
 // A request that announces neither a length nor chunks has no body
@@ -170,11 +178,15 @@ CConfServer::CConfServer(CConfStore &store, bool tls, const std::string &certPat
 {
     m_guard = makeGuard();
     if (tls) {
-        m_server = std::make_unique<CGuardedServer<httplib::SSLServer>>(m_guard, certPath.c_str(), keyPath.c_str());
+        m_server =
+            std::make_unique<CGuardedServer<httplib::SSLServer>>(m_guard, m_limits, certPath.c_str(), keyPath.c_str());
     } else {
-        m_server = std::make_unique<CGuardedServer<httplib::Server>>(m_guard);
+        m_server = std::make_unique<CGuardedServer<httplib::Server>>(m_guard, m_limits);
     }
-    m_server->new_task_queue = [this] { return new CGrowingTaskQueue(m_limits.maxWorkers, m_limits.maxWaiting); };
+    m_server->new_task_queue = [this] {
+        return new CGrowingTaskQueue(m_limits.maxWorkers, m_limits.maxWaiting, kKeptWorkers,
+                                     CGrowingTaskQueue::startDetached, true);
+    };
     m_server->set_read_timeout(kReadTimeoutSeconds);
     m_server->set_write_timeout(kWriteTimeoutSeconds);
     m_server->set_keep_alive_timeout(kKeepAliveSeconds);
@@ -311,7 +323,8 @@ void CConfServer::setLimits(const CServerLimits &limits)
 std::unique_ptr<CConnectionGuard> CConfServer::makeGuard() const
 {
     return std::make_unique<CConnectionGuard>(m_limits.connectionsPerAddress, m_limits.headTime,
-                                              m_limits.largeBodiesPerAddress, m_limits.largeBodies);
+                                              m_limits.largeBodiesPerAddress, m_limits.largeBodies,
+                                              m_limits.anonymousLargeBodies, m_limits.maxWorkers);
 }
 
 bool CConfServer::refuseFeedback(const httplib::Request &request, httplib::Response &response)
@@ -335,13 +348,22 @@ bool CConfServer::refuseFeedback(const httplib::Request &request, httplib::Respo
     return false;
 }
 
+bool CConfServer::isSignedIn(const httplib::Request &request)
+{
+    const QString signIn = token(request);
+    if (!signIn.isEmpty() && m_store.isTokenLive(signIn)) {
+        return true;
+    }
+    return request.path == CAcsRoutes::kUploadPath && m_store.acsGrant(CAcsRoutes::jwtOf(request));
+}
+
 bool CConfServer::refuseLargeBody(const httplib::Request &request, httplib::Response &response)
 {
     // The length is a number within the route's limit: refuseBody() saw to that.
     if (std::strtoull(request.get_header_value("Content-Length").c_str(), nullptr, 10) <= kLargeBodyBytes) {
         return false;
     }
-    switch (m_guard->admitLargeBody({request.remote_addr, request.remote_port})) {
+    switch (m_guard->admitLargeBody({request.remote_addr, request.remote_port}, isSignedIn(request))) {
     case CConnectionGuard::LargeBody::Admitted:
         return false;
     case CConnectionGuard::LargeBody::AddressBusy:
@@ -511,7 +533,7 @@ void CConfServer::installRoutes()
 {
     httplib::Server &server = *m_server;
     server.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
-        m_guard->headArrived({request.remote_addr, request.remote_port});
+        m_guard->headArrived({request.remote_addr, request.remote_port}, hasBody(request));
         // An upload refused for want of room is asked again later: it is not
         // counted as one of the address's anonymous feedbacks.
         if (refuseBody(request, response) || refuseLargeBody(request, response) || refuseFeedback(request, response)) {
@@ -521,7 +543,7 @@ void CConfServer::installRoutes()
         }
         if (applyFault(request, response)) {
             // Answered before the body was read, like a refused one.
-            if (request.has_header("Content-Length") && request.get_header_value("Content-Length") != "0") {
+            if (hasBody(request)) {
                 closeAfterAnswer(request);
             }
             return httplib::Server::HandlerResponse::Handled;

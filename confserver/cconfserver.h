@@ -57,10 +57,19 @@ struct CServerLimits
     int connectionsPerAddress = 128;
     // From a connection's accept, or its last answer, to its next request's whole head.
     std::chrono::milliseconds headTime{10000};
+    // A request and its answer may wait for their client this long in all,
+    // and as long again as their bytes take at the minimum rate, so that a
+    // client that sends or reads a byte now and then lets go of its worker.
+    // Uploads of many megabytes on a slow link go far faster.
+    std::chrono::milliseconds transferSlack{10000};
+    size_t minTransferRate = 1024; // bytes a second
     // Large request bodies (over a mebibyte) read at once, from one address
-    // and in all; more are refused from their head, 429 and 503.
+    // and in all; more are refused from their head, 429 and 503. Of them,
+    // those sent without a sign-in take a few places at most: the others
+    // stay for signed-in users' uploads.
     int largeBodiesPerAddress = 2;
     int largeBodies = 4;
+    int anonymousLargeBodies = 2;
     // Anonymous feedback uploads per client address within the window.
     int anonymousFeedbacks = 5;
     std::chrono::milliseconds anonymousFeedbackWindow{std::chrono::minutes(10)};
@@ -125,6 +134,8 @@ private:
     bool refuseLargeBody(const httplib::Request &request, httplib::Response &response);
     // Sign-in, wrong passwords counted per account and per client.
     void signIn(const httplib::Request &request, httplib::Response &response);
+    // The request carries a live sign-in, or the upload a whiteboard token.
+    bool isSignedIn(const httplib::Request &request);
     std::unique_ptr<CConnectionGuard> makeGuard() const;
     // False once the server is stopping.
     bool sleepUnlessStopped(int ms);

@@ -34,8 +34,8 @@ short retryEvents(SSL *ssl, ssize_t result, short plainEvents)
 } // namespace
 
 CConnectionStream::CConnectionStream(int socket, SSL_CTX *tls, std::chrono::microseconds readTime,
-                                     std::chrono::microseconds writeTime)
-    : m_socket(socket), m_tls(tls), m_readTime(readTime), m_writeTime(writeTime)
+                                     std::chrono::microseconds writeTime, const Pace &pace)
+    : m_socket(socket), m_tls(tls), m_readTime(readTime), m_writeTime(writeTime), m_pace(pace), m_slackLeft(pace.slack)
 {
     beginHead();
 }
@@ -83,7 +83,9 @@ void CConnectionStream::beginHead()
     m_bFirstLine = true;
     m_headBytes = 0;
     m_lineBytes = 0;
+    m_fields = 0;
     m_previous = '\0';
+    m_slackLeft = m_pace.slack;
 }
 
 void CConnectionStream::sendRefusal()
@@ -96,12 +98,12 @@ void CConnectionStream::sendRefusal()
 
 bool CConnectionStream::is_readable() const
 {
-    return hasPending() || waitFor(POLLIN, m_readTime);
+    return hasPending() || waitForClient(POLLIN, m_readTime);
 }
 
 bool CConnectionStream::is_writable() const
 {
-    return waitFor(POLLOUT, m_writeTime);
+    return waitForClient(POLLOUT, m_writeTime);
 }
 
 ssize_t CConnectionStream::read(char *ptr, size_t size)
@@ -157,10 +159,11 @@ bool CConnectionStream::fill()
         if (result > 0) {
             m_begin = 0;
             m_end = size_t(result);
+            earn(m_end);
             return true;
         }
         const short events = retryEvents(m_ssl, result, POLLIN);
-        if (!events || !waitFor(events, m_readTime)) {
+        if (!events || !waitForClient(events, m_readTime)) {
             return false;
         }
     }
@@ -175,10 +178,11 @@ bool CConnectionStream::writeAll(const char *ptr, size_t size)
         if (result > 0) {
             ptr += result;
             size -= size_t(result);
+            earn(size_t(result));
             continue;
         }
         const short events = retryEvents(m_ssl, result, POLLOUT);
-        if (!events || !waitFor(events, m_writeTime)) {
+        if (!events || !waitForClient(events, m_writeTime)) {
             return false;
         }
     }
@@ -202,6 +206,10 @@ size_t CConnectionStream::takeHead(size_t n)
         // The head ends with a line of CR LF alone: the library skips a
         // bare LF and reads on, so it does not end the head here either.
         const bool blank = !m_bFirstLine && m_lineBytes == 2 && m_previous == '\r';
+        if (!m_bFirstLine && !blank && ++m_fields > kMaxHeadFields) {
+            m_refusal = 431;
+            return 0;
+        }
         m_bFirstLine = false;
         m_lineBytes = 0;
         m_previous = byte;
@@ -216,6 +224,26 @@ size_t CConnectionStream::takeHead(size_t n)
 bool CConnectionStream::hasPending() const
 {
     return m_begin < m_end || (m_ssl && SSL_pending(m_ssl) > 0);
+}
+
+bool CConnectionStream::waitForClient(short events, std::chrono::microseconds time) const
+{
+    if (m_slackLeft <= std::chrono::microseconds::zero()) {
+        return false;
+    }
+    const auto began = std::chrono::steady_clock::now();
+    const bool ready = waitFor(events, std::min(time, m_slackLeft));
+    m_slackLeft -= std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began);
+    return ready;
+}
+
+void CConnectionStream::earn(size_t bytes)
+{
+    using std::chrono::microseconds;
+    // In whole microseconds, so that a byte at a time earns something at any rate up to a megabyte a second.
+    const auto rate = microseconds::rep(std::max<size_t>(m_pace.minBytesPerSecond, 1));
+    const auto earned = microseconds(microseconds::rep(bytes) * 1000000 / rate);
+    m_slackLeft = std::min(m_pace.slack, m_slackLeft + earned);
 }
 
 bool CConnectionStream::waitFor(short events, std::chrono::microseconds time) const

@@ -1,6 +1,9 @@
 #include "cguardedserver.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include "cconnectionstream.h"
 
@@ -11,9 +14,16 @@ bool serveConnection(socket_t socket, SSL_CTX *tls, const CConnectionTimes &time
 {
     // Every wait of the stream is a poll with its time-out.
     ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL) | O_NONBLOCK);
+    // The library writes an answer's head and its body apart. Held back
+    // until the head is acknowledged, which a client does late when it has
+    // nothing to send, the body would leave some 40 ms after it on every
+    // request but a connection's first.
+    const int noDelay = 1;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
     bool served = false;
+    bool outOfTime = false;
     {
-        CConnectionStream stream(socket, tls, times.read, times.write);
+        CConnectionStream stream(socket, tls, times.read, times.write, times.pace);
         if (stream.open()) {
             for (size_t left = times.requests;
                  left > 0 && listening != INVALID_SOCKET && stream.waitForRequest(times.keepAlive); --left) {
@@ -24,16 +34,26 @@ bool serveConnection(socket_t socket, SSL_CTX *tls, const CConnectionTimes &time
                     stream.sendRefusal();
                     served = false;
                 }
-                if (!served || closed) {
+                // A client too slow for the pace is not served another request.
+                if (!served || closed || stream.isOutOfTime()) {
                     break;
                 }
             }
         }
-        stream.setGraceful(served);
+        outOfTime = stream.isOutOfTime();
+        stream.setGraceful(served && !outOfTime);
     }
-    ::shutdown(socket, SHUT_RDWR);
+    if (outOfTime) {
+        // What a client was too slow to take is dropped with the
+        // connection: closed in good order, the system would go on sending
+        // megabytes of it, at the client's pace, after the worker let go.
+        const linger drop{1, 0};
+        ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &drop, sizeof(drop));
+    } else {
+        ::shutdown(socket, SHUT_RDWR);
+    }
     ::close(socket);
-    return served;
+    return served && !outOfTime;
 }
 
 } // namespace confserver

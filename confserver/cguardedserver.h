@@ -4,23 +4,27 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <httplib.h>
 
+#include "cconfserver.h"
 #include "cconnectionguard.h"
+#include "cconnectionstream.h"
 #include "cgrowingtaskqueue.h"
 
 namespace confserver {
 
-// How long a connection's reads and writes may wait, how long it may stay
-// idle between requests, and how many requests it serves.
+// How long a connection's reads and writes may wait, each and in all, how
+// long it may stay idle between requests, and how many requests it serves.
 struct CConnectionTimes
 {
     std::chrono::microseconds read;
     std::chrono::microseconds write;
+    CConnectionStream::Pace pace;
     std::chrono::milliseconds keepAlive;
     size_t requests = 1;
 };
@@ -52,9 +56,10 @@ inline SSL_CTX *tlsContextOf(const httplib::SSLServer &server)
 template <class Base> class CGuardedServer : public Base
 {
 public:
+    // limits: the server's, read as each connection comes.
     template <class... Args>
-    explicit CGuardedServer(const std::unique_ptr<CConnectionGuard> &guard, Args &&...args)
-        : Base(std::forward<Args>(args)...), m_guard(guard)
+    explicit CGuardedServer(const std::unique_ptr<CConnectionGuard> &guard, const CServerLimits &limits, Args &&...args)
+        : Base(std::forward<Args>(args)...), m_guard(guard), m_limits(limits)
     {
     }
 
@@ -62,6 +67,16 @@ private:
     bool process_and_close_socket(socket_t socket) override
     {
         CConnectionGuard::Peer peer;
+        if (std::string *key = CGrowingTaskQueue::askedKey()) {
+            // Just accepted: the workers are shared between addresses.
+            if (m_guard->arrive(socket, &peer)) {
+                *key = peer.first;
+            }
+            return true;
+        }
+        if (CGrowingTaskQueue::isShedding()) {
+            m_guard->drop(socket);
+        }
         if (CGrowingTaskQueue::isShedding() || !m_guard->admit(socket, &peer)) {
             ::shutdown(socket, SHUT_RDWR);
             ::close(socket);
@@ -71,16 +86,25 @@ private:
         using std::chrono::seconds;
         const CConnectionTimes times{seconds(this->read_timeout_sec_) + microseconds(this->read_timeout_usec_),
                                      seconds(this->write_timeout_sec_) + microseconds(this->write_timeout_usec_),
-                                     seconds(this->keep_alive_timeout_sec_), this->keep_alive_max_count_};
+                                     {m_limits.transferSlack, m_limits.minTransferRate},
+                                     seconds(this->keep_alive_timeout_sec_),
+                                     this->keep_alive_max_count_};
         const bool served = serveConnection(socket, tlsContextOf(*this), times, this->svr_sock_,
                                             [this](httplib::Stream &stream, bool last, bool &closed) {
-                                                return this->process_request(stream, last, closed, nullptr);
+                                                return this->process_request(stream, last, closed, wholeAnswers);
                                             });
         m_guard->leave(peer);
         return served;
     }
 
+    // The library would answer a Range of many parts with all of them built
+    // in memory at once, the whole answer again for each part: every
+    // request gets its whole answer instead, as a server that does not
+    // serve parts may answer.
+    static void wholeAnswers(httplib::Request &request) { request.ranges.clear(); }
+
     const std::unique_ptr<CConnectionGuard> &m_guard;
+    const CServerLimits &m_limits;
 };
 
 } // namespace confserver

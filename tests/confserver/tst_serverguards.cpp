@@ -10,9 +10,11 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -101,9 +103,13 @@ QByteArray picture(const QSize &size, const char *format)
 class CRawConnection
 {
 public:
-    explicit CRawConnection(quint16 port, const char *source = "127.0.0.1")
+    // receiveBuffer: what the kernel holds of the server's bytes unread; 0: its own default.
+    explicit CRawConnection(quint16 port, const char *source = "127.0.0.1", int receiveBuffer = 0)
     {
         m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0) {
+            ::setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
+        }
         sockaddr_in from{};
         from.sin_family = AF_INET;
         ::inet_pton(AF_INET, source, &from.sin_addr);
@@ -126,6 +132,45 @@ public:
     {
         return ::send(m_socket, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
     }
+    // The head of the answer that arrives within the time, its blank line
+    // included; what came of the body stays for read(). Empty when none came whole.
+    QByteArray head(int timeoutMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_unread.contains("\r\n\r\n") && readSome(int(timeoutMs - clock.elapsed())) > 0) {
+        }
+        const int end = m_unread.indexOf("\r\n\r\n");
+        if (end < 0) {
+            return QByteArray();
+        }
+        const QByteArray head = m_unread.left(end + 4);
+        m_unread.remove(0, end + 4);
+        return head;
+    }
+    // Up to `bytes` of what came after the head or arrives within the time;
+    // fewer when the server closes the connection or the time runs out.
+    QByteArray read(int bytes, int timeoutMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (m_unread.size() < bytes && readSome(int(timeoutMs - clock.elapsed())) > 0) {
+        }
+        const QByteArray taken = m_unread.left(bytes);
+        m_unread.remove(0, taken.size());
+        return taken;
+    }
+    // Keeps what comes within the time; true once the server has closed the connection.
+    bool ends(int timeoutMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (readSome(int(timeoutMs - clock.elapsed())) > 0) {
+        }
+        return m_bEnded;
+    }
+    // The server closed the connection, as far as it was read.
+    bool hasEnded() const { return m_bEnded; }
     // The status of the answer that arrives within the time; -1 when the
     // server closes the connection without one, 0 when nothing came.
     int status(int timeoutMs)
@@ -153,9 +198,40 @@ public:
     }
 
 private:
+    // Bytes read into m_unread within the time; 0 when none came, -1 when the connection ended.
+    int readSome(int timeoutMs)
+    {
+        pollfd readable{m_socket, POLLIN, 0};
+        if (m_bEnded || ::poll(&readable, 1, std::max(timeoutMs, 0)) <= 0) {
+            return m_bEnded ? -1 : 0;
+        }
+        char buffer[4096];
+        const ssize_t read = ::recv(m_socket, buffer, sizeof(buffer), 0);
+        if (read <= 0) {
+            m_bEnded = true;
+            return -1;
+        }
+        m_unread.append(buffer, int(read));
+        return int(read);
+    }
+
     int m_socket = -1;
     bool m_bConnected = false;
+    bool m_bEnded = false;
+    QByteArray m_unread;
 };
+
+// The value of a field of an answer's head; empty without it.
+QByteArray fieldOf(const QByteArray &head, const QByteArray &name)
+{
+    for (const QByteArray &line : head.split('\n')) {
+        const int colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == name.toLower()) {
+            return line.mid(colon + 1).trimmed();
+        }
+    }
+    return QByteArray();
+}
 
 // A server of its own, on a store of the seed, with limits of the test's.
 struct CLimitedServer
@@ -174,6 +250,17 @@ struct CLimitedServer
 };
 
 const QByteArray kFeaturesRequest = "GET /api/engine/v1/features HTTP/1.1\r\nHost: x\r\n\r\n";
+
+// A whiteboard poll of the meeting's board that waits for a change up to 20 s.
+QByteArray boardPoll(CLimitedServer &server, const QString &jwt)
+{
+    const QJsonObject board = server.server.whiteboards().board(70002, 0, QString());
+    return QStringLiteral("GET /acs/board?since=%1&epoch=%2&wait=20000 HTTP/1.1\r\nHost: x\r\n"
+                          "Authorization: Bearer %3\r\n\r\n")
+        .arg(qint64(board.value("revision").toDouble()))
+        .arg(board.value("epoch").toString(), jwt)
+        .toLatin1();
+}
 
 // Sends filler after filler, up to `bytes` in all; false once the server no
 // longer takes them.
@@ -226,6 +313,61 @@ private:
     std::thread m_trickle;
 };
 
+// Connections that each send their request's body a byte at a time, or
+// read their answer a kilobyte at a time, until the server ends them or
+// the test is done.
+class CTrickles
+{
+public:
+    enum class Way { SendBody, ReadAnswer };
+
+    // One connection from each source, with the request (a head, or a head and part of a body).
+    CTrickles(quint16 port, const std::vector<const char *> &sources, const QByteArray &request, Way way)
+    {
+        // A small window, so the answer waits in the server rather than in this side's buffers.
+        const int receiveBuffer = way == Way::ReadAnswer ? 4096 : 0;
+        for (const char *source : sources) {
+            m_connections.push_back(std::make_unique<CRawConnection>(port, source, receiveBuffer));
+            m_bSent = m_connections.back()->send(request) && m_bSent;
+        }
+        for (const auto &connection : m_connections) {
+            m_threads.emplace_back([this, way, &raw = *connection] {
+                for (int step = 0; step < 600 && !m_bDone; ++step) {
+                    if (way == Way::SendBody) {
+                        raw.send("x");
+                        raw.ends(0);
+                    } else {
+                        raw.read(1024, 0);
+                    }
+                    if (raw.hasEnded()) {
+                        ++m_ended;
+                        return;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+            });
+        }
+    }
+    ~CTrickles()
+    {
+        m_bDone = true;
+        for (std::thread &thread : m_threads) {
+            thread.join();
+        }
+    }
+
+    bool wereSent() const { return m_bSent; }
+    // How many connections the server has ended.
+    int ended() const { return m_ended; }
+
+private:
+    std::vector<std::unique_ptr<CRawConnection>> m_connections;
+    std::vector<std::thread> m_threads;
+    bool m_bSent = true;
+    std::atomic<bool> m_bDone{false};
+    std::atomic<int> m_ended{0};
+};
+
 // The resident memory of this process, the server's included, in kilobytes.
 qint64 residentKb()
 {
@@ -254,9 +396,14 @@ private slots:
     void bodilessRequestIsNotReadOn();
     void headsAreBounded_data();
     void headsAreBounded();
+    void rangesGetWholeAnswers_data();
+    void rangesGetWholeAnswers();
+    void keptAliveAnswersComeAtOnce();
     void archivesMayBeLarger();
     void feedbackIsKeptWithinLimits();
     void largeBodiesAreFewAtOnce();
+    void anonymousBodiesLeavePlacesToSignedIn();
+    void slowBodiesLeaveTheirPlaces();
     void jsonBodies_data();
     void jsonBodies();
     void pictures_data();
@@ -274,7 +421,11 @@ private slots:
     void slowClientsDoNotHoldTheServer();
     void idleConnectionsDoNotDelayOthers();
     void connectionsAreBoundedPerAddress();
+    void slowTransfersLetGoOfWorkers_data();
+    void slowTransfersLetGoOfWorkers();
     void loadIsShedWhenTheQueueIsFull();
+    void workersAreSharedBetweenAddresses_data();
+    void workersAreSharedBetweenAddresses();
     void waitingPollsLeaveWorkersForOthers_data();
     void waitingPollsLeaveWorkersForOthers();
     void anotherAddressIsServedUnderAttack();
@@ -423,6 +574,10 @@ void TestServerGuards::headsAreBounded_data()
     QTest::newRow("request line without end") << QByteArray("GET /") << 0 << QByteArray(64 * 1024, 'a') << 414;
     QTest::newRow("field without end") << features + "X-Long: " << 0 << QByteArray(64 * 1024, 'a') << 431;
     QTest::newRow("fields without end") << features << 0 << QByteArray("X-Field: 1\r\n").repeated(5000) << 431;
+    // Each field costs the library a hundred bytes and more besides its own.
+    QTest::newRow("most fields") << features + QByteArray("a:b\r\n").repeated(100) + "\r\n" << 200 << QByteArray() << 0;
+    QTest::newRow("a field too many") << features + QByteArray("a:b\r\n").repeated(101) + "\r\n"
+                                      << 431 << QByteArray() << 0;
     // The body comes all the same: it is the head of the next request.
     QTest::newRow("body of a request without a length")
         << QByteArray("POST /api/engine/v1/ping HTTP/1.1\r\nHost: x\r\n\r\n") << 200 << QByteArray(64 * 1024, 'z')
@@ -458,6 +613,54 @@ void TestServerGuards::headsAreBounded()
     QVERIFY2(!sendOnAndOn(connection, filler, 16 * 1024 * 1024), "the server took it all");
     const int ending = connection.status(kdtest::kStateWaitMs);
     QVERIFY2(ending == -1 || ending == refusal, qPrintable(QString::number(ending)));
+}
+
+void TestServerGuards::rangesGetWholeAnswers_data()
+{
+    QTest::addColumn<QByteArray>("range");
+    QTest::newRow("one part") << QByteArray("bytes=0-9");
+    // The library built every part in memory at once: 2,700 of them took gigabytes.
+    QTest::newRow("many parts") << "bytes=0-" + QByteArray(",0-").repeated(40);
+}
+
+// The server serves no parts of answers: a Range is answered with the
+// whole answer, once.
+void TestServerGuards::rangesGetWholeAnswers()
+{
+    QFETCH(QByteArray, range);
+    CRawConnection connection(quint16(QUrl(m_server->baseUrl()).port()));
+    QVERIFY(connection.isConnected());
+    QVERIFY(
+        connection.send("GET /api/engine/v1/ping?size=1048576 HTTP/1.1\r\nHost: x\r\nRange: " + range + "\r\n\r\n"));
+    const QByteArray head = connection.head(kdtest::kStateWaitMs);
+    QVERIFY2(head.startsWith("HTTP/1.1 200 "), head.constData());
+    QCOMPARE(fieldOf(head, "Content-Length"), QByteArray("1048576"));
+    QCOMPARE(connection.read(1048576, kdtest::kStateWaitMs), QByteArray(1048576, 'p'));
+}
+
+// An answer's head and body went out apart, and on a connection kept
+// alive the body waited for the client's acknowledgement of the head,
+// which a client delays by 40 ms and more when it has nothing to send.
+void TestServerGuards::keptAliveAnswersComeAtOnce()
+{
+    CRawConnection connection(quint16(QUrl(m_server->baseUrl()).port()));
+    QVERIFY(connection.isConnected());
+    qint64 fastest = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(connection.send(kFeaturesRequest));
+        const QByteArray head = connection.head(kdtest::kStateWaitMs);
+        const int length = fieldOf(head, "Content-Length").toInt();
+        QVERIFY2(head.startsWith("HTTP/1.1 200 ") && length > 0, head.constData());
+        QCOMPARE(connection.read(length, kdtest::kStateWaitMs).size(), length);
+        // The connection's first answer is not held back.
+        if (i > 0) {
+            fastest = std::min(fastest, clock.elapsed());
+        }
+    }
+    // The fastest of many: a busy machine delays some, not all of them.
+    QVERIFY2(fastest < 30, qPrintable(QString::number(fastest)));
 }
 
 void TestServerGuards::refusedBodies()
@@ -558,6 +761,61 @@ void TestServerGuards::largeBodiesAreFewAtOnce()
     const auto uploaded = [&] {
         CRawConnection again(port, "127.0.0.6");
         return again.send(head) && again.send(archive) && again.status(kdtest::kStateWaitMs) == 200;
+    };
+    QVERIFY(kdtest::waitForState(uploaded, kdtest::kStateWaitMs));
+}
+
+// Large bodies sent without a sign-in, from a few addresses, take only
+// their own few places: a signed-in user's upload still finds one.
+void TestServerGuards::anonymousBodiesLeavePlacesToSignedIn()
+{
+    CLimitedServer server{CServerLimits()};
+    QVERIFY(server.started);
+    const quint16 port = server.port();
+    const QByteArray anonymous = "POST /api/engine/v1/feedback HTTP/1.1\r\nHost: x\r\nContent-Length: 2097152\r\n\r\n";
+    std::vector<std::unique_ptr<CRawConnection>> waiting;
+    for (const char *source : {"127.0.0.3", "127.0.0.3", "127.0.0.4", "127.0.0.4"}) {
+        waiting.push_back(std::make_unique<CRawConnection>(port, source));
+        QVERIFY(waiting.back()->send(anonymous));
+    }
+    // The heads race each other: whichever come last find the places for
+    // anonymous bodies taken. The others wait for their bodies until their
+    // time is up (400).
+    std::vector<int> statuses(waiting.size(), 0);
+    const auto twoRefused = [&] {
+        for (size_t i = 0; i < waiting.size(); ++i) {
+            statuses[i] = statuses[i] != 0 ? statuses[i] : waiting[i]->status(10);
+        }
+        return std::count(statuses.begin(), statuses.end(), 503) == 2;
+    };
+    QVERIFY(kdtest::waitForState(twoRefused, kdtest::kStateWaitMs));
+
+    const QByteArray archive(2 * 1024 * 1024, 'a');
+    CRawConnection upload(port, "127.0.0.5");
+    QVERIFY(upload.send("POST /api/engine/v1/feedback?token=" + server.store.issueToken(2).toLatin1() +
+                        " HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(archive.size()) + "\r\n\r\n"));
+    QVERIFY(upload.send(archive));
+    QCOMPARE(upload.status(kdtest::kStateWaitMs), 200);
+}
+
+// A large body holds its place only while its bytes come at a fair pace:
+// bodies sent a byte at a time, signed in or not, let go of theirs.
+void TestServerGuards::slowBodiesLeaveTheirPlaces()
+{
+    CServerLimits limits;
+    limits.transferSlack = std::chrono::milliseconds(200);
+    limits.minTransferRate = 64 * 1024;
+    CLimitedServer server(limits);
+    QVERIFY(server.started);
+    const quint16 port = server.port();
+    const QByteArray head = "POST /api/engine/v1/feedback?token=" + server.store.issueToken(2).toLatin1() +
+                            " HTTP/1.1\r\nHost: x\r\nContent-Length: 2097152\r\n\r\n";
+    CTrickles slow(port, {"127.0.0.3", "127.0.0.3", "127.0.0.4", "127.0.0.4"}, head, CTrickles::Way::SendBody);
+    QVERIFY(slow.wereSent());
+    const QByteArray archive(2 * 1024 * 1024, 'a');
+    const auto uploaded = [&] {
+        CRawConnection upload(port, "127.0.0.5");
+        return upload.send(head) && upload.send(archive) && upload.status(kdtest::kStateWaitMs) == 200;
     };
     QVERIFY(kdtest::waitForState(uploaded, kdtest::kStateWaitMs));
 }
@@ -1001,6 +1259,44 @@ void TestServerGuards::connectionsAreBoundedPerAddress()
     QVERIFY(QTest::qWaitFor(servedAgain, kdtest::kStateWaitMs));
 }
 
+void TestServerGuards::slowTransfersLetGoOfWorkers_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<bool>("readSlowly");
+    QTest::newRow("body sent a byte at a time")
+        << QByteArray("POST /api/engine/v1/ping HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n") << false;
+    // More than the server's buffers for the connection hold, so that it waits for the client to read.
+    QTest::newRow("answers read a kilobyte at a time")
+        << QByteArray("GET /api/engine/v1/ping?size=1048576 HTTP/1.1\r\nHost: x\r\n\r\n").repeated(8) << true;
+}
+
+// Clients that send their request, or read their answer, a little now and
+// then, each wait well within the time-outs, hold every worker. A request
+// and its answer go at a fair pace or end, and another address is served.
+void TestServerGuards::slowTransfersLetGoOfWorkers()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(bool, readSlowly);
+    CServerLimits limits;
+    limits.maxWorkers = 4;
+    limits.connectionsPerAddress = 2;
+    limits.transferSlack = std::chrono::milliseconds(200);
+    limits.minTransferRate = 64 * 1024;
+    CLimitedServer server(limits);
+    QVERIFY(server.started);
+    CTrickles slow(server.port(), {"127.0.0.3", "127.0.0.3", "127.0.0.4", "127.0.0.4"}, request,
+                   readSlowly ? CTrickles::Way::ReadAnswer : CTrickles::Way::SendBody);
+    QVERIFY(slow.wereSent());
+
+    CRawConnection other(server.port(), "127.0.0.2");
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(other.send(kFeaturesRequest));
+    QCOMPARE(other.status(kdtest::kStateWaitMs), 200);
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(slow.ended(), 4, kdtest::kStateWaitMs);
+}
+
 // With every worker busy and the queue full, a connection is closed at
 // once instead of waiting behind the others.
 void TestServerGuards::loadIsShedWhenTheQueueIsFull()
@@ -1022,6 +1318,71 @@ void TestServerGuards::loadIsShedWhenTheQueueIsFull()
     QCOMPARE(shed.status(5000), -1);
     // The waiting one gets a worker once a slow head has run out of time.
     QCOMPARE(waiting.status(15000), 200);
+}
+
+void TestServerGuards::workersAreSharedBetweenAddresses_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("polls");
+    QTest::newRow("idle connections") << QByteArray() << 0;
+    QTest::newRow("bodies sent a byte at a time")
+        << QByteArray("POST /api/engine/v1/ping HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n") << 0;
+    // The polls came first: they wait longest, but on purpose, and stay.
+    QTest::newRow("idle connections beside waiting polls") << QByteArray() << 2;
+}
+
+// A few addresses, each within its own limit, open more connections than
+// there are workers, and wait on them: the last ones queue for a worker. A
+// newcomer from yet another address is served at once, neither after the
+// others' time-outs nor behind the queue.
+void TestServerGuards::workersAreSharedBetweenAddresses()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, polls);
+    CServerLimits limits;
+    limits.maxWorkers = 8;
+    limits.connectionsPerAddress = 4;
+    CLimitedServer server(limits);
+    QVERIFY(server.started);
+    const QString jwt = server.store.acsToken(server.store.issueToken(1), "70002", "1")
+                            .value.toObject()
+                            .value("acsJsonWebToken")
+                            .toString();
+    QVERIFY(!jwt.isEmpty());
+    std::vector<std::unique_ptr<CRawConnection>> waitingPolls;
+    for (int i = 0; i < polls; ++i) {
+        waitingPolls.push_back(std::make_unique<CRawConnection>(server.port(), "127.0.0.2"));
+        QVERIFY(waitingPolls.back()->send(boardPoll(server, jwt)));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(server.server.whiteboards().waiting(), polls, kdtest::kStateWaitMs);
+    // Each address at its limit, the polls' own included.
+    std::vector<const char *> sources(size_t(4 - polls), "127.0.0.2");
+    for (const char *source : {"127.0.0.3", "127.0.0.4"}) {
+        sources.insert(sources.end(), 4, source);
+    }
+    std::vector<std::unique_ptr<CRawConnection>> idle;
+    std::unique_ptr<CTrickles> trickles;
+    if (request.isEmpty()) {
+        for (const char *source : sources) {
+            idle.push_back(std::make_unique<CRawConnection>(server.port(), source));
+            QVERIFY(idle.back()->isConnected());
+        }
+    } else {
+        trickles = std::make_unique<CTrickles>(server.port(), sources, request, CTrickles::Way::SendBody);
+        QVERIFY(trickles->wereSent());
+    }
+
+    CRawConnection other(server.port(), "127.0.0.5");
+    QVERIFY(other.isConnected());
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(other.send(kFeaturesRequest));
+    QCOMPARE(other.status(kdtest::kStateWaitMs), 200);
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(server.server.whiteboards().waiting(), polls);
+    for (const auto &poll : waitingPolls) {
+        QVERIFY(!poll->ends(100));
+    }
 }
 
 void TestServerGuards::waitingPollsLeaveWorkersForOthers_data()
@@ -1115,7 +1476,6 @@ void TestServerGuards::anotherAddressIsServedUnderAttack()
     const QString jwt =
         server.store.acsToken(signIn, "70002", "1").value.toObject().value("acsJsonWebToken").toString();
     QVERIFY(!jwt.isEmpty());
-    const QJsonObject board = server.server.whiteboards().board(70002, 0, QString());
 
     std::atomic<bool> done{false};
     std::vector<std::thread> attackers;
@@ -1173,11 +1533,7 @@ void TestServerGuards::anotherAddressIsServedUnderAttack()
         }
     });
     CSlowHeads slow(port, 128, "127.0.0.3");
-    const QByteArray poll = QStringLiteral("GET /acs/board?since=%1&epoch=%2&wait=20000 HTTP/1.1\r\nHost: x\r\n"
-                                           "Authorization: Bearer %3\r\n\r\n")
-                                .arg(qint64(board.value("revision").toDouble()))
-                                .arg(board.value("epoch").toString(), jwt)
-                                .toLatin1();
+    const QByteArray poll = boardPoll(server, jwt);
     std::vector<std::unique_ptr<CRawConnection>> polls;
     for (int i = 0; i < 100; ++i) {
         polls.push_back(std::make_unique<CRawConnection>(port, "127.0.0.6"));
