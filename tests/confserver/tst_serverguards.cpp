@@ -1092,8 +1092,12 @@ void TestServerGuards::joinsPerAddressAreLimited()
                        "Content-Length: 2\r\n\r\n{}"));
     QCOMPARE(other.status(10000), 200);
     m_server->setJoinLimit(3, std::chrono::milliseconds(200));
-    QTRY_COMPARE_WITH_TIMEOUT(call("POST", "/api/engine/v1/meetings/70002/join", "{}").errorCode(), 0,
-                              kdtest::kStateWaitMs);
+    // Each try is a join that counts: once one is let in, it is not tried
+    // again (a second try could come while the window is full once more).
+    bool admitted = false;
+    QTRY_VERIFY_WITH_TIMEOUT(admitted ||
+                                 (admitted = call("POST", "/api/engine/v1/meetings/70002/join", "{}").errorCode() == 0),
+                             kdtest::kStateWaitMs);
 }
 
 void TestServerGuards::userListsHoldNoPasswords()
