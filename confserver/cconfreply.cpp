@@ -106,4 +106,9 @@ bool endsConnection(const httplib::Request &request)
     return request.has_header(kEndConnectionHeader);
 }
 
+std::string clientAddress(const httplib::Request &request)
+{
+    return request.remote_addr;
+}
+
 } // namespace confserver

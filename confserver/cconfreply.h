@@ -30,6 +30,10 @@ void closeAfterAnswer(const httplib::Request &request);
 void endConnectionAfterAnswer(const httplib::Request &request);
 bool endsConnection(const httplib::Request &request);
 
+// The address of the client that sent the request: the key of every limit
+// that is kept per address.
+std::string clientAddress(const httplib::Request &request);
+
 // A file the server answers from its resources under a name of its own.
 struct CServedFile
 {

@@ -340,11 +340,11 @@ bool CConfServer::refuseFeedback(const httplib::Request &request, httplib::Respo
         sendError(response, codes::kInvalidToken, QStringLiteral("Invalid token"));
         return true;
     }
-    if (m_anonymousFeedbacks->blocked(request.remote_addr)) {
+    if (m_anonymousFeedbacks->blocked(clientAddress(request))) {
         sendError(response, codes::kTooManyAttempts, QStringLiteral("Too many feedback uploads, try again later"));
         return true;
     }
-    m_anonymousFeedbacks->failed(request.remote_addr);
+    m_anonymousFeedbacks->failed(clientAddress(request));
     return false;
 }
 
@@ -402,7 +402,7 @@ void CConfServer::signIn(const httplib::Request &request, httplib::Response &res
     // An account's other name (its mail address) counts for the account.
     const int userId = m_store.accountUserId(account);
     const std::string accountKey = userId ? "user|" + std::to_string(userId) : "name|" + account.toStdString();
-    const std::string &addressKey = request.remote_addr;
+    const std::string addressKey = clientAddress(request);
     if (m_accountGuesses->blocked(accountKey) || m_signInGuesses->blocked(addressKey)) {
         sendError(response, codes::kTooManyAttempts, QStringLiteral("Too many wrong passwords, try again later"));
         return;
@@ -666,7 +666,7 @@ void CConfServer::installRoutes()
     CAttemptLimiter &guesses = *m_passwordGuesses;
     const auto guarded = [&guesses](const httplib::Request &request, httplib::Response &response,
                                     const std::function<CResult()> &check) {
-        const std::string key = request.remote_addr + '|' + request.matches[1].str();
+        const std::string key = clientAddress(request) + '|' + request.matches[1].str();
         if (guesses.blocked(key)) {
             sendError(response, codes::kTooManyAttempts, QStringLiteral("Too many wrong passwords, try again later"));
             return;
@@ -690,7 +690,7 @@ void CConfServer::installRoutes()
     CAttemptLimiter &joins = *m_joins;
     server.Post(engine + R"(/meetings/([^/]+)/join)", [&store, guarded, &joins](const httplib::Request &request,
                                                                                 httplib::Response &response) {
-        if (!joins.take(request.remote_addr)) {
+        if (!joins.take(clientAddress(request))) {
             sendError(response, codes::kTooManyAttempts,
                       QStringLiteral("Too many joins from this address, try again later"));
             return;
