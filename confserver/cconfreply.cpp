@@ -16,6 +16,10 @@ namespace {
 constexpr const char *kJson = "application/json;charset=UTF-8";
 // Marks a request whose connection the server ends after the answer; never sent.
 const char kEndConnectionHeader[] = "X-Confserver-End-Connection";
+// The request's client, between the server's first look at the head and the
+// routes; whatever a client sends under these names is replaced.
+const char kClientAddressHeader[] = "X-Confserver-Client-Address";
+const char kClientSchemeHeader[] = "X-Confserver-Client-Scheme";
 
 int httpStatusOf(int errorCode)
 {
@@ -106,9 +110,24 @@ bool endsConnection(const httplib::Request &request)
     return request.has_header(kEndConnectionHeader);
 }
 
+void setClientOrigin(const httplib::Request &request, const std::string &address, const std::string &scheme)
+{
+    auto &headers = const_cast<httplib::Request &>(request).headers;
+    headers.erase(kClientAddressHeader);
+    headers.erase(kClientSchemeHeader);
+    headers.emplace(kClientAddressHeader, address);
+    headers.emplace(kClientSchemeHeader, scheme);
+}
+
 std::string clientAddress(const httplib::Request &request)
 {
-    return request.remote_addr;
+    return request.has_header(kClientAddressHeader) ? request.get_header_value(kClientAddressHeader)
+                                                    : request.remote_addr;
+}
+
+std::string clientScheme(const httplib::Request &request)
+{
+    return request.get_header_value(kClientSchemeHeader);
 }
 
 } // namespace confserver

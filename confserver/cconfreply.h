@@ -30,9 +30,16 @@ void closeAfterAnswer(const httplib::Request &request);
 void endConnectionAfterAnswer(const httplib::Request &request);
 bool endsConnection(const httplib::Request &request);
 
+// Who sent the request, as the server found out when its head came: the
+// connection's far end, or, behind a front that the server trusts, the
+// client the front names. Set once for each request, before its routes.
+void setClientOrigin(const httplib::Request &request, const std::string &address, const std::string &scheme);
 // The address of the client that sent the request: the key of every limit
 // that is kept per address.
 std::string clientAddress(const httplib::Request &request);
+// "http" or "https": how the client reached the server, for the whole
+// addresses the server hands out.
+std::string clientScheme(const httplib::Request &request);
 
 // A file the server answers from its resources under a name of its own.
 struct CServedFile

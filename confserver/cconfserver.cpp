@@ -5,10 +5,14 @@
 #include <cstdlib>
 #include <functional>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <httplib.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "cacsroutes.h"
@@ -37,6 +41,8 @@ constexpr time_t kKeepAliveSeconds = 5;
 constexpr size_t kKeepAliveRequests = 100;
 // Workers that stay after a quiet spell, ready for the next connections.
 constexpr size_t kKeptWorkers = 8;
+// Connections the system holds for accepting, as nginx's own listen does.
+constexpr int kListenBacklog = 511;
 // Request bodies: JSON and pictures fit easily; feedback archives of logs
 // are allowed more.
 constexpr size_t kMaxBodyBytes = 16 * 1024 * 1024;
@@ -85,11 +91,18 @@ void keepBodyless(const httplib::Request &request)
     const_cast<httplib::Request &>(request).headers.emplace("Content-Length", "0");
 }
 
-// Refuses, before the body is read, what this server does not take: bodies
-// over the route's limit, compressed bodies (a small one can inflate to
-// gigabytes) and bodies of unannounced length.
+// Refuses, before the body is read, what this server does not take: heads
+// with more than one length, bodies over the route's limit, compressed
+// bodies (a small one can inflate to gigabytes) and bodies of unannounced
+// length.
 bool refuseBody(const httplib::Request &request, httplib::Response &response)
 {
+    // Two lengths leave the body's end to whoever reads them: a front and
+    // this server could each take another for the next request.
+    if (request.get_header_value_count("Content-Length") > 1) {
+        response.status = 400;
+        return true;
+    }
     const std::string encoding = request.get_header_value("Content-Encoding");
     if (!encoding.empty() && encoding != "identity") {
         response.status = 415;
@@ -112,6 +125,29 @@ bool refuseBody(const httplib::Request &request, httplib::Response &response)
     }
     return false;
 }
+
+// The text is an IPv4 or IPv6 address (blanks around it aside): its usual
+// form, as the system names a peer.
+bool ipAddress(const std::string &text, std::string *address)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    const size_t last = text.find_last_not_of(" \t");
+    if (first == std::string::npos) {
+        return false;
+    }
+    const std::string trimmed = text.substr(first, last - first + 1);
+    char binary[sizeof(in6_addr)];
+    char form[INET6_ADDRSTRLEN] = {};
+    for (const int family : {AF_INET, AF_INET6}) {
+        if (::inet_pton(family, trimmed.c_str(), binary) == 1 &&
+            ::inet_ntop(family, binary, form, sizeof(form)) != nullptr) {
+            *address = form;
+            return true;
+        }
+    }
+    return false;
+}
+
 // A throttled answer goes out in a piece every this many milliseconds.
 constexpr int kThrottleStepMs = 50;
 // Marks an answer for throttling between the fault and the route's handler;
@@ -142,6 +178,14 @@ QString match(const httplib::Request &request, int index = 1)
 QByteArray body(const httplib::Request &request)
 {
     return QByteArray::fromStdString(request.body);
+}
+
+// The host the client named in its request, without the port (an IPv6
+// address in its brackets); empty without one, or with one that is no name.
+QString hostOf(const httplib::Request &request)
+{
+    static const QRegularExpression host(QStringLiteral("^([A-Za-z0-9.-]+|\\[[0-9A-Fa-f:.]+\\])(:[0-9]+)?$"));
+    return host.match(QString::fromStdString(request.get_header_value("Host"))).captured(1);
 }
 
 } // namespace
@@ -178,14 +222,17 @@ CConfServer::CConfServer(CConfStore &store, bool tls, const std::string &certPat
 {
     m_guard = makeGuard();
     if (tls) {
-        m_server =
+        auto server =
             std::make_unique<CGuardedServer<httplib::SSLServer>>(m_guard, m_limits, certPath.c_str(), keyPath.c_str());
+        m_widenBacklog = [guarded = server.get()](int connections) { guarded->widenBacklog(connections); };
+        m_server = std::move(server);
     } else {
-        m_server = std::make_unique<CGuardedServer<httplib::Server>>(m_guard, m_limits);
+        auto server = std::make_unique<CGuardedServer<httplib::Server>>(m_guard, m_limits);
+        m_widenBacklog = [guarded = server.get()](int connections) { guarded->widenBacklog(connections); };
+        m_server = std::move(server);
     }
     m_server->new_task_queue = [this] {
-        return new CGrowingTaskQueue(m_limits.maxWorkers, m_limits.maxWaiting, kKeptWorkers,
-                                     CGrowingTaskQueue::startDetached, true);
+        return new CGrowingTaskQueue(m_limits.maxWorkers, m_limits.maxWaiting, kKeptWorkers);
     };
     m_server->set_read_timeout(kReadTimeoutSeconds);
     m_server->set_write_timeout(kWriteTimeoutSeconds);
@@ -248,6 +295,7 @@ bool CConfServer::start(const std::string &host, int port)
     if (m_port <= 0) {
         return false;
     }
+    m_widenBacklog(kListenBacklog);
     {
         std::lock_guard<std::mutex> lock(m_faultMutex);
         m_bStopping = false;
@@ -322,9 +370,36 @@ void CConfServer::setLimits(const CServerLimits &limits)
 
 std::unique_ptr<CConnectionGuard> CConfServer::makeGuard() const
 {
-    return std::make_unique<CConnectionGuard>(m_limits.connectionsPerAddress, m_limits.headTime,
-                                              m_limits.largeBodiesPerAddress, m_limits.largeBodies,
-                                              m_limits.anonymousLargeBodies, m_limits.maxWorkers);
+    return std::make_unique<CConnectionGuard>(m_limits.largeBodiesPerAddress, m_limits.largeBodies,
+                                              m_limits.anonymousLargeBodies);
+}
+
+bool CConfServer::setFront(const std::string &address)
+{
+    std::string front;
+    if (!ipAddress(address, &front)) {
+        return false;
+    }
+    m_front = front;
+    return true;
+}
+
+void CConfServer::findOrigin(const httplib::Request &request) const
+{
+    const std::string own = m_bTls ? "https" : "http";
+    if (m_front.empty() || request.remote_addr != m_front) {
+        setClientOrigin(request, request.remote_addr, own);
+        return;
+    }
+    // The front names the client last, after whatever the client said itself.
+    const std::string forwarded = request.get_header_value("X-Forwarded-For");
+    const size_t comma = forwarded.rfind(',');
+    std::string client;
+    if (!ipAddress(forwarded.substr(comma == std::string::npos ? 0 : comma + 1), &client)) {
+        client = request.remote_addr;
+    }
+    const std::string scheme = request.get_header_value("X-Forwarded-Proto");
+    setClientOrigin(request, client, scheme == "https" || scheme == "http" ? scheme : own);
 }
 
 bool CConfServer::refuseFeedback(const httplib::Request &request, httplib::Response &response)
@@ -363,7 +438,8 @@ bool CConfServer::refuseLargeBody(const httplib::Request &request, httplib::Resp
     if (std::strtoull(request.get_header_value("Content-Length").c_str(), nullptr, 10) <= kLargeBodyBytes) {
         return false;
     }
-    switch (m_guard->admitLargeBody({request.remote_addr, request.remote_port}, isSignedIn(request))) {
+    switch (m_guard->admitLargeBody({request.remote_addr, request.remote_port}, clientAddress(request),
+                                    isSignedIn(request))) {
     case CConnectionGuard::LargeBody::Admitted:
         return false;
     case CConnectionGuard::LargeBody::AddressBusy:
@@ -533,7 +609,8 @@ void CConfServer::installRoutes()
 {
     httplib::Server &server = *m_server;
     server.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
-        m_guard->headArrived({request.remote_addr, request.remote_port}, hasBody(request));
+        m_guard->headArrived({request.remote_addr, request.remote_port});
+        findOrigin(request);
         // An upload refused for want of room is asked again later: it is not
         // counted as one of the address's anonymous feedbacks.
         if (refuseBody(request, response) || refuseLargeBody(request, response) || refuseFeedback(request, response)) {
@@ -603,7 +680,17 @@ void CConfServer::installRoutes()
                    send(response, store.participants(token(request), match(request)));
                });
     server.Get(rest + "/acsToken", [&store](const httplib::Request &request, httplib::Response &response) {
-        send(response, store.acsToken(token(request), param(request, "confNumericId"), param(request, "deviceId")));
+        CResult result = store.acsToken(token(request), param(request, "confNumericId"), param(request, "deviceId"));
+        // The whiteboard is served where the client reached this server,
+        // through the front from other machines too.
+        const QString host = hostOf(request);
+        if (!result.isError() && !host.isEmpty()) {
+            QJsonObject reply = result.value.toObject();
+            reply["internalEdgeIp"] = host;
+            reply["externalEdgeIp"] = host;
+            result.value = reply;
+        }
+        send(response, result);
     });
 
     server.Get(R"(/userFiles/avatar/([0-9]{1,9})\.jpg)",
@@ -703,7 +790,7 @@ void CConfServer::installRoutes()
                 });
 
     CAcsRoutes::install(server, store, *m_whiteboards, [this] { return isStopping(); });
-    CUpgradeRoutes::install(server, store, m_bTls,
+    CUpgradeRoutes::install(server, store,
                             [](httplib::Response &response, const CResult &result) { send(response, result); });
     // Last: its pattern takes any one-word path, after the routes above had theirs.
     CPortalRoutes::install(server, store);

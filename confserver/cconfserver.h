@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,15 +49,14 @@ struct CFault
     static bool parse(const QString &text, CFault *fault);
 };
 
-// What one client may hold of the server; tests set small ones.
+// What one client may hold of the server; tests set small ones. What one
+// client may hold of its connections is bounded by the front
+// (confserver/front/nginx.conf) when the server serves other machines.
 struct CServerLimits
 {
     size_t maxWorkers = 512;
     // Connections that wait for a worker while all are busy; more are closed unserved.
     size_t maxWaiting = 1024;
-    int connectionsPerAddress = 128;
-    // From a connection's accept, or its last answer, to its next request's whole head.
-    std::chrono::milliseconds headTime{10000};
     // A request and its answer may wait for their client this long in all,
     // and as long again as their bytes take at the minimum rate, so that a
     // client that sends or reads a byte now and then lets go of its worker.
@@ -101,6 +101,12 @@ public:
 
     // Before start().
     void setLimits(const CServerLimits &limits);
+    // The address of the front the server stands behind (nginx on this
+    // machine): of a request that comes from there, the client is the one
+    // the front names in X-Forwarded-For, and the scheme it used the one in
+    // X-Forwarded-Proto. From any other peer these fields count for nothing.
+    // False when it is not an IP address.
+    bool setFront(const std::string &address);
     void addFault(const CFault &fault);
     // How many wrong meeting passwords a client may send per meeting within the window.
     void setPasswordAttemptLimit(int attempts, std::chrono::milliseconds window);
@@ -132,6 +138,9 @@ private:
     bool refuseFeedback(const httplib::Request &request, httplib::Response &response);
     // A large body while its address, or the server, reads as many as it may.
     bool refuseLargeBody(const httplib::Request &request, httplib::Response &response);
+    // Names the request's client and scheme for the routes: the peer's, or
+    // the front's word for them.
+    void findOrigin(const httplib::Request &request) const;
     // Sign-in, wrong passwords counted per account and per client.
     void signIn(const httplib::Request &request, httplib::Response &response);
     // The request carries a live sign-in, or the upload a whiteboard token.
@@ -155,6 +164,8 @@ private:
     // ends, for as long as the server lives.
     std::shared_ptr<CWhiteboards> m_whiteboards;
     std::unique_ptr<httplib::Server> m_server;
+    std::function<void(int)> m_widenBacklog;
+    std::string m_front;
     std::thread m_thread;
     std::atomic<bool> m_bListenEnded{false};
     int m_port = 0;

@@ -1,31 +1,23 @@
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 
 namespace confserver {
 
-// Keeps one client from holding the server's workers and memory:
-// connections from one address are counted and those over the cap are
-// closed at once, a connection that has not finished its next request's
-// head in time (from its accept, or from its last answer) is shut down, and
-// only a few large bodies are read at once, from one address and in all,
-// and only a few of them without a sign-in. When more connections want a
-// worker than there are, the address that holds the most gives one up to a
-// newcomer from an address that would hold fewer: the one waiting longest
-// on its client is shut down.
+// Keeps track of the server's open connections: reads only a few large
+// bodies at once, from one client address and in all, and only a few of
+// them without a sign-in; ends a connection once an answer that ends it is
+// out; and, when the server stops, ends those waiting for a next request
+// instead of letting their workers wait out the keep-alive time. What one
+// client may hold of the connections themselves is the front's to bound
+// (confserver/front/nginx.conf).
 class CConnectionGuard
 {
 public:
-    // workers: how many connections are served at once.
-    CConnectionGuard(int perAddress, std::chrono::milliseconds headTime, int largeBodiesPerAddress, int largeBodies,
-                     int anonymousLargeBodies, size_t workers);
-    ~CConnectionGuard();
+    CConnectionGuard(int largeBodiesPerAddress, int largeBodies, int anonymousLargeBodies);
     CConnectionGuard(const CConnectionGuard &) = delete;
     CConnectionGuard &operator=(const CConnectionGuard &) = delete;
 
@@ -35,33 +27,24 @@ public:
     static bool peerOf(int socket, Peer *peer);
     static bool localOf(int socket, Peer *address);
 
-    // The socket was accepted and waits for a worker; false when it has no
-    // address. With more connections wanting workers than there are, one
-    // of an address holding more than the socket's would makes room.
-    bool arrive(int socket, Peer *peer);
-    // The arrived socket is closed unserved.
-    void drop(int socket);
-    // False when the socket's address has its connections already, or has
-    // no address; else the connection counts until leave().
+    // False when the socket has no address or the server stops; else the
+    // connection counts until leave().
     bool admit(int socket, Peer *peer);
     void leave(const Peer &peer);
-    // The connection's request head has arrived: no deadline until answered.
-    // withBody: the client has a body to send, it waits on the client.
-    void headArrived(const Peer &peer, bool withBody = false);
+    // The connection's request head has arrived: it is no longer idle.
+    void headArrived(const Peer &peer);
     enum class LargeBody {
         Admitted,    // counts until the connection is answered or ends
-        AddressBusy, // the connection's address has its share being read
+        AddressBusy, // the client's address has its share being read
         ServerBusy,  // the server has as many as it reads at once (of its kind)
     };
-    // The connection's request has a large body to be read; signedIn: it
-    // comes with a sign-in.
-    LargeBody admitLargeBody(const Peer &peer, bool signedIn);
-    // The connection was answered: the next head is due within the time,
-    // or, when the answer ends it, it is shut now.
+    // The connection's request, from the client at address, has a large
+    // body to be read; signedIn: it comes with a sign-in.
+    LargeBody admitLargeBody(const Peer &peer, const std::string &address, bool signedIn);
+    // The connection was answered; when the answer ends it, it is shut now.
     void answered(const Peer &peer, bool ending = false);
-    // The server stops: connections waiting for a next request are shut now
-    // (their workers would otherwise wait out the keep-alive time), those
-    // within a request once answered, and none is admitted any more.
+    // The server stops: connections waiting for a next request are shut now,
+    // those within a request once answered, and none is admitted any more.
     void close();
 
 private:
@@ -69,40 +52,25 @@ private:
     {
         int socket = -1;
         bool waitingForHead = true;
-        std::chrono::steady_clock::time_point since;
         bool largeBody = false;
         bool anonymousBody = false;
-        bool sendingBody = false;
-        bool evicted = false;
+        // The client the large body is counted for.
+        std::string address;
     };
 
-    void watch();
-    // With more connections wanting workers than there are, shuts down one
-    // of an address that holds more than the newcomer's would; without a
-    // newcomer, for the waiting address that would hold the fewest.
-    void makeRoom(const std::string *newcomer = nullptr);
     // Unless the worker has just closed the socket and another connection got its number.
     static void shutDown(const Peer &peer, int socket);
-    void releaseLargeBody(const Peer &peer, CConnection &connection);
+    void releaseLargeBody(CConnection &connection);
 
-    const int m_perAddress;
-    const std::chrono::milliseconds m_headTime;
     const int m_largeBodiesPerAddress;
     const int m_largeBodies;
     const int m_anonymousLargeBodies;
-    const size_t m_workers;
     std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_bStopping = false;
     bool m_bClosed = false;
     std::map<Peer, CConnection> m_connections;
-    // Accepted sockets waiting for a worker, with their address.
-    std::map<int, std::string> m_arrivals;
-    std::map<std::string, int> m_perAddressCount;
     std::map<std::string, int> m_largeBodiesOf;
     int m_largeBodyCount = 0;
     int m_anonymousLargeBodyCount = 0;
-    std::thread m_watcher;
 };
 
 } // namespace confserver

@@ -1,7 +1,6 @@
 #include "cgrowingtaskqueue.h"
 
 #include <chrono>
-#include <limits>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -12,25 +11,18 @@ namespace {
 constexpr auto kIdleLifetime = std::chrono::seconds(30);
 // Set while a shed task runs.
 thread_local bool t_bShedding = false;
-// Set while a keyed queue asks a task for its key.
-thread_local std::string *t_askedKey = nullptr;
 } // namespace
 
 CGrowingTaskQueue::CGrowingTaskQueue(size_t maxWorkers, size_t maxWaiting, size_t keptWorkers,
-                                     ThreadStarter startThread, bool keyed)
+                                     ThreadStarter startThread)
     : m_maxWorkers(maxWorkers), m_maxWaiting(maxWaiting), m_keptWorkers(keptWorkers),
-      m_startThread(std::move(startThread)), m_bKeyed(keyed)
+      m_startThread(std::move(startThread))
 {
 }
 
 bool CGrowingTaskQueue::isShedding()
 {
     return t_bShedding;
-}
-
-std::string *CGrowingTaskQueue::askedKey()
-{
-    return t_askedKey;
 }
 
 void CGrowingTaskQueue::startDetached(std::function<void()> loop)
@@ -53,33 +45,25 @@ CGrowingTaskQueue::~CGrowingTaskQueue()
 
 void CGrowingTaskQueue::enqueue(std::function<void()> fn)
 {
-    CTask task{std::string(), std::move(fn)};
-    if (m_bKeyed) {
-        t_askedKey = &task.key;
-        task.run();
-        t_askedKey = nullptr;
-    }
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_bShutdown) {
-        return;
-    }
-    if (m_workers >= m_maxWorkers && m_tasks.size() >= m_idle + m_maxWaiting) {
+    // Dropped unrun, the task would leave its connection open.
+    if (m_bShutdown || (m_workers >= m_maxWorkers && m_tasks.size() >= m_idle + m_maxWaiting)) {
         lock.unlock();
-        shed(task.run);
+        shed(fn);
         return;
     }
     if (m_idle > m_tasks.size() || m_workers >= m_maxWorkers) {
-        m_tasks.push_back(std::move(task));
+        m_tasks.push_back(std::move(fn));
         m_wake.notify_one();
         return;
     }
     if (!startWorker()) {
         lock.unlock();
-        shed(task.run);
+        shed(fn);
         return;
     }
     ++m_workers;
-    m_tasks.push_back(std::move(task));
+    m_tasks.push_back(std::move(fn));
 }
 
 bool CGrowingTaskQueue::startWorker()
@@ -123,36 +107,15 @@ void CGrowingTaskQueue::work()
         if (m_tasks.empty()) {
             continue;
         }
-        const auto next = nextTask();
-        CTask task = std::move(*next);
-        m_tasks.erase(next);
-        ++m_running[task.key];
+        const std::function<void()> task = std::move(m_tasks.front());
+        m_tasks.pop_front();
         lock.unlock();
-        task.run();
+        task();
         lock.lock();
-        const auto running = m_running.find(task.key);
-        if (--running->second == 0) {
-            m_running.erase(running);
-        }
     }
     if (--m_workers == 0) {
         m_allDone.notify_all();
     }
-}
-
-std::deque<CGrowingTaskQueue::CTask>::iterator CGrowingTaskQueue::nextTask()
-{
-    auto next = m_tasks.begin();
-    size_t fewest = std::numeric_limits<size_t>::max();
-    for (auto task = m_tasks.begin(); task != m_tasks.end() && fewest > 0; ++task) {
-        const auto running = m_running.find(task->key);
-        const size_t count = running == m_running.end() ? 0 : running->second;
-        if (count < fewest) {
-            fewest = count;
-            next = task;
-        }
-    }
-    return next;
 }
 
 } // namespace confserver

@@ -49,8 +49,8 @@ inline SSL_CTX *tlsContextOf(const httplib::SSLServer &server)
 }
 
 // An HTTP or HTTPS server whose connections pass its guard first: one that
-// the guard refuses, or that came while the workers' queue was full, is
-// closed unread. The library's own connection handling would read a
+// the guard refuses (the server stops), or that came while the workers'
+// queue was full, is closed unread. The library's own connection handling would read a
 // request's head without bounds; the server reads its connections itself
 // (see CConnectionStream) and leaves each request to the library.
 template <class Base> class CGuardedServer : public Base
@@ -63,20 +63,14 @@ public:
     {
     }
 
+    // Connections the system keeps waiting to be accepted: the library's
+    // five made a burst of connects wait a second for the client's retry.
+    void widenBacklog(int connections) { ::listen(this->svr_sock_, connections); }
+
 private:
     bool process_and_close_socket(socket_t socket) override
     {
         CConnectionGuard::Peer peer;
-        if (std::string *key = CGrowingTaskQueue::askedKey()) {
-            // Just accepted: the workers are shared between addresses.
-            if (m_guard->arrive(socket, &peer)) {
-                *key = peer.first;
-            }
-            return true;
-        }
-        if (CGrowingTaskQueue::isShedding()) {
-            m_guard->drop(socket);
-        }
         if (CGrowingTaskQueue::isShedding() || !m_guard->admit(socket, &peer)) {
             ::shutdown(socket, SHUT_RDWR);
             ::close(socket);

@@ -24,8 +24,7 @@ public:
 
     using Sender = std::function<void(httplib::Response &, const CResult &)>;
 
-    // tls: the scheme of the whole addresses the server hands out.
-    static void install(httplib::Server &server, CConfStore &store, bool tls, const Sender &send);
+    static void install(httplib::Server &server, CConfStore &store, const Sender &send);
 };
 
 } // namespace confserver

@@ -51,8 +51,13 @@ int main(int argc, char *argv[])
     const QCommandLineOption absoluteUrl(QStringLiteral("absolute-download-url"),
                                          QStringLiteral("Answer the version query with a whole download address "
                                                         "instead of a path."));
-    parser.addOptions(
-        {seed, host, port, tls, cert, key, fault, users, meetings, feedbackDir, publishVersion, package, absoluteUrl});
+    const QCommandLineOption front(QStringLiteral("front"),
+                                   QStringLiteral("The address of the front this server stands behind (nginx on "
+                                                  "this machine): its X-Forwarded-For and X-Forwarded-Proto name "
+                                                  "the client."),
+                                   QStringLiteral("address"));
+    parser.addOptions({seed, host, port, tls, cert, key, fault, users, meetings, feedbackDir, publishVersion, package,
+                       absoluteUrl, front});
     parser.process(app);
 
     confserver::CConfStore store;
@@ -99,6 +104,10 @@ int main(int argc, char *argv[])
     store.addGeneratedMeetings(generatedMeetings, store.firstUserId());
     confserver::CConfServer server(store, parser.isSet(tls), parser.value(cert).toStdString(),
                                    parser.value(key).toStdString());
+    if (parser.isSet(front) && !server.setFront(parser.value(front).toStdString())) {
+        std::fprintf(stderr, "confserver: --front takes an IP address: %s\n", qPrintable(parser.value(front)));
+        return 2;
+    }
     for (const QString &text : parser.values(fault)) {
         confserver::CFault switchOn;
         if (!confserver::CFault::parse(text, &switchOn)) {

@@ -14,6 +14,7 @@ packages=(
     libkf5archive-dev nlohmann-json3-dev dpkg-dev
     clang libclang-rt-14-dev llvm-14 lld
     stress-ng
+    nginx
 )
 
 missing=()
@@ -29,4 +30,24 @@ sudo_cmd=()
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# nginx is the local server's front, started by tools/run.sh and the tests
+# as their own user with their own configuration: its package must neither
+# start the system's service on port 80 nor leave it to start at boot.
+policy=/usr/sbin/policy-rc.d
+own_policy=
+if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | "${sudo_cmd[@]}" tee "$policy" >/dev/null
+    "${sudo_cmd[@]}" chmod 755 "$policy"
+    own_policy=1
+fi
+status=0
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || status=$?
+[ -n "$own_policy" ] && "${sudo_cmd[@]}" rm -f "$policy"
+[ $status -eq 0 ] || exit $status
+if [[ " ${missing[*]} " == *" nginx "* ]]; then
+    if command -v systemctl >/dev/null && [ -d /run/systemd/system ]; then
+        "${sudo_cmd[@]}" systemctl disable --now nginx >/dev/null 2>&1 || true
+    else
+        "${sudo_cmd[@]}" update-rc.d nginx disable >/dev/null 2>&1 || true
+    fi
+fi

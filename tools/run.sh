@@ -8,15 +8,43 @@
 # run are written into that folder's settings, and the script says so when it
 # replaces a server saved there before.
 #
-# --portal (first argument) serves the demo organisation as a "CCM" server:
-# the client then shows the server's own web pages for meetings, contacts
-# and conference control. Other arguments go to the client.
+# The server is confserver on a loopback port behind nginx as its front
+# (tools/front.sh, confserver/front/nginx.conf), which the client signs in
+# to; all three end together.
+#
+# Options, before the client's own arguments:
+#   --portal        serve the demo organisation as a "CCM" server: the client
+#                   then shows the server's own web pages for meetings,
+#                   contacts and conference control
+#   --tls           the front serves HTTPS (the test authority's certificate
+#                   for 127.0.0.1 and localhost, unless --cert and --key)
+#   --listen ADDRESS:PORT
+#                   where the front listens, for instance 0.0.0.0:8443 to
+#                   serve other machines (default: 127.0.0.1 and a free port)
+#   --cert FILE --key FILE
+#                   the front's certificate and key (PEM) with --tls
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seed=$root/confserver/seed/demo.json
-if [ "${1:-}" = "--portal" ]; then
-    seed=$root/confserver/seed/demo-portal.json
+tls= listen= cert= key=
+while [ $# -gt 0 ]; do
+    case $1 in
+    --portal) seed=$root/confserver/seed/demo-portal.json ;;
+    --tls) tls=1 ;;
+    --listen) listen=${2:?--listen takes ADDRESS:PORT}; shift ;;
+    --cert) cert=${2:?--cert takes a file}; shift ;;
+    --key) key=${2:?--key takes a file}; shift ;;
+    *) break ;;
+    esac
     shift
+done
+if [ -n "$listen" ] && ! [[ $listen =~ ^(.+):([0-9]+)$ ]]; then
+    echo "--listen takes ADDRESS:PORT, such as 0.0.0.0:8443" >&2
+    exit 2
+fi
+if [ -n "$cert$key" ] && { [ -z "$tls" ] || [ -z "$cert" ] || [ -z "$key" ]; }; then
+    echo "--cert and --key go together, with --tls" >&2
+    exit 2
 fi
 build=${KD_BUILD_DIR:-$root/build}
 appdata=${KD_APPDATA:-$build/demo-appdata}
@@ -52,15 +80,31 @@ get_ini() {
         inside && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }' "$file"
 }
 
-# The conference server on a free loopback port, ended with this script.
+# The conference server on a free loopback port, and its front; both end
+# with this script, and so does the client.
 server_log=$(mktemp)
-"$build/bin/confserver" --seed "$seed" --port 0 >"$server_log" 2>&1 &
+front_dir=$build/front
+server_pid= front_pid= client_pid=
+stop_all() {
+    trap - EXIT INT TERM HUP
+    for pid in $client_pid $front_pid $server_pid; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in $client_pid $front_pid $server_pid; do
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -f "$server_log"
+}
+trap stop_all EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+"$build/bin/confserver" --seed "$seed" --port 0 --front 127.0.0.1 >"$server_log" 2>&1 &
 server_pid=$!
-trap 'kill "$server_pid" 2>/dev/null || true; rm -f "$server_log"' EXIT
-port=
+upstream=
 for _ in $(seq 1 50); do
-    port=$(sed -n 's|.*listening on http://127\.0\.0\.1:\([0-9]*\).*|\1|p' "$server_log" | head -n 1)
-    [ -n "$port" ] && break
+    upstream=$(sed -n 's|.*listening on http://\(127\.0\.0\.1:[0-9]*\).*|\1|p' "$server_log" | head -n 1)
+    [ -n "$upstream" ] && break
     if ! kill -0 "$server_pid" 2>/dev/null; then
         cat "$server_log" >&2
         echo "The conference server did not start." >&2
@@ -68,10 +112,59 @@ for _ in $(seq 1 50); do
     fi
     sleep 0.1
 done
-if [ -z "$port" ]; then
+if [ -z "$upstream" ]; then
     echo "The conference server did not say its port." >&2
     exit 1
 fi
+
+# Starts the front on $1 (ADDRESS:PORT); false when it ended instead of
+# listening. nginx writes its pid file once it listens.
+start_front() {
+    local address=$1
+    rm -f "$front_dir/error.log" "$front_dir/nginx.pid"
+    "$root/tools/front.sh" "$front_dir" "$address" "$upstream" ${tls:+"${cert:-$build/confserver/tls/server.pem}"} \
+        ${tls:+"${key:-$build/confserver/tls/server.key}"} &
+    front_pid=$!
+    for _ in $(seq 1 100); do
+        kill -0 "$front_pid" 2>/dev/null || break
+        [ -s "$front_dir/nginx.pid" ] && return 0
+        sleep 0.1
+    done
+    wait "$front_pid" 2>/dev/null || true
+    front_pid=
+    return 1
+}
+if [ -n "$listen" ]; then
+    if ! start_front "$listen"; then
+        cat "$front_dir/error.log" >&2 2>/dev/null || true
+        echo "The front did not start on $listen." >&2
+        exit 1
+    fi
+else
+    # A free port, or another when it was taken meanwhile.
+    for _ in $(seq 1 10); do
+        port=$(shuf -i 20000-60999 -n 1)
+        ss -Htln "sport = :$port" | grep -q . && continue
+        listen=127.0.0.1:$port
+        start_front "$listen" && break
+        listen=
+    done
+    if [ -z "$listen" ]; then
+        cat "$front_dir/error.log" >&2 2>/dev/null || true
+        echo "The front did not start." >&2
+        exit 1
+    fi
+fi
+listen_host=${listen%:*}
+port=${listen##*:}
+# The client on this machine reaches a front that listens everywhere on loopback.
+case $listen_host in
+0.0.0.0) host=127.0.0.1 ;;
+"[::]") host=::1 ;;
+*) host=${listen_host#[} host=${host%]} ;;
+esac
+scheme=http
+[ -n "$tls" ] && scheme=https
 
 config="$appdata/parvela/Brivana/Config/config.ini"
 # The client's folder holds passwords, tokens and logs: the user's alone.
@@ -81,21 +174,25 @@ chmod 700 "$appdata/parvela"
 (umask 077 && mkdir -p "$(dirname "$config")")
 previous=$(get_ini "$config" Config Ip)
 previous_port=$(get_ini "$config" Config port)
-if [ -n "$previous" ] && [ "$previous:$previous_port" != "127.0.0.1:$port" ]; then
+if [ -n "$previous" ] && [ "$previous:$previous_port" != "$host:$port" ]; then
     echo "Replacing the server saved in $config ($previous, port ${previous_port:-default}) with this run's."
 fi
-set_ini "$config" Config Ip 127.0.0.1
+set_ini "$config" Config Ip "$host"
 set_ini "$config" Config port "$port"
-set_ini "$config" Config useHttps false
-set_ini "$config" Config JoinConfServerAddress "127.0.0.1:$port"
+set_ini "$config" Config useHttps "$([ -n "$tls" ] && echo true || echo false)"
+url_host=$host
+[[ $host == *:* ]] && url_host="[$host]"
+set_ini "$config" Config JoinConfServerAddress "$url_host:$port"
 export appdata
 
-echo "Conference server: http://127.0.0.1:$port (demo data, ends with the client)."
-echo "Sign in as: demo / Demo2026!  (server 127.0.0.1, port $port under \"More\", HTTPS off)"
-echo "Or join meeting 80001 as a guest (server 127.0.0.1:$port)."
+echo "Conference server: $scheme://$url_host:$port (demo data, ends with the client);"
+echo "  nginx in front ($front_dir, listening on $listen), confserver behind it on $upstream."
+echo "Sign in as: demo / Demo2026!  (server $host, port $port under \"More\", HTTPS $([ -n "$tls" ] && echo on || echo off))"
+echo "Or join meeting 80001 as a guest (server $url_host:$port)."
 echo "Settings of this run: $appdata"
 echo "Ring the signed-in demo user (the client rings within 2 s):"
-echo "  curl -s -X POST http://127.0.0.1:$port/api/engine/v1/ring -H 'Content-Type: application/json' \\"
+echo "  curl -s ${tls:+--cacert $build/bin/rootca.pem }-X POST $scheme://$url_host:$port/api/engine/v1/ring \\"
+echo "       -H 'Content-Type: application/json' \\"
 echo "       -d '{\"account\": \"demo\", \"from\": \"Carol Lee\", \"number\": \"80001\", \"audioOnly\": false}'"
 
 if [ -z "${DISPLAY:-}" ]; then
@@ -113,4 +210,8 @@ fi
 if [ "$(id -u)" = 0 ]; then
     export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
-"$build/bin/parvela" "$@"
+"$build/bin/parvela" "$@" &
+client_pid=$!
+wait "$client_pid" || status=$?
+client_pid=
+exit "${status:-0}"

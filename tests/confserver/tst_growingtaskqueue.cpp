@@ -75,13 +75,15 @@ private:
 
 } // namespace
 
-// The connection workers' queue when the system has no thread to give.
+// The connection workers' queue when the system has no thread to give, and
+// when it stops.
 class TestGrowingTaskQueue : public QObject
 {
     Q_OBJECT
 
 private slots:
     void refusedThreadShedsOnlyItsTask();
+    void taskAfterShutdownIsShed();
 };
 
 // A thread the system refuses ends the one connection that needed it: its
@@ -110,6 +112,18 @@ void TestGrowingTaskQueue::refusedThreadShedsOnlyItsTask()
     queue.enqueue(later.run());
     QTRY_VERIFY_WITH_TIMEOUT(later.ran(), kdtest::kStateWaitMs);
     QVERIFY(!later.wasShed());
+}
+
+// A connection accepted while the server stops is closed unserved: its task
+// is shed, not dropped unrun with the connection left open.
+void TestGrowingTaskQueue::taskAfterShutdownIsShed()
+{
+    CTask late;
+    CGrowingTaskQueue queue(4, 8, 0);
+    queue.shutdown();
+    queue.enqueue(late.run());
+    QVERIFY(late.ran());
+    QVERIFY(late.wasShed());
 }
 
 QTEST_GUILESS_MAIN(TestGrowingTaskQueue)

@@ -29,6 +29,7 @@
 #include "cconfserver.h"
 #include "cconfstore.h"
 #include "cwhiteboards.h"
+#include "rawconnection.h"
 #include "serverclient.h"
 
 using confserver::CConfServer;
@@ -98,149 +99,15 @@ QByteArray picture(const QSize &size, const char *format)
     return data;
 }
 
-// A connection of the test's own to the server on 127.0.0.1, from an
-// address of the loopback range, sending and reading bytes as they are.
-class CRawConnection
-{
-public:
-    // receiveBuffer: what the kernel holds of the server's bytes unread; 0: its own default.
-    explicit CRawConnection(quint16 port, const char *source = "127.0.0.1", int receiveBuffer = 0)
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (receiveBuffer > 0) {
-            ::setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
-        }
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        ::inet_pton(AF_INET, source, &from.sin_addr);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_bConnected = ::bind(m_socket, reinterpret_cast<sockaddr *>(&from), sizeof(from)) == 0 &&
-                       ::connect(m_socket, reinterpret_cast<sockaddr *>(&to), sizeof(to)) == 0;
-        // A send that the server does not take within the time fails.
-        const timeval sendTime{2, 0};
-        ::setsockopt(m_socket, SOL_SOCKET, SO_SNDTIMEO, &sendTime, sizeof(sendTime));
-    }
-    ~CRawConnection() { ::close(m_socket); }
-    CRawConnection(const CRawConnection &) = delete;
-    CRawConnection &operator=(const CRawConnection &) = delete;
-
-    bool isConnected() const { return m_bConnected; }
-    bool send(const QByteArray &bytes)
-    {
-        return ::send(m_socket, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
-    }
-    // The head of the answer that arrives within the time, its blank line
-    // included; what came of the body stays for read(). Empty when none came whole.
-    QByteArray head(int timeoutMs)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_unread.contains("\r\n\r\n") && readSome(int(timeoutMs - clock.elapsed())) > 0) {
-        }
-        const int end = m_unread.indexOf("\r\n\r\n");
-        if (end < 0) {
-            return QByteArray();
-        }
-        const QByteArray head = m_unread.left(end + 4);
-        m_unread.remove(0, end + 4);
-        return head;
-    }
-    // Up to `bytes` of what came after the head or arrives within the time;
-    // fewer when the server closes the connection or the time runs out.
-    QByteArray read(int bytes, int timeoutMs)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (m_unread.size() < bytes && readSome(int(timeoutMs - clock.elapsed())) > 0) {
-        }
-        const QByteArray taken = m_unread.left(bytes);
-        m_unread.remove(0, taken.size());
-        return taken;
-    }
-    // Keeps what comes within the time; true once the server has closed the connection.
-    bool ends(int timeoutMs)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (readSome(int(timeoutMs - clock.elapsed())) > 0) {
-        }
-        return m_bEnded;
-    }
-    // The server closed the connection, as far as it was read.
-    bool hasEnded() const { return m_bEnded; }
-    // The status of the answer that arrives within the time; -1 when the
-    // server closes the connection without one, 0 when nothing came.
-    int status(int timeoutMs)
-    {
-        QByteArray answer;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < timeoutMs) {
-            pollfd readable{m_socket, POLLIN, 0};
-            if (::poll(&readable, 1, 50) <= 0) {
-                continue;
-            }
-            char buffer[4096];
-            const ssize_t read = ::recv(m_socket, buffer, sizeof(buffer), 0);
-            if (read <= 0) {
-                return -1;
-            }
-            answer.append(buffer, int(read));
-            if (answer.contains("\r\n")) {
-                const QList<QByteArray> words = answer.left(answer.indexOf("\r\n")).split(' ');
-                return words.size() >= 2 ? words.at(1).toInt() : -1;
-            }
-        }
-        return 0;
-    }
-
-private:
-    // Bytes read into m_unread within the time; 0 when none came, -1 when the connection ended.
-    int readSome(int timeoutMs)
-    {
-        pollfd readable{m_socket, POLLIN, 0};
-        if (m_bEnded || ::poll(&readable, 1, std::max(timeoutMs, 0)) <= 0) {
-            return m_bEnded ? -1 : 0;
-        }
-        char buffer[4096];
-        const ssize_t read = ::recv(m_socket, buffer, sizeof(buffer), 0);
-        if (read <= 0) {
-            m_bEnded = true;
-            return -1;
-        }
-        m_unread.append(buffer, int(read));
-        return int(read);
-    }
-
-    int m_socket = -1;
-    bool m_bConnected = false;
-    bool m_bEnded = false;
-    QByteArray m_unread;
-};
-
-// The value of a field of an answer's head; empty without it.
-QByteArray fieldOf(const QByteArray &head, const QByteArray &name)
-{
-    for (const QByteArray &line : head.split('\n')) {
-        const int colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().toLower() == name.toLower()) {
-            return line.mid(colon + 1).trimmed();
-        }
-    }
-    return QByteArray();
-}
-
-// A server of its own, on a store of the seed, with limits of the test's.
+// A server of its own, on a store of the seed, with limits of the test's,
+// behind a front at that address if one is given.
 struct CLimitedServer
 {
-    explicit CLimitedServer(const CServerLimits &limits) : server(store)
+    explicit CLimitedServer(const CServerLimits &limits, const std::string &front = std::string()) : server(store)
     {
         started = store.loadSeed(kSeed);
         server.setLimits(limits);
-        started = started && server.start();
+        started = started && (front.empty() || server.setFront(front)) && server.start();
     }
     quint16 port() const { return quint16(QUrl(server.baseUrl()).port()); }
 
@@ -398,6 +265,12 @@ private slots:
     void headsAreBounded();
     void rangesGetWholeAnswers_data();
     void rangesGetWholeAnswers();
+    void frontNamesTheClient_data();
+    void frontNamesTheClient();
+    void frontNamesTheScheme_data();
+    void frontNamesTheScheme();
+    void whiteboardIsWhereTheClientCame_data();
+    void whiteboardIsWhereTheClientCame();
     void keptAliveAnswersComeAtOnce();
     void archivesMayBeLarger();
     void feedbackIsKeptWithinLimits();
@@ -420,12 +293,9 @@ private slots:
     void tokensExpire();
     void slowClientsDoNotHoldTheServer();
     void idleConnectionsDoNotDelayOthers();
-    void connectionsAreBoundedPerAddress();
     void slowTransfersLetGoOfWorkers_data();
     void slowTransfersLetGoOfWorkers();
     void loadIsShedWhenTheQueueIsFull();
-    void workersAreSharedBetweenAddresses_data();
-    void workersAreSharedBetweenAddresses();
     void waitingPollsLeaveWorkersForOthers_data();
     void waitingPollsLeaveWorkersForOthers();
     void anotherAddressIsServedUnderAttack();
@@ -523,6 +393,15 @@ void TestServerGuards::refusedBodies_data()
     QTest::newRow("another transfer coding") << QByteArray("POST /api/engine/v1/login HTTP/1.1\r\nHost: x\r\n"
                                                            "Transfer-Encoding: identity\r\n\r\n")
                                              << 411;
+    // A front that took the other length would see another request in the
+    // rest. The body comes with the head here: read by one of the lengths,
+    // the request would be answered 200.
+    QTest::newRow("two lengths") << QByteArray("POST /api/engine/v1/ping HTTP/1.1\r\nHost: x\r\n"
+                                               "Content-Length: 4\r\nContent-Length: 40\r\n\r\nabcd")
+                                 << 400;
+    QTest::newRow("two equal lengths") << QByteArray("POST /api/engine/v1/ping HTTP/1.1\r\nHost: x\r\n"
+                                                     "Content-Length: 4\r\nContent-Length: 4\r\n\r\nabcd")
+                                       << 400;
     // An archive's worth of bytes is not read to learn that its sender is nobody.
     QTest::newRow("feedback with a token that is no sign-in's")
         << QByteArray("POST /api/engine/v1/feedback?token=0123456789abcdef HTTP/1.1\r\nHost: x\r\n"
@@ -593,9 +472,7 @@ void TestServerGuards::headsAreBounded()
     QFETCH(int, answer);
     QFETCH(QByteArray, filler);
     QFETCH(int, refusal);
-    CServerLimits limits;
-    limits.headTime = std::chrono::minutes(1);
-    CLimitedServer server(limits);
+    CLimitedServer server{CServerLimits()};
     QVERIFY(server.started);
     CRawConnection connection(server.port());
     QVERIFY(connection.isConnected());
@@ -636,6 +513,126 @@ void TestServerGuards::rangesGetWholeAnswers()
     QVERIFY2(head.startsWith("HTTP/1.1 200 "), head.constData());
     QCOMPARE(fieldOf(head, "Content-Length"), QByteArray("1048576"));
     QCOMPARE(connection.read(1048576, kdtest::kStateWaitMs), QByteArray(1048576, 'p'));
+}
+
+void TestServerGuards::frontNamesTheClient_data()
+{
+    // Two joins, each from a source address with a field of its head.
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QByteArray>("laterSource");
+    QTest::addColumn<QByteArray>("laterField");
+    QTest::addColumn<bool>("sameClient");
+    const QByteArray front = "127.0.0.1";
+    const QByteArray other = "127.0.0.3";
+    const auto forwarded = [](const QByteArray &client) { return "X-Forwarded-For: " + client; };
+    QTest::newRow("two clients through the front")
+        << front << forwarded("127.0.0.9") << front << forwarded("127.0.0.10") << false;
+    QTest::newRow("one client, two connections of the front")
+        << front << forwarded("127.0.0.9") << front << forwarded("127.0.0.9") << true;
+    QTest::newRow("one IPv6 client, written two ways")
+        << front << forwarded("2001:db8::1") << front << forwarded("2001:db8:0::1") << true;
+    // The front names the client after whatever the client said itself.
+    QTest::newRow("the client's own word first")
+        << front << forwarded("127.0.0.20, 127.0.0.9") << front << forwarded("127.0.0.21,127.0.0.9") << true;
+    QTest::newRow("a peer that is not the front")
+        << other << forwarded("127.0.0.9") << other << forwarded("127.0.0.10") << true;
+    QTest::newRow("the front without a word") << front << QByteArray() << front << QByteArray() << true;
+    QTest::newRow("a word that is no address")
+        << front << forwarded("nobody") << front << forwarded("somebody") << true;
+    QTest::newRow("the server's own word, sent by a client")
+        << other << QByteArray("X-Confserver-Client-Address: 127.0.0.9") << other
+        << QByteArray("X-Confserver-Client-Address: 127.0.0.10") << true;
+}
+
+// Behind the front every request comes from the front's address: each
+// limit that is kept per address counts the client the front names, and
+// only the front's word counts. Joins are one such limit.
+void TestServerGuards::frontNamesTheClient()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QByteArray, field);
+    QFETCH(QByteArray, laterSource);
+    QFETCH(QByteArray, laterField);
+    QFETCH(bool, sameClient);
+    CLimitedServer server(CServerLimits(), "127.0.0.1");
+    QVERIFY(server.started);
+    server.server.setJoinLimit(1, std::chrono::minutes(1));
+    const auto join = [&server](const QByteArray &from, const QByteArray &extra) {
+        CRawConnection connection(server.port(), from.constData());
+        const QByteArray head = "POST /api/engine/v1/meetings/70002/join HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n" +
+                                (extra.isEmpty() ? QByteArray() : extra + "\r\n");
+        return connection.send(head + "\r\n{}") ? connection.status(kdtest::kStateWaitMs) : 0;
+    };
+    QCOMPARE(join(source, field), 200);
+    QCOMPARE(join(laterSource, laterField), sameClient ? 429 : 200);
+}
+
+void TestServerGuards::frontNamesTheScheme_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QByteArray>("proto");
+    QTest::addColumn<QString>("scheme");
+    QTest::newRow("front serving HTTPS") << QByteArray("127.0.0.1") << QByteArray("https") << "https";
+    QTest::newRow("front serving HTTP") << QByteArray("127.0.0.1") << QByteArray("http") << "http";
+    QTest::newRow("front with another word") << QByteArray("127.0.0.1") << QByteArray("gopher") << "http";
+    QTest::newRow("a peer that is not the front") << QByteArray("127.0.0.3") << QByteArray("https") << "http";
+}
+
+// Behind a front that serves HTTPS the server itself speaks HTTP: the whole
+// addresses it hands out name the scheme the client used, or a client that
+// takes packages over HTTPS only refuses them.
+void TestServerGuards::frontNamesTheScheme()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QByteArray, proto);
+    QFETCH(QString, scheme);
+    CLimitedServer server(CServerLimits(), "127.0.0.1");
+    QVERIFY(server.started);
+    server.store.publishUpgrade("9.0.0", "parvela_9.0.0_amd64.deb", "package");
+    server.store.setUpgradeUrlAbsolute(true);
+    CRawConnection connection(server.port(), source.constData());
+    QVERIFY(connection.send("GET /api/rest/v2.0/latestAppVersion?appType=linux HTTP/1.1\r\nHost: front.test:8443\r\n"
+                            "X-Forwarded-Proto: " +
+                            proto + "\r\n\r\n"));
+    const QByteArray head = connection.head(kdtest::kStateWaitMs);
+    QVERIFY2(head.startsWith("HTTP/1.1 200 "), head.constData());
+    const QJsonObject offer =
+        QJsonDocument::fromJson(connection.read(fieldOf(head, "Content-Length").toInt(), kdtest::kStateWaitMs))
+            .object();
+    QCOMPARE(offer.value("downloadUrl").toString(), scheme + "://front.test:8443/download/parvela_9.0.0_amd64.deb");
+}
+
+void TestServerGuards::whiteboardIsWhereTheClientCame_data()
+{
+    QTest::addColumn<QByteArray>("hostField");
+    QTest::addColumn<QString>("edge");
+    QTest::newRow("a front's name") << QByteArray("Host: conf.example.org:8443\r\n") << "conf.example.org";
+    QTest::newRow("an address without a port") << QByteArray("Host: 192.0.2.7\r\n") << "192.0.2.7";
+    QTest::newRow("an IPv6 address") << QByteArray("Host: [2001:db8::7]:8443\r\n") << "[2001:db8::7]";
+    QTest::newRow("no host") << QByteArray() << "127.0.0.1";
+    QTest::newRow("a host that is no name") << QByteArray("Host: a/b?c\r\n") << "127.0.0.1";
+}
+
+// The client opens the whiteboard at the edge the token's answer names: the
+// host it reached this server at, which from another machine is the front's.
+void TestServerGuards::whiteboardIsWhereTheClientCame()
+{
+    QFETCH(QByteArray, hostField);
+    QFETCH(QString, edge);
+    CLimitedServer server{CServerLimits()};
+    QVERIFY(server.started);
+    CRawConnection connection(server.port());
+    QVERIFY(connection.send("GET /api/rest/v2.0/acsToken?confNumericId=70002&deviceId=1&token=" +
+                            server.store.issueToken(1).toLatin1() + " HTTP/1.1\r\n" + hostField + "\r\n"));
+    const QByteArray head = connection.head(kdtest::kStateWaitMs);
+    QVERIFY2(head.startsWith("HTTP/1.1 200 "), head.constData());
+    const QJsonObject reply =
+        QJsonDocument::fromJson(connection.read(fieldOf(head, "Content-Length").toInt(), kdtest::kStateWaitMs))
+            .object();
+    QVERIFY(!reply.value("acsJsonWebToken").toString().isEmpty());
+    QCOMPARE(reply.value("internalEdgeIp").toString(), edge);
+    QCOMPARE(reply.value("externalEdgeIp").toString(), edge);
 }
 
 // An answer's head and body went out apart, and on a connection kept
@@ -1226,43 +1223,6 @@ void TestServerGuards::idleConnectionsDoNotDelayOthers()
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
 }
 
-// One address holds a few connections, each for a bounded time while its
-// request's head comes, and another address is answered meanwhile.
-void TestServerGuards::connectionsAreBoundedPerAddress()
-{
-    CServerLimits limits;
-    limits.connectionsPerAddress = 3;
-    limits.headTime = std::chrono::milliseconds(1500);
-    CLimitedServer server(limits);
-    QVERIFY(server.started);
-    const quint16 port = server.port();
-    CSlowHeads slow(port, 3);
-    QVERIFY(slow.wereAnswered());
-
-    CRawConnection beyond(port);
-    QVERIFY(beyond.send(kFeaturesRequest));
-    QCOMPARE(beyond.status(5000), -1);
-
-    CRawConnection other(port, "127.0.0.2");
-    QVERIFY(other.isConnected());
-    QElapsedTimer clock;
-    clock.start();
-    QVERIFY(other.send(kFeaturesRequest));
-    QCOMPARE(other.status(5000), 200);
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-
-    // The slow heads are cut off, and their address is served again.
-    for (int i = 0; i < 3; ++i) {
-        QCOMPARE(slow.at(i).status(15000), -1);
-    }
-    // A connection counts until its worker has let go of it, a moment after its client saw it end.
-    const auto servedAgain = [port] {
-        CRawConnection again(port);
-        return again.send(kFeaturesRequest) && again.status(5000) == 200;
-    };
-    QVERIFY(QTest::qWaitFor(servedAgain, kdtest::kStateWaitMs));
-}
-
 void TestServerGuards::slowTransfersLetGoOfWorkers_data()
 {
     QTest::addColumn<QByteArray>("request");
@@ -1283,7 +1243,6 @@ void TestServerGuards::slowTransfersLetGoOfWorkers()
     QFETCH(bool, readSlowly);
     CServerLimits limits;
     limits.maxWorkers = 4;
-    limits.connectionsPerAddress = 2;
     limits.transferSlack = std::chrono::milliseconds(200);
     limits.minTransferRate = 64 * 1024;
     CLimitedServer server(limits);
@@ -1308,7 +1267,7 @@ void TestServerGuards::loadIsShedWhenTheQueueIsFull()
     CServerLimits limits;
     limits.maxWorkers = 2;
     limits.maxWaiting = 1;
-    limits.headTime = std::chrono::milliseconds(1500);
+    limits.transferSlack = std::chrono::milliseconds(1500);
     CLimitedServer server(limits);
     QVERIFY(server.started);
     const quint16 port = server.port();
@@ -1322,71 +1281,6 @@ void TestServerGuards::loadIsShedWhenTheQueueIsFull()
     QCOMPARE(shed.status(5000), -1);
     // The waiting one gets a worker once a slow head has run out of time.
     QCOMPARE(waiting.status(15000), 200);
-}
-
-void TestServerGuards::workersAreSharedBetweenAddresses_data()
-{
-    QTest::addColumn<QByteArray>("request");
-    QTest::addColumn<int>("polls");
-    QTest::newRow("idle connections") << QByteArray() << 0;
-    QTest::newRow("bodies sent a byte at a time")
-        << QByteArray("POST /api/engine/v1/ping HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n") << 0;
-    // The polls came first: they wait longest, but on purpose, and stay.
-    QTest::newRow("idle connections beside waiting polls") << QByteArray() << 2;
-}
-
-// A few addresses, each within its own limit, open more connections than
-// there are workers, and wait on them: the last ones queue for a worker. A
-// newcomer from yet another address is served at once, neither after the
-// others' time-outs nor behind the queue.
-void TestServerGuards::workersAreSharedBetweenAddresses()
-{
-    QFETCH(QByteArray, request);
-    QFETCH(int, polls);
-    CServerLimits limits;
-    limits.maxWorkers = 8;
-    limits.connectionsPerAddress = 4;
-    CLimitedServer server(limits);
-    QVERIFY(server.started);
-    const QString jwt = server.store.acsToken(server.store.issueToken(1), "70002", "1")
-                            .value.toObject()
-                            .value("acsJsonWebToken")
-                            .toString();
-    QVERIFY(!jwt.isEmpty());
-    std::vector<std::unique_ptr<CRawConnection>> waitingPolls;
-    for (int i = 0; i < polls; ++i) {
-        waitingPolls.push_back(std::make_unique<CRawConnection>(server.port(), "127.0.0.2"));
-        QVERIFY(waitingPolls.back()->send(boardPoll(server, jwt)));
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(server.server.whiteboards().waiting(), polls, kdtest::kStateWaitMs);
-    // Each address at its limit, the polls' own included.
-    std::vector<const char *> sources(size_t(4 - polls), "127.0.0.2");
-    for (const char *source : {"127.0.0.3", "127.0.0.4"}) {
-        sources.insert(sources.end(), 4, source);
-    }
-    std::vector<std::unique_ptr<CRawConnection>> idle;
-    std::unique_ptr<CTrickles> trickles;
-    if (request.isEmpty()) {
-        for (const char *source : sources) {
-            idle.push_back(std::make_unique<CRawConnection>(server.port(), source));
-            QVERIFY(idle.back()->isConnected());
-        }
-    } else {
-        trickles = std::make_unique<CTrickles>(server.port(), sources, request, CTrickles::Way::SendBody);
-        QVERIFY(trickles->wereSent());
-    }
-
-    CRawConnection other(server.port(), "127.0.0.5");
-    QVERIFY(other.isConnected());
-    QElapsedTimer clock;
-    clock.start();
-    QVERIFY(other.send(kFeaturesRequest));
-    QCOMPARE(other.status(kdtest::kStateWaitMs), 200);
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(server.server.whiteboards().waiting(), polls);
-    for (const auto &poll : waitingPolls) {
-        QVERIFY(!poll->ends(100));
-    }
 }
 
 void TestServerGuards::waitingPollsLeaveWorkersForOthers_data()
@@ -1410,7 +1304,6 @@ void TestServerGuards::waitingPollsLeaveWorkersForOthers()
     QFETCH(int, surplusStatus);
     CServerLimits limits;
     limits.maxWorkers = 16;
-    limits.connectionsPerAddress = 64;
     CLimitedServer server(limits);
     QVERIFY(server.started);
     const int firstGenerated = 6; // after the seed's last user

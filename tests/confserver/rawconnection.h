@@ -1,0 +1,165 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+
+#include <algorithm>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// A connection of the test's own to a server on 127.0.0.1, from an
+// address of the loopback range, sending and reading bytes as they are.
+class CRawConnection
+{
+public:
+    // receiveBuffer: what the kernel holds of the server's bytes unread; 0: its own default.
+    explicit CRawConnection(quint16 port, const char *source = "127.0.0.1", int receiveBuffer = 0)
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0) {
+            ::setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
+        }
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source, &from.sin_addr);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_bConnected = ::bind(m_socket, reinterpret_cast<sockaddr *>(&from), sizeof(from)) == 0 &&
+                       ::connect(m_socket, reinterpret_cast<sockaddr *>(&to), sizeof(to)) == 0;
+        // A send that the server does not take within the time fails.
+        const timeval sendTime{2, 0};
+        ::setsockopt(m_socket, SOL_SOCKET, SO_SNDTIMEO, &sendTime, sizeof(sendTime));
+    }
+    ~CRawConnection() { ::close(m_socket); }
+    CRawConnection(const CRawConnection &) = delete;
+    CRawConnection &operator=(const CRawConnection &) = delete;
+
+    bool isConnected() const { return m_bConnected; }
+    bool send(const QByteArray &bytes)
+    {
+        return ::send(m_socket, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    }
+    // The head of the answer that arrives within the time, its blank line
+    // included; what came of the body stays for read(). Empty when none came whole.
+    QByteArray head(int timeoutMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_unread.contains("\r\n\r\n") && readSome(int(timeoutMs - clock.elapsed())) > 0) {
+        }
+        const int end = m_unread.indexOf("\r\n\r\n");
+        if (end < 0) {
+            return QByteArray();
+        }
+        const QByteArray head = m_unread.left(end + 4);
+        m_unread.remove(0, end + 4);
+        return head;
+    }
+    // Up to `bytes` of what came after the head or arrives within the time;
+    // fewer when the server closes the connection or the time runs out.
+    QByteArray read(int bytes, int timeoutMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (m_unread.size() < bytes && readSome(int(timeoutMs - clock.elapsed())) > 0) {
+        }
+        const QByteArray taken = m_unread.left(bytes);
+        m_unread.remove(0, taken.size());
+        return taken;
+    }
+    // Keeps what comes within the time; true once the server has closed the connection.
+    bool ends(int timeoutMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (readSome(int(timeoutMs - clock.elapsed())) > 0) {
+        }
+        return m_bEnded;
+    }
+    // The server closed the connection, as far as it was read.
+    bool hasEnded() const { return m_bEnded; }
+    // Reads at most `most` bytes of what has come, without waiting, for
+    // read() and head() or, unkept, to be forgotten: a client that reads at
+    // a pace of its own. False once the server has closed the connection.
+    bool take(int most, bool keep = true)
+    {
+        const int before = m_unread.size();
+        readSome(0, most);
+        if (!keep) {
+            m_unread.truncate(before);
+        }
+        return !m_bEnded;
+    }
+    // How many bytes of the server's have been read so far.
+    qint64 received() const { return m_received; }
+    // The status of the answer that arrives within the time; -1 when the
+    // server closes the connection without one, 0 when nothing came.
+    int status(int timeoutMs)
+    {
+        QByteArray answer;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            pollfd readable{m_socket, POLLIN, 0};
+            if (::poll(&readable, 1, 50) <= 0) {
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t read = ::recv(m_socket, buffer, sizeof(buffer), 0);
+            if (read <= 0) {
+                return -1;
+            }
+            answer.append(buffer, int(read));
+            if (answer.contains("\r\n")) {
+                const QList<QByteArray> words = answer.left(answer.indexOf("\r\n")).split(' ');
+                return words.size() >= 2 ? words.at(1).toInt() : -1;
+            }
+        }
+        return 0;
+    }
+
+private:
+    // Bytes read into m_unread within the time, at most `most`; 0 when none
+    // came, -1 when the connection ended.
+    int readSome(int timeoutMs, int most = 4096)
+    {
+        pollfd readable{m_socket, POLLIN, 0};
+        if (m_bEnded || ::poll(&readable, 1, std::max(timeoutMs, 0)) <= 0) {
+            return m_bEnded ? -1 : 0;
+        }
+        char buffer[4096];
+        const ssize_t read = ::recv(m_socket, buffer, size_t(std::min<int>(most, sizeof(buffer))), 0);
+        if (read <= 0) {
+            m_bEnded = true;
+            return -1;
+        }
+        m_unread.append(buffer, int(read));
+        m_received += read;
+        return int(read);
+    }
+
+    int m_socket = -1;
+    bool m_bConnected = false;
+    bool m_bEnded = false;
+    qint64 m_received = 0;
+    QByteArray m_unread;
+};
+
+// The value of a field of an answer's head; empty without it.
+inline QByteArray fieldOf(const QByteArray &head, const QByteArray &name)
+{
+    for (const QByteArray &line : head.split('\n')) {
+        const int colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == name.toLower()) {
+            return line.mid(colon + 1).trimmed();
+        }
+    }
+    return QByteArray();
+}

@@ -1,0 +1,406 @@
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSslConfiguration>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include "cconfserver.h"
+#include "rawconnection.h"
+#include "statewait.h"
+
+namespace {
+
+const char kSignIn[] = R"({"account": "demo", "password": "Demo2026!"})";
+
+// The server program behind nginx, started as tools/run.sh starts them:
+// confserver on a loopback port of its own, trusting the front's word, and
+// nginx with the repository's configuration in a folder of the test's.
+class CFrontedServer
+{
+public:
+    // tls: the front serves HTTPS with the test authority's certificate.
+    CFrontedServer(const QStringList &serverArguments, bool tls)
+    {
+        m_server.start(QCoreApplication::applicationDirPath() + "/confserver",
+                       QStringList{"--seed", QStringLiteral(CONFSERVER_SOURCE_DIR "/seed/demo.json"), "--port", "0",
+                                   "--front", "127.0.0.1"} +
+                           serverArguments);
+        if (!m_server.waitForReadyRead(kdtest::kStateWaitMs)) {
+            return;
+        }
+        const QString upstream = QRegularExpression(QStringLiteral("listening on http://(127.0.0.1:\\d+)"))
+                                     .match(QString::fromUtf8(m_server.readLine()))
+                                     .captured(1);
+        if (upstream.isEmpty()) {
+            return;
+        }
+        // A port that was free a moment ago may have been taken since: another one then.
+        for (int attempt = 0; attempt < 5 && m_port == 0; ++attempt) {
+            startFront(upstream, tls);
+        }
+        m_bTls = tls;
+    }
+    ~CFrontedServer()
+    {
+        for (QProcess *process : {&m_front, &m_server}) {
+            process->terminate();
+            if (!process->waitForFinished(10000)) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
+    }
+
+    bool isRunning() const { return m_port != 0; }
+    quint16 port() const { return m_port; }
+    QString baseUrl() const { return QStringLiteral("%1://127.0.0.1:%2").arg(m_bTls ? "https" : "http").arg(m_port); }
+
+private:
+    void startFront(const QString &upstream, bool tls)
+    {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost)) {
+            return;
+        }
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QStringList arguments{QStringLiteral(CONFSERVER_SOURCE_DIR "/../tools/front.sh"), m_folder.path(),
+                              QStringLiteral("127.0.0.1:%1").arg(port), upstream};
+        if (tls) {
+            arguments << QString::fromStdString(confserver::CConfServer::defaultCertPath())
+                      << QString::fromStdString(confserver::CConfServer::defaultKeyPath());
+        }
+        m_front.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_front.start(QStringLiteral("bash"), arguments);
+        if (!m_front.waitForStarted(kdtest::kStateWaitMs)) {
+            return;
+        }
+        // nginx writes its pid file once it listens.
+        const auto listening = [this] {
+            return m_front.state() != QProcess::Running || QFileInfo(m_folder.filePath("nginx.pid")).size() > 0;
+        };
+        if (kdtest::waitForState(listening, kdtest::kStateWaitMs) && m_front.state() == QProcess::Running) {
+            m_port = port;
+            return;
+        }
+        m_front.terminate();
+        m_front.waitForFinished(kdtest::kStateWaitMs);
+    }
+
+    QTemporaryDir m_folder;
+    QProcess m_server;
+    QProcess m_front;
+    quint16 m_port = 0;
+    bool m_bTls = false;
+};
+
+// The status of the whole answer that arrives within the time, and its body
+// by its length; 0 when none came whole.
+int answerOf(CRawConnection &connection, int timeoutMs, QByteArray *body = nullptr)
+{
+    const QByteArray head = connection.head(timeoutMs);
+    const int length = fieldOf(head, "Content-Length").toInt();
+    const QByteArray content = connection.read(length, timeoutMs);
+    if (head.isEmpty() || content.size() != length) {
+        return 0;
+    }
+    if (body) {
+        *body = content;
+    }
+    return head.split(' ').value(1).toInt();
+}
+
+// The n-th address of the loopback range from 127.0.first.1 on.
+QByteArray loopbackAddress(int first, int n)
+{
+    return QStringLiteral("127.0.%1.%2").arg(first + n / 250).arg(1 + n % 250).toLatin1();
+}
+
+QByteArray request(const QByteArray &verb, const QByteArray &target, const QByteArray &body = QByteArray())
+{
+    return verb + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// Connections that send the head of a 1-MB body and then its bytes at
+// some 1.3 KB/s, or ask for an answer and read it as slowly through a small
+// window, each from an address of its own, until the test is done: each
+// holds a worker of a server that waits on its clients with threads.
+class CAttack
+{
+public:
+    enum class Way { SendBody, ReadAnswer };
+
+    void add(quint16 port, const QByteArray &source, Way way)
+    {
+        static const QByteArray body =
+            "POST /api/engine/v1/ping HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000000\r\n\r\n";
+        static const QByteArray read = "GET /api/engine/v1/ping?size=262144 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        m_connections.push_back(
+            {std::make_unique<CRawConnection>(port, source.constData(), way == Way::ReadAnswer ? 4096 : 0), way});
+        m_bSent = m_connections.back().raw->send(way == Way::SendBody ? body : read) && m_bSent;
+    }
+    void start()
+    {
+        m_thread = std::thread([this] {
+            const QByteArray piece(130, 'x');
+            while (!m_bDone) {
+                int answered[2] = {0, 0};
+                for (CConnection &connection : m_connections) {
+                    if (connection.way == Way::SendBody) {
+                        connection.raw->send(piece);
+                    }
+                    connection.raw->take(130, false);
+                    answered[int(connection.way)] += connection.raw->received() > 0 ? 1 : 0;
+                }
+                m_refused = answered[int(Way::SendBody)];
+                m_answered = answered[int(Way::ReadAnswer)];
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+    }
+    ~CAttack()
+    {
+        m_bDone = true;
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+    bool wereSent() const { return m_bSent; }
+    // Slow readers whose answer has begun to come.
+    int answered() const { return m_answered; }
+    // Bodies refused (answered) before they were whole.
+    int refused() const { return m_refused; }
+
+private:
+    struct CConnection
+    {
+        std::unique_ptr<CRawConnection> raw;
+        Way way;
+    };
+    std::vector<CConnection> m_connections;
+    bool m_bSent = true;
+    std::atomic<bool> m_bDone{false};
+    std::atomic<int> m_answered{0};
+    std::atomic<int> m_refused{0};
+    std::thread m_thread;
+};
+
+// A sign-in and the user's meetings, as the client asks for them first,
+// from the address; the milliseconds they took, or -1 when either failed.
+qint64 signInAndList(quint16 port, const QByteArray &source)
+{
+    QElapsedTimer clock;
+    clock.start();
+    CRawConnection connection(port, source.constData());
+    QByteArray body;
+    if (!connection.send(request("POST", "/api/engine/v1/login", kSignIn)) ||
+        answerOf(connection, kdtest::kStateWaitMs, &body) != 200) {
+        return -1;
+    }
+    const QByteArray token = QJsonDocument::fromJson(body).object().value("token").toString().toLatin1();
+    if (token.isEmpty() || !connection.send(request("GET", "/api/rest/v2.0/meetings?joinMode=TORVE&token=" + token)) ||
+        answerOf(connection, kdtest::kStateWaitMs, &body) != 200 || !body.startsWith('[')) {
+        return -1;
+    }
+    return clock.elapsed();
+}
+
+// Enough files for the attack's connections.
+bool raiseFileLimit(rlim_t files)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return false;
+    }
+    limit.rlim_cur = std::max(limit.rlim_cur, std::min(files, limit.rlim_max));
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur >= files;
+}
+
+} // namespace
+
+// The local server's network edge: nginx in front of confserver, real
+// processes both, with clients from many loopback addresses.
+class TestFront : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void slowClientsDoNotDelayOthers();
+    void connectionsAreBoundedPerAddress();
+    void upgradeComesThroughTheFront_data();
+    void upgradeComesThroughTheFront();
+};
+
+void TestFront::initTestCase()
+{
+    QVERIFY2(raiseFileLimit(2048), "the test needs 2048 open files");
+}
+
+// Slow clients from 600 addresses, half of them trickling a body and half
+// reading an answer slowly, besides a few on addresses that clients share:
+// each held a confserver worker until all 512 were taken, and a sign-in
+// from anywhere got no answer. In front, nginx holds them, and a reader at
+// 10 KB/s gets its whole mebibyte.
+void TestFront::slowClientsDoNotDelayOthers()
+{
+    CFrontedServer server({}, false);
+    QVERIFY(server.isRunning());
+    const quint16 port = server.port();
+    CAttack attack;
+    for (int i = 0; i < 300; ++i) {
+        attack.add(port, loopbackAddress(1, i), CAttack::Way::SendBody);
+        attack.add(port, loopbackAddress(3, i), CAttack::Way::ReadAnswer);
+    }
+    // Clients on these addresses share them with a few attackers, and with many.
+    for (int i = 0; i < 3; ++i) {
+        attack.add(port, "127.0.0.2", CAttack::Way::SendBody);
+    }
+    for (int i = 0; i < 128; ++i) {
+        attack.add(port, "127.0.0.3", CAttack::Way::SendBody);
+    }
+    QVERIFY(attack.wereSent());
+    attack.start();
+    QTRY_COMPARE_WITH_TIMEOUT(attack.answered(), 300, kdtest::kStateWaitMs);
+
+    // 10 KB a second, through a small window, so the kernel's buffers do not read ahead for it.
+    std::atomic<qint64> readerMs{-1};
+    std::atomic<qint64> readerBytes{0};
+    std::thread reader([port, &readerMs, &readerBytes] {
+        CRawConnection slow(port, "127.0.0.4", 4096);
+        QElapsedTimer clock;
+        clock.start();
+        if (!slow.send(request("GET", "/api/engine/v1/ping?size=1048576"))) {
+            return;
+        }
+        constexpr qint64 kWhole = 1048576;
+        while (clock.elapsed() < 200000) {
+            const qint64 allowed = clock.elapsed() * 10 - slow.received();
+            if (allowed > 0 && !slow.take(int(std::min<qint64>(allowed, 4096)))) {
+                break;
+            }
+            readerBytes = slow.received();
+            if (slow.received() > kWhole) {
+                QByteArray body;
+                if (answerOf(slow, 0, &body) == 200 && body == QByteArray(kWhole, 'p')) {
+                    readerMs = clock.elapsed();
+                    return;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+
+    QStringList figures;
+    qint64 slowest = 0;
+    const QByteArray sources[] = {"127.0.0.5", "127.0.0.2", "127.0.0.3"};
+    for (int round = 0; round < 10; ++round) {
+        for (const QByteArray &source : sources) {
+            const qint64 ms = signInAndList(port, source);
+            figures << QStringLiteral("%1: %2 ms").arg(QString::fromLatin1(source)).arg(ms);
+            slowest = ms < 0 ? ms : std::max(slowest, ms);
+            if (ms < 0) {
+                break;
+            }
+        }
+        QTest::qWait(200);
+    }
+    qInfo("sign-in and meetings under the attack: %s", qPrintable(figures.join(QStringLiteral(", "))));
+    reader.join();
+    qInfo("a 10 KB/s reader: %lld bytes, whole after %lld ms", static_cast<long long>(readerBytes),
+          static_cast<long long>(readerMs));
+    QVERIFY2(slowest >= 0, qPrintable(figures.join(QStringLiteral(", "))));
+    QVERIFY2(slowest < 1000, qPrintable(figures.join(QStringLiteral(", "))));
+    QVERIFY2(readerMs > 0, qPrintable(QStringLiteral("%1 bytes").arg(readerBytes)));
+}
+
+// One address holds so many requests at once; more are refused at once,
+// in the API's form, and another address is served meanwhile.
+void TestFront::connectionsAreBoundedPerAddress()
+{
+    CFrontedServer server({}, false);
+    QVERIFY(server.isRunning());
+    const quint16 port = server.port();
+    CAttack attack;
+    for (int i = 0; i < 300; ++i) {
+        attack.add(port, "127.0.0.6", CAttack::Way::SendBody);
+    }
+    QVERIFY(attack.wereSent());
+    attack.start();
+    // Once the front has every head, it holds 256 and has refused the rest.
+    QTRY_COMPARE_WITH_TIMEOUT(attack.refused(), 300 - 256, kdtest::kStateWaitMs);
+    CRawConnection beyond(port, "127.0.0.6");
+    QVERIFY(beyond.send(request("GET", "/api/engine/v1/features")));
+    QByteArray body;
+    QCOMPARE(answerOf(beyond, kdtest::kStateWaitMs, &body), 429);
+    QCOMPARE(QJsonDocument::fromJson(body).object().value("errorCode").toInt(), 6609);
+    const qint64 ms = signInAndList(port, "127.0.0.7");
+    QVERIFY2(ms >= 0 && ms < 1000, qPrintable(QString::number(ms)));
+}
+
+void TestFront::upgradeComesThroughTheFront_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("http") << false;
+    QTest::newRow("https") << true;
+}
+
+// The front serves HTTPS while confserver behind it speaks HTTP: the
+// package's address names the front and its scheme, and the package comes
+// whole through it, as a client that takes packages over HTTPS only needs.
+void TestFront::upgradeComesThroughTheFront()
+{
+    QFETCH(bool, tls);
+    QTemporaryDir folder;
+    const QString packagePath = folder.filePath("parvela_9.0.0_amd64.deb");
+    QFile package(packagePath);
+    QVERIFY(package.open(QIODevice::WriteOnly));
+    const QByteArray bytes = QByteArray("!<arch>\n") + QByteArray(3 * 1024 * 1024, 'd');
+    package.write(bytes);
+    package.close();
+    CFrontedServer server({"--publish-version", "9.0.0", "--package", packagePath, "--absolute-download-url"}, tls);
+    QVERIFY(server.isRunning());
+
+    QNetworkAccessManager manager;
+    QSslConfiguration authority = QSslConfiguration::defaultConfiguration();
+    authority.setCaCertificates(
+        QSslCertificate::fromPath(QString::fromStdString(confserver::CConfServer::rootCaPath())));
+    const auto get = [&](const QString &address, QByteArray *body) {
+        QNetworkRequest asked{QUrl(address)};
+        asked.setSslConfiguration(authority);
+        std::unique_ptr<QNetworkReply> reply(manager.get(asked));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        if (!reply->isFinished() && !finished.wait(kdtest::kStateWaitMs)) {
+            return false;
+        }
+        *body = reply->readAll();
+        return reply->error() == QNetworkReply::NoError;
+    };
+    QByteArray offer;
+    QVERIFY(get(server.baseUrl() + "/api/rest/v2.0/latestAppVersion?appType=linux", &offer));
+    const QString address = QJsonDocument::fromJson(offer).object().value("downloadUrl").toString();
+    QCOMPARE(address, server.baseUrl() + "/download/parvela_9.0.0_amd64.deb");
+    QByteArray downloaded;
+    QVERIFY(get(address, &downloaded));
+    QCOMPARE(downloaded.size(), bytes.size());
+    QVERIFY(downloaded == bytes);
+}
+
+QTEST_GUILESS_MAIN(TestFront)
+#include "tst_front.moc"

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Starts nginx as the local conference server's front, in the foreground, as
+# the user who runs this, with the repository's configuration
+# (confserver/front/nginx.conf) filled in for this run:
+#
+#   tools/front.sh DIR LISTEN UPSTREAM [CERT KEY]
+#
+# DIR: the run's own folder (configuration, pid file, logs, temporary files;
+# made when missing); LISTEN: the address and port nginx listens on
+# (127.0.0.1:8080, 0.0.0.0:8443, [::1]:8080); UPSTREAM: confserver's
+# loopback address and port; CERT and KEY: with them nginx serves HTTPS with
+# that certificate and key (PEM). It ends, its workers with it, on SIGTERM.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ $# -ne 3 ] && [ $# -ne 5 ]; then
+    echo "usage: $0 DIR LISTEN UPSTREAM [CERT KEY]" >&2
+    exit 2
+fi
+dir=$1 listen=$2 upstream=$3 cert=${4:-} key=${5:-}
+ssl=
+if [ -n "$cert" ]; then
+    ssl=ssl
+else
+    # nginx loads a certificate it is given even where no address serves
+    # TLS: the test authority's is always there after a build.
+    cert=${KD_BUILD_DIR:-$root/build}/confserver/tls/server.pem
+    key=${cert%.pem}.key
+fi
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+cert=$(realpath "$cert")
+key=$(realpath "$key")
+user_line="s|@USER@|$(id -un) $(id -gn)|"
+# nginx switches its workers to another user only when it starts as root.
+[ "$(id -u)" -eq 0 ] || user_line='/^user @USER@;$/d'
+sed -e "$user_line" -e "s|@DIR@|$dir|g" -e "s|@LISTEN@|$listen|g" -e "s|@SSL@|$ssl|g" \
+    -e "s|@UPSTREAM@|$upstream|g" -e "s|@CERT@|$cert|g" -e "s|@KEY@|$key|g" \
+    "$root/confserver/front/nginx.conf" >"$dir/nginx.conf"
+exec nginx -p "$dir" -c "$dir/nginx.conf" -e "$dir/error.log"
