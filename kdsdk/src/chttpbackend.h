@@ -98,6 +98,8 @@ private:
     CReply exchange(const CEndpoint &endpoint, bool expectJson,
                     const std::function<httplib::Result(httplib::ClientImpl &)> &send,
                     std::chrono::milliseconds timeout = {}) const;
+    // Whether the server of a plain endpoint speaks TLS on that port.
+    bool answersOverTls(const CEndpoint &plain, std::chrono::milliseconds timeout) const;
     CReply get(const CEndpoint &endpoint, const std::string &path, bool expectJson = true) const;
     CReply post(const CEndpoint &endpoint, const std::string &path, const std::string &body,
                 const std::string &contentType, const SentCallback &sent = SentCallback()) const;

@@ -1089,6 +1089,10 @@
         <source>The server&apos;s answer could not be read, please try again later(%1).</source>
         <translation>The server&apos;s answer could not be read, please try again later(%1).</translation>
     </message>
+    <message>
+        <source>The server answered in HTTPS, please check the HTTPS setting and the port(%1).</source>
+        <translation>The server answered in HTTPS, please check the HTTPS setting and the port(%1).</translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::AlertDlg</name>
@@ -1880,6 +1884,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
     <message>
         <source>Prompt</source>
         <translation type="unfinished">Prompt</translation>
+    </message>
+    <message>
+        <source>The server answered in HTTPS, please check the HTTPS setting and the port(%1).</source>
+        <translation>The server answered in HTTPS, please check the HTTPS setting and the port(%1).</translation>
     </message>
 </context>
 <context>

@@ -1089,6 +1089,10 @@
         <source>The server&apos;s answer could not be read, please try again later(%1).</source>
         <translation>无法读取服务器的响应，请稍后重试(%1)。</translation>
     </message>
+    <message>
+        <source>The server answered in HTTPS, please check the HTTPS setting and the port(%1).</source>
+        <translation>服务器以 HTTPS 响应，请检查 HTTPS 设置和端口(%1)。</translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::AlertDlg</name>
@@ -1890,6 +1894,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
     <message>
         <source>Prompt</source>
         <translation>提示</translation>
+    </message>
+    <message>
+        <source>The server answered in HTTPS, please check the HTTPS setting and the port(%1).</source>
+        <translation>服务器以 HTTPS 响应，请检查 HTTPS 设置和端口(%1)。</translation>
     </message>
 </context>
 <context>

@@ -175,6 +175,7 @@ private:
     QMap<int, QString> m_errorTexts;
     QString m_strCertificateErrorText;
     QString m_strNoSecureAnswerText;
+    QString m_strSecureAnswerOnlyText;
     QString m_strNoAnswerText;
     QString m_strUnreadableAnswerText;
 };
