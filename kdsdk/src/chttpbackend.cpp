@@ -762,13 +762,12 @@ COutcome CHttpBackend::uploadFile(const CEndpoint &endpoint, const std::string &
     return post(endpoint, target, bytes, "application/octet-stream", sent).outcome;
 }
 
-void CHttpBackend::uploadFeedback(const std::vector<std::string> &files, const std::string &contact,
-                                  const std::string &description, const std::string &address,
-                                  const std::function<void(int)> &progress)
+COutcome CHttpBackend::uploadFeedback(const std::vector<std::string> &files, const std::string &contact,
+                                      const std::string &description, const std::string &address,
+                                      const std::function<void(int)> &progress)
 {
     if (files.empty()) {
-        progress(-KD_ERR_INVALID_ARGUMENT);
-        return;
+        return KD_ERR_INVALID_ARGUMENT;
     }
     CEndpoint endpoint;
     const bool known = sessionEndpoint(&endpoint);
@@ -789,15 +788,13 @@ void CHttpBackend::uploadFeedback(const std::vector<std::string> &files, const s
     const std::string token = tokenFor(endpoint);
     if (address.empty() && (!known || token.empty())) {
         // The signed-in server takes feedback from its users only.
-        progress(-KD_ERR_NOT_SIGNED_IN);
-        return;
+        return KD_ERR_NOT_SIGNED_IN;
     }
     qint64 total = 0;
     for (const std::string &path : files) {
         const QFile file(QString::fromLocal8Bit(path.c_str()));
         if (!file.exists()) {
-            progress(-KD_ERR_FILE);
-            return;
+            return KD_ERR_FILE;
         }
         total += file.size();
     }
@@ -813,14 +810,14 @@ void CHttpBackend::uploadFeedback(const std::vector<std::string> &files, const s
                 progress(percent);
             }
         };
-        const int rc = uploadFile(endpoint, path, token, contact, description, sent).result();
-        if (rc != KD_OK) {
-            progress(-rc);
-            return;
+        const COutcome outcome = uploadFile(endpoint, path, token, contact, description, sent);
+        if (!outcome.ok()) {
+            return outcome;
         }
         done += QFile(QString::fromLocal8Bit(path.c_str())).size();
     }
     progress(100);
+    return KD_OK;
 }
 
 } // namespace sdk

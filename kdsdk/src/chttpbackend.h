@@ -58,9 +58,9 @@ public:
                          const std::string &password, const std::string &displayName,
                          const std::string &protocol) override;
     void unregisterSip(const std::string &host, unsigned port, const std::string &username) override;
-    void uploadFeedback(const std::vector<std::string> &files, const std::string &contact,
-                        const std::string &description, const std::string &address,
-                        const std::function<void(int)> &progress) override;
+    COutcome uploadFeedback(const std::vector<std::string> &files, const std::string &contact,
+                            const std::string &description, const std::string &address,
+                            const std::function<void(int)> &progress) override;
 
 private:
     struct CEndpoint

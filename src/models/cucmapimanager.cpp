@@ -33,6 +33,15 @@ constexpr int kInvalidParameterCode = 1020;
 constexpr int kOutOfRangeCode = 1021;
 // A list this long leaves megabytes of parsed text behind: given back at once.
 constexpr int kLargeListItems = 1000;
+// The engine's error types and codes (kdsdk's KD_ERROR_TYPE_* and codes).
+constexpr int kEngineErrorType = 0;
+constexpr int kServerErrorType = 4;
+constexpr int kOtherErrorType = 5;
+constexpr int kEngineUnreachable = 8;
+constexpr int kEngineNameNotResolved = 16;
+constexpr int kOtherUntrustedCertificate = 901;
+constexpr int kOtherNoSecureAnswer = 902;
+constexpr int kOtherSecureAnswerOnly = 903;
 
 // Whether a TLS server listens where a plain HTTP request got the
 // connection closed without an answer: a handshake that gets as far as a
@@ -499,13 +508,44 @@ void CUCMApiManager::reportError(const QJsonObject &error, ErrorReport report)
     const int code = error.value(QStringLiteral("errorCode")).toInt(0);
     const QString info = error.value(QStringLiteral("errorInfo")).toString();
     KD_WARN << "errorCode:" << code << ", errorInfo:" << info;
+    (this->*report)(code, refusalText(code, info));
+}
+
+QString CUCMApiManager::refusalText(int code, const QString &info) const
+{
     QString text = m_errorTexts.value(code, info + QStringLiteral("(%1)"));
     // Our text for these says that a value was refused; the server's may
     // say which.
     if ((code == kInvalidParameterCode || code == kOutOfRangeCode) && !info.trimmed().isEmpty()) {
         text += QLatin1Char('\n') + info.trimmed();
     }
-    (this->*report)(code, text);
+    return text;
+}
+
+QString CUCMApiManager::failureText(const kd::engine::KDError &error) const
+{
+    const QString words = QString::fromStdString(error.msg);
+    if (error.type == kServerErrorType) {
+        const QString text = refusalText(error.code, words);
+        return text.contains(QLatin1String("%1")) ? text.arg(error.code) : text;
+    }
+    if (error.type == kEngineErrorType && (error.code == kEngineUnreachable || error.code == kEngineNameNotResolved)) {
+        return noAnswerText();
+    }
+    if (error.type != kOtherErrorType) {
+        return QString();
+    }
+    switch (error.code) {
+    case kOtherNoSecureAnswer:
+        return m_strNoSecureAnswerText.arg(kNoAnswerErrorCode);
+    case kOtherSecureAnswerOnly:
+        return m_strSecureAnswerOnlyText.arg(kNoAnswerErrorCode);
+    case kOtherUntrustedCertificate:
+        // The engine's words say what is wrong with the certificate.
+        return words.isEmpty() ? m_strCertificateErrorText.arg(kCertificateErrorCode) : words;
+    default:
+        return QString();
+    }
 }
 
 void CUCMApiManager::reportParticipantsError(int code, const QString &text)

@@ -42,6 +42,7 @@ const char ACTION_GET_FEATURE[] = "getFeature";
 const char ACTION_LOGIN[] = "avlogin";
 const char ACTION_CALL_END[] = "onCallEnd";
 const char ACTION_UPLOAD_USER_IMAGE[] = "uploadUserImage";
+const char ACTION_UPLOAD_FEEDBACK[] = "uploadFeedbackFiles";
 
 enum ErrorType {
     ENGINE_ERROR = 0,
@@ -594,7 +595,8 @@ CMainDlgManager::ErrorPrompt CMainDlgManager::errorPrompt(const KDError &err, en
         KD_LOG << "Do not show the error message for the login status is" << loginStatus;
         return prompt;
     }
-    if (action == ACTION_UPLOAD_USER_IMAGE) {
+    // Their own dialogs say why they failed.
+    if (action == ACTION_UPLOAD_USER_IMAGE || action == ACTION_UPLOAD_FEEDBACK) {
         return prompt;
     }
     if (loginStatus == enums::LoggedIn) {
