@@ -2190,6 +2190,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
         <source>Failed to check for updates, the update server says: %1</source>
         <translation>Failed to check for updates, the update server says: %1</translation>
     </message>
+    <message>
+        <source>Failed to check for updates, the update server&apos;s answer could not be read.</source>
+        <translation>Failed to check for updates, the update server&apos;s answer could not be read.</translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::CUpdateMessageWidget</name>

@@ -2205,6 +2205,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
         <source>Failed to check for updates, the update server says: %1</source>
         <translation>检查更新失败，更新服务器提示：%1</translation>
     </message>
+    <message>
+        <source>Failed to check for updates, the update server&apos;s answer could not be read.</source>
+        <translation>检查更新失败，无法读取更新服务器的应答。</translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::CUpdateMessageWidget</name>

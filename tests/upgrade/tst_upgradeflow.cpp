@@ -394,7 +394,11 @@ void TestUpgradeFlow::replies_data()
                                    << "Injected error";
     QTest::newRow("an error status without words")
         << "/appinfo/stable/org.parvela/desktop"
-        << "appinfo:status:503" << false << "" << 0 << generous << generous << true << QString();
+        << "appinfo:status:403" << false << "" << 0 << generous << generous << true << QString();
+    // A gateway's status speaks for a server that did not answer: no refusal.
+    QTest::newRow("a gateway's status") << "/appinfo/stable/org.parvela/desktop"
+                                        << "appinfo:status:503" << false << "" << 0 << generous << generous << false
+                                        << QString();
     QTest::newRow("an error code with a version, status 200")
         << "/error200"
         << "" << false << "" << 0 << generous << generous << true << "Not for you";

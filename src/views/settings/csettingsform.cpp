@@ -550,6 +550,9 @@ void CSettingsForm::slt_updateMessage(CDownloadThread::CheckOutcome outcome, con
         AlertDlg::information(this, tr("Prompt"), tr("Not found new version."));
     } else if (outcome == CDownloadThread::CheckOutcome::NotAnswered) {
         AlertDlg::information(this, tr("Prompt"), tr("Failed to check for updates, please check your network."));
+    } else if (outcome == CDownloadThread::CheckOutcome::Unreadable) {
+        AlertDlg::information(this, tr("Prompt"),
+                              tr("Failed to check for updates, the update server's answer could not be read."));
     } else if (outcome == CDownloadThread::CheckOutcome::Refused) {
         // The server's words are shown as they are: the message box takes plain text only.
         AlertDlg::information(this, tr("Prompt"),

@@ -466,9 +466,25 @@ void CDownloadThread::checkForUpdate()
         return;
     }
     if (!ok) {
+        // An answer that is no version reply is not the network's fault.
+        if (query->isUnreadable()) {
+            m_checkOutcome = CheckOutcome::Unreadable;
+        }
         return;
     }
     const QString version = m_useNDMinfoFlag ? query->getNdmVersion() : query->getVersion();
+    if (!query->hasVersion(m_useNDMinfoFlag)) {
+        KD_WARN << "not a version reply";
+        m_checkOutcome = CheckOutcome::Unreadable;
+        return;
+    }
+    // A version reply without a version: the server has published none, so
+    // none is newer than this one.
+    if (version.isEmpty()) {
+        KD_LOG << "no version published";
+        m_checkOutcome = CheckOutcome::NoNewerVersion;
+        return;
+    }
     // Only an answer that carries a version tells whether this one is the latest.
     if (!isVersionText(version)) {
         KD_WARN << "no version in the answer:" << CLogFormat::oneLine(version);

@@ -43,6 +43,7 @@ public:
         NoNewerVersion,
         NotAnswered,
         Refused,
+        Unreadable, // answered, but not with a version reply (no JSON, no version key)
     };
     Q_ENUM(CheckOutcome)
 
