@@ -1210,6 +1210,26 @@
         <source>The package is not on the update server.</source>
         <translation>The package is not on the update server.</translation>
     </message>
+    <message>
+        <source>The server did not answer, please try again later.</source>
+        <translation>The server did not answer, please try again later.</translation>
+    </message>
+    <message>
+        <source>The update server&apos;s answer could not be read.</source>
+        <translation>The update server&apos;s answer could not be read.</translation>
+    </message>
+    <message>
+        <source>The update server gave no version.</source>
+        <translation>The update server gave no version.</translation>
+    </message>
+    <message>
+        <source>The update server says: %1</source>
+        <translation>The update server says: %1</translation>
+    </message>
+    <message>
+        <source>Not found new version.</source>
+        <translation>Not found new version.</translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::CHomeDlg</name>

@@ -1218,6 +1218,26 @@
         <source>The package is not on the update server.</source>
         <translation>安装包不在升级服务器上。</translation>
     </message>
+    <message>
+        <source>The server did not answer, please try again later.</source>
+        <translation>服务器没有响应，请稍后重试。</translation>
+    </message>
+    <message>
+        <source>The update server&apos;s answer could not be read.</source>
+        <translation>无法读取更新服务器的应答。</translation>
+    </message>
+    <message>
+        <source>The update server gave no version.</source>
+        <translation>更新服务器未给出版本。</translation>
+    </message>
+    <message>
+        <source>The update server says: %1</source>
+        <translation>更新服务器提示：%1</translation>
+    </message>
+    <message>
+        <source>Not found new version.</source>
+        <translation>未发现新版本。</translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::CHomeDlg</name>
