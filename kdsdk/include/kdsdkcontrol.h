@@ -73,6 +73,9 @@ const int KD_OTHER_ERROR_UNTRUSTED_CERTIFICATE = 901;
 // No secure connection could be made with a server asked over HTTPS: most
 // often one that speaks plain HTTP on that port (type KD_ERROR_TYPE_OTHER).
 const int KD_OTHER_ERROR_NO_SECURE_ANSWER = 902;
+// The reverse: asked over plain HTTP, the server speaks only HTTPS on that
+// port (type KD_ERROR_TYPE_OTHER); it counts as unreachable otherwise.
+const int KD_OTHER_ERROR_SECURE_ANSWER_ONLY = 903;
 
 // Refusals of the conference-management server that the engine passes on
 // (type KD_ERROR_TYPE_SERVER); the model refuses with the same codes.

@@ -1627,14 +1627,21 @@ int CAVEngine::uploadFeedbackFilesWithAddress(std::vector<std::string> files, st
             std::lock_guard<std::mutex> lock(m_mutex);
             signedIn = m_signedIn;
         }
-        if (address.empty() && !signedIn) {
-            // Only an address of its own takes feedback without a sign-in.
-            deliver([](IAVEventHandler &handler) { handler.onUploadFeedback(-KD_ERR_NOT_SIGNED_IN); });
+        // Only an address of its own takes feedback without a sign-in.
+        const COutcome outcome =
+            address.empty() && !signedIn
+                ? COutcome(KD_ERR_NOT_SIGNED_IN)
+                : m_backend->uploadFeedback(files, contact, description, address, [this](int progress) {
+                      deliver([progress](IAVEventHandler &handler) { handler.onUploadFeedback(progress); });
+                  });
+        if (outcome.ok()) {
             return;
         }
-        m_backend->uploadFeedback(files, contact, description, address, [this](int progress) {
-            deliver([progress](IAVEventHandler &handler) { handler.onUploadFeedback(progress); });
-        });
+        // Why, before the failure itself: the server's words, or that it
+        // did not answer, reach the one who waits for the result.
+        raiseError("uploadFeedbackFiles", outcome);
+        const int failure = -outcome.result();
+        deliver([failure](IAVEventHandler &handler) { handler.onUploadFeedback(failure); });
     });
     return KD_OK;
 }

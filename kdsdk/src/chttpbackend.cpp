@@ -212,6 +212,14 @@ std::unique_ptr<httplib::ClientImpl> CHttpBackend::makeClient(const CEndpoint &e
 
 namespace {
 
+// The statuses a gateway or proxy gives for a server behind it that is down,
+// refuses it or does not answer in time. The server's own errors (500) come
+// from the server: they are answers.
+bool isGatewayFailure(int status)
+{
+    return status == 502 || status == 503 || status == 504;
+}
+
 // Reads a finished exchange: a transport failure, the server's refusal, a
 // status that is not success, or the body (parsed when JSON is expected).
 // An answer that is not the engine API's comes from some other web server.
@@ -230,6 +238,12 @@ template <typename Reply> void readResult(const httplib::Result &result, bool ex
         return;
     }
     const std::string status = "HTTP " + std::to_string(result->status);
+    if (isGatewayFailure(result->status)) {
+        // A proxy in front of the server speaks for it only to say that it
+        // could not reach it: the server itself did not answer.
+        reply.outcome = COutcome::unreachable("a gateway answered " + status + " for the server behind it");
+        return;
+    }
     if (result->status == 404) {
         reply.outcome = COutcome::invalidServer(status);
         return;
@@ -259,6 +273,7 @@ CHttpBackend::CReply CHttpBackend::exchange(const CEndpoint &endpoint, bool expe
         }
         m_inFlight.insert(client.get());
     }
+    const auto started = std::chrono::steady_clock::now();
     const httplib::Result result = send(*client);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -268,10 +283,32 @@ CHttpBackend::CReply CHttpBackend::exchange(const CEndpoint &endpoint, bool expe
         const long verifyResult =
             endpoint.secure ? static_cast<httplib::SSLClient *>(client.get())->get_openssl_verify_result() : 0;
         reply.outcome = transportOutcome(result.error(), endpoint.host, verifyResult);
+        // A TLS server given plain HTTP closes the connection at once without
+        // a word (or with a TLS alert that reads as nonsense): asked the way
+        // it speaks, it tells the user which setting is wrong. A server that
+        // let the time run out is not asked again.
+        const bool cut = result.error() == httplib::Error::Read || result.error() == httplib::Error::Write;
+        const bool early = std::chrono::steady_clock::now() - started < (timeout.count() > 0 ? timeout : m_timeout);
+        if (!endpoint.secure && cut && early && answersOverTls(endpoint, timeout)) {
+            reply.outcome = COutcome::secureOnly();
+        }
         return reply;
     }
     readResult(result, expectJson, reply);
     return reply;
+}
+
+bool CHttpBackend::answersOverTls(const CEndpoint &plain, std::chrono::milliseconds timeout) const
+{
+    CEndpoint secure = plain;
+    secure.secure = true;
+    const std::string path = std::string(kApi) + "/ping";
+    const CReply probe = exchange(
+        secure, false, [&path](httplib::ClientImpl &client) { return client.Get(path); }, timeout);
+    // A handshake that got as far as a certificate, trusted or not, was made
+    // with a TLS server; no handshake, or no connection, tells nothing.
+    const int result = probe.outcome.result();
+    return result != KD_ERR_SERVER_UNREACHABLE && result != KD_ERR_NAME_NOT_RESOLVED;
 }
 
 CHttpBackend::CReply CHttpBackend::get(const CEndpoint &endpoint, const std::string &path, bool expectJson) const
@@ -725,13 +762,12 @@ COutcome CHttpBackend::uploadFile(const CEndpoint &endpoint, const std::string &
     return post(endpoint, target, bytes, "application/octet-stream", sent).outcome;
 }
 
-void CHttpBackend::uploadFeedback(const std::vector<std::string> &files, const std::string &contact,
-                                  const std::string &description, const std::string &address,
-                                  const std::function<void(int)> &progress)
+COutcome CHttpBackend::uploadFeedback(const std::vector<std::string> &files, const std::string &contact,
+                                      const std::string &description, const std::string &address,
+                                      const std::function<void(int)> &progress)
 {
     if (files.empty()) {
-        progress(-KD_ERR_INVALID_ARGUMENT);
-        return;
+        return KD_ERR_INVALID_ARGUMENT;
     }
     CEndpoint endpoint;
     const bool known = sessionEndpoint(&endpoint);
@@ -752,15 +788,13 @@ void CHttpBackend::uploadFeedback(const std::vector<std::string> &files, const s
     const std::string token = tokenFor(endpoint);
     if (address.empty() && (!known || token.empty())) {
         // The signed-in server takes feedback from its users only.
-        progress(-KD_ERR_NOT_SIGNED_IN);
-        return;
+        return KD_ERR_NOT_SIGNED_IN;
     }
     qint64 total = 0;
     for (const std::string &path : files) {
         const QFile file(QString::fromLocal8Bit(path.c_str()));
         if (!file.exists()) {
-            progress(-KD_ERR_FILE);
-            return;
+            return KD_ERR_FILE;
         }
         total += file.size();
     }
@@ -776,14 +810,14 @@ void CHttpBackend::uploadFeedback(const std::vector<std::string> &files, const s
                 progress(percent);
             }
         };
-        const int rc = uploadFile(endpoint, path, token, contact, description, sent).result();
-        if (rc != KD_OK) {
-            progress(-rc);
-            return;
+        const COutcome outcome = uploadFile(endpoint, path, token, contact, description, sent);
+        if (!outcome.ok()) {
+            return outcome;
         }
         done += QFile(QString::fromLocal8Bit(path.c_str())).size();
     }
     progress(100);
+    return KD_OK;
 }
 
 } // namespace sdk

@@ -58,9 +58,9 @@ public:
                          const std::string &password, const std::string &displayName,
                          const std::string &protocol) override;
     void unregisterSip(const std::string &host, unsigned port, const std::string &username) override;
-    void uploadFeedback(const std::vector<std::string> &files, const std::string &contact,
-                        const std::string &description, const std::string &address,
-                        const std::function<void(int)> &progress) override;
+    COutcome uploadFeedback(const std::vector<std::string> &files, const std::string &contact,
+                            const std::string &description, const std::string &address,
+                            const std::function<void(int)> &progress) override;
 
 private:
     struct CEndpoint
@@ -98,6 +98,8 @@ private:
     CReply exchange(const CEndpoint &endpoint, bool expectJson,
                     const std::function<httplib::Result(httplib::ClientImpl &)> &send,
                     std::chrono::milliseconds timeout = {}) const;
+    // Whether the server of a plain endpoint speaks TLS on that port.
+    bool answersOverTls(const CEndpoint &plain, std::chrono::milliseconds timeout) const;
     CReply get(const CEndpoint &endpoint, const std::string &path, bool expectJson = true) const;
     CReply post(const CEndpoint &endpoint, const std::string &path, const std::string &body,
                 const std::string &contentType, const SentCallback &sent = SentCallback()) const;

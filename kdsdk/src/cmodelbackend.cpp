@@ -289,20 +289,18 @@ COutcome CModelBackend::downloadUserImage(const std::string &token, std::string 
     return KD_OK;
 }
 
-void CModelBackend::uploadFeedback(const std::vector<std::string> &files, const std::string &contact,
-                                   const std::string &description, const std::string &address,
-                                   const std::function<void(int)> &progress)
+COutcome CModelBackend::uploadFeedback(const std::vector<std::string> &files, const std::string &contact,
+                                       const std::string &description, const std::string &address,
+                                       const std::function<void(int)> &progress)
 {
     if (files.empty()) {
-        progress(-KD_ERR_INVALID_ARGUMENT);
-        return;
+        return KD_ERR_INVALID_ARGUMENT;
     }
     qint64 total = 0;
     for (const std::string &path : files) {
         QFile file(QString::fromLocal8Bit(path.c_str()));
         if (!file.exists()) {
-            progress(-KD_ERR_FILE);
-            return;
+            return KD_ERR_FILE;
         }
         total += file.size();
     }
@@ -310,6 +308,7 @@ void CModelBackend::uploadFeedback(const std::vector<std::string> &files, const 
     progress(0);
     progress(total > 0 ? 50 : 0);
     progress(100);
+    return KD_OK;
 }
 
 void CModelBackend::addServer(const KDModelServer &server)

@@ -26,9 +26,9 @@ public:
                          const KDJoinRequest &who, KDMeetingInfo &meeting) override;
     COutcome uploadUserImage(const std::string &token, const std::string &path) override;
     COutcome downloadUserImage(const std::string &token, std::string &imageBytes) override;
-    void uploadFeedback(const std::vector<std::string> &files, const std::string &contact,
-                        const std::string &description, const std::string &address,
-                        const std::function<void(int)> &progress) override;
+    COutcome uploadFeedback(const std::vector<std::string> &files, const std::string &contact,
+                            const std::string &description, const std::string &address,
+                            const std::function<void(int)> &progress) override;
 
     COutcome ping(const std::string &host, unsigned port, size_t upload, size_t download,
                   std::chrono::milliseconds limit) override;

@@ -115,6 +115,12 @@ COutcome COutcome::notSecure()
                     "The server did not answer over HTTPS.");
 }
 
+COutcome COutcome::secureOnly()
+{
+    return COutcome(KD_ERR_SERVER_UNREACHABLE, KD_ERROR_TYPE_OTHER, KD_OTHER_ERROR_SECURE_ANSWER_ONLY,
+                    "The server answered in HTTPS.");
+}
+
 COutcome COutcome::unresolved(const std::string &host)
 {
     return COutcome(KD_ERR_NAME_NOT_RESOLVED, KD_ERROR_TYPE_ENGINE, KD_ENGINE_ERROR_NAME_NOT_RESOLVED,

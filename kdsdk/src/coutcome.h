@@ -29,6 +29,9 @@ public:
     // Asked over HTTPS, the server did not make a secure connection: it
     // counts as unreachable, but the user is told it was HTTPS that failed.
     static COutcome notSecure();
+    // Asked over plain HTTP, the server speaks HTTPS on that port: as
+    // unreachable, but the user is told the server answered in HTTPS.
+    static COutcome secureOnly();
     // Something answered, but not with the engine API.
     static COutcome invalidServer(const std::string &detail);
     // Something went wrong that has no better name.

@@ -82,10 +82,11 @@ public:
     virtual void leaveMeeting(const KDMeetingInfo &meeting) {}
     virtual COutcome uploadUserImage(const std::string &token, const std::string &path) = 0;
     virtual COutcome downloadUserImage(const std::string &token, std::string &imageBytes) = 0;
-    // Reports progress 0..100 through the callback; a negative value ends in failure.
-    virtual void uploadFeedback(const std::vector<std::string> &files, const std::string &contact,
-                                const std::string &description, const std::string &address,
-                                const std::function<void(int)> &progress) = 0;
+    // Reports progress 0..100 through the callback; a failure ends it
+    // without 100 and comes back as the outcome.
+    virtual COutcome uploadFeedback(const std::vector<std::string> &files, const std::string &contact,
+                                    const std::string &description, const std::string &address,
+                                    const std::function<void(int)> &progress) = 0;
 
     // One probe of a server within the limit, without a token: `upload`
     // bytes there and `download` bytes back. A backend without a network

@@ -1089,6 +1089,10 @@
         <source>The server&apos;s answer could not be read, please try again later(%1).</source>
         <translation>The server&apos;s answer could not be read, please try again later(%1).</translation>
     </message>
+    <message>
+        <source>The server answered in HTTPS, please check the HTTPS setting and the port(%1).</source>
+        <translation>The server answered in HTTPS, please check the HTTPS setting and the port(%1).</translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::AlertDlg</name>
@@ -1205,6 +1209,26 @@
     <message>
         <source>The package is not on the update server.</source>
         <translation>The package is not on the update server.</translation>
+    </message>
+    <message>
+        <source>The server did not answer, please try again later.</source>
+        <translation>The server did not answer, please try again later.</translation>
+    </message>
+    <message>
+        <source>The update server&apos;s answer could not be read.</source>
+        <translation>The update server&apos;s answer could not be read.</translation>
+    </message>
+    <message>
+        <source>The update server gave no version.</source>
+        <translation>The update server gave no version.</translation>
+    </message>
+    <message>
+        <source>The update server says: %1</source>
+        <translation>The update server says: %1</translation>
+    </message>
+    <message>
+        <source>Not found new version.</source>
+        <translation>Not found new version.</translation>
     </message>
 </context>
 <context>
@@ -1881,6 +1905,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
         <source>Prompt</source>
         <translation type="unfinished">Prompt</translation>
     </message>
+    <message>
+        <source>The server answered in HTTPS, please check the HTTPS setting and the port(%1).</source>
+        <translation>The server answered in HTTPS, please check the HTTPS setting and the port(%1).</translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::CMediaStatisticsDlg</name>
@@ -2181,6 +2209,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
     <message>
         <source>Failed to check for updates, the update server says: %1</source>
         <translation>Failed to check for updates, the update server says: %1</translation>
+    </message>
+    <message>
+        <source>Failed to check for updates, the update server&apos;s answer could not be read.</source>
+        <translation>Failed to check for updates, the update server&apos;s answer could not be read.</translation>
     </message>
 </context>
 <context>

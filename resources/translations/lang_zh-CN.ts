@@ -1089,6 +1089,10 @@
         <source>The server&apos;s answer could not be read, please try again later(%1).</source>
         <translation>无法读取服务器的响应，请稍后重试(%1)。</translation>
     </message>
+    <message>
+        <source>The server answered in HTTPS, please check the HTTPS setting and the port(%1).</source>
+        <translation>服务器以 HTTPS 响应，请检查 HTTPS 设置和端口(%1)。</translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::AlertDlg</name>
@@ -1213,6 +1217,26 @@
     <message>
         <source>The package is not on the update server.</source>
         <translation>安装包不在升级服务器上。</translation>
+    </message>
+    <message>
+        <source>The server did not answer, please try again later.</source>
+        <translation>服务器没有响应，请稍后重试。</translation>
+    </message>
+    <message>
+        <source>The update server&apos;s answer could not be read.</source>
+        <translation>无法读取更新服务器的应答。</translation>
+    </message>
+    <message>
+        <source>The update server gave no version.</source>
+        <translation>更新服务器未给出版本。</translation>
+    </message>
+    <message>
+        <source>The update server says: %1</source>
+        <translation>更新服务器提示：%1</translation>
+    </message>
+    <message>
+        <source>Not found new version.</source>
+        <translation>未发现新版本。</translation>
     </message>
 </context>
 <context>
@@ -1891,6 +1915,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
         <source>Prompt</source>
         <translation>提示</translation>
     </message>
+    <message>
+        <source>The server answered in HTTPS, please check the HTTPS setting and the port(%1).</source>
+        <translation>服务器以 HTTPS 响应，请检查 HTTPS 设置和端口(%1)。</translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::CMediaStatisticsDlg</name>
@@ -2196,6 +2224,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
     <message>
         <source>Failed to check for updates, the update server says: %1</source>
         <translation>检查更新失败，更新服务器提示：%1</translation>
+    </message>
+    <message>
+        <source>Failed to check for updates, the update server&apos;s answer could not be read.</source>
+        <translation>检查更新失败，无法读取更新服务器的应答。</translation>
     </message>
 </context>
 <context>

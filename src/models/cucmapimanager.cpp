@@ -7,10 +7,12 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSslError>
+#include <QSslSocket>
 #include <QTimer>
 #include <QUrl>
 
 #include "app/cplatform.h"
+#include "helpers/chttpstatus.h"
 #include "helpers/clogformat.h"
 #include "helpers/cnetworkshutdown.h"
 #include "models/clinguist.h"
@@ -31,6 +33,44 @@ constexpr int kInvalidParameterCode = 1020;
 constexpr int kOutOfRangeCode = 1021;
 // A list this long leaves megabytes of parsed text behind: given back at once.
 constexpr int kLargeListItems = 1000;
+// The engine's error types and codes (kdsdk's KD_ERROR_TYPE_* and codes).
+constexpr int kEngineErrorType = 0;
+constexpr int kServerErrorType = 4;
+constexpr int kOtherErrorType = 5;
+constexpr int kEngineUnreachable = 8;
+constexpr int kEngineNameNotResolved = 16;
+constexpr int kOtherUntrustedCertificate = 901;
+constexpr int kOtherNoSecureAnswer = 902;
+constexpr int kOtherSecureAnswerOnly = 903;
+
+// Whether a TLS server listens where a plain HTTP request got the
+// connection closed without an answer: a handshake that gets as far as a
+// certificate, trusted or not, says so. Waits for at most timeoutMs.
+bool answersOverTls(const QUrl &url, int timeoutMs)
+{
+    QSslSocket socket;
+    socket.setSslConfiguration(CTrustedCertificates::sslConfiguration());
+    bool tls = false;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QSslSocket::encrypted, &loop, [&tls, &loop] {
+        tls = true;
+        loop.quit();
+    });
+    QObject::connect(&socket, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), &loop,
+                     [&tls, &loop](const QList<QSslError> &) {
+                         tls = true;
+                         loop.quit();
+                     });
+    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
+    socket.connectToHostEncrypted(url.host(), quint16(url.port(80)));
+    timer.start(timeoutMs);
+    loop.exec();
+    socket.abort();
+    return tls;
+}
 
 } // namespace
 
@@ -84,6 +124,7 @@ void CUCMApiManager::slotOnLanguageChanged()
     m_strCertificateErrorText = tr("The server's certificate could not be verified, the connection is not safe(%1).");
     m_strNoSecureAnswerText =
         tr("The server did not answer over HTTPS, please check the HTTPS setting and the port(%1).");
+    m_strSecureAnswerOnlyText = tr("The server answered in HTTPS, please check the HTTPS setting and the port(%1).");
     m_strNoAnswerText = tr("The server did not answer, please try again later(%1).");
     m_strUnreadableAnswerText = tr("The server's answer could not be read, please try again later(%1).");
 }
@@ -374,6 +415,13 @@ bool CUCMApiManager::readReply(QNetworkReply *reply, QJsonDocument *document)
         KD_WARN << "jsonData error" << parseError.errorString() << "network:" << reply->error();
         return false;
     }
+    // A gateway's page says nothing of the server's, whatever it holds;
+    // only a refusal in the server's own form is the server's answer.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (helpers::CHttpStatus::isGatewayFailure(status) && !document->object().contains(QStringLiteral("errorCode"))) {
+        KD_WARN << "a gateway answered" << status;
+        return false;
+    }
     return true;
 }
 
@@ -383,14 +431,23 @@ void CUCMApiManager::reportUnanswered(QNetworkReply *reply, bool userChange)
     if (!userChange || reply->error() == QNetworkReply::SslHandshakeFailedError) {
         return;
     }
-    // Errors below the HTTP ones: no answer, or not the whole of one, came.
+    // Errors below the HTTP ones: no answer, or not the whole of one, came;
+    // a gateway in front of the server says the same of it.
     const QNetworkReply::NetworkError error = reply->error();
-    if (error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) {
-        KD_WARN << "no answer:" << error;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if ((error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
+        helpers::CHttpStatus::isGatewayFailure(status)) {
+        // A TLS server closes a plain HTTP connection without a word.
+        if (error == QNetworkReply::RemoteHostClosedError && reply->url().scheme() == QLatin1String("http") &&
+            answersOverTls(reply->url(), kReplyTimeoutMs)) {
+            KD_WARN << "the server answers in HTTPS only";
+            reportError(kNoAnswerErrorCode, m_strSecureAnswerOnlyText);
+            return;
+        }
+        KD_WARN << "no answer:" << error << "status:" << status;
         reportError(kNoAnswerErrorCode, m_strNoAnswerText);
         return;
     }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     KD_WARN << "unreadable answer, status:" << status;
     reportError(status, m_strUnreadableAnswerText);
 }
@@ -451,13 +508,44 @@ void CUCMApiManager::reportError(const QJsonObject &error, ErrorReport report)
     const int code = error.value(QStringLiteral("errorCode")).toInt(0);
     const QString info = error.value(QStringLiteral("errorInfo")).toString();
     KD_WARN << "errorCode:" << code << ", errorInfo:" << info;
+    (this->*report)(code, refusalText(code, info));
+}
+
+QString CUCMApiManager::refusalText(int code, const QString &info) const
+{
     QString text = m_errorTexts.value(code, info + QStringLiteral("(%1)"));
     // Our text for these says that a value was refused; the server's may
     // say which.
     if ((code == kInvalidParameterCode || code == kOutOfRangeCode) && !info.trimmed().isEmpty()) {
         text += QLatin1Char('\n') + info.trimmed();
     }
-    (this->*report)(code, text);
+    return text;
+}
+
+QString CUCMApiManager::failureText(const kd::engine::KDError &error) const
+{
+    const QString words = QString::fromStdString(error.msg);
+    if (error.type == kServerErrorType) {
+        const QString text = refusalText(error.code, words);
+        return text.contains(QLatin1String("%1")) ? text.arg(error.code) : text;
+    }
+    if (error.type == kEngineErrorType && (error.code == kEngineUnreachable || error.code == kEngineNameNotResolved)) {
+        return noAnswerText();
+    }
+    if (error.type != kOtherErrorType) {
+        return QString();
+    }
+    switch (error.code) {
+    case kOtherNoSecureAnswer:
+        return m_strNoSecureAnswerText.arg(kNoAnswerErrorCode);
+    case kOtherSecureAnswerOnly:
+        return m_strSecureAnswerOnlyText.arg(kNoAnswerErrorCode);
+    case kOtherUntrustedCertificate:
+        // The engine's words say what is wrong with the certificate.
+        return words.isEmpty() ? m_strCertificateErrorText.arg(kCertificateErrorCode) : words;
+    default:
+        return QString();
+    }
 }
 
 void CUCMApiManager::reportParticipantsError(int code, const QString &text)

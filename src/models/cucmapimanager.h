@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrlQuery>
 
+#include "engine/kdtypes.h"
 #include "models/ucmdata.h"
 
 class QNetworkReply;
@@ -68,6 +69,12 @@ public:
 
     // What the user reads when a change got no answer, code included.
     QString noAnswerText() const { return m_strNoAnswerText.arg(kNoAnswerErrorCode); }
+    // Why the engine's work at the server failed, in the words a change of
+    // this client's gives: the server did not answer (also over the other
+    // scheme, or behind a gateway), its certificate was refused, or the
+    // server's own refusal. Empty when there is nothing better to say than
+    // that it failed.
+    QString failureText(const kd::engine::KDError &error) const;
 
     static QByteArray buildPostConferenceJson(const ucmconferenceParam &conference);
     static QByteArray buildPutConferenceJson(const ucmconferenceParam &conference);
@@ -145,6 +152,9 @@ private:
     void finishListReply(QNetworkReply *reply, SuccessSignal success, void (CUCMApiManager::*store)(const QJsonArray &),
                          ErrorReport report = &CUCMApiManager::reportError);
     void reportError(const QJsonObject &error, ErrorReport report = &CUCMApiManager::reportError);
+    // The words of the server's refusal with that code and text; "%1" in
+    // them stands for the code.
+    QString refusalText(int code, const QString &info) const;
     void reportError(int code, const QString &text);
     void reportParticipantsError(int code, const QString &text);
     void emitQueued(SuccessSignal success);
@@ -175,6 +185,7 @@ private:
     QMap<int, QString> m_errorTexts;
     QString m_strCertificateErrorText;
     QString m_strNoSecureAnswerText;
+    QString m_strSecureAnswerOnlyText;
     QString m_strNoAnswerText;
     QString m_strUnreadableAnswerText;
 };

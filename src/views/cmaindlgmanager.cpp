@@ -42,6 +42,7 @@ const char ACTION_GET_FEATURE[] = "getFeature";
 const char ACTION_LOGIN[] = "avlogin";
 const char ACTION_CALL_END[] = "onCallEnd";
 const char ACTION_UPLOAD_USER_IMAGE[] = "uploadUserImage";
+const char ACTION_UPLOAD_FEEDBACK[] = "uploadFeedbackFiles";
 
 enum ErrorType {
     ENGINE_ERROR = 0,
@@ -54,6 +55,8 @@ enum ErrorType {
 // HTTPS, the server made no secure connection (most often it speaks plain
 // HTTP on that port), which is no certificate's fault.
 const int NO_SECURE_ANSWER = 902;
+// The reverse: asked over plain HTTP, the server speaks HTTPS on that port.
+const int SECURE_ANSWER_ONLY = 903;
 
 // The geometry of the main window hidden last, so that the next one appears
 // on the same screen.
@@ -592,7 +595,8 @@ CMainDlgManager::ErrorPrompt CMainDlgManager::errorPrompt(const KDError &err, en
         KD_LOG << "Do not show the error message for the login status is" << loginStatus;
         return prompt;
     }
-    if (action == ACTION_UPLOAD_USER_IMAGE) {
+    // Their own dialogs say why they failed.
+    if (action == ACTION_UPLOAD_USER_IMAGE || action == ACTION_UPLOAD_FEEDBACK) {
         return prompt;
     }
     if (loginStatus == enums::LoggedIn) {
@@ -630,6 +634,8 @@ CMainDlgManager::ErrorPrompt CMainDlgManager::errorPrompt(const KDError &err, en
         }
     } else if (err.type == OTHER_ERROR && err.code == NO_SECURE_ANSWER) {
         text = tr("The server did not answer over HTTPS, please check the HTTPS setting and the port(%1).");
+    } else if (err.type == OTHER_ERROR && err.code == SECURE_ANSWER_ONLY) {
+        text = tr("The server answered in HTTPS, please check the HTTPS setting and the port(%1).");
     } else {
         text = QStringLiteral("SDK error, type: %1, code: %2, msg: %3")
                    .arg(QString::number(err.type), QString::number(err.code), QString::fromStdString(err.msg));

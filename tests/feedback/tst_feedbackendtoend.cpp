@@ -29,6 +29,8 @@ using kd_app::models::CKDSdkManager;
 using kd_app::views::CFeedbackUploads;
 using kd_app::views::FeedBackDlg;
 
+Q_DECLARE_METATYPE(CFault)
+
 namespace {
 
 const QByteArray kSeed = R"({
@@ -75,7 +77,9 @@ private slots:
     void init();
     void cleanup();
     void feedbackArrivesWithoutSecrets();
+    void aFailingServerLeadsToTheSaveOffer_data();
     void aFailingServerLeadsToTheSaveOffer();
+    void aLongContactIsCutToWhatTheServerTakes();
     void twoDialogsSendAtOnce();
     void eachDialogSendsItsOwnPictures();
 
@@ -179,19 +183,51 @@ void TestFeedbackEndToEnd::feedbackArrivesWithoutSecrets()
     QCOMPARE(QDir(user("")).entryList({"*.zip", "IMG_*"}, QDir::Files), QStringList());
 }
 
+void TestFeedbackEndToEnd::aFailingServerLeadsToTheSaveOffer_data()
+{
+    QTest::addColumn<CFault>("fault");
+    QTest::addColumn<QString>("note");
+    const std::string route = "/api/engine/v1/feedback";
+    const QString noAnswer = "Uploaded failed\nThe server did not answer, please try again later(7).";
+    // The server's own failure says nothing that would help the user.
+    QTest::newRow("status 500") << CFault{route, CFault::Kind::Http500, 0, -1} << "Uploaded failed";
+    // The words of a stopped server: the connection cut, or a gateway
+    // answering for the server behind it.
+    QTest::newRow("connection cut") << CFault{route, CFault::Kind::Drop, 0, -1} << noAnswer;
+    QTest::newRow("a gateway's 502") << CFault{route, CFault::Kind::Status, 502, -1} << noAnswer;
+    QTest::newRow("refused") << CFault{route, CFault::Kind::ErrorCode, 1021, -1}
+                             << "Uploaded failed\nThe parameter exceeds the setting range(1021).\nInjected error";
+}
+
 void TestFeedbackEndToEnd::aFailingServerLeadsToTheSaveOffer()
 {
-    m_server->addFault(CFault{"/api/engine/v1/feedback", CFault::Kind::Http500, 0, -1});
+    QFETCH(CFault, fault);
+    QFETCH(QString, note);
+    m_server->addFault(fault);
     const QPointer<FeedBackDlg> dialog = openDialog("Crashes on start", "");
     CAlertAnswerer answerer(QMessageBox::Ok, 2);
     const QString target = m_dir.filePath("saved.zip");
+    QFile::remove(target);
     CFileDialogAnswerer chooser({target});
     dialog->findChild<QPushButton *>("m_uploadButton")->click();
     QTRY_COMPARE_WITH_TIMEOUT(answerer.answered(), 2, kdtest::kStateWaitMs);
-    QCOMPARE(answerer.texts(), (QStringList{"Uploaded failed", "Save successfully"}));
+    QCOMPARE(answerer.texts(), (QStringList{note, "Save successfully"}));
     QFile saved(target);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QVERIFY(entriesOf(saved.readAll()).contains("app.log"));
+}
+
+// The dialog stops the contact where the server does: a longer one would be
+// refused with the whole feedback.
+void TestFeedbackEndToEnd::aLongContactIsCutToWhatTheServerTakes()
+{
+    const QString contact = QString(250, 'a') + QStringLiteral("@example.org");
+    const QPointer<FeedBackDlg> dialog = openDialog("Echo in every call", contact);
+    QCOMPARE(dialog->findChild<QLineEdit *>("m_contactsEdit")->text(), contact.left(256));
+    CAlertAnswerer answerer(QMessageBox::Ok);
+    dialog->findChild<QPushButton *>("m_uploadButton")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.texts(), QStringList{"Uploaded successfully"}, kdtest::kStateWaitMs);
+    QCOMPARE(m_store.feedbacks().back().contact, contact.left(256));
 }
 
 void TestFeedbackEndToEnd::twoDialogsSendAtOnce()

@@ -1,6 +1,7 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include "gateway.h"
 #include "statewait.h"
 #include "cconfserver.h"
 #include "cconfstore.h"
@@ -49,6 +50,7 @@ private slots:
     void beforeAnyServerNothingIsReported();
     void signedInWithoutCall();
     void stoppedServerTimesOut();
+    void registrationFollowsTheServer_data();
     void registrationFollowsTheServer();
     void slowProbesWorsenTheCallsRows();
     void silentServerDuringACall();
@@ -58,7 +60,8 @@ private slots:
     void sipRegistration();
 
 private:
-    bool signIn();
+    // At the server's own port, or at this one (a gateway's).
+    bool signIn(int port = 0);
     bool joinCall();
     QString server() const { return QStringLiteral("127.0.0.1:%1").arg(m_server->port()); }
 
@@ -90,11 +93,11 @@ void TestDiagnosis::cleanup()
     m_server.reset();
 }
 
-bool TestDiagnosis::signIn()
+bool TestDiagnosis::signIn(int port)
 {
     QSignalSpy logins(m_manager, &CKDSdkManager::eventLoginSucceed);
     const std::string wrapped = m_manager->encryptPassword(1, "Alice2026!");
-    if (!m_manager->avlogin("127.0.0.1", unsigned(m_server->port()), "alice", wrapped.c_str())) {
+    if (!m_manager->avlogin("127.0.0.1", unsigned(port ? port : m_server->port()), "alice", wrapped.c_str())) {
         return false;
     }
     if (!logins.wait(kdtest::kStateWaitMs) && logins.isEmpty()) {
@@ -152,13 +155,34 @@ void TestDiagnosis::stoppedServerTimesOut()
 
 // A signed-in account is registered while its server answers: a server that
 // stops takes the registration (the report's row says it cannot be reached),
-// and the same server answering again gives it back, session and all.
+// and the same server answering again gives it back, session and all. A
+// gateway in front of a stopped server answers for it (502, 503, 504), which
+// is the same as no answer; a failure of its own (500) is an answer.
+void TestDiagnosis::registrationFollowsTheServer_data()
+{
+    QTest::addColumn<int>("gatewayStatus"); // 0: no gateway, the engine asks the server itself
+    QTest::addColumn<bool>("answers");      // the gateway answers every request itself instead
+    QTest::newRow("the server stops") << 0 << false;
+    for (const int status : {502, 503, 504}) {
+        QTest::addRow("the server behind a gateway stops, %d", status) << status << false;
+    }
+    QTest::newRow("a gateway answers 500") << 500 << true;
+}
+
 void TestDiagnosis::registrationFollowsTheServer()
 {
+    QFETCH(int, gatewayStatus);
+    QFETCH(bool, answers);
+    std::unique_ptr<CGateway> gateway;
+    if (gatewayStatus != 0) {
+        gateway = std::make_unique<CGateway>(m_server->port());
+        gateway->setStatus(gatewayStatus);
+    }
+    const int port = gateway ? gateway->port() : m_server->port();
     // The sign-in's own report comes after its login event: it is not one
     // of those counted below.
     QSignalSpy signInReport(m_manager, &CKDSdkManager::eventRegisterInfo);
-    QVERIFY(signIn());
+    QVERIFY(signIn(port));
     QVERIFY(!signInReport.isEmpty() || signInReport.wait(kdtest::kStateWaitMs));
     QSignalSpy registrations(m_manager, &CKDSdkManager::eventRegisterInfo);
     const auto state = [this] {
@@ -171,16 +195,31 @@ void TestDiagnosis::registrationFollowsTheServer()
     QCOMPARE(state(), int(KD_REGISTER_OK));
     QCOMPARE(m_manager->getDiag().items[2].status, 1);
 
-    const int port = m_server->port();
+    if (answers) {
+        gateway->setDown(true);
+        // Probes and the account's polls go on meanwhile, and each is answered.
+        const size_t polled = gateway->requestsTo("/incoming");
+        QTRY_VERIFY_WITH_TIMEOUT(gateway->requestsTo("/incoming") >= polled + 2, kdtest::kStateWaitMs);
+        QCOMPARE(state(), int(KD_REGISTER_OK));
+        const KDDiag diag = m_manager->getDiag();
+        QCOMPARE(diag.items[0].status, 1);
+        QCOMPARE(diag.items[2].status, 1);
+        QCOMPARE(diag.advice, 0);
+        QCOMPARE(registrations.count(), 0);
+        return;
+    }
+    const int serverPort = m_server->port();
     m_server.reset();
     QTRY_COMPARE_WITH_TIMEOUT(lastReported(), int(KD_REGISTER_FAILED), kdtest::kStateWaitMs);
     QCOMPARE(state(), int(KD_REGISTER_FAILED));
     QTRY_COMPARE_WITH_TIMEOUT(m_manager->getDiag().items[0].status, 4, kdtest::kStateWaitMs);
-    QCOMPARE(m_manager->getDiag().items[2].status, 4);
-    QCOMPARE(QString::fromStdString(m_manager->getDiag().items[2].name), QStringLiteral("127.0.0.1:%1").arg(port));
+    const KDDiag diag = m_manager->getDiag();
+    QCOMPARE(diag.items[2].status, 4);
+    QCOMPARE(QString::fromStdString(diag.items[2].name), QStringLiteral("127.0.0.1:%1").arg(port));
+    QCOMPARE(diag.advice, 2);
 
     m_server = std::make_unique<CConfServer>(m_store);
-    QVERIFY(m_server->start("127.0.0.1", port));
+    QVERIFY(m_server->start("127.0.0.1", serverPort));
     QTRY_COMPARE_WITH_TIMEOUT(lastReported(), int(KD_REGISTER_OK), kdtest::kStateWaitMs);
     QCOMPARE(state(), int(KD_REGISTER_OK));
     QTRY_COMPARE_WITH_TIMEOUT(m_manager->getDiag().items[2].status, 1, kdtest::kStateWaitMs);

@@ -320,6 +320,19 @@ void TestHttpBackend::signIn_data()
     // Nothing to do with a certificate: the user is told HTTPS got no answer.
     QTest::newRow("http over https") << true << true << local << false << alice << right << -2 << 0
                                      << int(KD_ERROR_TYPE_OTHER) << KD_OTHER_ERROR_NO_SECURE_ANSWER;
+    // The reverse: the TLS server closes the plain connection without a word.
+    QTest::newRow("https port asked in http") << false << true << local << false << alice << right << -3 << 0
+                                              << int(KD_ERROR_TYPE_OTHER) << KD_OTHER_ERROR_SECURE_ANSWER_ONLY;
+    // A proxy in front of a server that is down speaks for it: the server
+    // did not answer, as if it had been asked directly.
+    for (const int status : {502, 503, 504}) {
+        QTest::addRow("a gateway's %d", status) << false << true << local << false << alice << right
+                                                << int(CFault::Kind::Status) << status << engine << unreachable;
+    }
+    // The server's own failure is its answer.
+    QTest::newRow("status 500 without words")
+        << false << true << local << false << alice << right << int(CFault::Kind::Status) << 500 << engine
+        << int(KD_ENGINE_ERROR_UNKNOWN);
     QTest::newRow("server error 500") << false << true << local << false << alice << right << int(CFault::Kind::Http500)
                                       << 0 << engine << int(KD_ENGINE_ERROR_UNKNOWN);
     QTest::newRow("error code") << false << true << local << false << alice << right << int(CFault::Kind::ErrorCode)
@@ -345,8 +358,10 @@ void TestHttpBackend::signIn()
     QFETCH(int, type);
     QFETCH(int, code);
 
-    // -2: an HTTPS client sent to the plain HTTP port.
+    // -2: an HTTPS client sent to the plain HTTP port; -3: a plain client
+    // sent to the HTTPS port.
     const bool plainPortForTls = faultKind == -2;
+    const bool tlsPortForPlain = faultKind == -3;
     prepare(tls, trusted);
     if (faultKind >= 0) {
         CFault fault;
@@ -355,7 +370,7 @@ void TestHttpBackend::signIn()
         fault.value = faultValue;
         server(tls).addFault(fault);
     }
-    const int port = closed ? closedPort() : server(tls && !plainPortForTls).port();
+    const int port = closed ? closedPort() : server((tls && !plainPortForTls) || tlsPortForPlain).port();
 
     QStringList order;
     connect(m_manager, &CKDSdkManager::eventLoginSucceed, this, [&order] { order << "login"; });

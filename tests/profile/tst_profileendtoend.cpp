@@ -82,7 +82,8 @@ private slots:
     void renameWhileTheServerIsAway();
     void uploadBecomesTheServersPicture();
     void contactsShowTheUploadedPicture();
-    void serverRefusesTheUpload();
+    void failedUploadSaysWhy_data();
+    void failedUploadSaysWhy();
     void changePasswordThenSignInWithIt_data();
     void changePasswordThenSignInWithIt();
 
@@ -114,6 +115,7 @@ void TestProfileEndToEnd::initTestCase()
 
 void TestProfileEndToEnd::cleanup()
 {
+    m_server->clearFaults();
     resetClient(m_control);
     if (m_nStoppedPort != 0) {
         QVERIFY(restartServer());
@@ -353,8 +355,27 @@ void TestProfileEndToEnd::contactsShowTheUploadedPicture()
     QVERIFY(blue(contacts.findChild<QLabel *>("widget_head")->pixmap(Qt::ReturnByValue)));
 }
 
-void TestProfileEndToEnd::serverRefusesTheUpload()
+void TestProfileEndToEnd::failedUploadSaysWhy_data()
 {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("said");
+    const QString noAnswer = "Upload picture failed.\nThe server did not answer, please try again later(7).";
+    QTest::newRow("refused") << int(CFault::Kind::ErrorCode) << 1020
+                             << "Upload picture failed.\nInvalid parameter(1020).\nInjected error";
+    // The words of a stopped server: the connection cut, or a gateway
+    // answering for the server behind it.
+    QTest::newRow("connection cut") << int(CFault::Kind::Drop) << 0 << noAnswer;
+    QTest::newRow("a gateway's 502") << int(CFault::Kind::Status) << 502 << noAnswer;
+    // The server's own failure has no words to pass on.
+    QTest::newRow("status 500") << int(CFault::Kind::Http500) << 0 << "Upload picture failed.";
+}
+
+void TestProfileEndToEnd::failedUploadSaysWhy()
+{
+    QFETCH(int, kind);
+    QFETCH(int, value);
+    QFETCH(QString, said);
     QVERIFY(signIn("UCM", "alice", "Alice2026!"));
     QTemporaryDir pictures;
     QImage picture(80, 80, QImage::Format_RGB32);
@@ -366,12 +387,13 @@ void TestProfileEndToEnd::serverRefusesTheUpload()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     dialog.findChild<CPictureEditWidget *>("widget")->setImage(pictures.filePath("face.png"));
-    m_server->addFault(CFault{"/api/engine/v1/avatar", CFault::Kind::ErrorCode, 1020, 1});
+    // Every request to the route: the picture's download may come meanwhile.
+    m_server->addFault(CFault{"/api/engine/v1/avatar", CFault::Kind(kind), value, -1});
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     CAlertAnswerer answerer(QMessageBox::Ok);
     QTest::mouseClick(dialog.findChild<QPushButton *>("m_pBtnUpload"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(answerer.answered(), 1, kdtest::kStateWaitMs);
-    QCOMPARE(answerer.texts(), QStringList{"Upload picture failed."});
+    QCOMPARE(answerer.texts(), QStringList{said});
     QVERIFY(accepted.isEmpty());
     QVERIFY(dialog.isVisible());
     QVERIFY(!dialog.waitingDlg()->isVisible());

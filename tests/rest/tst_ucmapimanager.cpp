@@ -46,7 +46,7 @@ private slots:
     void answerSurvivesAWindowLoopPastTheLimit();
     void idsAndTokensStayInTheirPlace();
     void errorsOfObjectReplies();
-    void verifiesCertificates();
+    void verifiesCertificatesAndSchemes();
     void retranslatesErrorTexts();
 
 private:
@@ -278,7 +278,12 @@ void TestUcmApiManager::changesWithoutAnAnswerAreReported_data()
     }
     QTest::newRow("post, status 500") << "post" << false << CFault::Kind::Http500 << 0 << 500 << unreadable;
     QTest::newRow("put, not JSON") << "put" << false << CFault::Kind::NotJson << 0 << 200 << unreadable;
-    QTest::newRow("delete, empty 502") << "delete" << false << CFault::Kind::Status << 502 << 502 << unreadable;
+    // A gateway in front of a server that is down answers for it: the
+    // server did not answer, as when it is asked directly.
+    QTest::newRow("delete, empty 502") << "delete" << false << CFault::Kind::Status << 502 << none << noAnswer;
+    QTest::newRow("post, empty 503") << "post" << false << CFault::Kind::Status << 503 << none << noAnswer;
+    QTest::newRow("put, empty 504") << "put" << false << CFault::Kind::Status << 504 << none << noAnswer;
+    QTest::newRow("delete, empty 500") << "delete" << false << CFault::Kind::Status << 500 << 500 << unreadable;
     QTest::newRow("terminate, dropped") << "terminate" << false << CFault::Kind::Drop << 0 << none << noAnswer;
     QTest::newRow("post, slower than the limit")
         << "post" << false << CFault::Kind::Delay << CUCMApiManager::kReplyTimeoutMs + 2000 << none << noAnswer;
@@ -543,7 +548,7 @@ void TestUcmApiManager::errorsOfObjectReplies()
     QCOMPARE(deleted.count(), 0);
 }
 
-void TestUcmApiManager::verifiesCertificates()
+void TestUcmApiManager::verifiesCertificatesAndSchemes()
 {
     CConfServer trusted(*m_store, true);
     QVERIFY(trusted.start());
@@ -579,6 +584,20 @@ void TestUcmApiManager::verifiesCertificates()
     QCOMPARE(errors.at(1).at(1).toString(),
              QStringLiteral("The server did not answer over HTTPS, please check the HTTPS setting and the port(%1)."));
     QCOMPARE(success.count(), 1);
+
+    // The reverse: a change sent in plain HTTP to the HTTPS port, where the
+    // server ends the connection without a word.
+    QString secure = trusted.baseUrl();
+    secure.replace("https://", "http://");
+    api()->deleteConference(secure, m_token, "2");
+    QTRY_COMPARE(errors.count(), 3);
+    QCOMPARE(errors.at(2).at(0).toInt(), CUCMApiManager::kNoAnswerErrorCode);
+    QCOMPARE(errors.at(2).at(1).toString(),
+             QStringLiteral("The server answered in HTTPS, please check the HTTPS setting and the port(%1)."));
+    // A port where nothing listens says nothing of HTTPS.
+    api()->deleteConference(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()), m_token, "2");
+    QTRY_COMPARE(errors.count(), 4);
+    QCOMPARE(errors.at(3).at(1).toString(), QStringLiteral("The server did not answer, please try again later(%1)."));
 }
 
 namespace {

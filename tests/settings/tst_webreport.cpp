@@ -37,6 +37,17 @@ KDDiag signedIn()
     return diag;
 }
 
+// Signed in, but the server no longer answers.
+KDDiag serverAway()
+{
+    KDDiag diag;
+    diag.items[0] = item(4, "conf.example:443");
+    diag.items[2] = item(4, "sip.example");
+    diag.advice = 2;
+    diag.adviceParam = "conf.example:443";
+    return diag;
+}
+
 // Signed in and in a call whose audio and video are measured both ways.
 KDDiag inCall(int quality = 1)
 {
@@ -87,6 +98,7 @@ private slots:
     void detailsRows_data();
     void detailsRows();
     void copyPutsTheTextOnTheClipboard();
+    void anOpenReportFollowsTheEngine();
 
 private:
     QTableWidget *summaryTable() const { return child<QTableWidget>(m_form.get(), "tableWidget_content"); }
@@ -136,13 +148,8 @@ void TestWebReport::summary_data()
     QTest::newRow("before sign-in") << KDDiag() << 0 << QStringList() << true << true << QString();
     QTest::newRow("signed in, no call") << signedIn() << 1 << QStringList{"Normal", "Normal"} << true << true
                                         << QString();
-    KDDiag timedOut;
-    timedOut.items[0] = item(4, "conf.example:443");
-    timedOut.items[2] = item(4, "sip.example");
-    timedOut.advice = 2;
-    timedOut.adviceParam = "conf.example:443";
     QTest::newRow("server timed out")
-        << timedOut << 1 << QStringList{"Timeout", "Unreachable"} << false << false
+        << serverAway() << 1 << QStringList{"Timeout", "Unreachable"} << false << false
         << "Network connection timeout, please check network connection or firewall setting. (Server address: "
            "conf.example:443)";
     KDDiag slowRates = inCall();
@@ -267,6 +274,39 @@ void TestWebReport::copyPutsTheTextOnTheClipboard()
     QVERIFY(opened);
     QCOMPARE(child<QTableWidget>(opened, "m_pTableWgt")->rowCount(), 3);
     opened->close();
+}
+
+// The engine probes its server all the time: the report on screen follows
+// it without being chosen anew, and stops asking once it is gone.
+void TestWebReport::anOpenReportFollowsTheEngine()
+{
+    m_form->setReportRefreshInterval(50);
+    auto *title = child<QLabel>(m_form.get(), "label_titleReport");
+    showReport(signedIn());
+    QCOMPARE(title->text(), QString("Network status is normal"));
+
+    m_control->overrideDiag(serverAway());
+    QTRY_COMPARE_WITH_TIMEOUT(title->text(), QString("Network status is abnormal"), kdtest::kStateWaitMs);
+    QCOMPARE(column(summaryTable(), 1), (QStringList{"Timeout", "Unreachable"}));
+    QVERIFY(child<QWidget>(m_form.get(), "m_pWgtAdvice")->isVisible());
+
+    m_control->overrideDiag(signedIn());
+    QTRY_COMPARE_WITH_TIMEOUT(title->text(), QString("Network status is normal"), kdtest::kStateWaitMs);
+    QCOMPARE(column(summaryTable(), 1), (QStringList{"Normal", "Normal"}));
+
+    // Another page, or the form hidden: the report is no longer read.
+    for (const bool hide : {false, true}) {
+        showReport(signedIn());
+        if (hide) {
+            m_form->hide();
+        } else {
+            child<QListWidget>(m_form.get(), "lvSettingsEntrances")->setCurrentRow(CSettingsForm::AboutPage);
+        }
+        m_control->overrideDiag(serverAway());
+        QTest::qWait(300);
+        QCOMPARE(title->text(), QString("Network status is normal"));
+        m_form->show();
+    }
 }
 
 QTEST_MAIN(TestWebReport)

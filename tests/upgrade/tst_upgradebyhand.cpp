@@ -179,6 +179,16 @@ void TestUpgradeByHand::checkForUpdatesEntry_data()
     QTest::newRow("the server refuses") << "2.8.0.173" << true << QString()
                                         << "Failed to check for updates, the update server says: Injected error"
                                         << "appinfo:error:1020";
+    // A server with nothing published has nothing newer either.
+    QTest::newRow("nothing published") << "" << true << QString() << "Not found new version." << QString();
+    // An answer, but not a version reply: the network is not to blame.
+    const QString unreadable = "Failed to check for updates, the update server's answer could not be read.";
+    QTest::newRow("an empty answer") << "2.9.0" << true << QString() << unreadable << "appinfo:status:200";
+    QTest::newRow("a web page") << "2.9.0" << true << QString() << unreadable << "appinfo:notjson";
+    // A gateway in front of a server that is down: as if it were stopped.
+    QTest::newRow("a gateway answers for it")
+        << "2.9.0" << true << QString() << "Failed to check for updates, please check your network."
+        << "appinfo:status:502";
 }
 
 void TestUpgradeByHand::checkForUpdatesEntry()

@@ -148,6 +148,8 @@ private slots:
     void download_data();
     void download();
     void cancelMidTransfer();
+    void downloadAfterAFailedCheck();
+    void downloadDuringTheCheckAfterAFailure();
     void failedDownloads_data();
     void failedDownloads();
     void untrustedServer();
@@ -171,6 +173,11 @@ private:
     QString promptText(const char *label) const { return prompt()->findChild<QLabel *>(label)->text(); }
     // Presses Download and waits for the prompt's answer; true when ready.
     bool downloadAndWait();
+    void addFault(const QString &text);
+    // Offers the version, then fails its download as a stopped server
+    // would; the check that follows waits for the server behind a gateway
+    // for delayMs, and gets no answer when failing.
+    void failTheDownload(int delayMs, bool failing);
 
     QTemporaryDir m_dir;
     CConfStore m_store;
@@ -296,6 +303,31 @@ bool TestUpgradeFlow::downloadAndWait()
     return answered && button("m_pBtnYes")->isVisible();
 }
 
+void TestUpgradeFlow::addFault(const QString &text)
+{
+    CFault fault;
+    QVERIFY2(CFault::parse(text, &fault), qPrintable(text));
+    m_server->addFault(fault);
+}
+
+void TestUpgradeFlow::failTheDownload(int delayMs, bool failing)
+{
+    useAppInfoForm(*m_server);
+    QCOMPARE(check(true, false), 1);
+    addFault("download/parvela_2.9.0_all.deb:drop:0:1");
+    if (delayMs > 0) {
+        addFault(QStringLiteral("appinfo:delay:%1:1").arg(delayMs));
+    }
+    if (failing) {
+        addFault("appinfo:status:502");
+    }
+    m_results.clear();
+    QVERIFY(!downloadAndWait());
+    // It says why: the connection was cut, as when the server stops.
+    QCOMPARE(promptText("m_versionText"),
+             QString("download failed\nThe server did not answer, please try again later."));
+}
+
 void TestUpgradeFlow::forcedCheckBeforeSignIn()
 {
     // No sign-in yet: the server form has no server to ask.
@@ -394,7 +426,11 @@ void TestUpgradeFlow::replies_data()
                                    << "Injected error";
     QTest::newRow("an error status without words")
         << "/appinfo/stable/org.parvela/desktop"
-        << "appinfo:status:503" << false << "" << 0 << generous << generous << true << QString();
+        << "appinfo:status:403" << false << "" << 0 << generous << generous << true << QString();
+    // A gateway's status speaks for a server that did not answer: no refusal.
+    QTest::newRow("a gateway's status") << "/appinfo/stable/org.parvela/desktop"
+                                        << "appinfo:status:503" << false << "" << 0 << generous << generous << false
+                                        << QString();
     QTest::newRow("an error code with a version, status 200")
         << "/error200"
         << "" << false << "" << 0 << generous << generous << true << "Not for you";
@@ -611,6 +647,41 @@ void TestUpgradeFlow::cancelMidTransfer()
     // Download again: this time it completes.
     m_server->clearFaults();
     QVERIFY(downloadAndWait());
+}
+
+// The check after a failed download gets no answer and ends: Download then
+// checks again and downloads, or says why it cannot, never shows a progress
+// that nothing drives.
+void TestUpgradeFlow::downloadAfterAFailedCheck()
+{
+    failTheDownload(0, true);
+    QTRY_COMPARE_WITH_TIMEOUT(m_results, QList<bool>{false}, kdtest::kStateWaitMs);
+    QTRY_VERIFY(!CDownloadThread::getInstance()->isRunning());
+
+    // Still no answer: a new check, and the prompt says so.
+    QVERIFY(!downloadAndWait());
+    QCOMPARE(promptText("m_versionText"),
+             QString("download failed\nThe server did not answer, please try again later."));
+    QVERIFY(!prompt()->findChild<QProgressBar *>("m_progressBar")->isVisible());
+    QTRY_VERIFY(!CDownloadThread::getInstance()->isRunning());
+
+    // The server answers again: the same button downloads.
+    m_server->clearFaults();
+    QVERIFY(downloadAndWait());
+    QCOMPARE(contentOf(CDownloadThread::getInstance()->packagePath()), m_package);
+}
+
+// Download pressed while the check after a failed download still waits for
+// its answer is taken as soon as the check offers the version.
+void TestUpgradeFlow::downloadDuringTheCheckAfterAFailure()
+{
+    const size_t asked = m_server->requestsTo("appinfo").size();
+    failTheDownload(4000, false);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->requestsTo("appinfo").size() > asked + 1, kdtest::kStateWaitMs);
+    QVERIFY(m_results.isEmpty());
+    QVERIFY(downloadAndWait());
+    QCOMPARE(m_results, QList<bool>{true});
+    QCOMPARE(contentOf(CDownloadThread::getInstance()->packagePath()), m_package);
 }
 
 void TestUpgradeFlow::failedDownloads_data()

@@ -14,6 +14,7 @@
 #include "cconfserver.h"
 #include "cconfstore.h"
 #include "closedport.h"
+#include "gateway.h"
 #include "helpers/cuserconfigutils.h"
 #include "models/cloginmanager.h"
 #include "selfsignedcert.h"
@@ -61,6 +62,9 @@ private:
     CConfStore m_store;
     std::unique_ptr<CConfServer> m_http;
     std::unique_ptr<CConfServer> m_untrusted;
+    // A proxy in front of a server that is down: it answers every request
+    // with a gateway's status.
+    std::unique_ptr<CGateway> m_gateway;
     CWindowsTestEnv m_env;
 };
 
@@ -76,13 +80,16 @@ void TestSignInErrors::initTestCase()
     QVERIFY(makeSelfSignedPair(cert, key));
     m_untrusted = std::make_unique<CConfServer>(m_store, true, cert.toStdString(), key.toStdString());
     QVERIFY(m_untrusted->start());
+    m_gateway = std::make_unique<CGateway>(closedPort());
     QVERIFY(m_env.start());
 }
 
 void TestSignInErrors::failedSignIn_data()
 {
     QTest::addColumn<QString>("server");
-    QTest::addColumn<QString>("port"); // "http", "https", "https to http" or "closed"
+    // "http", "https", "https to http", "http to https", "closed" or
+    // "gateway <status>"
+    QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("wrongBefore"); // wrong passwords sent for the account first
@@ -119,6 +126,19 @@ void TestSignInErrors::failedSignIn_data()
         << "alice"
         << "Alice2026!" << 0
         << "The server did not answer over HTTPS, please check the HTTPS setting and the port(902).";
+    // The reverse: the TLS server ends a plain connection without a word.
+    QTest::newRow("http to a TLS server")
+        << "127.0.0.1"
+        << "http to https"
+        << "alice"
+        << "Alice2026!" << 0 << "The server answered in HTTPS, please check the HTTPS setting and the port(903).";
+    // A gateway says that the server behind it does not answer: the words
+    // of a server that does not listen.
+    for (const char *status : {"502", "503", "504"}) {
+        QTest::addRow("a gateway's %s", status)
+            << "127.0.0.1" << QStringLiteral("gateway %1").arg(status) << "alice"
+            << "Alice2026!" << 0 << "Server unreachable, please try again later(8).";
+    }
     // The server makes the account wait after so many wrong passwords: the
     // user is told to wait, not that the right password is wrong.
     QTest::newRow("too many wrong passwords") << "127.0.0.1"
@@ -144,7 +164,11 @@ void TestSignInErrors::failedSignIn()
 
     QWidget *form = loginDlg()->loginForm();
     child<QCheckBox>(form, "m_pChkBoxUseHttps")->setChecked(port.startsWith("https"));
-    const int portNumber = port == "closed" ? closedPort() : (port == "https" ? m_untrusted : m_http)->port();
+    int portNumber = port == "closed" ? closedPort() : (port.endsWith("https") ? m_untrusted : m_http)->port();
+    if (port.startsWith("gateway")) {
+        m_gateway->setStatus(port.section(' ', 1).toInt());
+        portNumber = m_gateway->port();
+    }
     child<QLineEdit>(form, "m_pEditServer")->setText(server);
     child<QLineEdit>(form, "m_pEditPort")->setText(QString::number(portNumber));
     child<QLineEdit>(form, "m_pEditAccount")->setText(account);

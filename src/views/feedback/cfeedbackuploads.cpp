@@ -5,6 +5,7 @@
 
 #include "helpers/clogformat.h"
 #include "models/ckdsdkmanager.h"
+#include "models/cucmapimanager.h"
 #include "views/feedback/feedbackdlg.h"
 
 namespace kd_app {
@@ -13,6 +14,7 @@ namespace views {
 namespace {
 
 constexpr int kUploadFailed = -1;
+const char kUploadAction[] = "uploadFeedbackFiles";
 
 bool isFinal(int value)
 {
@@ -47,6 +49,8 @@ void CFeedbackUploads::connectEngine()
     models::CKDSdkManager *engine = models::CKDSdkManager::getInstance();
     if (engine) {
         connect(engine, &models::CKDSdkManager::eventUploadFeedback, this, &CFeedbackUploads::onUploadFeedback,
+                Qt::UniqueConnection);
+        connect(engine, &models::CKDSdkManager::eventError, this, &CFeedbackUploads::onEngineError,
                 Qt::UniqueConnection);
     }
 }
@@ -134,11 +138,22 @@ int CFeedbackUploads::pendingCount() const
     return int(m_pending.size());
 }
 
+void CFeedbackUploads::onEngineError(const kd::engine::KDError &error)
+{
+    if (error.action != kUploadAction) {
+        return;
+    }
+    m_failureReason = models::CUCMApiManager::getInstance()->failureText(error);
+    KD_LOG << "why:" << m_failureReason;
+}
+
 void CFeedbackUploads::onUploadFeedback(int value)
 {
     if (!isFinal(value)) {
         return;
     }
+    const QString reason = value < 0 ? m_failureReason : QString();
+    m_failureReason.clear();
     quint64 id = 0;
     {
         QMutexLocker pending(&m_pendingLock);
@@ -149,10 +164,10 @@ void CFeedbackUploads::onUploadFeedback(int value)
         id = m_pending.front();
         m_pending.pop_front();
     }
-    finish(id, value);
+    finish(id, value, reason);
 }
 
-void CFeedbackUploads::finish(quint64 id, int value)
+void CFeedbackUploads::finish(quint64 id, int value, const QString &reason)
 {
     KD_LOG << "send:" << id << "result:" << value;
     const auto found = m_dialogs.find(id);
@@ -164,7 +179,7 @@ void CFeedbackUploads::finish(quint64 id, int value)
     m_dialogs.erase(found);
     if (dialog) {
         // Returns once the user has dealt with the result, save offer included.
-        dialog->slotUploadFeedback(value);
+        dialog->slotUploadFeedback(value, reason);
     }
     if (dialog && value < 0) {
         // The archive of a failed send stays its dialog's while that is

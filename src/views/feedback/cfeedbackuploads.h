@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "engine/kdtypes.h"
+
 namespace kd_app {
 namespace views {
 
@@ -55,7 +57,9 @@ private:
     CFeedbackUploads() = default;
 
     void onUploadFeedback(int value);
-    void finish(quint64 id, int value);
+    // The engine says why an upload failed just before its failure.
+    void onEngineError(const kd::engine::KDError &error);
+    void finish(quint64 id, int value, const QString &reason = QString());
     void releaseArchive(quint64 id);
     void connectEngine();
 
@@ -67,6 +71,8 @@ private:
     std::map<quint64, QString> m_archives;
     // Graphical thread only.
     std::map<quint64, QPointer<FeedBackDlg>> m_dialogs;
+    // Why the upload at the front of the queue failed, until its failure comes.
+    QString m_failureReason;
     quint64 m_nextId = 1;
 };
 

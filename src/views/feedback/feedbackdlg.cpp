@@ -34,6 +34,8 @@ namespace views {
 namespace {
 
 constexpr int kMaxDescriptionLength = 200;
+// The server takes no longer contact.
+constexpr int kMaxContactLength = 256;
 constexpr int kMaxImages = 6;
 constexpr int kImageQuality = 50;
 constexpr int kKeptDumps = 5;
@@ -238,6 +240,7 @@ void FeedBackDlg::initUI()
                                           "can help you solve the problem more precisely."));
     ui->m_contactsEdit->setPlaceholderText(
         tr("Fill in your mobile phone number or email address, so that we can contact you."));
+    ui->m_contactsEdit->setMaxLength(kMaxContactLength);
     const QList<FeedBackImgButton *> thumbnails = {ui->imageButton_1, ui->imageButton_2, ui->imageButton_3,
                                                    ui->imageButton_4, ui->imageButton_5, ui->imageButton_6};
     for (int i = 0; i < thumbnails.size(); ++i) {
@@ -362,19 +365,21 @@ void FeedBackDlg::slotArchiveWritten(const QString &zipName, const QString &temp
     m_qstrTempPath = tempPath;
 }
 
-void FeedBackDlg::slotUploadFeedback(int value)
+void FeedBackDlg::slotUploadFeedback(int value, const QString &reason)
 {
-    KD_LOG << "value:" << value << "sending:" << m_bSending;
+    KD_LOG << "value:" << value << "sending:" << m_bSending << "why:" << reason;
     if (!m_bSending || (value >= 0 && value != 100)) {
         return;
     }
     m_bSending = false;
     if (value < 0) {
         // The feedback stays here to be sent again once signed in.
-        const QString text =
-            value == -models::CKDSdkManager::kNotSignedIn
-                ? tr("Uploaded failed: you are not signed in. Please sign in again, then send it again.")
-                : tr("Uploaded failed");
+        QString text = tr("Uploaded failed");
+        if (value == -models::CKDSdkManager::kNotSignedIn) {
+            text = tr("Uploaded failed: you are not signed in. Please sign in again, then send it again.");
+        } else if (!reason.isEmpty()) {
+            text += QLatin1Char('\n') + reason;
+        }
         if (AlertDlg::question(this, tr("Note"), text, QMessageBox::Ok, QMessageBox::NoButton) == QMessageBox::Ok) {
             saveLog();
         }

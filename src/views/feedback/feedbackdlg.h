@@ -79,7 +79,8 @@ public:
 public slots:
     void slotTextEditTextChanged();
     void slotCloseWindow();
-    void slotUploadFeedback(int value);
+    // A failure may say why, on a line below "Uploaded failed".
+    void slotUploadFeedback(int value, const QString &reason = QString());
     void slotClickImgBtn();
     void slotUploadAction();
     void slotRemoveImgAction(int index);

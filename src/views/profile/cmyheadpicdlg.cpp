@@ -10,6 +10,7 @@
 #include "helpers/cuserconfigutils.h"
 #include "models/ckdsdkmanager.h"
 #include "models/cloginmanager.h"
+#include "models/cucmapimanager.h"
 #include "ui_cmyheadpicdlg.h"
 #include "views/base/alertdlg.h"
 #include "views/base/cwaitingdlg.h"
@@ -160,7 +161,12 @@ void CMyHeadpicDlg::slotOnError(kd::engine::KDError err)
         return;
     }
     hideWaitingDlg();
-    AlertDlg::information(this, tr("Prompt"), tr("Upload picture failed."));
+    QString text = tr("Upload picture failed.");
+    const QString reason = models::CUCMApiManager::getInstance()->failureText(err);
+    if (!reason.isEmpty()) {
+        text += QLatin1Char('\n') + reason;
+    }
+    AlertDlg::information(this, tr("Prompt"), text);
 }
 
 void CMyHeadpicDlg::showWaitingDlg()

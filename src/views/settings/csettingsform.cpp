@@ -110,6 +110,8 @@ CSettingsForm::CSettingsForm(QWidget *parent) : CBaseWgt(parent), ui(std::make_u
     KD_LOG;
     ui->setupUi(this);
     m_pMicMeterTimer = new QTimer(this);
+    m_pReportTimer = new QTimer(this);
+    m_pReportTimer->setInterval(kReportRefreshMs);
     initUi();
     initConnections();
 }
@@ -212,6 +214,7 @@ void CSettingsForm::initConnections()
     connect(ui->m_pChkBoxHardDecode, &QCheckBox::toggled, this, &CSettingsForm::slotOnChkBoxHardDecode);
 
     connect(m_pMicMeterTimer, &QTimer::timeout, this, &CSettingsForm::slt_updateMicVolume);
+    connect(m_pReportTimer, &QTimer::timeout, this, &CSettingsForm::updateWebReport);
     connect(CLinguist::getInstance(), &CLinguist::sigLanguageChanged, this, &CSettingsForm::slotOnLanguageChanged);
     connect(sdk(), &CKDSdkManager::eventDeviceAdded, this, &CSettingsForm::slotOnDeviceAdded);
     connect(sdk(), &CKDSdkManager::eventDeviceRemoved, this, &CSettingsForm::slotOnDeviceRemoved);
@@ -265,6 +268,7 @@ void CSettingsForm::slt_settingspageChanged(int index)
     } else if (index == ReportPage) {
         updateWebReport();
     }
+    followWebReport(index == ReportPage && isVisible());
     if (index == last) {
         return;
     }
@@ -307,6 +311,7 @@ void CSettingsForm::showEvent(QShowEvent *event)
     } else if (current == ReportPage) {
         updateWebReport();
     }
+    followWebReport(current == ReportPage);
 }
 
 void CSettingsForm::hideEvent(QHideEvent *event)
@@ -319,6 +324,7 @@ void CSettingsForm::hideEvent(QHideEvent *event)
     if (m_pMicMeterTimer) {
         stopMicMeter();
     }
+    followWebReport(false);
     CBaseWgt::hideEvent(event);
 }
 
@@ -544,6 +550,9 @@ void CSettingsForm::slt_updateMessage(CDownloadThread::CheckOutcome outcome, con
         AlertDlg::information(this, tr("Prompt"), tr("Not found new version."));
     } else if (outcome == CDownloadThread::CheckOutcome::NotAnswered) {
         AlertDlg::information(this, tr("Prompt"), tr("Failed to check for updates, please check your network."));
+    } else if (outcome == CDownloadThread::CheckOutcome::Unreadable) {
+        AlertDlg::information(this, tr("Prompt"),
+                              tr("Failed to check for updates, the update server's answer could not be read."));
     } else if (outcome == CDownloadThread::CheckOutcome::Refused) {
         // The server's words are shown as they are: the message box takes plain text only.
         AlertDlg::information(this, tr("Prompt"),
@@ -917,6 +926,22 @@ void CSettingsForm::updateWebReport()
     m_bNetworkNormal = allNormal;
     setNetworkStatusIcon(allNormal);
     KD_LOG << "done";
+}
+
+void CSettingsForm::setReportRefreshInterval(int milliseconds)
+{
+    m_pReportTimer->setInterval(milliseconds);
+}
+
+// The engine's probes go on while the page is open: a server that stops
+// answering, or answers again, shows without the page being chosen anew.
+void CSettingsForm::followWebReport(bool shown)
+{
+    if (!shown) {
+        m_pReportTimer->stop();
+    } else if (!m_pReportTimer->isActive()) {
+        m_pReportTimer->start();
+    }
 }
 
 void CSettingsForm::setNetworkStatusIcon(bool normal)

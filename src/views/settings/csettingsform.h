@@ -51,6 +51,10 @@ public:
     void loadSipSettings();
     // Selects the entry row and the page with this index (Page).
     void selectPage(int page);
+    // How often the network report reads the engine's diagnosis again while
+    // it is shown; by default as often as the engine probes its server.
+    static constexpr int kReportRefreshMs = 2000;
+    void setReportRefreshInterval(int milliseconds);
 
 public slots:
     void slt_refreshAudioDevices();
@@ -99,6 +103,8 @@ private:
     void fillGeneralAndMedia();
     void changeSnapshotPath();
     void updateWebReport();
+    // Refreshes the report now and then for as long as it is on screen.
+    void followWebReport(bool shown);
     void setNetworkStatusIcon(bool normal);
     void refreshMicComboBox();
     void refreshSpeakerComboBox();
@@ -118,6 +124,7 @@ private:
     kd::engine::KDDiag m_diag;
     std::string m_strDiag;
     QTimer *m_pMicMeterTimer = nullptr;
+    QTimer *m_pReportTimer = nullptr;
     int m_lastSettingsIndex = 0;
     QButtonGroup *m_pRenderTypeGroup = nullptr;
     int m_renderType = 0;

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "helpers/chttpstatus.h"
 #include "helpers/clogformat.h"
 #include "models/ctrustedcertificates.h"
 
@@ -175,6 +176,7 @@ QNetworkReply *CDownloadManager::get(const QUrl &url)
     // could hold them back.
     request.setRawHeader("Accept-Encoding", "identity");
     m_abortReason.clear();
+    m_bCancelled = false;
     m_nAnnounced = -1;
     m_transferTime.start();
     m_rateTimer.start(m_nRateGraceMs);
@@ -253,10 +255,25 @@ bool CDownloadManager::acceptHeaders()
     return true;
 }
 
+bool CDownloadManager::failedUnanswered(const QNetworkReply *reply) const
+{
+    if (m_bCancelled) {
+        return false;
+    }
+    if (helpers::CHttpStatus::isGatewayFailure(httpStatus(reply))) {
+        return true;
+    }
+    // Errors below the HTTP ones, where nothing gave the reply up on
+    // purpose: no connection, a cut one, or one silent past the stall limit.
+    const QNetworkReply::NetworkError error = reply->error();
+    return m_abortReason.isEmpty() && error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
 void CDownloadManager::startNextDownload()
 {
     while (!m_urlQueue.isEmpty()) {
         m_currentUrl = m_urlQueue.dequeue();
+        m_bServerSilent = false;
         // Over plain HTTP anyone on the path could hand over a package and
         // the checksum to go with it.
         m_refusal = refusalOf(m_currentUrl, m_updateServer);
@@ -334,6 +351,7 @@ void CDownloadManager::downloadFinished()
     const bool failed = reply->error() != QNetworkReply::NoError || !m_abortReason.isEmpty() ||
                         httpStatus(reply) != kHttpOk || m_packageFile.error() != QFileDevice::NoError;
     const QString why = m_abortReason.isEmpty() ? reply->errorString() : m_abortReason;
+    m_bServerSilent = failed && failedUnanswered(reply);
     reply->deleteLater();
     m_currentReply = nullptr;
     m_rateTimer.stop();
@@ -368,6 +386,7 @@ void CDownloadManager::checksumFinished()
     const QByteArray published = reply->readAll().trimmed().left(kChecksumDigits).toLower();
     const bool fetched =
         reply->error() == QNetworkReply::NoError && m_abortReason.isEmpty() && httpStatus(reply) == kHttpOk;
+    m_bServerSilent = !fetched && failedUnanswered(reply);
     reply->deleteLater();
     m_currentReply = nullptr;
     m_rateTimer.stop();
@@ -404,6 +423,7 @@ void CDownloadManager::abortCurrent()
 {
     if (m_currentReply) {
         KD_LOG << "abort";
+        m_bCancelled = true;
         m_currentReply->abort();
         return;
     }

@@ -93,6 +93,11 @@ public:
     // Why the last download was refused; None also after a failure of the
     // transfer. Safe from any thread.
     Refusal refusal() const { return m_refusal; }
+    // Whether the last download failed for want of an answer: the server
+    // could not be reached, cut the connection, sent nothing for the stall
+    // limit, or a gateway in front of it answered for it. Not after Cancel.
+    // Safe from any thread.
+    bool serverSilent() const { return m_bServerSilent; }
     bool checksumDiffered() const { return m_refusal == Refusal::ChecksumDiffered; }
 
 signals:
@@ -110,6 +115,8 @@ private:
     void checksumReadyRead();
     void checksumFinished();
     void setPackagePath(const QString &path);
+    // Whether a reply that failed got no answer of the server's.
+    bool failedUnanswered(const QNetworkReply *reply) const;
     // Ends the current download: the file goes unless it was verified.
     void endDownload(bool succeed, const QString &why);
     QNetworkReply *get(const QUrl &url);
@@ -137,6 +144,8 @@ private:
     QString m_abortReason;    // why the current reply was given up; empty: it was not
     bool m_bChecking = false; // the current reply is the checksum's
     std::atomic<Refusal> m_refusal{Refusal::None};
+    std::atomic<bool> m_bServerSilent{false};
+    bool m_bCancelled = false; // the current reply was given up at the user's Cancel
     QUrl m_updateServer;
     qint64 m_nMaxPackageBytes = kMaxPackageBytes;
     int m_nStallMs = kStallMs;

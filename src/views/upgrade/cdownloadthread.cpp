@@ -55,6 +55,26 @@ QString refusalText(CDownloadManager::Refusal refusal)
     return QString();
 }
 
+// Why there is no download, below "download failed": the check that a
+// Download waited for did not offer one.
+QString checkFailureText(CDownloadThread::CheckOutcome outcome, const QString &serverWords)
+{
+    switch (outcome) {
+    case CDownloadThread::CheckOutcome::NotAnswered:
+        return CDownloadThread::tr("The server did not answer, please try again later.");
+    case CDownloadThread::CheckOutcome::Unreadable:
+        return CDownloadThread::tr("The update server's answer could not be read.");
+    case CDownloadThread::CheckOutcome::Refused:
+        return serverWords.isEmpty() ? CDownloadThread::tr("The update server gave no version.")
+                                     : CDownloadThread::tr("The update server says: %1").arg(serverWords);
+    case CDownloadThread::CheckOutcome::NoNewerVersion:
+        return CDownloadThread::tr("Not found new version.");
+    case CDownloadThread::CheckOutcome::NewerVersion:
+        break;
+    }
+    return QString();
+}
+
 QByteArray sha256Of(const QString &path)
 {
     QFile file(path);
@@ -90,6 +110,8 @@ CDownloadThread::CDownloadThread()
     // Sent from the worker thread: queued.
     qRegisterMetaType<CheckOutcome>();
     connect(this, &CDownloadThread::signal_updateMessage, this, &CDownloadThread::slot_updateMessage);
+    connect(this, &CDownloadThread::signal_downloadStarted, this, &CDownloadThread::slot_downloadStarted);
+    connect(this, &CDownloadThread::signal_downloadNotStarted, this, &CDownloadThread::slot_downloadNotStarted);
 }
 
 CDownloadThread::~CDownloadThread()
@@ -177,6 +199,15 @@ void CDownloadThread::Tstart(bool wantNdm, bool force)
     if (!force && wantNdm != useNdm) {
         return;
     }
+    {
+        QMutexLocker lock(&m_mutex);
+        // A new check would cut the download off, or take back the package
+        // the prompt offers to install: its offer would be the same one.
+        if (m_downloadManager) {
+            KD_LOG << "a download is under way, no check";
+            return;
+        }
+    }
     Tquit();
     // Copied while the thread stands still: the worker reads these, never the
     // login manager, whose values the graphical thread changes at any time.
@@ -191,6 +222,10 @@ void CDownloadThread::Tstart(bool wantNdm, bool force)
 
 void CDownloadThread::startRun()
 {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_bTakesRequests = true;
+    }
     m_quit = false;
     start(QThread::InheritPriority);
 }
@@ -224,14 +259,54 @@ void CDownloadThread::slot_updateMessage(bool toUpdate)
         connect(m_updateMessageWidget, &CUpdateMessageWidget::signal_Yes, this, &CDownloadThread::slot_Yes);
         connect(m_updateMessageWidget, &CUpdateMessageWidget::signal_No, this, &CDownloadThread::slot_No);
     }
+    if (m_bDownloadAsked) {
+        // The run that checked takes the Download at once: the prompt keeps
+        // showing it.
+        KD_LOG << "downloading, no new offer";
+        return;
+    }
     m_updateMessageWidget->showUpdateMessage(tr("The latest software is found (%1)").arg(m_version));
 }
 
 void CDownloadThread::slot_DownLoad()
 {
     KD_LOG;
-    QMutexLocker lock(&m_mutex);
-    m_downloadRequested = true;
+    bool taken = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_downloadManager) {
+            KD_LOG << "downloading already";
+            return;
+        }
+        m_downloadRequested = true;
+        taken = m_bTakesRequests;
+    }
+    m_bDownloadAsked = true;
+    if (taken) {
+        return;
+    }
+    // No run waits for it: the check after a failed download got no answer
+    // and ended. A new one checks and then downloads, or says why it cannot.
+    KD_LOG << "no run takes the request: checking again";
+    Tquit();
+    startRun();
+}
+
+void CDownloadThread::slot_downloadStarted()
+{
+    KD_LOG;
+    if (m_updateMessageWidget) {
+        m_updateMessageWidget->showDownloading();
+    }
+}
+
+void CDownloadThread::slot_downloadNotStarted(CheckOutcome outcome, const QString &serverWords)
+{
+    KD_LOG << "outcome:" << outcome;
+    m_bDownloadAsked = false;
+    if (m_updateMessageWidget) {
+        m_updateMessageWidget->downfinish(false, checkFailureText(outcome, serverWords));
+    }
 }
 
 void CDownloadThread::slot_Cancel()
@@ -240,6 +315,7 @@ void CDownloadThread::slot_Cancel()
         QMutexLocker lock(&m_mutex);
         m_downloadRequested = false;
     }
+    m_bDownloadAsked = false;
     m_quit = true;
     bool aborted = false;
     if (isRunning()) {
@@ -362,6 +438,11 @@ void CDownloadThread::slot_No()
         return;
     }
     Tquit();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_downloadRequested = false;
+    }
+    m_bDownloadAsked = false;
     if (!m_bPackageKept) {
         CDownloadManager::removePackage(m_packagePath);
     }
@@ -383,8 +464,10 @@ void CDownloadThread::downloadProgress(qint64 bytesReceived, qint64 bytesTotal, 
 void CDownloadThread::downloadFinished(bool succeed)
 {
     KD_LOG << "succeed" << succeed;
+    m_bDownloadAsked = false;
     bool downloading = false;
     CDownloadManager::Refusal refusal = CDownloadManager::Refusal::None;
+    bool silent = false;
     {
         QMutexLocker lock(&m_mutex);
         downloading = m_downloadManager != nullptr;
@@ -394,10 +477,12 @@ void CDownloadThread::downloadFinished(bool succeed)
         }
         if (m_downloadManager) {
             refusal = m_downloadManager->refusal();
+            silent = m_downloadManager->serverSilent();
         }
     }
     if (m_updateMessageWidget) {
-        m_updateMessageWidget->downfinish(succeed, refusalText(refusal));
+        m_updateMessageWidget->downfinish(succeed, silent ? checkFailureText(CheckOutcome::NotAnswered, QString())
+                                                          : refusalText(refusal));
     }
     if (succeed || !downloading) {
         return;
@@ -422,30 +507,44 @@ void CDownloadThread::slot_setActiveParent()
 void CDownloadThread::run()
 {
     checkForUpdate();
-    {
-        QMutexLocker lock(&m_mutex);
-        m_downloadRequested = false;
-    }
     if (m_quit) {
         // Cut short by a new check or the exit: its answer is that run's to give.
         KD_LOG << "check stopped, no answer";
+        takeDownloadRequest(true);
         return;
     }
     const bool newer = m_hasNewVersion;
     emit signal_updateMessage(newer);
     emit signal_checkFinished(m_checkOutcome, m_refusalText);
+    // A Download pressed during the check (or before it, which started this
+    // run) is taken at once.
     while (newer && !m_quit) {
-        bool requested = false;
-        {
-            QMutexLocker lock(&m_mutex);
-            requested = m_downloadRequested;
-        }
-        if (requested) {
+        if (takeDownloadRequest(false)) {
+            emit signal_downloadStarted();
             runDownload();
             return;
         }
         msleep(kPollMs);
     }
+    if (takeDownloadRequest(true)) {
+        emit signal_downloadNotStarted(m_checkOutcome, m_refusalText);
+    }
+}
+
+bool CDownloadThread::takeDownloadRequest(bool lastChance)
+{
+    QMutexLocker lock(&m_mutex);
+    if (lastChance) {
+        m_bTakesRequests = false;
+    }
+    // A stop leaves a request to the run that follows (a new check), or to
+    // nobody (Cancel, No and the exit clear it).
+    if (!m_downloadRequested || (lastChance && m_quit)) {
+        return false;
+    }
+    m_downloadRequested = false;
+    m_bTakesRequests = false;
+    return true;
 }
 
 void CDownloadThread::checkForUpdate()
@@ -466,9 +565,25 @@ void CDownloadThread::checkForUpdate()
         return;
     }
     if (!ok) {
+        // An answer that is no version reply is not the network's fault.
+        if (query->isUnreadable()) {
+            m_checkOutcome = CheckOutcome::Unreadable;
+        }
         return;
     }
     const QString version = m_useNDMinfoFlag ? query->getNdmVersion() : query->getVersion();
+    if (!query->hasVersion(m_useNDMinfoFlag)) {
+        KD_WARN << "not a version reply";
+        m_checkOutcome = CheckOutcome::Unreadable;
+        return;
+    }
+    // A version reply without a version: the server has published none, so
+    // none is newer than this one.
+    if (version.isEmpty()) {
+        KD_LOG << "no version published";
+        m_checkOutcome = CheckOutcome::NoNewerVersion;
+        return;
+    }
     // Only an answer that carries a version tells whether this one is the latest.
     if (!isVersionText(version)) {
         KD_WARN << "no version in the answer:" << CLogFormat::oneLine(version);

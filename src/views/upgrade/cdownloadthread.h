@@ -43,6 +43,7 @@ public:
         NoNewerVersion,
         NotAnswered,
         Refused,
+        Unreadable, // answered, but not with a version reply (no JSON, no version key)
     };
     Q_ENUM(CheckOutcome)
 
@@ -50,8 +51,9 @@ public:
     ~CDownloadThread() override;
 
     // wantNdm: the caller's form (true: app-info). Checks when forced or
-    // when the settings file configures that form; a running check or
-    // download is stopped first.
+    // when the settings file configures that form; a running check is
+    // stopped first. A download under way (or ready to install) is left
+    // alone: no check then.
     void Tstart(bool wantNdm, bool force);
     // Stops the thread and waits for it; a stop asked during a check also
     // ends the run that check belongs to.
@@ -90,6 +92,11 @@ signals:
     // the outcome of the check it started; with a refusal, the server's
     // words on it as plain text (empty when it gave none).
     void signal_checkFinished(kd_app::views::CDownloadThread::CheckOutcome outcome, const QString &serverWords);
+    // The worker has taken a Download and fetches the package now.
+    void signal_downloadStarted();
+    // A Download pressed while no offer stood (after a failed download whose
+    // new check got no newer version) ends with the check: this is why.
+    void signal_downloadNotStarted(kd_app::views::CDownloadThread::CheckOutcome outcome, const QString &serverWords);
 
 public slots:
     void slot_updateMessage(bool toUpdate);
@@ -101,6 +108,8 @@ public slots:
     void downloadFinished(bool succeed);
     void slot_Install();
     void slot_setActiveParent();
+    void slot_downloadStarted();
+    void slot_downloadNotStarted(kd_app::views::CDownloadThread::CheckOutcome outcome, const QString &serverWords);
 
 protected:
     void run() override;
@@ -110,6 +119,10 @@ private:
 
     void checkForUpdate();
     void runDownload();
+    // Takes a pending Download. The last chance, as the run ends without a
+    // download, also says that no run takes requests any more, so that a
+    // later Download starts one.
+    bool takeDownloadRequest(bool lastChance);
     // Starts a run; only a start clears a stop request.
     void startRun();
     const helpers::CAppConfigUtils &appConfig() const;
@@ -129,6 +142,11 @@ private:
     CheckOutcome m_checkOutcome = CheckOutcome::NotAnswered;
     QString m_refusalText;
     bool m_downloadRequested = false;
+    // A run is alive that will see m_downloadRequested; guarded by m_mutex.
+    bool m_bTakesRequests = false;
+    // Graphical thread: Download was pressed and its download has not ended
+    // yet, so a new offer must not take the prompt out of its progress.
+    bool m_bDownloadAsked = false;
     std::atomic<bool> m_quit{false};
     QString m_server;
     bool m_useHttps = false;

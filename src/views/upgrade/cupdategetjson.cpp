@@ -7,6 +7,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include "helpers/chttpstatus.h"
 #include "helpers/clogformat.h"
 #include "models/ctrustedcertificates.h"
 
@@ -65,6 +66,7 @@ CUpdateGetJson *CUpdateGetJson::getInstance()
 bool CUpdateGetJson::sendRequest(const QString &url)
 {
     m_bRefused = false;
+    m_bUnreadable = false;
     m_refusalText.clear();
     QNetworkRequest request{QUrl(url, QUrl::TolerantMode)};
     request.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, true);
@@ -121,8 +123,10 @@ bool CUpdateGetJson::sendRequest(const QString &url)
     m_networkManager.clearAccessCache();
     KD_LOG << "Url return:" << body.size() << "bytes:"
            << helpers::CLogFormat::oneLine(QString::fromUtf8(body.left(kLoggedReplyChars))).left(kLoggedReplyChars);
-    // Without a status no server answered: a refused connection, a failed handshake.
+    // Without a status no server answered: a refused connection, a failed
+    // handshake. One given up for its size did answer.
     if (!complete || !status.isValid()) {
+        m_bUnreadable = tooLarge;
         return false;
     }
 
@@ -132,6 +136,10 @@ bool CUpdateGetJson::sendRequest(const QString &url)
     // A refusal in JSON is an answer too, only not one about versions.
     const QJsonValue errorCode = answer.value(QLatin1String("errorCode"));
     const bool errorCodeGiven = !errorCode.isUndefined() && !errorCode.isNull() && errorCode.toVariant().toInt() != 0;
+    if (helpers::CHttpStatus::isGatewayFailure(status.toInt()) && !errorCodeGiven) {
+        KD_WARN << "a gateway answered" << status.toString() << "for the server behind it";
+        return false;
+    }
     if (!isSuccess(status.toInt()) || errorCodeGiven) {
         m_bRefused = true;
         m_refusalText = refusalTextOf(answer, kMaxRefusalChars);
@@ -139,8 +147,11 @@ bool CUpdateGetJson::sendRequest(const QString &url)
         return false;
     }
     if (error.error != QJsonParseError::NoError) {
+        m_bUnreadable = true;
         return false;
     }
+    m_bHasNdmVersion = answer.value(QLatin1String("VERSION")).isString();
+    m_bHasServerVersion = answer.value(QLatin1String("version")).isString();
     m_platform = answer.value(QLatin1String("PLATFORM")).toString();
     m_ndmVersion = answer.value(QLatin1String("VERSION")).toString();
     m_ndmDownloadUrl = answer.value(QLatin1String("DOWNLOAD_URL")).toString();

@@ -37,7 +37,7 @@ public:
 
     // Blocks for at most the reply time-out (3000 ms). True when the whole reply arrived in time,
     // is at most kMaxReplyBytes, came with a success status and is JSON
-    // without an error code; then all five values and the reply's address
+    // without an error code (a gateway's 502, 503 or 504 is no answer); then all five values and the reply's address
     // are those of the reply (a missing key, or a value that is not text,
     // reads as empty). A reply that has not ended in time is aborted. The
     // thread's quit ends the wait.
@@ -45,6 +45,13 @@ public:
     // The last request was answered, but refused: an error status or an
     // error code, which is no sign of being up to date.
     bool isRefused() const { return m_bRefused; }
+    // The last request was answered with success, but with no JSON at all
+    // (an empty or a web page), or with more than a version reply holds.
+    bool isUnreadable() const { return m_bUnreadable; }
+    // Whether the last parsed reply names a version, in the app-info form's
+    // key or the conference server's, as text (an empty one included: the
+    // server has published none).
+    bool hasVersion(bool appInfoForm) const { return appInfoForm ? m_bHasNdmVersion : m_bHasServerVersion; }
     // The server's own words on that refusal, one plain line of at most
     // kMaxRefusalChars; empty when it gave none.
     QString getRefusalText() const { return m_refusalText; }
@@ -70,6 +77,9 @@ private:
     QString m_serverDownloadUrl;
     QUrl m_replyUrl;
     bool m_bRefused = false;
+    bool m_bUnreadable = false;
+    bool m_bHasNdmVersion = false;
+    bool m_bHasServerVersion = false;
     QString m_refusalText;
 };
 

@@ -134,6 +134,11 @@ void CUpdateMessageWidget::on_m_pBtnDown_clicked()
 {
     KD_LOG;
     emit signal_DownLoad();
+    showDownloading();
+}
+
+void CUpdateMessageWidget::showDownloading()
+{
     m_versionText->hide();
     m_downStatus->setText(tr("Downloading the latest software"));
     m_downStatus->show();

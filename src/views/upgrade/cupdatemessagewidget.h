@@ -30,6 +30,8 @@ public:
     // The offer; the text goes only into an empty offer line, so a window
     // that failed once keeps saying so.
     void showUpdateMessage(const QString &text);
+    // The downloading state, at its start: no bytes yet.
+    void showDownloading();
     void updateProgress(qint64 bytesReceived, qint64 bytesTotal, int time);
     // A failure may say why, on a line below "download failed".
     void downfinish(bool succeed, const QString &reason = QString());
