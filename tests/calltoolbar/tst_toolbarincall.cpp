@@ -226,6 +226,7 @@ void TestToolbarInCall::endedMeetingEndsTheCallOnce()
 void TestToolbarInCall::pressThatBringsTheBarBack_data()
 {
     QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<bool>("withTheMove");
     QTest::addColumn<Happened>("happened");
     QTest::addColumn<bool>("takes");
     const Happened pickerOpen = [] { return toolbar()->sharePicker() && toolbar()->sharePicker()->isVisible(); };
@@ -233,18 +234,23 @@ void TestToolbarInCall::pressThatBringsTheBarBack_data()
     const Happened attendeesOpen = [] {
         return toolbar()->attendeesWindow() && toolbar()->attendeesWindow()->isVisible();
     };
-    QTest::newRow("Share") << QByteArray("m_pBtnShare") << pickerOpen << true;
-    QTest::newRow("Unmute") << QByteArray("m_pBtnEnableMic") << micOn << false;
-    QTest::newRow("Attendees") << QByteArray("m_pBtnAttendees") << attendeesOpen << true;
+    QTest::newRow("Share, the bar hid under the pointer") << QByteArray("m_pBtnShare") << false << pickerOpen << true;
+    QTest::newRow("Share, the bar comes with the move") << QByteArray("m_pBtnShare") << true << pickerOpen << true;
+    QTest::newRow("Unmute, the bar hid under the pointer") << QByteArray("m_pBtnEnableMic") << false << micOn << false;
+    QTest::newRow("Unmute, the bar comes with the move") << QByteArray("m_pBtnEnableMic") << true << micOn << false;
+    QTest::newRow("Attendees, the bar hid under the pointer")
+        << QByteArray("m_pBtnAttendees") << false << attendeesOpen << true;
 }
 
 // The bar hides after a while without movement over the video, also just
-// as the user reaches one of its buttons: the window system gives the press
-// to the video, and the bar shows under the pointer. The same click opens
+// as the user reaches one of its buttons; or the last move that brings it
+// back comes with the press. Either way the window system gives the press
+// to the video, and the bar shows under the pointer: the same click opens
 // what the button there opens, but never turns the microphone on unseen.
 void TestToolbarInCall::pressThatBringsTheBarBack()
 {
     QFETCH(QByteArray, button);
+    QFETCH(bool, withTheMove);
     QFETCH(Happened, happened);
     QFETCH(bool, takes);
     QVERIFY(m_fixture.signIn("demo", "Demo2026!", serverSeed("demo.json")));
@@ -257,14 +263,24 @@ void TestToolbarInCall::pressThatBringsTheBarBack()
     QTRY_VERIFY_WITH_TIMEOUT((engine->showToolbar(), target->isVisible()), kdtest::kStateWaitMs);
     const QPoint onTarget = xdoinput::globalPoint(target);
     xdoinput::CArrivals released(qApp, QEvent::MouseButtonRelease);
-    {
-        xdoinput::CArrivals arrived(target, QEvent::Enter);
-        QVERIFY(xdoinput::moveTo(onTarget));
-        QTRY_VERIFY(arrived.count() > 0);
+    if (withTheMove) {
+        toolbar()->hide();
+        // A nudge, then onto the button and the press at once, as a hand
+        // gives them: the nudge and that move show the bar, after the press
+        // is already on its way to the video.
+        const QString x = QString::number(onTarget.x());
+        QVERIFY(xdoinput::xdotool({"mousemove", x, QString::number(onTarget.y() - 12), "sleep", "0.05", "mousemove", x,
+                                   QString::number(onTarget.y()), "click", "1"}));
+    } else {
+        {
+            xdoinput::CArrivals arrived(target, QEvent::Enter);
+            QVERIFY(xdoinput::moveTo(onTarget));
+            QTRY_VERIFY(arrived.count() > 0);
+        }
+        // Its time ran out while the pointer was still on its way.
+        toolbar()->hide();
+        QVERIFY(xdoinput::clickAt(onTarget));
     }
-    // Its time ran out while the pointer was still on its way.
-    toolbar()->hide();
-    QVERIFY(xdoinput::clickAt(onTarget));
 
     if (takes) {
         QTRY_VERIFY_WITH_TIMEOUT(happened(), kdtest::kStateWaitMs);

@@ -1437,7 +1437,9 @@ void CLayoutPeopleSettingDlg::slotOnCellCoverMousePress(QMouseEvent *event)
     if (isSendingMode(m_layoutMode) || !m_pToolbarWnd) {
         return;
     }
-    if (m_pToolbarWnd->isVisible()) {
+    // A press where the bar shows was meant for the bar, however it came
+    // here: it keeps the bar, as a press on the bar itself would.
+    if (m_pToolbarWnd->isVisible() && !(event && isOnToolbar(event->globalPos()))) {
         stopToolbarUnlessPopup();
         if (m_pToolbarWnd->isVisible()) {
             m_pToolbarWnd->activateWindow();
@@ -1445,11 +1447,12 @@ void CLayoutPeopleSettingDlg::slotOnCellCoverMousePress(QMouseEvent *event)
         return;
     }
     showToolbar();
-    // The bar hid as the user went for one of its buttons and is back under
-    // the pointer, but the window system gave the press, and will give its
-    // release, to the video that was there when the user pressed. The
-    // button there hears of neither; the toolbar clicks it if that is safe
-    // without the user having seen the bar.
+    // The bar is (back) under the pointer, but the window system gave the
+    // press, and will give its release, to the video that was there when
+    // the user pressed: the bar had hidden as the user went for one of its
+    // buttons, or shows only now, on the move that came with the press.
+    // The button there hears of neither; the toolbar clicks it if that is
+    // safe without the user having seen the bar.
     if (event && event->button() == Qt::LeftButton && isOnToolbar(event->globalPos())) {
         KD_LOG << "press on the toolbar's place went to the video";
         getToolbar()->clickOpenerAt(event->globalPos());
