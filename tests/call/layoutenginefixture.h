@@ -48,6 +48,7 @@ public:
     void checkMicStatus() override { ++micChecks; }
     void muteAudio() override { ++mutes; }
     void UnmuteAudio() override { ++unmutes; }
+    void clickOpenerAt(const QPoint &globalPos) override { pressesFromBelow << globalPos; }
 
     int layoutMode = -1;
     bool audioOnly = false;
@@ -64,6 +65,7 @@ public:
     int micChecks = 0;
     int mutes = 0;
     int unmutes = 0;
+    QList<QPoint> pressesFromBelow;
 
 signals:
     void sigChangeLayoutMode(enums::LayoutModeType layoutMode);

@@ -18,6 +18,10 @@
 #include "views/call/callwaitingwidget.h"
 #include "views/call/ceventfilter.h"
 #include "views/call/clayoutbackgrounddlg.h"
+#include "views/call/clayoutcellcoverdlg.h"
+#include "views/call/clayoutcelldlg.h"
+#include "views/call/clayoutcoverdlg.h"
+#include "views/call/clayoutfloatingcellsdlg.h"
 #include "views/call/clayoutpeoplesettingdlg.h"
 #include "views/call/compactwidget.h"
 
@@ -25,6 +29,7 @@ using namespace fixture;
 using kd_app::views::CallInviteWidget;
 using kd_app::views::CallWaitingWidget;
 using kd_app::views::CLayoutBackgroundDlg;
+using kd_app::views::CLayoutPeopleSettingDlg;
 using kd_app::views::CompactWidget;
 
 namespace {
@@ -32,6 +37,8 @@ namespace {
 kd::sdk::IEngineControl *g_control = nullptr;
 
 using Step = std::function<void()>;
+// One of the windows that make up the video of a call.
+using VideoPiece = std::function<QDialog *(CLayoutPeopleSettingDlg *)>;
 
 CCallController &calls()
 {
@@ -88,6 +95,7 @@ protected:
 } // namespace
 
 Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(VideoPiece)
 Q_DECLARE_METATYPE(QList<float>)
 
 // The call window over real calls of our engine: what it shows in each call
@@ -123,6 +131,8 @@ private slots:
     void fullScreenAndEscape();
     void fullScreenNeedsACall();
     void escapeOutsideFullScreenIsSwallowed();
+    void escapeOnTheVideo_data();
+    void escapeOnTheVideo();
     void endOfCallLeavesCompact();
     void hundredCallsLeaveNoWindowsBehind();
 
@@ -657,6 +667,50 @@ void TestCallFrame::escapeOutsideFullScreenIsSwallowed()
     QCOMPARE(rejected.count(), 0);
     QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
     QVERIFY(!frame()->getEventFilter()->eventFilter(frame(), &other));
+}
+
+void TestCallFrame::escapeOnTheVideo_data()
+{
+    QTest::addColumn<VideoPiece>("piece");
+    QTest::newRow("remote cell") << VideoPiece(
+        [](CLayoutPeopleSettingDlg *engine) -> QDialog * { return engine->getRemoteCell(); });
+    QTest::newRow("remote cell's cover") << VideoPiece(
+        [](CLayoutPeopleSettingDlg *engine) -> QDialog * { return engine->getRemoteCell()->getCover(); });
+    QTest::newRow("layout's cover") << VideoPiece(
+        [](CLayoutPeopleSettingDlg *engine) -> QDialog * { return engine->getLayoutCover(); });
+    QTest::newRow("own cell in the strip")
+        << VideoPiece([](CLayoutPeopleSettingDlg *engine) -> QDialog * { return engine->getLocalCell(); });
+    QTest::newRow("own cell's cover") << VideoPiece(
+        [](CLayoutPeopleSettingDlg *engine) -> QDialog * { return engine->getLocalCell()->getCover(); });
+    QTest::newRow("strip") << VideoPiece(
+        [](CLayoutPeopleSettingDlg *engine) -> QDialog * { return engine->getFloatingCellsDlg(); });
+    QTest::newRow("strip's cover") << VideoPiece(
+        [](CLayoutPeopleSettingDlg *engine) -> QDialog * { return engine->getFloatingCellsDlg()->getLayoutCover(); });
+}
+
+// The window that has the keys (the one under the pointer) may be any of
+// the video's: Escape there closes none of them, and leaves full screen
+// as it does on the call window itself.
+void TestCallFrame::escapeOnTheVideo()
+{
+    QFETCH(VideoPiece, piece);
+    connectCall();
+    QDialog *window = piece(frame()->getLayoutPeopleSettingDlg());
+    QTRY_VERIFY(window->isVisible());
+    QSignalSpy rejected(window, &QDialog::rejected);
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    QVERIFY(window->isVisible());
+    QVERIFY(frame()->isVisible());
+
+    frame()->slotOnWinFullScreen();
+    QVERIFY(frame()->isFullScreenFlag());
+    QTRY_COMPARE(frame()->geometry(), QGuiApplication::primaryScreen()->geometry());
+    QTRY_VERIFY(window->isVisible());
+    QTest::keyClick(window, Qt::Key_Escape);
+    QVERIFY(!frame()->isFullScreenFlag());
+    QVERIFY(window->isVisible());
+    QCOMPARE(rejected.count(), 0);
 }
 
 void TestCallFrame::endOfCallLeavesCompact()

@@ -77,6 +77,8 @@ private slots:
     void movesShowTheToolbarOverTheLayout();
     void stripLetGoOverTheToolbarLeavesIt();
     void toolbarStaysWhileAPopupIsOpen();
+    void pressOnTheToolbarsPlace_data();
+    void pressOnTheToolbarsPlace();
     void sendingIgnoresThePointer();
     void doubleClicks();
     void compactModeSilencesTheLayout();
@@ -247,6 +249,50 @@ void TestLayoutInput::toolbarStaysWhileAPopupIsOpen()
     toolbar->popupOpen = false;
     engine->slotOnTimerHideToolbar();
     QVERIFY(!toolbar->isVisible());
+}
+
+void TestLayoutInput::pressOnTheToolbarsPlace_data()
+{
+    QTest::addColumn<bool>("barShown");
+    QTest::addColumn<bool>("onBar");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("barAfter");
+    QTest::addColumn<bool>("handedOn");
+    QTest::newRow("hidden bar, its place") << false << true << int(Qt::LeftButton) << true << true;
+    // The move that came with the press has just shown it.
+    QTest::newRow("shown bar, its place") << true << true << int(Qt::LeftButton) << true << true;
+    QTest::newRow("hidden bar, right button") << false << true << int(Qt::RightButton) << true << false;
+    QTest::newRow("hidden bar, elsewhere") << false << false << int(Qt::LeftButton) << true << false;
+    QTest::newRow("shown bar, elsewhere") << true << false << int(Qt::LeftButton) << false << false;
+}
+
+// A press that reaches the video where the bar lies was meant for the bar:
+// it keeps the bar and goes on to it. Elsewhere a press toggles the bar.
+void TestLayoutInput::pressOnTheToolbarsPlace()
+{
+    QFETCH(bool, barShown);
+    QFETCH(bool, onBar);
+    QFETCH(int, button);
+    QFETCH(bool, barAfter);
+    QFETCH(bool, handedOn);
+    dial();
+    CLayoutPeopleSettingDlg *engine = m_frame->engine;
+    CRecordingToolbar *toolbar = m_frame->toolbar;
+    engine->showToolbar();
+    const QPoint place = toolbar->frameGeometry().center();
+    const QPoint at = onBar ? place : engine->mapToGlobal(engine->rect().center());
+    QVERIFY(toolbar->frameGeometry().contains(at) == onBar);
+    if (!barShown) {
+        toolbar->hide();
+    }
+
+    const auto pressed = Qt::MouseButton(button);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(engine->getRemoteCell()->mapFromGlobal(at)), QPointF(at),
+                      pressed, pressed, Qt::NoModifier);
+    emit engine->getRemoteCell()->sigMousePress(&press);
+
+    QCOMPARE(toolbar->isVisible(), barAfter);
+    QCOMPARE(toolbar->pressesFromBelow, handedOn ? QList<QPoint>{at} : QList<QPoint>());
 }
 
 void TestLayoutInput::sendingIgnoresThePointer()

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -47,7 +49,15 @@ QToolButton *toolButton(const CLayoutToolbarDlg &toolbar, const char *name)
     return qobject_cast<QToolButton *>(toolbar.button(name));
 }
 
+// Readies the toolbar before the press, and tells afterwards whether the
+// button's click took effect.
+using ToolbarStep = std::function<void(CLayoutToolbarDlg &)>;
+using ToolbarCheck = std::function<bool(CLayoutToolbarDlg &)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(ToolbarStep)
+Q_DECLARE_METATYPE(ToolbarCheck)
 
 // The call toolbar against our engine's model: buttons that follow the
 // engine, the popups its buttons open, and what happens at the call's end.
@@ -84,6 +94,8 @@ private slots:
     void dialPadComesBackEmpty();
     void hangUp_data();
     void hangUp();
+    void pressFromBelowClicksOnlyOpeners_data();
+    void pressFromBelowClicksOnlyOpeners();
     void callEndClosesWindows();
     void callToOnePersonListsNobody();
     void controllabilityAnswerAfterDestruction();
@@ -599,6 +611,75 @@ void TestToolbar::hangUp()
     QTRY_VERIFY(!alert);
     settle(m_control);
     QCOMPARE(CCallController::getInstance().getCallStatus() == enums::Connected, !leave);
+}
+
+void TestToolbar::pressFromBelowClicksOnlyOpeners_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<ToolbarStep>("before");
+    QTest::addColumn<ToolbarCheck>("clicked");
+    QTest::addColumn<bool>("takes");
+    const ToolbarStep micOff = [](CLayoutToolbarDlg &toolbar) {
+        CCallController::enableMic(false);
+        toolbar.initBtnStatus();
+    };
+    const ToolbarStep micOn = [](CLayoutToolbarDlg &toolbar) {
+        CCallController::enableMic(true);
+        toolbar.initBtnStatus();
+    };
+    const ToolbarStep cameraOff = [](CLayoutToolbarDlg &toolbar) {
+        CCallController::enableCamera(false);
+        toolbar.initBtnStatus();
+    };
+    const ToolbarStep modeOne = [](CLayoutToolbarDlg &toolbar) { toolbar.setLayoutMode(1); };
+    const ToolbarStep nothing = [](CLayoutToolbarDlg &) {};
+    const ToolbarCheck micTurnedOn = [](CLayoutToolbarDlg &) { return CCallController::isMicEnabled(); };
+    const ToolbarCheck micTurnedOff = [](CLayoutToolbarDlg &) { return !CCallController::isMicEnabled(); };
+    const ToolbarCheck cameraTurnedOn = [](CLayoutToolbarDlg &) { return CCallController::isCameraEnabled(); };
+    const ToolbarCheck layoutAsked = [](CLayoutToolbarDlg &toolbar) {
+        return toolbar.property("layoutAsked").toBool();
+    };
+    const ToolbarCheck pickerOpen = [](CLayoutToolbarDlg &toolbar) { return toolbar.sharePicker() != nullptr; };
+    const ToolbarCheck menuOpen = [](CLayoutToolbarDlg &toolbar) { return toolbar.audioMenu() != nullptr; };
+    const ToolbarCheck padOpen = [](CLayoutToolbarDlg &toolbar) { return toolbar.dialPad() != nullptr; };
+    const ToolbarCheck asked = [](CLayoutToolbarDlg &toolbar) { return toolbar.leaveConfirmation() != nullptr; };
+    // Neither way: a click meant to bring the bar back must not change what
+    // the others hear or see of the user.
+    QTest::newRow("Unmute") << QByteArray("m_pBtnEnableMic") << micOff << micTurnedOn << false;
+    QTest::newRow("Mute") << QByteArray("m_pBtnEnableMic") << micOn << micTurnedOff << false;
+    QTest::newRow("Enable Video") << QByteArray("m_pBtnEnableCamera") << cameraOff << cameraTurnedOn << false;
+    QTest::newRow("Layout") << QByteArray("m_pBtnSwitchLayout") << modeOne << layoutAsked << false;
+    QTest::newRow("Share") << QByteArray("m_pBtnShare") << nothing << pickerOpen << true;
+    QTest::newRow("microphone menu") << QByteArray("m_pBtnSelectMicUp") << nothing << menuOpen << true;
+    QTest::newRow("Keyboard") << QByteArray("m_pBtnDTMF") << nothing << padOpen << true;
+    QTest::newRow("Hang Up") << QByteArray("m_pBtnHangup") << nothing << asked << true;
+}
+
+// A press the bar did not get (it went to the video as the bar came back)
+// clicks the button at its place only where that opens something.
+void TestToolbar::pressFromBelowClicksOnlyOpeners()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(ToolbarStep, before);
+    QFETCH(ToolbarCheck, clicked);
+    QFETCH(bool, takes);
+    QVERIFY(connectCall());
+    CLayoutToolbarDlg &toolbar = *m_toolbar;
+    connect(&toolbar, &CLayoutToolbarDlg::sigChangeLayoutMode, &toolbar,
+            [&toolbar] { toolbar.setProperty("layoutAsked", true); });
+    toolbar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&toolbar));
+    before(toolbar);
+    QWidget *target = toolbar.button(button.constData());
+    QVERIFY(target->isVisible());
+    QVERIFY(!clicked(toolbar));
+
+    toolbar.clickOpenerAt(target->mapToGlobal(target->rect().center()));
+    // The click waits for the press to be through; this comes after it.
+    bool through = false;
+    QTimer::singleShot(0, &toolbar, [&through] { through = true; });
+    QTRY_VERIFY(through);
+    QCOMPARE(clicked(toolbar), takes);
 }
 
 void TestToolbar::callEndClosesWindows()

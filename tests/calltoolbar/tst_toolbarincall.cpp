@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QThreadPool>
@@ -43,7 +45,12 @@ bool buttonShown(const char *name)
     return toolbar() && !toolbar()->button(name)->isHidden();
 }
 
+// Whether what a click on a toolbar button does has happened.
+using Happened = std::function<bool()>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Happened)
 
 // The whole program against the local server over HTTP, on an X server of
 // its own: the call window's toolbar offers the organiser of a meeting its
@@ -60,7 +67,8 @@ private slots:
     void memberSeesItselfAmongAttendees();
     void endedMeetingEndsTheCallOnce_data();
     void endedMeetingEndsTheCallOnce();
-    void clickOnShareAsTheBarHidesOpensThePicker();
+    void pressThatBringsTheBarBack_data();
+    void pressThatBringsTheBarBack();
 
 private:
     // The user ids the server lists as in meeting 80001.
@@ -215,29 +223,82 @@ void TestToolbarInCall::endedMeetingEndsTheCallOnce()
     QCOMPARE(alerts.texts(), QStringList{message});
 }
 
-// The bar hides after a while without the pointer over the video, also
-// just as the user reaches Share: the press on the video brings it back
-// under the pointer, and that same click opens the picker.
-void TestToolbarInCall::clickOnShareAsTheBarHidesOpensThePicker()
+void TestToolbarInCall::pressThatBringsTheBarBack_data()
 {
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<bool>("withTheMove");
+    QTest::addColumn<Happened>("happened");
+    QTest::addColumn<bool>("takes");
+    const Happened pickerOpen = [] { return toolbar()->sharePicker() && toolbar()->sharePicker()->isVisible(); };
+    const Happened micOn = [] { return CCallController::isMicEnabled(); };
+    const Happened attendeesOpen = [] {
+        return toolbar()->attendeesWindow() && toolbar()->attendeesWindow()->isVisible();
+    };
+    QTest::newRow("Share, the bar hid under the pointer") << QByteArray("m_pBtnShare") << false << pickerOpen << true;
+    QTest::newRow("Share, the bar comes with the move") << QByteArray("m_pBtnShare") << true << pickerOpen << true;
+    QTest::newRow("Unmute, the bar hid under the pointer") << QByteArray("m_pBtnEnableMic") << false << micOn << false;
+    QTest::newRow("Unmute, the bar comes with the move") << QByteArray("m_pBtnEnableMic") << true << micOn << false;
+    QTest::newRow("Attendees, the bar hid under the pointer")
+        << QByteArray("m_pBtnAttendees") << false << attendeesOpen << true;
+}
+
+// The bar hides after a while without movement over the video, also just
+// as the user reaches one of its buttons; or the last move that brings it
+// back comes with the press. Either way the window system gives the press
+// to the video, and the bar shows under the pointer: the same click opens
+// what the button there opens, but never turns the microphone on unseen.
+void TestToolbarInCall::pressThatBringsTheBarBack()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(bool, withTheMove);
+    QFETCH(Happened, happened);
+    QFETCH(bool, takes);
     QVERIFY(m_fixture.signIn("demo", "Demo2026!", serverSeed("demo.json")));
     QVERIFY(join());
+    CCallController::enableMic(false);
+    toolbar()->checkMicStatus();
     kd_app::views::CLayoutPeopleSettingDlg *engine = CLayoutBackgroundDlg::getInstance()->getLayoutPeopleSettingDlg();
-    QWidget *share = toolbar()->button("m_pBtnShare");
-    QTRY_VERIFY((engine->showToolbar(), share->isVisible()));
-    const QPoint onShare = xdoinput::globalPoint(share);
-    {
-        xdoinput::CArrivals arrived(share, QEvent::Enter);
-        QVERIFY(xdoinput::moveTo(onShare));
-        QTRY_VERIFY(arrived.count() > 0);
+    QWidget *target = toolbar()->button(button.constData());
+    // Attendees shows once the server has listed who is in.
+    QTRY_VERIFY_WITH_TIMEOUT((engine->showToolbar(), target->isVisible()), kdtest::kStateWaitMs);
+    const QPoint onTarget = xdoinput::globalPoint(target);
+    xdoinput::CArrivals released(qApp, QEvent::MouseButtonRelease);
+    if (withTheMove) {
+        toolbar()->hide();
+        // A nudge, then onto the button and the press at once, as a hand
+        // gives them: the nudge and that move show the bar, after the press
+        // is already on its way to the video.
+        const QString x = QString::number(onTarget.x());
+        QVERIFY(xdoinput::xdotool({"mousemove", x, QString::number(onTarget.y() - 12), "sleep", "0.05", "mousemove", x,
+                                   QString::number(onTarget.y()), "click", "1"}));
+    } else {
+        {
+            xdoinput::CArrivals arrived(target, QEvent::Enter);
+            QVERIFY(xdoinput::moveTo(onTarget));
+            QTRY_VERIFY(arrived.count() > 0);
+        }
+        // Its time ran out while the pointer was still on its way.
+        toolbar()->hide();
+        QVERIFY(xdoinput::clickAt(onTarget));
     }
-    // Its time ran out while the pointer was still on its way.
-    toolbar()->hide();
 
-    QVERIFY(xdoinput::clickAt(onShare));
-    QTRY_VERIFY_WITH_TIMEOUT(toolbar()->sharePicker() && toolbar()->sharePicker()->isVisible(), kdtest::kStateWaitMs);
+    if (takes) {
+        QTRY_VERIFY_WITH_TIMEOUT(happened(), kdtest::kStateWaitMs);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(released.count() > 0, kdtest::kStateWaitMs);
+        // What the press left to be done after it has run before this.
+        bool through = false;
+        QTimer::singleShot(0, [&through] { through = true; });
+        QTRY_VERIFY(through);
+        QVERIFY(!happened());
+    }
     QVERIFY(toolbar()->isVisible());
-    toolbar()->sharePicker()->close();
+    if (toolbar()->sharePicker()) {
+        toolbar()->sharePicker()->close();
+    }
+    if (toolbar()->attendeesWindow()) {
+        toolbar()->attendeesWindow()->close();
+    }
     QVERIFY(hangUp());
 }
 

@@ -30,7 +30,7 @@ constexpr int SITE_NAME_PIXEL_SIZE = 12;
 } // namespace
 
 CLayoutCellCoverDlg::CLayoutCellCoverDlg(QWidget *parent)
-    : CBaseDlg(parent), ui(std::make_unique<Ui::CLayoutCellCoverDlg>())
+    : CLayoutPieceDlg(parent), ui(std::make_unique<Ui::CLayoutCellCoverDlg>())
 {
     ui->setupUi(this);
     // The engine places every cover over its cell; centring it on the

@@ -7,6 +7,7 @@
 
 #include "views/base/cbasedlg.h"
 #include "views/base/cdpiscaler.h"
+#include "views/call/clayoutpiecedlg.h"
 
 namespace Ui {
 class CLayoutCellCoverDlg;
@@ -20,7 +21,7 @@ namespace views {
 // its coloured frame and its mouse input, since the video window below
 // paints over anything drawn in it. Without a compositor it is cut down to
 // what it paints, and its cell hands it the mouse.
-class CLayoutCellCoverDlg : public CBaseDlg
+class CLayoutCellCoverDlg : public CLayoutPieceDlg<CBaseDlg>
 {
     Q_OBJECT
 

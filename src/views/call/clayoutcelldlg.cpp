@@ -13,7 +13,7 @@ namespace kd_app {
 namespace views {
 
 CLayoutCellDlg::CLayoutCellDlg(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::CLayoutCellDlg>()), m_pCover(new CLayoutCellCoverDlg(nullptr))
+    : CLayoutPieceDlg(parent), ui(std::make_unique<Ui::CLayoutCellDlg>()), m_pCover(new CLayoutCellCoverDlg(nullptr))
 {
     ui->setupUi(this);
     setWindowFlags(Qt::FramelessWindowHint);

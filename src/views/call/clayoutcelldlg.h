@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QPointer>
 
+#include "views/call/clayoutpiecedlg.h"
+
 namespace Ui {
 class CLayoutCellDlg;
 }
@@ -20,7 +22,7 @@ class CLayoutCellCoverDlg;
 // cover that lies over it with the name bar, status icon and frame. The
 // layout engine or the floating strip places it at absolute screen
 // positions.
-class CLayoutCellDlg : public QDialog
+class CLayoutCellDlg : public CLayoutPieceDlg<QDialog>
 {
     Q_OBJECT
 

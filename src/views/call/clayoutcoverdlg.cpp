@@ -16,7 +16,7 @@ constexpr double COVER_OPACITY = 0.01;
 
 } // namespace
 
-CLayoutCoverDlg::CLayoutCoverDlg(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::CLayoutCoverDlg>())
+CLayoutCoverDlg::CLayoutCoverDlg(QWidget *parent) : CLayoutPieceDlg(parent), ui(std::make_unique<Ui::CLayoutCoverDlg>())
 {
     ui->setupUi(this);
     setWindowOpacity(COVER_OPACITY);

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include "views/call/clayoutpiecedlg.h"
+
 namespace Ui {
 class CLayoutCoverDlg;
 }
@@ -15,7 +17,7 @@ namespace views {
 // moves and presses for the layout engine. Without a compositor it would
 // show solid, so it is cut down to nothing and the windows below hand it
 // their mouse instead.
-class CLayoutCoverDlg : public QDialog
+class CLayoutCoverDlg : public CLayoutPieceDlg<QDialog>
 {
     Q_OBJECT
 

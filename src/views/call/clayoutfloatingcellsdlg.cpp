@@ -38,7 +38,7 @@ void repaintVideo()
 } // namespace
 
 CLayoutFloatingCellsDlg::CLayoutFloatingCellsDlg(QWidget *parent)
-    : CBaseDlg(parent), ui(std::make_unique<Ui::CLayoutFloatingCellsDlg>()),
+    : CLayoutPieceDlg(parent), ui(std::make_unique<Ui::CLayoutFloatingCellsDlg>()),
       m_pLayoutCoverDlg(new CLayoutCoverDlg(nullptr))
 {
     ui->setupUi(this);

@@ -7,6 +7,7 @@
 
 #include "views/base/cbasedlg.h"
 #include "views/call/clayoutgeometry.h"
+#include "views/call/clayoutpiecedlg.h"
 
 namespace Ui {
 class CLayoutFloatingCellsDlg;
@@ -23,7 +24,7 @@ class CLayoutCoverDlg;
 // cells. It is dragged by its top bar or by any of its cells and hidden by
 // its minimise button; the cells belong to the layout engine, the strip
 // only places them.
-class CLayoutFloatingCellsDlg : public CBaseDlg
+class CLayoutFloatingCellsDlg : public CLayoutPieceDlg<CBaseDlg>
 {
     Q_OBJECT
 

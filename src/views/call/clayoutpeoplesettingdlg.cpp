@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QLayout>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
@@ -55,22 +53,6 @@ constexpr char WHITEBOARD_CELL_COLOR[] = "#f00";
 // How many remote cells the strip holds before it shows its bottom bar.
 constexpr int STRIP_BOTTOM_BAR_THRESHOLD = 4;
 constexpr Qt::WindowFlags LAYOUT_WINDOW = Qt::SplashScreen | Qt::FramelessWindowHint;
-
-// The enabled button of a shown bar at a point of the screen, if any. Just
-// shown, the bar's buttons have their places once its layout has run.
-QAbstractButton *shownButtonAt(QWidget *bar, const QPoint &globalPos)
-{
-    if (QLayout *layout = bar->layout()) {
-        layout->activate();
-    }
-    for (QWidget *widget = bar->childAt(bar->mapFromGlobal(globalPos)); widget && widget != bar;
-         widget = widget->parentWidget()) {
-        if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
-            return button->isVisible() && button->isEnabled() ? button : nullptr;
-        }
-    }
-    return nullptr;
-}
 
 CLayoutPeopleSettingDlg::ToolbarFactory &toolbarFactory()
 {
@@ -1410,6 +1392,11 @@ void CLayoutPeopleSettingDlg::keepStripClearOfToolbar()
     }
 }
 
+bool CLayoutPeopleSettingDlg::isOnToolbar(const QPoint &globalPos) const
+{
+    return m_pToolbarWnd && m_pToolbarWnd->isVisible() && m_pToolbarWnd->frameGeometry().contains(globalPos);
+}
+
 bool CLayoutPeopleSettingDlg::isPointerOverToolbar() const
 {
     if (!m_pToolbarWnd || !m_pToolbarWnd->isVisible()) {
@@ -1450,7 +1437,9 @@ void CLayoutPeopleSettingDlg::slotOnCellCoverMousePress(QMouseEvent *event)
     if (isSendingMode(m_layoutMode) || !m_pToolbarWnd) {
         return;
     }
-    if (m_pToolbarWnd->isVisible()) {
+    // A press where the bar shows was meant for the bar, however it came
+    // here: it keeps the bar, as a press on the bar itself would.
+    if (m_pToolbarWnd->isVisible() && !(event && isOnToolbar(event->globalPos()))) {
         stopToolbarUnlessPopup();
         if (m_pToolbarWnd->isVisible()) {
             m_pToolbarWnd->activateWindow();
@@ -1458,16 +1447,15 @@ void CLayoutPeopleSettingDlg::slotOnCellCoverMousePress(QMouseEvent *event)
         return;
     }
     showToolbar();
-    // The bar hid as the user went for one of its buttons and is back under
-    // the pointer: the press was meant for the button that shows there. The
-    // press and its release belong to the video, the window that had the
-    // press, so that button hears of neither and is clicked here.
-    if (event && event->button() == Qt::LeftButton && m_pToolbarWnd->isVisible()) {
-        if (QAbstractButton *button = shownButtonAt(m_pToolbarWnd, event->globalPos())) {
-            KD_LOG << "toolbar shown under a press on" << button->objectName();
-            // Once the press is through: what the button opens may be modal.
-            QTimer::singleShot(0, button, &QAbstractButton::click);
-        }
+    // The bar is (back) under the pointer, but the window system gave the
+    // press, and will give its release, to the video that was there when
+    // the user pressed: the bar had hidden as the user went for one of its
+    // buttons, or shows only now, on the move that came with the press.
+    // The button there hears of neither; the toolbar clicks it if that is
+    // safe without the user having seen the bar.
+    if (event && event->button() == Qt::LeftButton && isOnToolbar(event->globalPos())) {
+        KD_LOG << "press on the toolbar's place went to the video";
+        getToolbar()->clickOpenerAt(event->globalPos());
     }
 }
 

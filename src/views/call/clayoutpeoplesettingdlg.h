@@ -194,6 +194,8 @@ private:
     void askUnmute();
     bool isToolbarBusy() const;
     bool isPointerOverToolbar() const;
+    // The bar itself (not its popups) lies at this point of the screen.
+    bool isOnToolbar(const QPoint &globalPos) const;
     void keepStripClearOfToolbar();
     // The windows that host content sent from here, while they still exist.
     QWidget *sendingWindowOfMode() const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 
 class QWidget;
@@ -39,6 +40,12 @@ public:
     virtual void checkMicStatus() = 0;
     virtual void muteAudio() = 0;
     virtual void UnmuteAudio() = 0;
+    // A left press at this point of the screen that the toolbar's window
+    // never had: it went to the video below as the bar came back, before the
+    // user could see the bar. A button there that only opens something (a
+    // popup, a window, a question) is clicked; one that switches something
+    // of the call (microphone, camera, layout) is left as it is.
+    virtual void clickOpenerAt(const QPoint &globalPos) = 0;
 };
 
 } // namespace views

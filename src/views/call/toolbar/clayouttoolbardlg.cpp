@@ -1,8 +1,12 @@
 #include "clayouttoolbardlg.h"
 
+#include <utility>
+
 #include <QCursor>
 #include <QEvent>
+#include <QLayout>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QtConcurrent>
 
@@ -290,6 +294,47 @@ void CLayoutToolbarDlg::UnmuteAudio()
 {
     ui->m_pBtnEnableMic->setChecked(true);
     slotOnBtnEnableMicClicked();
+}
+
+CLayoutToolbarDlg::Opener CLayoutToolbarDlg::openerOf(const QWidget *button) const
+{
+    const std::pair<const QWidget *, Opener> openers[] = {
+        {ui->m_pBtnShowPic, &CLayoutToolbarDlg::slotOnBtnShowPicture},
+        {ui->m_pBtnSelectMicUp, &CLayoutToolbarDlg::slotOnBtnSelectMicClicked},
+        {ui->m_pBtnSelectCameraUp, &CLayoutToolbarDlg::slotOnBtnSelectCameraClicked},
+        {ui->m_pBtnShare, &CLayoutToolbarDlg::slotOnShareClicked},
+        {ui->m_pBtnConfMngt, &CLayoutToolbarDlg::slotOnConfMngtClicked},
+        {ui->m_pBtnAttendees, &CLayoutToolbarDlg::slotOnAttendeesClicked},
+        {ui->m_pBtnMore, &CLayoutToolbarDlg::slotOnBtnMoreClicked},
+        {ui->m_pBtnVolume, &CLayoutToolbarDlg::slotOnBtnVolumClicked},
+        {ui->m_pBtnDTMF, &CLayoutToolbarDlg::slotOnDTMFClicked},
+        {ui->m_pBtnHangup, &CLayoutToolbarDlg::slotOnBtnHangupClicked},
+    };
+    for (const auto &opener : openers) {
+        if (opener.first == button) {
+            return opener.second;
+        }
+    }
+    return nullptr;
+}
+
+void CLayoutToolbarDlg::clickOpenerAt(const QPoint &globalPos)
+{
+    // Just shown, the bar's buttons have their places once its layout has run.
+    if (QLayout *barLayout = layout()) {
+        barLayout->activate();
+    }
+    // The bar's own child under the point: the button, or the bar's part that holds it.
+    QWidget *button = childAt(mapFromGlobal(globalPos));
+    while (button && button->parentWidget() != this && !openerOf(button)) {
+        button = button->parentWidget();
+    }
+    const Opener opener = button && button->isVisible() && button->isEnabled() ? openerOf(button) : nullptr;
+    KD_LOG << "press from below the bar on" << button << "opens:" << (opener != nullptr);
+    if (opener) {
+        // Once the press is through: what the button opens may be modal.
+        QTimer::singleShot(0, this, opener);
+    }
 }
 
 bool CLayoutToolbarDlg::isMicButtonChecked() const

@@ -55,6 +55,7 @@ public:
     void checkCameraStatus();
     void muteAudio() override;
     void UnmuteAudio() override;
+    void clickOpenerAt(const QPoint &globalPos) override;
     bool isMicButtonChecked() const override;
     void setIsLocalRemoteMuted(bool muted) override;
     bool isLocalRemoteMuted() const { return m_bIsLocalRemoteMuted; }
@@ -128,6 +129,10 @@ protected:
     void onDpiChanged() override;
 
 private:
+    using Opener = void (CLayoutToolbarDlg::*)();
+    // What a click on the button runs, when all it does is open something:
+    // a popup, a window, a question. Null for any other widget.
+    Opener openerOf(const QWidget *button) const;
     void updateButtonTexts();
     void refreshEnableMicBtnStatus(bool enabled);
     void refreshEnableCameraBtnStatus(bool enabled);
