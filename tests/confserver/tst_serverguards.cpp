@@ -29,12 +29,14 @@
 #include "cconfserver.h"
 #include "cconfstore.h"
 #include "cwhiteboards.h"
+#include "residentmemory.h"
 #include "serverclient.h"
 
 using confserver::CConfServer;
 using confserver::CConfStore;
 using confserver::CResult;
 using confserver::CServerLimits;
+using kdtest::residentKb;
 
 namespace {
 
@@ -367,17 +369,6 @@ private:
     std::atomic<bool> m_bDone{false};
     std::atomic<int> m_ended{0};
 };
-
-// The resident memory of this process, the server's included, in kilobytes.
-qint64 residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QRegularExpression resident(QStringLiteral("^VmRSS:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
-    return resident.match(QString::fromLatin1(status.readAll())).captured(1).toLongLong();
-}
 
 } // namespace
 
