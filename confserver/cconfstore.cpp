@@ -242,9 +242,43 @@ int entryTakenOver(const QJsonArray &entries, int userId, const QString &deviceI
 
 CResult meetingFull()
 {
-    return CResult::error(
-        codes::kMeetingFull,
-        QStringLiteral("The meeting is full: %1 take part already").arg(CConfStore::kParticipantsPerMeeting));
+    return CResult::error(codes::kMeetingFull,
+                          QStringLiteral("The meeting is full: %1 take part, or are invited and kept a place")
+                              .arg(CConfStore::kParticipantsPerMeeting));
+}
+
+// Whether a join that adds an entry to the list finds a place. Guests, and
+// others the meeting does not belong to, take only what leaves a place for
+// each of `invited` (organiser, invited members) not listed yet; one of
+// those takes the place kept for them.
+bool hasPlaceFor(const QJsonArray &entries, const std::set<int> &invited, int userId)
+{
+    std::set<int> listed;
+    for (const QJsonValue &entry : entries) {
+        listed.insert(entry.toObject().value("userId").toInt());
+    }
+    int kept = 0;
+    for (const int member : invited) {
+        if (listed.count(member)) {
+            continue;
+        }
+        if (member == userId) {
+            return entries.size() < CConfStore::kParticipantsPerMeeting;
+        }
+        ++kept;
+    }
+    return entries.size() + kept < CConfStore::kParticipantsPerMeeting;
+}
+
+// The organiser and the invited of a meeting.
+std::set<int> invitedTo(const QJsonObject &meeting)
+{
+    std::set<int> invited{meeting.value("applicantId").toInt()};
+    for (const QJsonValue &id : meeting.value("userIds").toArray()) {
+        invited.insert(id.toInt());
+    }
+    invited.erase(0);
+    return invited;
 }
 
 int characterTypes(const QString &password)
@@ -262,6 +296,11 @@ int characterTypes(const QString &password)
 } // namespace
 
 CConfStore::CConfStore() = default;
+
+bool CConfStore::parseNumber(const QString &text, int *number)
+{
+    return parseWhole(text, number);
+}
 
 bool CConfStore::loadSeedFile(const QString &path, QString *error)
 {
@@ -498,8 +537,13 @@ QString CConfStore::issueToken(int userId)
 
 bool CConfStore::isTokenLive(const QString &token)
 {
+    return userOfToken(token) != 0;
+}
+
+int CConfStore::userOfToken(const QString &token)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
-    return userOf(token) != 0;
+    return userOf(token);
 }
 
 void CConfStore::expireToken(const QString &token)
@@ -1720,6 +1764,18 @@ CResult CConfStore::meetingState(const QString &number)
     return CResult::ok(QJsonObject{{"ended", ended}});
 }
 
+bool CConfStore::belongsTo(const QString &token, int meetingNumber)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const int userId = token.isEmpty() ? 0 : userOf(token);
+    const int meetingId = userId ? meetingIdByNumber(meetingNumber) : 0;
+    if (!meetingId) {
+        return false;
+    }
+    const QJsonObject &meeting = m_meetings.at(meetingId);
+    return invitedTo(meeting).count(userId) || isMember(meeting, userId);
+}
+
 CResult CConfStore::checkMeetingPassword(const QString &number, const QByteArray &body)
 {
     QJsonObject request;
@@ -1809,7 +1865,7 @@ CResult CConfStore::joinMeeting(const QString &token, const QString &number, con
     }
     QJsonArray participants = meeting.value("participants").toArray();
     const int takenOver = entryTakenOver(participants, userId, deviceId);
-    if (takenOver < 0 && participants.size() >= kParticipantsPerMeeting) {
+    if (takenOver < 0 && !hasPlaceFor(participants, invitedTo(meeting), userId)) {
         return meetingFull();
     }
     // Who is in it before the caller: the joiner learns it with the join,
@@ -1867,7 +1923,7 @@ CResult CConfStore::joinRoom(const QString &number, int owner, int userId, const
 {
     QJsonArray &participants = m_roomParticipants[number];
     const int takenOver = entryTakenOver(participants, userId, deviceId);
-    if (takenOver < 0 && participants.size() >= kParticipantsPerMeeting) {
+    if (takenOver < 0 && !hasPlaceFor(participants, {owner}, userId)) {
         return meetingFull();
     }
     QJsonArray before = participants;

@@ -111,6 +111,8 @@ public:
     QString issueToken(int userId);
     // Whether the REST API takes the token: routes ask before reading a large body.
     bool isTokenLive(const QString &token);
+    // The user of a token the REST API takes; 0 for any other.
+    int userOfToken(const QString &token);
     // From now on the token is refused with 1010 by the REST API; the
     // engine's token refresh still accepts it and answers a new one.
     void expireToken(const QString &token);
@@ -138,8 +140,15 @@ public:
     static constexpr int kEndedMeetingsPerOrganiser = 50;
     static constexpr int kEndedMeetings = 1000;
     void setEndedMeetingsKept(int perOrganiser, int inAll);
-    // Who may be in one meeting (or personal room) at once.
+    // Who may be in one meeting (or personal room) at once, the places kept
+    // for its organiser and invited members who are not in it yet included.
     static constexpr int kParticipantsPerMeeting = 500;
+    // The meeting number a path's text names: digits only, leading zeros
+    // allowed, at most nine of them; false for any other text.
+    static bool parseNumber(const QString &text, int *number);
+    // Whether the meeting belongs to the token's user: its organiser, one
+    // invited or one who joined it.
+    bool belongsTo(const QString &token, int meetingNumber);
     // Adds meetings in bulk (benchmarks): applicant and the only invitee is
     // the given user.
     void addGeneratedMeetings(int count, int applicantId);
