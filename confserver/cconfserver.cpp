@@ -701,7 +701,7 @@ void CConfServer::installRoutes()
     });
     server.Get(engine + R"(/meetings/([^/]+)/state)",
                [&store](const httplib::Request &request, httplib::Response &response) {
-                   send(response, store.meetingState(match(request)));
+                   send(response, store.meetingState(match(request), param(request, "participantId")));
                });
     server.Post(engine + R"(/meetings/([^/]+)/password)",
                 [this](const httplib::Request &request, httplib::Response &response) {

@@ -1090,8 +1090,9 @@ CResult CConfStore::participantsOf(const QString &number) const
     const QJsonObject &meeting = m_meetings.at(meetingId);
     const QJsonArray entries = meeting.value("participants").toArray();
     // Who dialled into a meeting before its start is in it all the same.
-    const bool joined = std::any_of(entries.begin(), entries.end(),
-                                    [](const QJsonValue &entry) { return entry.toObject().contains("participantId"); });
+    const bool joined = std::any_of(entries.begin(), entries.end(), [this](const QJsonValue &entry) {
+        return entry.toObject().contains("participantId") && isPresent(entry.toObject());
+    });
     if (!isRunning(meeting) && !joined) {
         return notRunning();
     }
@@ -1103,6 +1104,9 @@ QJsonArray CConfStore::participantsJson(const QJsonArray &entries) const
     QJsonArray participants;
     for (const QJsonValue &value : entries) {
         const QJsonObject entry = value.toObject();
+        if (!isPresent(entry)) {
+            continue;
+        }
         const int userId = entry.value("userId").toInt();
         const auto user = m_users.find(userId);
         QJsonObject participant;
@@ -1137,8 +1141,8 @@ bool CConfStore::isMember(const QJsonObject &meeting, int userId) const
     }
     // The invited are listed from the start; who joins is added on joining.
     const QJsonArray entries = meeting.value("participants").toArray();
-    return std::any_of(entries.begin(), entries.end(), [userId](const QJsonValue &entry) {
-        return entry.toObject().value("userId").toInt() == userId;
+    return std::any_of(entries.begin(), entries.end(), [this, userId](const QJsonValue &entry) {
+        return entry.toObject().value("userId").toInt() == userId && isPresent(entry.toObject());
     });
 }
 
@@ -1752,7 +1756,7 @@ CResult CConfStore::meetingInfo(const QString &number)
     return CResult::ok(info);
 }
 
-CResult CConfStore::meetingState(const QString &number)
+CResult CConfStore::meetingState(const QString &number, const QString &participantId)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     int meetingNumber = 0;
@@ -1760,8 +1764,52 @@ CResult CConfStore::meetingState(const QString &number)
         return CResult::error(codes::kInvalidParameter, QStringLiteral("The meeting number is not a number"));
     }
     const int meetingId = meetingIdByNumber(meetingNumber);
-    const bool ended = meetingId ? m_meetings.at(meetingId).value("status").toString() == kEnded : !userByRoom(number);
+    const bool room = !meetingId && userByRoom(number);
+    const bool ended = meetingId ? m_meetings.at(meetingId).value("status").toString() == kEnded : !room;
+    bool numeric = false;
+    const double caller = participantId.toDouble(&numeric);
+    if (!numeric || ended) {
+        return CResult::ok(QJsonObject{{"ended", ended}});
+    }
+    // The engine in the call asks: its entry stays listed.
+    QJsonArray entries =
+        withoutAbsent(room ? m_roomParticipants[number] : m_meetings.at(meetingId).value("participants").toArray());
+    for (int i = 0; i < entries.size(); ++i) {
+        QJsonObject entry = entries.at(i).toObject();
+        if (entry.contains("participantId") && entry.value("participantId").toDouble() == caller) {
+            entry["seenMs"] = double(nowMs());
+            entries[i] = entry;
+            if (room) {
+                m_roomParticipants[number] = entries;
+            } else {
+                m_meetings.at(meetingId)["participants"] = entries;
+            }
+            break;
+        }
+    }
     return CResult::ok(QJsonObject{{"ended", ended}});
+}
+
+bool CConfStore::isPresent(const QJsonObject &entry) const
+{
+    // Entries nobody joined with stand for the invited, not for a call.
+    return !entry.contains("participantId") || nowMs() - qint64(entry.value("seenMs").toDouble()) < m_presenceTimeoutMs;
+}
+
+QJsonArray CConfStore::withoutAbsent(QJsonArray entries) const
+{
+    for (int i = entries.size() - 1; i >= 0; --i) {
+        if (!isPresent(entries.at(i).toObject())) {
+            entries.removeAt(i);
+        }
+    }
+    return entries;
+}
+
+void CConfStore::setPresenceTimeout(std::chrono::milliseconds timeout)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_presenceTimeoutMs = timeout.count();
 }
 
 bool CConfStore::belongsTo(const QString &token, int meetingNumber)
@@ -1818,10 +1866,11 @@ CResult CConfStore::meetingParticipants(const QString &number, const QString &to
         bool numeric = false;
         const double caller = participantId.toDouble(&numeric);
         const QJsonArray entries = meeting.value("participants").toArray();
-        allowed = allowed || (numeric && std::any_of(entries.begin(), entries.end(), [caller](const QJsonValue &entry) {
-                                  const QJsonValue id = entry.toObject().value("participantId");
-                                  return !id.isUndefined() && id.toDouble() == caller;
-                              }));
+        allowed =
+            allowed || (numeric && std::any_of(entries.begin(), entries.end(), [this, caller](const QJsonValue &entry) {
+                            const QJsonValue id = entry.toObject().value("participantId");
+                            return !id.isUndefined() && id.toDouble() == caller && isPresent(entry.toObject());
+                        }));
         if (!allowed) {
             return CResult::error(codes::kNoPermission, QStringLiteral("Not a member of this meeting"));
         }
@@ -1863,7 +1912,7 @@ CResult CConfStore::joinMeeting(const QString &token, const QString &number, con
     if (meeting.value("confPassword").toString() != request.value("password").toString()) {
         return CResult::error(codes::kWrongMeetingRoomPassword, QStringLiteral("Wrong meeting password"));
     }
-    QJsonArray participants = meeting.value("participants").toArray();
+    QJsonArray participants = withoutAbsent(meeting.value("participants").toArray());
     const int takenOver = entryTakenOver(participants, userId, deviceId);
     if (takenOver < 0 && !hasPlaceFor(participants, invitedTo(meeting), userId)) {
         return meetingFull();
@@ -1911,7 +1960,8 @@ QJsonObject CConfStore::joinedEntry(int userId, const QString &deviceId, const Q
     QJsonObject entry{{"participantId", double(participantId)},
                       {"userId", userId},
                       {"name", name},
-                      {"videoMode", request.value("videoMode").toBool(true)}};
+                      {"videoMode", request.value("videoMode").toBool(true)},
+                      {"seenMs", double(nowMs())}};
     if (!deviceId.isEmpty()) {
         entry["deviceId"] = deviceId;
     }
@@ -1922,6 +1972,7 @@ CResult CConfStore::joinRoom(const QString &number, int owner, int userId, const
                              const QJsonObject &request)
 {
     QJsonArray &participants = m_roomParticipants[number];
+    participants = withoutAbsent(participants);
     const int takenOver = entryTakenOver(participants, userId, deviceId);
     if (takenOver < 0 && !hasPlaceFor(participants, {owner}, userId)) {
         return meetingFull();
@@ -1957,7 +2008,7 @@ CResult CConfStore::leaveMeeting(const QString &number, const QByteArray &body)
     }
     const double participantId = request.value("participantId").toDouble(-1);
     QJsonArray participants =
-        room ? m_roomParticipants[number] : m_meetings.at(meetingId).value("participants").toArray();
+        withoutAbsent(room ? m_roomParticipants[number] : m_meetings.at(meetingId).value("participants").toArray());
     for (int i = 0; i < participants.size(); ++i) {
         const QJsonValue id = participants.at(i).toObject().value("participantId");
         if (!id.isUndefined() && id.toDouble() == participantId) {

@@ -143,6 +143,11 @@ public:
     // Who may be in one meeting (or personal room) at once, the places kept
     // for its organiser and invited members who are not in it yet included.
     static constexpr int kParticipantsPerMeeting = 500;
+    // A joined entry whose engine has not asked the meeting's state for this
+    // long leaves the list, as a dropped call would (an engine in a call
+    // asks every 2 s). Tests shorten it, or move the clock (advanceClock).
+    static constexpr std::chrono::milliseconds kPresenceTimeout{60000};
+    void setPresenceTimeout(std::chrono::milliseconds timeout);
     // The meeting number a path's text names: digits only, leading zeros
     // allowed, at most nine of them; false for any other text.
     static bool parseNumber(const QString &text, int *number);
@@ -219,8 +224,9 @@ public:
     CResult meetingInfo(const QString &number);
     // What an engine in the meeting asks during its call: {"ended": true}
     // once the meeting was ended or deleted, else {"ended": false}; a
-    // personal room never ends.
-    CResult meetingState(const QString &number);
+    // personal room never ends. Asked with its participant id, the caller
+    // stays listed.
+    CResult meetingState(const QString &number, const QString &participantId = QString());
     CResult checkMeetingPassword(const QString &number, const QByteArray &body);
     // Only for those in the meeting: an open meeting's caller, or one who
     // joined it (its participant id) or belongs to it (a member's token).
@@ -319,6 +325,10 @@ private:
     void forgetOldEndedMeetings();
     // Organiser, invited or joined: who may see a meeting's people and board.
     bool isMember(const QJsonObject &meeting, int userId) const;
+    // Whether an entry of a list of who is in a meeting is still there: an
+    // invitation always, a join while its engine keeps asking.
+    bool isPresent(const QJsonObject &entry) const;
+    QJsonArray withoutAbsent(QJsonArray entries) const;
     QString avatarPath(int userId) const;
     // Where uploads are written; empty when no folder can be had.
     QString feedbackFolder();
@@ -359,6 +369,7 @@ private:
     qint64 m_tokenLifetimeMs = 12 * 3600 * 1000;
     qint64 m_tokenRenewalMs = 7 * 24 * 3600 * 1000LL;
     qint64 m_clockOffsetMs = 0;
+    qint64 m_presenceTimeoutMs = kPresenceTimeout.count();
     std::set<QString> m_sipRegistrations;
     int m_nextContactId = 1;
     int m_nextMeetingId = 1;

@@ -569,7 +569,10 @@ bool CHttpBackend::meetingEnded(const KDMeetingInfo &meeting)
         // The server the meeting was joined on, a guest's own included.
         endpoint = found->second;
     }
-    const CReply reply = get(endpoint, std::string(kApi) + "/meetings/" + encoded(meeting.number) + "/state");
+    // With the participant id the server keeps the call listed: a call that
+    // stops asking leaves the meeting there, as a dropped one would.
+    const CReply reply = get(endpoint, std::string(kApi) + "/meetings/" + encoded(meeting.number) +
+                                           "/state?participantId=" + std::to_string(meeting.participantId));
     return reply.outcome.ok() && reply.json.object().value(QLatin1String("ended")).toBool();
 }
 

@@ -414,6 +414,8 @@ private slots:
     void signedInJoinsAreNotGuestJoins();
     void meetingsKeepPlacesForTheirMembers_data();
     void meetingsKeepPlacesForTheirMembers();
+    void silentCallsLeave_data();
+    void silentCallsLeave();
     void userListsHoldNoPasswords();
     void tokensExpire();
     void slowClientsDoNotHoldTheServer();
@@ -1226,6 +1228,55 @@ void TestServerGuards::meetingsKeepPlacesForTheirMembers()
     QCOMPARE(m_store.peopleIn(number).value.toArray().size(), CConfStore::kParticipantsPerMeeting);
     // The places kept are for the members themselves, not their other devices.
     QCOMPARE(m_store.joinMeeting(m_store.issueToken(members.last()), number, R"({"deviceId": "2"})").errorCode, 4104);
+}
+
+void TestServerGuards::silentCallsLeave_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("user"); // 0: guests
+    QTest::newRow("guests in a meeting") << "70002" << QString() << 0;
+    QTest::newRow("invited member on two devices") << "70001"
+                                                   << "4711" << 2;
+    QTest::newRow("guests in a personal room") << "9005" << QString() << 0;
+}
+
+// Whoever joined stays listed while their engine asks about the meeting;
+// an entry that stops asking leaves, as a dropped call would, and its place
+// with it.
+void TestServerGuards::silentCallsLeave()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, password);
+    QFETCH(int, user);
+    const QString path = "/api/engine/v1/meetings/" + number;
+    const QString token = user ? "?token=" + m_store.issueToken(user) : QString();
+    const int before = m_store.peopleIn(number).value.toArray().size();
+    const auto join = [&](const char *device) {
+        const QJsonObject body{{"deviceId", device}, {"password", password}};
+        const CReply joined = call("POST", path + "/join" + token, QJsonDocument(body).toJson());
+        return QString::number(qint64(joined.json().value("participantId").toDouble()));
+    };
+    const auto leave = [&](const QString &participantId) {
+        return call("POST", path + "/leave", "{\"participantId\": " + participantId.toLatin1() + "}").errorCode();
+    };
+    const QString polling = join("1");
+    const QString silent = join("2");
+    const int listed = m_store.peopleIn(number).value.toArray().size();
+    QVERIFY2(listed > before, qPrintable(QString::number(listed)));
+
+    using std::chrono::seconds;
+    m_store.advanceClock(CConfStore::kPresenceTimeout - seconds(1));
+    QCOMPARE(m_store.peopleIn(number).value.toArray().size(), listed);
+    QCOMPARE(call("GET", path + "/state?participantId=" + polling).json().value("ended").toBool(true), false);
+    m_store.advanceClock(seconds(2));
+    QCOMPARE(m_store.peopleIn(number).value.toArray().size(), listed - 1);
+    QCOMPARE(leave(silent), 1020);
+
+    m_store.advanceClock(CConfStore::kPresenceTimeout);
+    QCOMPARE(leave(polling), 1020);
+    // An invited member's entry goes with the call, as on leaving.
+    QCOMPARE(m_store.peopleIn(number).value.toArray().size(), before - (user ? 1 : 0));
 }
 
 void TestServerGuards::userListsHoldNoPasswords()
