@@ -413,7 +413,7 @@ int CConfStore::allocateMeetingNumber()
     return m_nextNumericId++;
 }
 
-QString CConfStore::newToken(int userId)
+QString CConfStore::newToken(int userId, qint64 signedInMs)
 {
     QByteArray random(16, Qt::Uninitialized);
     for (char &c : random) {
@@ -427,8 +427,8 @@ QString CConfStore::newToken(int userId)
     if (own != m_userTokens.end() && own->second.size() >= size_t(kSessionsPerUser)) {
         forgetToken(own->second.front());
     }
-    m_tokens[token] = CTokenState{userId, false, now};
-    m_tokensByAge.emplace(now, token);
+    m_tokens[token] = CTokenState{userId, false, now, signedInMs ? signedInMs : now};
+    m_tokensByAge.emplace(m_tokens[token].signedInMs, token);
     m_userTokens[userId].push_back(token);
     // Every sign-in adds a token: those past their renewal go, oldest
     // first, so a server that runs for weeks neither grows nor slows down.
@@ -442,7 +442,7 @@ void CConfStore::forgetToken(QString token)
     if (found == m_tokens.end()) {
         return;
     }
-    m_tokensByAge.erase({found->second.issuedMs, token});
+    m_tokensByAge.erase({found->second.signedInMs, token});
     std::vector<QString> &own = m_userTokens[found->second.userId];
     own.erase(std::remove(own.begin(), own.end(), token), own.end());
     if (own.empty()) {
@@ -479,7 +479,12 @@ bool CConfStore::isOnline(int userId) const
 
 bool CConfStore::isLive(const CTokenState &state) const
 {
-    return !state.expired && nowMs() - state.issuedMs < m_tokenLifetimeMs;
+    return !state.expired && nowMs() - state.issuedMs < m_tokenLifetimeMs && isRenewable(state);
+}
+
+bool CConfStore::isRenewable(const CTokenState &state) const
+{
+    return nowMs() - state.signedInMs < m_tokenLifetimeMs + m_tokenRenewalMs;
 }
 
 void CConfStore::forgetOldTokens()
@@ -701,7 +706,7 @@ int CConfStore::userOf(const QString &token, bool acceptExpired) const
         return 0;
     }
     const CTokenState &state = found->second;
-    if (!isLive(state) && (!acceptExpired || nowMs() - state.issuedMs >= m_tokenLifetimeMs + m_tokenRenewalMs)) {
+    if (!isLive(state) && (!acceptExpired || !isRenewable(state))) {
         return 0;
     }
     return state.userId;
@@ -1343,8 +1348,12 @@ CResult CConfStore::refreshUser(const QString &token)
     }
     QString current = token;
     if (!isLive(m_tokens.at(token))) {
+        // The new token lives until the sign-in's renewal ends, not a whole
+        // renewal from now: renewed again and again, a token taken once
+        // would live for ever.
+        const qint64 signedInMs = m_tokens.at(token).signedInMs;
         forgetToken(token);
-        current = newToken(userId);
+        current = newToken(userId, signedInMs);
     }
     QJsonObject reply;
     reply["token"] = current;
@@ -1489,6 +1498,14 @@ CResult CConfStore::changePassword(const QString &token, const QByteArray &body)
     }
     user["password"] = password;
     user["passwordModifiedByUser"] = true;
+    // Whoever had the old password may have signed in with it: the
+    // account's other sign-ins end. The one that changed it goes on.
+    const std::vector<QString> signIns = m_userTokens[userId];
+    for (const QString &other : signIns) {
+        if (other != token) {
+            forgetToken(other);
+        }
+    }
     return CResult::ok(QJsonObject());
 }
 

@@ -117,8 +117,9 @@ public:
     // engine's token refresh still accepts it and answers a new one.
     void expireToken(const QString &token);
     // A token is refused with 1010 once it is older than `lifetime`; the
-    // engine's refresh swaps it for a new one until `lifetime + renewal`,
-    // after which it is forgotten.
+    // engine's refresh swaps it for a new one until `lifetime + renewal`
+    // after its sign-in (renewals do not move that end), after which every
+    // token of that sign-in is forgotten.
     void setTokenLifetime(std::chrono::milliseconds lifetime, std::chrono::milliseconds renewal);
     // Moves the store's clock (tokens' ages, meetings' start) forward, so
     // that tests see a lifetime pass without waiting for it.
@@ -278,6 +279,8 @@ private:
         int userId = 0;
         bool expired = false;
         qint64 issuedMs = 0;
+        // The sign-in the token was issued for, or renewed from, was made then.
+        qint64 signedInMs = 0;
     };
 
     struct CAcsTokenState
@@ -315,9 +318,12 @@ private:
     CResult joinRoom(const QString &number, int owner, int userId, const QString &deviceId, const QJsonObject &request);
     // The list entry of one who joins, with a new participant id.
     QJsonObject joinedEntry(int userId, const QString &deviceId, const QJsonObject &request) const;
-    QString newToken(int userId);
+    // A token of a sign-in made at signedInMs; 0: a new sign-in, now.
+    QString newToken(int userId, qint64 signedInMs = 0);
     qint64 nowMs() const;
     bool isLive(const CTokenState &state) const;
+    // Within its sign-in's lifetime and renewal.
+    bool isRenewable(const CTokenState &state) const;
     void forgetOldTokens();
     // Keeps the ended meeting among those remembered, and forgets the oldest
     // ones beyond the limits.
@@ -354,7 +360,7 @@ private:
     std::unordered_map<QString, CTokenState> m_tokens;
     // Each user's tokens, oldest first, so that "is this user signed in" does not walk them all.
     std::unordered_map<int, std::vector<QString>> m_userTokens;
-    // Every token by the time it was issued, so that old ones are found without walking them all.
+    // Every token by the time of its sign-in, so that old ones are found without walking them all.
     std::set<std::pair<qint64, QString>> m_tokensByAge;
     // The whiteboard tokens handed out, until their sign-in goes or others take their place.
     std::unordered_map<QString, CAcsTokenState> m_acsTokens;

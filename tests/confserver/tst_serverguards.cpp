@@ -418,6 +418,7 @@ private slots:
     void silentCallsLeave();
     void userListsHoldNoPasswords();
     void tokensExpire();
+    void passwordChangeEndsOtherSignIns();
     void slowClientsDoNotHoldTheServer();
     void idleConnectionsDoNotDelayOthers();
     void connectionsAreBoundedPerAddress();
@@ -1309,6 +1310,12 @@ void TestServerGuards::tokensExpire()
     QVERIFY(!renewed.isEmpty());
     QVERIFY(renewed != token);
     QCOMPARE(call("GET", "/api/rest/v2.0/contacts?token=" + renewed).status, 200);
+    // Renewals count from the sign-in: its renewal over, no token of it is taken.
+    m_store.advanceClock(milliseconds(400));
+    QCOMPARE(call("GET", "/api/rest/v2.0/contacts?token=" + renewed).errorCode(), 1010);
+    QCOMPARE(call("GET", "/api/engine/v1/user?token=" + renewed).errorCode(), 1010);
+    const QString again = login("alice");
+    QCOMPARE(call("GET", "/api/engine/v1/user?token=" + again).json().value("token").toString(), again);
 
     // Sign-ins that are never used again do not pile up (one account keeps
     // only its newest few: these are of many accounts).
@@ -1321,7 +1328,29 @@ void TestServerGuards::tokensExpire()
     // Past lifetime and renewal, also for those made in this millisecond.
     m_store.advanceClock(milliseconds(400 + 400 + 1));
     QCOMPARE(m_store.tokenCount(), 0);
-    QCOMPARE(call("GET", "/api/engine/v1/user?token=" + renewed).errorCode(), 1010);
+    QCOMPARE(call("GET", "/api/engine/v1/user?token=" + again).errorCode(), 1010);
+}
+
+// A password changed ends the account's other sign-ins (whoever knew the
+// old password may hold one), with their whiteboard tokens; the one that
+// changed it goes on, and the new password signs in.
+void TestServerGuards::passwordChangeEndsOtherSignIns()
+{
+    const QString other = login("alice");
+    const QString changing = login("alice");
+    const QString bob = login("bob");
+    const QString board = m_store.acsToken(other, "70001", "1").value.toObject().value("acsJsonWebToken").toString();
+    QVERIFY(m_store.acsGrant(board));
+    const QByteArray change = R"({"oldPassword": "Alice2026!", "newPassword": "Alice2027!"})";
+    QCOMPARE(call("POST", "/api/engine/v1/password?token=" + changing, change).status, 200);
+
+    QCOMPARE(call("GET", "/api/rest/v2.0/contacts?token=" + other).errorCode(), 1010);
+    QCOMPARE(call("GET", "/api/engine/v1/user?token=" + other).errorCode(), 1010);
+    QVERIFY(!m_store.acsGrant(board));
+    QCOMPARE(call("GET", "/api/rest/v2.0/contacts?token=" + changing).status, 200);
+    QCOMPARE(call("GET", "/api/rest/v2.0/contacts?token=" + bob).status, 200);
+    const QJsonObject signIn{{"account", "alice"}, {"password", "Alice2027!"}};
+    QCOMPARE(call("POST", "/api/engine/v1/login", QJsonDocument(signIn).toJson()).status, 200);
 }
 
 // Clients that send their request a line at a time, each line well within
