@@ -1,64 +1,120 @@
 #include "cattemptlimiter.h"
 
+#include <algorithm>
+
+#include <QByteArray>
+#include <QCryptographicHash>
+
 namespace confserver {
 
-CAttemptLimiter::CAttemptLimiter(int attempts, std::chrono::milliseconds window)
-    : m_attempts(attempts), m_window(window)
+CAttemptLimiter::CAttemptLimiter(int attempts, std::chrono::milliseconds window, size_t keys)
+    : m_attempts(attempts), m_window(window), m_keyLimit(keys)
 {
 }
 
-void CAttemptLimiter::forgetOld(std::deque<Clock::time_point> &failures, Clock::time_point now) const
+std::string CAttemptLimiter::boundedKey(const std::string &key)
 {
-    while (!failures.empty() && now - failures.front() >= m_window) {
-        failures.pop_front();
+    if (key.size() <= kLongestKey) {
+        return key;
     }
+    // Longer than any key kept as it is, so a digest never stands for a short key.
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray::fromRawData(key.data(), int(key.size())), QCryptographicHash::Sha256);
+    return "digest|" + digest.toHex().toStdString();
+}
+
+void CAttemptLimiter::forgetOld(Attempts &attempts, Clock::time_point now) const
+{
+    const auto recent = std::find_if(attempts.begin(), attempts.end(),
+                                     [&](Clock::time_point attempt) { return now - attempt < m_window; });
+    attempts.erase(attempts.begin(), recent);
+}
+
+void CAttemptLimiter::forgetOldKeys(Clock::time_point now)
+{
+    Clock::time_point next = Clock::time_point::max();
+    for (auto entry = m_keys.begin(); entry != m_keys.end();) {
+        forgetOld(entry->second, now);
+        if (entry->second.empty()) {
+            entry = m_keys.erase(entry);
+            continue;
+        }
+        next = std::min(next, entry->second.front() + m_window);
+        ++entry;
+    }
+    m_nextForget = next;
+}
+
+bool CAttemptLimiter::hasRoom(Clock::time_point now)
+{
+    // Keys of clients that stopped trying make room, once their attempts
+    // are old enough to be forgotten.
+    if (m_keys.size() >= m_keyLimit && now >= m_nextForget) {
+        forgetOldKeys(now);
+    }
+    return m_keys.size() < m_keyLimit;
+}
+
+CAttemptLimiter::Attempts *CAttemptLimiter::find(const std::string &key, Clock::time_point now)
+{
+    const auto found = m_keys.find(key);
+    if (found == m_keys.end()) {
+        return nullptr;
+    }
+    forgetOld(found->second, now);
+    if (found->second.empty()) {
+        m_keys.erase(found);
+        return nullptr;
+    }
+    return &found->second;
+}
+
+bool CAttemptLimiter::count(const std::string &key, Clock::time_point now)
+{
+    Attempts *attempts = find(key, now);
+    if (!attempts) {
+        if (!hasRoom(now)) {
+            return false;
+        }
+        attempts = &m_keys[key];
+    }
+    attempts->push_back(now);
+    // The newest of them tell how long the key waits; older ones need not be kept.
+    if (attempts->size() > size_t(std::max(m_attempts, 1))) {
+        attempts->erase(attempts->begin());
+    }
+    m_nextForget = std::min(m_nextForget, attempts->front() + m_window);
+    return true;
 }
 
 bool CAttemptLimiter::blocked(const std::string &key)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const auto found = m_failures.find(key);
-    if (found == m_failures.end()) {
-        return false;
+    const Clock::time_point now = Clock::now();
+    const Attempts *attempts = find(boundedKey(key), now);
+    if (!attempts) {
+        // A key that could not be counted has no count to go by.
+        return !hasRoom(now);
     }
-    forgetOld(found->second, Clock::now());
-    if (found->second.empty()) {
-        m_failures.erase(found);
-        return false;
-    }
-    return int(found->second.size()) >= m_attempts;
+    return int(attempts->size()) >= m_attempts;
 }
 
 void CAttemptLimiter::failed(const std::string &key)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    count(key);
+    count(boundedKey(key), Clock::now());
 }
 
 bool CAttemptLimiter::take(const std::string &key)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const auto found = m_failures.find(key);
-    if (found != m_failures.end()) {
-        forgetOld(found->second, Clock::now());
-        if (int(found->second.size()) >= m_attempts) {
-            return false;
-        }
-    }
-    count(key);
-    return true;
-}
-
-void CAttemptLimiter::count(const std::string &key)
-{
     const Clock::time_point now = Clock::now();
-    // Keys of clients that stopped trying are dropped as others fail, so the
-    // table stays as small as the number of recent guessers.
-    for (auto entry = m_failures.begin(); entry != m_failures.end();) {
-        forgetOld(entry->second, now);
-        entry = entry->second.empty() && entry->first != key ? m_failures.erase(entry) : std::next(entry);
+    const std::string bounded = boundedKey(key);
+    const Attempts *attempts = find(bounded, now);
+    if (attempts && int(attempts->size()) >= m_attempts) {
+        return false;
     }
-    m_failures[key].push_back(now);
+    return count(bounded, now);
 }
 
 void CAttemptLimiter::setLimit(int attempts, std::chrono::milliseconds window)
@@ -68,11 +124,13 @@ void CAttemptLimiter::setLimit(int attempts, std::chrono::milliseconds window)
     m_window = window;
     // What the new window no longer holds is forgotten now: a window of
     // nothing starts every key afresh.
-    const Clock::time_point now = Clock::now();
-    for (auto entry = m_failures.begin(); entry != m_failures.end();) {
-        forgetOld(entry->second, now);
-        entry = entry->second.empty() ? m_failures.erase(entry) : std::next(entry);
-    }
+    forgetOldKeys(Clock::now());
+}
+
+void CAttemptLimiter::setKeyLimit(size_t keys)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_keyLimit = keys;
 }
 
 } // namespace confserver

@@ -22,6 +22,7 @@
 #include "cconnectionguard.h"
 #include "cgrowingtaskqueue.h"
 #include "cguardedserver.h"
+#include "cguesslimits.h"
 #include "cjsonbody.h"
 #include "cportalroutes.h"
 #include "cprobeandsiproutes.h"
@@ -60,8 +61,13 @@ const char kFeedbackPath[] = "/api/engine/v1/feedback";
 constexpr int kWrongPasswordsPerAccount = 10;
 constexpr int kWrongPasswordsPerAddress = 30;
 constexpr std::chrono::minutes kWrongPasswordWindow{1};
-// Joins per client: each one lists its caller in a meeting until a leave.
-constexpr int kJoinsPerAddress = 60;
+// Wrong meeting passwords: as many for a meeting from all clients together
+// as for an account, and a few per client and meeting.
+constexpr int kWrongPasswordsPerMeeting = 10;
+constexpr int kWrongMeetingPasswordsPerAddress = 5;
+// Joins per guest address and per signed-in account: each one lists its
+// caller in a meeting until a leave.
+constexpr int kJoinsPerCaller = 60;
 constexpr std::chrono::minutes kJoinWindow{1};
 
 size_t bodyLimitOf(const std::string &path)
@@ -239,10 +245,12 @@ CConfServer::CConfServer(CConfStore &store, bool tls, const std::string &certPat
     m_server->set_keep_alive_timeout(kKeepAliveSeconds);
     m_server->set_keep_alive_max_count(kKeepAliveRequests);
     m_server->set_payload_max_length(kMaxArchiveBytes);
-    m_passwordGuesses = std::make_unique<CAttemptLimiter>();
-    m_accountGuesses = std::make_unique<CAttemptLimiter>(kWrongPasswordsPerAccount, kWrongPasswordWindow);
-    m_signInGuesses = std::make_unique<CAttemptLimiter>(kWrongPasswordsPerAddress, kWrongPasswordWindow);
-    m_joins = std::make_unique<CAttemptLimiter>(kJoinsPerAddress, kJoinWindow);
+    m_meetingGuesses = std::make_unique<CGuessLimits>(kWrongPasswordsPerMeeting, kWrongMeetingPasswordsPerAddress,
+                                                      kWrongPasswordWindow);
+    m_accountGuesses =
+        std::make_unique<CGuessLimits>(kWrongPasswordsPerAccount, kWrongPasswordsPerAddress, kWrongPasswordWindow);
+    m_guestJoins = std::make_unique<CAttemptLimiter>(kJoinsPerCaller, kJoinWindow);
+    m_accountJoins = std::make_unique<CAttemptLimiter>(kJoinsPerCaller, kJoinWindow);
     m_anonymousFeedbacks =
         std::make_unique<CAttemptLimiter>(m_limits.anonymousFeedbacks, m_limits.anonymousFeedbackWindow);
     m_whiteboards = std::make_shared<CWhiteboards>();
@@ -365,6 +373,11 @@ void CConfServer::setLimits(const CServerLimits &limits)
 {
     m_limits = limits;
     m_anonymousFeedbacks->setLimit(limits.anonymousFeedbacks, limits.anonymousFeedbackWindow);
+    m_anonymousFeedbacks->setKeyLimit(limits.limiterKeys);
+    m_meetingGuesses->setKeyLimit(limits.limiterKeys);
+    m_accountGuesses->setKeyLimit(limits.limiterKeys);
+    m_guestJoins->setKeyLimit(limits.limiterKeys);
+    m_accountJoins->setKeyLimit(limits.limiterKeys);
     m_whiteboards->setWorkers(limits.maxWorkers);
 }
 
@@ -453,20 +466,20 @@ bool CConfServer::refuseLargeBody(const httplib::Request &request, httplib::Resp
     return false;
 }
 
-void CConfServer::setPasswordAttemptLimit(int attempts, std::chrono::milliseconds window)
+void CConfServer::setPasswordAttemptLimit(int perMeeting, int perAddress, std::chrono::milliseconds window)
 {
-    m_passwordGuesses->setLimit(attempts, window);
+    m_meetingGuesses->setLimit(perMeeting, perAddress, window);
 }
 
 void CConfServer::setSignInAttemptLimit(int perAccount, int perAddress, std::chrono::milliseconds window)
 {
-    m_accountGuesses->setLimit(perAccount, window);
-    m_signInGuesses->setLimit(perAddress, window);
+    m_accountGuesses->setLimit(perAccount, perAddress, window);
 }
 
 void CConfServer::setJoinLimit(int joins, std::chrono::milliseconds window)
 {
-    m_joins->setLimit(joins, window);
+    m_guestJoins->setLimit(joins, window);
+    m_accountJoins->setLimit(joins, window);
 }
 
 void CConfServer::signIn(const httplib::Request &request, httplib::Response &response)
@@ -475,20 +488,49 @@ void CConfServer::signIn(const httplib::Request &request, httplib::Response &res
     QJsonObject fields;
     CJsonBody::parseObject(login, &fields);
     const QString account = fields.value("account").toString();
-    // An account's other name (its mail address) counts for the account.
+    // An account's other name (its mail address) counts for the account; a
+    // name of no account is counted too, so that the answers do not tell
+    // which accounts there are.
     const int userId = m_store.accountUserId(account);
     const std::string accountKey = userId ? "user|" + std::to_string(userId) : "name|" + account.toStdString();
-    const std::string addressKey = clientAddress(request);
-    if (m_accountGuesses->blocked(accountKey) || m_signInGuesses->blocked(addressKey)) {
-        sendError(response, codes::kTooManyAttempts, QStringLiteral("Too many wrong passwords, try again later"));
+    send(response, m_accountGuesses->check(accountKey, clientAddress(request), codes::kInvalidLogin,
+                                           [&] { return m_store.login(login); }));
+}
+
+CResult CConfServer::checkMeetingPassword(const httplib::Request &request, const std::function<CResult()> &check)
+{
+    // Every spelling of a meeting's number (leading zeros) counts for the
+    // meeting; text that names no meeting has no password to guess. Those
+    // the meeting belongs to know its password: they are neither counted
+    // nor held back by the guessing of others.
+    int number = 0;
+    if (!CConfStore::parseNumber(match(request), &number) || m_store.belongsTo(token(request), number)) {
+        return check();
+    }
+    const std::string meeting = std::to_string(number);
+    return m_meetingGuesses->check(meeting, clientAddress(request) + '|' + meeting, codes::kWrongMeetingRoomPassword,
+                                   check);
+}
+
+void CConfServer::join(const httplib::Request &request, httplib::Response &response)
+{
+    // Each join lists its caller until a leave. A guest needs no account, so
+    // its address is all that tells one guest from the others; a signed-in
+    // join counts for its account, wherever it comes from (an office behind
+    // one address). A token that is no sign-in's is refused by the store.
+    const QString signIn = token(request);
+    if (signIn.isEmpty() && !m_guestJoins->take(clientAddress(request))) {
+        sendError(response, codes::kTooManyAttempts,
+                  QStringLiteral("Too many guest joins from this address, try again later"));
         return;
     }
-    const CResult result = m_store.login(login);
-    if (result.errorCode == codes::kInvalidLogin) {
-        m_accountGuesses->failed(accountKey);
-        m_signInGuesses->failed(addressKey);
+    const int userId = signIn.isEmpty() ? 0 : m_store.userOfToken(signIn);
+    if (userId && !m_accountJoins->take("user|" + std::to_string(userId))) {
+        sendError(response, codes::kTooManyAttempts, QStringLiteral("Too many joins of this account, try again later"));
+        return;
     }
-    send(response, result);
+    send(response,
+         checkMeetingPassword(request, [&] { return m_store.joinMeeting(signIn, match(request), body(request)); }));
 }
 
 void CConfServer::clearFaults()
@@ -639,7 +681,7 @@ void CConfServer::installRoutes()
         }
     });
     CConfStore &store = m_store;
-    installProbeAndSipRoutes(server, store);
+    installProbeAndSipRoutes(server, store, *m_accountGuesses);
 
     const std::string rest = "/api/rest/v2.0";
     server.Get(rest + "/users", [&store](const httplib::Request &request, httplib::Response &response) {
@@ -746,44 +788,20 @@ void CConfServer::installRoutes()
     });
     server.Get(engine + R"(/meetings/([^/]+)/state)",
                [&store](const httplib::Request &request, httplib::Response &response) {
-                   send(response, store.meetingState(match(request)));
+                   send(response, store.meetingState(match(request), param(request, "participantId")));
                });
-    // Both routes take the meeting password: wrong guesses are counted per
-    // client and meeting.
-    CAttemptLimiter &guesses = *m_passwordGuesses;
-    const auto guarded = [&guesses](const httplib::Request &request, httplib::Response &response,
-                                    const std::function<CResult()> &check) {
-        const std::string key = clientAddress(request) + '|' + request.matches[1].str();
-        if (guesses.blocked(key)) {
-            sendError(response, codes::kTooManyAttempts, QStringLiteral("Too many wrong passwords, try again later"));
-            return;
-        }
-        const CResult result = check();
-        if (result.errorCode == codes::kWrongMeetingRoomPassword) {
-            guesses.failed(key);
-        }
-        send(response, result);
-    };
-    server.Post(engine + R"(/meetings/([^/]+)/password)", [&store, guarded](const httplib::Request &request,
-                                                                            httplib::Response &response) {
-        guarded(request, response, [&] { return store.checkMeetingPassword(match(request), body(request)); });
-    });
+    server.Post(engine + R"(/meetings/([^/]+)/password)",
+                [this](const httplib::Request &request, httplib::Response &response) {
+                    send(response, checkMeetingPassword(request, [&] {
+                             return m_store.checkMeetingPassword(match(request), body(request));
+                         }));
+                });
     server.Get(engine + R"(/meetings/([^/]+)/participants)", [&store](const httplib::Request &request,
                                                                       httplib::Response &response) {
         send(response, store.meetingParticipants(match(request), token(request), param(request, "participantId")));
     });
-    // Every join is counted: a guest needs no account, so its address is all
-    // that tells one client from the others.
-    CAttemptLimiter &joins = *m_joins;
-    server.Post(engine + R"(/meetings/([^/]+)/join)", [&store, guarded, &joins](const httplib::Request &request,
-                                                                                httplib::Response &response) {
-        if (!joins.take(clientAddress(request))) {
-            sendError(response, codes::kTooManyAttempts,
-                      QStringLiteral("Too many joins from this address, try again later"));
-            return;
-        }
-        guarded(request, response, [&] { return store.joinMeeting(token(request), match(request), body(request)); });
-    });
+    server.Post(engine + R"(/meetings/([^/]+)/join)",
+                [this](const httplib::Request &request, httplib::Response &response) { join(request, response); });
     server.Post(engine + R"(/meetings/([^/]+)/leave)",
                 [&store](const httplib::Request &request, httplib::Response &response) {
                     send(response, store.leaveMeeting(match(request), body(request)));

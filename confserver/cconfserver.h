@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include "cattemptlimiter.h"
+
 namespace httplib {
 class Server;
 struct Request;
@@ -20,9 +22,9 @@ struct Response;
 
 namespace confserver {
 
-class CAttemptLimiter;
 class CConnectionGuard;
 class CConfStore;
+class CGuessLimits;
 class CWhiteboards;
 struct CResult;
 
@@ -73,6 +75,10 @@ struct CServerLimits
     // Anonymous feedback uploads per client address within the window.
     int anonymousFeedbacks = 5;
     std::chrono::milliseconds anonymousFeedbackWindow{std::chrono::minutes(10)};
+    // What each count of attempts (wrong passwords, joins, uploads) keeps
+    // at most: accounts, meetings or addresses with attempts within its
+    // window. Beyond, others are refused until some are forgotten.
+    size_t limiterKeys = CAttemptLimiter::kDefaultKeys;
 };
 
 // The HTTP(S) front of a CConfStore: the REST API under "/api/rest/v2.0/",
@@ -108,12 +114,15 @@ public:
     // False when it is not an IP address.
     bool setFront(const std::string &address);
     void addFault(const CFault &fault);
-    // How many wrong meeting passwords a client may send per meeting within the window.
-    void setPasswordAttemptLimit(int attempts, std::chrono::milliseconds window);
+    // How many wrong passwords of one meeting all clients together, and one
+    // client, may send within the window; the meeting's organiser and
+    // invited members are not counted.
+    void setPasswordAttemptLimit(int perMeeting, int perAddress, std::chrono::milliseconds window);
     // How many wrong passwords one account, and one client, may send at
-    // sign-in within the window.
+    // sign-in and at SIP registration within the window.
     void setSignInAttemptLimit(int perAccount, int perAddress, std::chrono::milliseconds window);
-    // How many meeting joins one client may ask for within the window.
+    // How many meeting joins one client may ask for as a guest, and one
+    // account signed in, within the window.
     void setJoinLimit(int joins, std::chrono::milliseconds window);
     void clearFaults();
     // The target (path and query, as sent) of every request so far whose
@@ -143,6 +152,10 @@ private:
     void findOrigin(const httplib::Request &request) const;
     // Sign-in, wrong passwords counted per account and per client.
     void signIn(const httplib::Request &request, httplib::Response &response);
+    // A check of a meeting's password (the password route, a join), wrong
+    // ones counted per meeting and per client and meeting.
+    CResult checkMeetingPassword(const httplib::Request &request, const std::function<CResult()> &check);
+    void join(const httplib::Request &request, httplib::Response &response);
     // The request carries a live sign-in, or the upload a whiteboard token.
     bool isSignedIn(const httplib::Request &request);
     std::unique_ptr<CConnectionGuard> makeGuard() const;
@@ -155,11 +168,12 @@ private:
     bool m_bTls;
     CServerLimits m_limits;
     std::unique_ptr<CConnectionGuard> m_guard;
-    std::unique_ptr<CAttemptLimiter> m_passwordGuesses;
+    std::unique_ptr<CGuessLimits> m_meetingGuesses;
     std::unique_ptr<CAttemptLimiter> m_anonymousFeedbacks;
-    std::unique_ptr<CAttemptLimiter> m_accountGuesses;
-    std::unique_ptr<CAttemptLimiter> m_signInGuesses;
-    std::unique_ptr<CAttemptLimiter> m_joins;
+    // Account passwords at sign-in and SIP passwords at registration.
+    std::unique_ptr<CGuessLimits> m_accountGuesses;
+    std::unique_ptr<CAttemptLimiter> m_guestJoins;
+    std::unique_ptr<CAttemptLimiter> m_accountJoins;
     // Shared with the store, which drops a meeting's board when the meeting
     // ends, for as long as the server lives.
     std::shared_ptr<CWhiteboards> m_whiteboards;

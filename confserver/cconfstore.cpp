@@ -242,9 +242,43 @@ int entryTakenOver(const QJsonArray &entries, int userId, const QString &deviceI
 
 CResult meetingFull()
 {
-    return CResult::error(
-        codes::kMeetingFull,
-        QStringLiteral("The meeting is full: %1 take part already").arg(CConfStore::kParticipantsPerMeeting));
+    return CResult::error(codes::kMeetingFull,
+                          QStringLiteral("The meeting is full: %1 take part, or are invited and kept a place")
+                              .arg(CConfStore::kParticipantsPerMeeting));
+}
+
+// Whether a join that adds an entry to the list finds a place. Guests, and
+// others the meeting does not belong to, take only what leaves a place for
+// each of `invited` (organiser, invited members) not listed yet; one of
+// those takes the place kept for them.
+bool hasPlaceFor(const QJsonArray &entries, const std::set<int> &invited, int userId)
+{
+    std::set<int> listed;
+    for (const QJsonValue &entry : entries) {
+        listed.insert(entry.toObject().value("userId").toInt());
+    }
+    int kept = 0;
+    for (const int member : invited) {
+        if (listed.count(member)) {
+            continue;
+        }
+        if (member == userId) {
+            return entries.size() < CConfStore::kParticipantsPerMeeting;
+        }
+        ++kept;
+    }
+    return entries.size() + kept < CConfStore::kParticipantsPerMeeting;
+}
+
+// The organiser and the invited of a meeting.
+std::set<int> invitedTo(const QJsonObject &meeting)
+{
+    std::set<int> invited{meeting.value("applicantId").toInt()};
+    for (const QJsonValue &id : meeting.value("userIds").toArray()) {
+        invited.insert(id.toInt());
+    }
+    invited.erase(0);
+    return invited;
 }
 
 int characterTypes(const QString &password)
@@ -262,6 +296,11 @@ int characterTypes(const QString &password)
 } // namespace
 
 CConfStore::CConfStore() = default;
+
+bool CConfStore::parseNumber(const QString &text, int *number)
+{
+    return parseWhole(text, number);
+}
 
 bool CConfStore::loadSeedFile(const QString &path, QString *error)
 {
@@ -374,7 +413,7 @@ int CConfStore::allocateMeetingNumber()
     return m_nextNumericId++;
 }
 
-QString CConfStore::newToken(int userId)
+QString CConfStore::newToken(int userId, qint64 signedInMs)
 {
     QByteArray random(16, Qt::Uninitialized);
     for (char &c : random) {
@@ -388,8 +427,8 @@ QString CConfStore::newToken(int userId)
     if (own != m_userTokens.end() && own->second.size() >= size_t(kSessionsPerUser)) {
         forgetToken(own->second.front());
     }
-    m_tokens[token] = CTokenState{userId, false, now};
-    m_tokensByAge.emplace(now, token);
+    m_tokens[token] = CTokenState{userId, false, now, signedInMs ? signedInMs : now};
+    m_tokensByAge.emplace(m_tokens[token].signedInMs, token);
     m_userTokens[userId].push_back(token);
     // Every sign-in adds a token: those past their renewal go, oldest
     // first, so a server that runs for weeks neither grows nor slows down.
@@ -403,7 +442,7 @@ void CConfStore::forgetToken(QString token)
     if (found == m_tokens.end()) {
         return;
     }
-    m_tokensByAge.erase({found->second.issuedMs, token});
+    m_tokensByAge.erase({found->second.signedInMs, token});
     std::vector<QString> &own = m_userTokens[found->second.userId];
     own.erase(std::remove(own.begin(), own.end(), token), own.end());
     if (own.empty()) {
@@ -440,7 +479,12 @@ bool CConfStore::isOnline(int userId) const
 
 bool CConfStore::isLive(const CTokenState &state) const
 {
-    return !state.expired && nowMs() - state.issuedMs < m_tokenLifetimeMs;
+    return !state.expired && nowMs() - state.issuedMs < m_tokenLifetimeMs && isRenewable(state);
+}
+
+bool CConfStore::isRenewable(const CTokenState &state) const
+{
+    return nowMs() - state.signedInMs < m_tokenLifetimeMs + m_tokenRenewalMs;
 }
 
 void CConfStore::forgetOldTokens()
@@ -498,8 +542,13 @@ QString CConfStore::issueToken(int userId)
 
 bool CConfStore::isTokenLive(const QString &token)
 {
+    return userOfToken(token) != 0;
+}
+
+int CConfStore::userOfToken(const QString &token)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
-    return userOf(token) != 0;
+    return userOf(token);
 }
 
 void CConfStore::expireToken(const QString &token)
@@ -657,7 +706,7 @@ int CConfStore::userOf(const QString &token, bool acceptExpired) const
         return 0;
     }
     const CTokenState &state = found->second;
-    if (!isLive(state) && (!acceptExpired || nowMs() - state.issuedMs >= m_tokenLifetimeMs + m_tokenRenewalMs)) {
+    if (!isLive(state) && (!acceptExpired || !isRenewable(state))) {
         return 0;
     }
     return state.userId;
@@ -1046,8 +1095,9 @@ CResult CConfStore::participantsOf(const QString &number) const
     const QJsonObject &meeting = m_meetings.at(meetingId);
     const QJsonArray entries = meeting.value("participants").toArray();
     // Who dialled into a meeting before its start is in it all the same.
-    const bool joined = std::any_of(entries.begin(), entries.end(),
-                                    [](const QJsonValue &entry) { return entry.toObject().contains("participantId"); });
+    const bool joined = std::any_of(entries.begin(), entries.end(), [this](const QJsonValue &entry) {
+        return entry.toObject().contains("participantId") && isPresent(entry.toObject());
+    });
     if (!isRunning(meeting) && !joined) {
         return notRunning();
     }
@@ -1059,6 +1109,9 @@ QJsonArray CConfStore::participantsJson(const QJsonArray &entries) const
     QJsonArray participants;
     for (const QJsonValue &value : entries) {
         const QJsonObject entry = value.toObject();
+        if (!isPresent(entry)) {
+            continue;
+        }
         const int userId = entry.value("userId").toInt();
         const auto user = m_users.find(userId);
         QJsonObject participant;
@@ -1093,8 +1146,8 @@ bool CConfStore::isMember(const QJsonObject &meeting, int userId) const
     }
     // The invited are listed from the start; who joins is added on joining.
     const QJsonArray entries = meeting.value("participants").toArray();
-    return std::any_of(entries.begin(), entries.end(), [userId](const QJsonValue &entry) {
-        return entry.toObject().value("userId").toInt() == userId;
+    return std::any_of(entries.begin(), entries.end(), [this, userId](const QJsonValue &entry) {
+        return entry.toObject().value("userId").toInt() == userId && isPresent(entry.toObject());
     });
 }
 
@@ -1295,8 +1348,12 @@ CResult CConfStore::refreshUser(const QString &token)
     }
     QString current = token;
     if (!isLive(m_tokens.at(token))) {
+        // The new token lives until the sign-in's renewal ends, not a whole
+        // renewal from now: renewed again and again, a token taken once
+        // would live for ever.
+        const qint64 signedInMs = m_tokens.at(token).signedInMs;
         forgetToken(token);
-        current = newToken(userId);
+        current = newToken(userId, signedInMs);
     }
     QJsonObject reply;
     reply["token"] = current;
@@ -1441,6 +1498,14 @@ CResult CConfStore::changePassword(const QString &token, const QByteArray &body)
     }
     user["password"] = password;
     user["passwordModifiedByUser"] = true;
+    // Whoever had the old password may have signed in with it: the
+    // account's other sign-ins end. The one that changed it goes on.
+    const std::vector<QString> signIns = m_userTokens[userId];
+    for (const QString &other : signIns) {
+        if (other != token) {
+            forgetToken(other);
+        }
+    }
     return CResult::ok(QJsonObject());
 }
 
@@ -1708,7 +1773,7 @@ CResult CConfStore::meetingInfo(const QString &number)
     return CResult::ok(info);
 }
 
-CResult CConfStore::meetingState(const QString &number)
+CResult CConfStore::meetingState(const QString &number, const QString &participantId)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     int meetingNumber = 0;
@@ -1716,8 +1781,64 @@ CResult CConfStore::meetingState(const QString &number)
         return CResult::error(codes::kInvalidParameter, QStringLiteral("The meeting number is not a number"));
     }
     const int meetingId = meetingIdByNumber(meetingNumber);
-    const bool ended = meetingId ? m_meetings.at(meetingId).value("status").toString() == kEnded : !userByRoom(number);
+    const bool room = !meetingId && userByRoom(number);
+    const bool ended = meetingId ? m_meetings.at(meetingId).value("status").toString() == kEnded : !room;
+    bool numeric = false;
+    const double caller = participantId.toDouble(&numeric);
+    if (!numeric || ended) {
+        return CResult::ok(QJsonObject{{"ended", ended}});
+    }
+    // The engine in the call asks: its entry stays listed.
+    QJsonArray entries =
+        withoutAbsent(room ? m_roomParticipants[number] : m_meetings.at(meetingId).value("participants").toArray());
+    for (int i = 0; i < entries.size(); ++i) {
+        QJsonObject entry = entries.at(i).toObject();
+        if (entry.contains("participantId") && entry.value("participantId").toDouble() == caller) {
+            entry["seenMs"] = double(nowMs());
+            entries[i] = entry;
+            if (room) {
+                m_roomParticipants[number] = entries;
+            } else {
+                m_meetings.at(meetingId)["participants"] = entries;
+            }
+            break;
+        }
+    }
     return CResult::ok(QJsonObject{{"ended", ended}});
+}
+
+bool CConfStore::isPresent(const QJsonObject &entry) const
+{
+    // Entries nobody joined with stand for the invited, not for a call.
+    return !entry.contains("participantId") || nowMs() - qint64(entry.value("seenMs").toDouble()) < m_presenceTimeoutMs;
+}
+
+QJsonArray CConfStore::withoutAbsent(QJsonArray entries) const
+{
+    for (int i = entries.size() - 1; i >= 0; --i) {
+        if (!isPresent(entries.at(i).toObject())) {
+            entries.removeAt(i);
+        }
+    }
+    return entries;
+}
+
+void CConfStore::setPresenceTimeout(std::chrono::milliseconds timeout)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_presenceTimeoutMs = timeout.count();
+}
+
+bool CConfStore::belongsTo(const QString &token, int meetingNumber)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const int userId = token.isEmpty() ? 0 : userOf(token);
+    const int meetingId = userId ? meetingIdByNumber(meetingNumber) : 0;
+    if (!meetingId) {
+        return false;
+    }
+    const QJsonObject &meeting = m_meetings.at(meetingId);
+    return invitedTo(meeting).count(userId) || isMember(meeting, userId);
 }
 
 CResult CConfStore::checkMeetingPassword(const QString &number, const QByteArray &body)
@@ -1762,10 +1883,11 @@ CResult CConfStore::meetingParticipants(const QString &number, const QString &to
         bool numeric = false;
         const double caller = participantId.toDouble(&numeric);
         const QJsonArray entries = meeting.value("participants").toArray();
-        allowed = allowed || (numeric && std::any_of(entries.begin(), entries.end(), [caller](const QJsonValue &entry) {
-                                  const QJsonValue id = entry.toObject().value("participantId");
-                                  return !id.isUndefined() && id.toDouble() == caller;
-                              }));
+        allowed =
+            allowed || (numeric && std::any_of(entries.begin(), entries.end(), [this, caller](const QJsonValue &entry) {
+                            const QJsonValue id = entry.toObject().value("participantId");
+                            return !id.isUndefined() && id.toDouble() == caller && isPresent(entry.toObject());
+                        }));
         if (!allowed) {
             return CResult::error(codes::kNoPermission, QStringLiteral("Not a member of this meeting"));
         }
@@ -1807,9 +1929,9 @@ CResult CConfStore::joinMeeting(const QString &token, const QString &number, con
     if (meeting.value("confPassword").toString() != request.value("password").toString()) {
         return CResult::error(codes::kWrongMeetingRoomPassword, QStringLiteral("Wrong meeting password"));
     }
-    QJsonArray participants = meeting.value("participants").toArray();
+    QJsonArray participants = withoutAbsent(meeting.value("participants").toArray());
     const int takenOver = entryTakenOver(participants, userId, deviceId);
-    if (takenOver < 0 && participants.size() >= kParticipantsPerMeeting) {
+    if (takenOver < 0 && !hasPlaceFor(participants, invitedTo(meeting), userId)) {
         return meetingFull();
     }
     // Who is in it before the caller: the joiner learns it with the join,
@@ -1855,7 +1977,8 @@ QJsonObject CConfStore::joinedEntry(int userId, const QString &deviceId, const Q
     QJsonObject entry{{"participantId", double(participantId)},
                       {"userId", userId},
                       {"name", name},
-                      {"videoMode", request.value("videoMode").toBool(true)}};
+                      {"videoMode", request.value("videoMode").toBool(true)},
+                      {"seenMs", double(nowMs())}};
     if (!deviceId.isEmpty()) {
         entry["deviceId"] = deviceId;
     }
@@ -1866,8 +1989,9 @@ CResult CConfStore::joinRoom(const QString &number, int owner, int userId, const
                              const QJsonObject &request)
 {
     QJsonArray &participants = m_roomParticipants[number];
+    participants = withoutAbsent(participants);
     const int takenOver = entryTakenOver(participants, userId, deviceId);
-    if (takenOver < 0 && participants.size() >= kParticipantsPerMeeting) {
+    if (takenOver < 0 && !hasPlaceFor(participants, {owner}, userId)) {
         return meetingFull();
     }
     QJsonArray before = participants;
@@ -1901,7 +2025,7 @@ CResult CConfStore::leaveMeeting(const QString &number, const QByteArray &body)
     }
     const double participantId = request.value("participantId").toDouble(-1);
     QJsonArray participants =
-        room ? m_roomParticipants[number] : m_meetings.at(meetingId).value("participants").toArray();
+        withoutAbsent(room ? m_roomParticipants[number] : m_meetings.at(meetingId).value("participants").toArray());
     for (int i = 0; i < participants.size(); ++i) {
         const QJsonValue id = participants.at(i).toObject().value("participantId");
         if (!id.isUndefined() && id.toDouble() == participantId) {

@@ -111,12 +111,15 @@ public:
     QString issueToken(int userId);
     // Whether the REST API takes the token: routes ask before reading a large body.
     bool isTokenLive(const QString &token);
+    // The user of a token the REST API takes; 0 for any other.
+    int userOfToken(const QString &token);
     // From now on the token is refused with 1010 by the REST API; the
     // engine's token refresh still accepts it and answers a new one.
     void expireToken(const QString &token);
     // A token is refused with 1010 once it is older than `lifetime`; the
-    // engine's refresh swaps it for a new one until `lifetime + renewal`,
-    // after which it is forgotten.
+    // engine's refresh swaps it for a new one until `lifetime + renewal`
+    // after its sign-in (renewals do not move that end), after which every
+    // token of that sign-in is forgotten.
     void setTokenLifetime(std::chrono::milliseconds lifetime, std::chrono::milliseconds renewal);
     // Moves the store's clock (tokens' ages, meetings' start) forward, so
     // that tests see a lifetime pass without waiting for it.
@@ -138,8 +141,20 @@ public:
     static constexpr int kEndedMeetingsPerOrganiser = 50;
     static constexpr int kEndedMeetings = 1000;
     void setEndedMeetingsKept(int perOrganiser, int inAll);
-    // Who may be in one meeting (or personal room) at once.
+    // Who may be in one meeting (or personal room) at once, the places kept
+    // for its organiser and invited members who are not in it yet included.
     static constexpr int kParticipantsPerMeeting = 500;
+    // A joined entry whose engine has not asked the meeting's state for this
+    // long leaves the list, as a dropped call would (an engine in a call
+    // asks every 2 s). Tests shorten it, or move the clock (advanceClock).
+    static constexpr std::chrono::milliseconds kPresenceTimeout{60000};
+    void setPresenceTimeout(std::chrono::milliseconds timeout);
+    // The meeting number a path's text names: digits only, leading zeros
+    // allowed, at most nine of them; false for any other text.
+    static bool parseNumber(const QString &text, int *number);
+    // Whether the meeting belongs to the token's user: its organiser, one
+    // invited or one who joined it.
+    bool belongsTo(const QString &token, int meetingNumber);
     // Adds meetings in bulk (benchmarks): applicant and the only invitee is
     // the given user.
     void addGeneratedMeetings(int count, int applicantId);
@@ -210,8 +225,9 @@ public:
     CResult meetingInfo(const QString &number);
     // What an engine in the meeting asks during its call: {"ended": true}
     // once the meeting was ended or deleted, else {"ended": false}; a
-    // personal room never ends.
-    CResult meetingState(const QString &number);
+    // personal room never ends. Asked with its participant id, the caller
+    // stays listed.
+    CResult meetingState(const QString &number, const QString &participantId = QString());
     CResult checkMeetingPassword(const QString &number, const QByteArray &body);
     // Only for those in the meeting: an open meeting's caller, or one who
     // joined it (its participant id) or belongs to it (a member's token).
@@ -263,6 +279,8 @@ private:
         int userId = 0;
         bool expired = false;
         qint64 issuedMs = 0;
+        // The sign-in the token was issued for, or renewed from, was made then.
+        qint64 signedInMs = 0;
     };
 
     struct CAcsTokenState
@@ -300,9 +318,12 @@ private:
     CResult joinRoom(const QString &number, int owner, int userId, const QString &deviceId, const QJsonObject &request);
     // The list entry of one who joins, with a new participant id.
     QJsonObject joinedEntry(int userId, const QString &deviceId, const QJsonObject &request) const;
-    QString newToken(int userId);
+    // A token of a sign-in made at signedInMs; 0: a new sign-in, now.
+    QString newToken(int userId, qint64 signedInMs = 0);
     qint64 nowMs() const;
     bool isLive(const CTokenState &state) const;
+    // Within its sign-in's lifetime and renewal.
+    bool isRenewable(const CTokenState &state) const;
     void forgetOldTokens();
     // Keeps the ended meeting among those remembered, and forgets the oldest
     // ones beyond the limits.
@@ -310,6 +331,10 @@ private:
     void forgetOldEndedMeetings();
     // Organiser, invited or joined: who may see a meeting's people and board.
     bool isMember(const QJsonObject &meeting, int userId) const;
+    // Whether an entry of a list of who is in a meeting is still there: an
+    // invitation always, a join while its engine keeps asking.
+    bool isPresent(const QJsonObject &entry) const;
+    QJsonArray withoutAbsent(QJsonArray entries) const;
     QString avatarPath(int userId) const;
     // Where uploads are written; empty when no folder can be had.
     QString feedbackFolder();
@@ -335,7 +360,7 @@ private:
     std::unordered_map<QString, CTokenState> m_tokens;
     // Each user's tokens, oldest first, so that "is this user signed in" does not walk them all.
     std::unordered_map<int, std::vector<QString>> m_userTokens;
-    // Every token by the time it was issued, so that old ones are found without walking them all.
+    // Every token by the time of its sign-in, so that old ones are found without walking them all.
     std::set<std::pair<qint64, QString>> m_tokensByAge;
     // The whiteboard tokens handed out, until their sign-in goes or others take their place.
     std::unordered_map<QString, CAcsTokenState> m_acsTokens;
@@ -350,6 +375,7 @@ private:
     qint64 m_tokenLifetimeMs = 12 * 3600 * 1000;
     qint64 m_tokenRenewalMs = 7 * 24 * 3600 * 1000LL;
     qint64 m_clockOffsetMs = 0;
+    qint64 m_presenceTimeoutMs = kPresenceTimeout.count();
     std::set<QString> m_sipRegistrations;
     int m_nextContactId = 1;
     int m_nextMeetingId = 1;

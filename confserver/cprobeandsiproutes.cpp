@@ -8,6 +8,8 @@
 
 #include "cconfreply.h"
 #include "cconfstore.h"
+#include "cguesslimits.h"
+#include "cjsonbody.h"
 
 namespace confserver {
 
@@ -18,7 +20,7 @@ constexpr long long kMaxProbeBytes = 1024 * 1024;
 
 } // namespace
 
-void installProbeAndSipRoutes(httplib::Server &server, CConfStore &store)
+void installProbeAndSipRoutes(httplib::Server &server, CConfStore &store, CGuessLimits &accountGuesses)
 {
     const std::string engine = "/api/engine/v1";
     server.Get(engine + "/ping", [](const httplib::Request &request, httplib::Response &response) {
@@ -45,9 +47,17 @@ void installProbeAndSipRoutes(httplib::Server &server, CConfStore &store)
         response.set_content(QJsonDocument(received).toJson(QJsonDocument::Compact).toStdString(),
                              "application/json;charset=UTF-8");
     });
-    server.Post(engine + "/sip/register", [&store](const httplib::Request &request, httplib::Response &response) {
-        sendResult(response, store.registerSip(QByteArray::fromStdString(request.body)));
-    });
+    server.Post(engine + "/sip/register",
+                [&store, &accountGuesses](const httplib::Request &request, httplib::Response &response) {
+                    const QByteArray body = QByteArray::fromStdString(request.body);
+                    QJsonObject fields;
+                    CJsonBody::parseObject(body, &fields);
+                    // A SIP password is guessed as an account's is: per SIP name, known
+                    // or not, and per client, whose sign-in guesses count as well.
+                    const std::string account = "sip|" + fields.value("username").toString().toStdString();
+                    sendResult(response, accountGuesses.check(account, clientAddress(request), codes::kWrongCredentials,
+                                                              [&] { return store.registerSip(body); }));
+                });
     server.Post(engine + "/sip/unregister", [&store](const httplib::Request &request, httplib::Response &response) {
         sendResult(response, store.unregisterSip(QByteArray::fromStdString(request.body)));
     });

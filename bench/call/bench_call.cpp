@@ -110,6 +110,9 @@ bool benchAttendees(confserver::CConfServer &http, confserver::CConfStore &store
 {
     store.addGeneratedUsers(kParticipants - 1);
     const int first = store.firstUserId();
+    // The joined stand for calls whose engines keep asking about the meeting:
+    // they stay listed however long the bench takes.
+    store.setPresenceTimeout(std::chrono::hours(24));
     for (int i = 0; i < kParticipants - 1; ++i) {
         // Every fourth joins without video, so both lists are long.
         store.joinMeeting(store.issueToken(first + 1 + i), "70001",

@@ -352,6 +352,9 @@ int remoteTiles()
 
 bool benchPeople(confserver::CConfStore &store, int runs)
 {
+    // The joined stand for calls whose engines keep asking about the meeting:
+    // they stay listed however long the runs take.
+    store.setPresenceTimeout(std::chrono::hours(24));
     for (int user : kJoiners) {
         store.joinMeeting(store.issueToken(user), "80001", R"({"videoMode": true})");
     }

@@ -606,7 +606,10 @@ bool CHttpBackend::meetingEnded(const KDMeetingInfo &meeting)
         // The server the meeting was joined on, a guest's own included.
         endpoint = found->second;
     }
-    const CReply reply = get(endpoint, std::string(kApi) + "/meetings/" + encoded(meeting.number) + "/state");
+    // With the participant id the server keeps the call listed: a call that
+    // stops asking leaves the meeting there, as a dropped one would.
+    const CReply reply = get(endpoint, std::string(kApi) + "/meetings/" + encoded(meeting.number) +
+                                           "/state?participantId=" + std::to_string(meeting.participantId));
     return reply.outcome.ok() && reply.json.object().value(QLatin1String("ended")).toBool();
 }
 
@@ -631,6 +634,9 @@ COutcome CHttpBackend::joinMeeting(const std::string &number, const std::string 
         return KD_ERR_SERVER_UNREACHABLE;
     }
     const std::string base = std::string(kApi) + "/meetings/" + encoded(number);
+    // A guest, or a meeting on another server, goes without a token.
+    const std::string token = tokenFor(endpoint);
+    const auto signedIn = [&token](const std::string &path) { return token.empty() ? path : withToken(path, token); };
     const CReply info = get(endpoint, base);
     if (!info.outcome.ok()) {
         return info.outcome;
@@ -644,8 +650,9 @@ COutcome CHttpBackend::joinMeeting(const std::string &number, const std::string 
         }
         QJsonObject body;
         body[QLatin1String("password")] = QString::fromStdString(password);
-        const CReply checked =
-            post(endpoint, base + "/password", QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), kJson);
+        // Signed in, the server tells a member of the meeting from those guessing its password.
+        const CReply checked = post(endpoint, signedIn(base + "/password"),
+                                    QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), kJson);
         if (!checked.outcome.ok()) {
             return checked.outcome;
         }
@@ -664,13 +671,11 @@ COutcome CHttpBackend::joinMeeting(const std::string &number, const std::string 
         // A direct call to a person: there is no meeting to be listed in.
         return KD_OK;
     }
-    // A guest, or a meeting on another server, joins without a token.
-    const std::string token = tokenFor(endpoint);
     QJsonObject request;
     request[QLatin1String("displayName")] = QString::fromStdString(who.displayName);
     request[QLatin1String("videoMode")] = who.video;
     request[QLatin1String("password")] = QString::fromStdString(password);
-    const CReply joined = post(endpoint, token.empty() ? base + "/join" : withToken(base + "/join", token),
+    const CReply joined = post(endpoint, signedIn(base + "/join"),
                                QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString(), kJson);
     if (!joined.outcome.ok()) {
         return joined.outcome;

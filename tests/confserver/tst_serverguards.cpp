@@ -30,21 +30,25 @@
 #include "cconfstore.h"
 #include "cwhiteboards.h"
 #include "rawconnection.h"
+#include "residentmemory.h"
 #include "serverclient.h"
 
 using confserver::CConfServer;
 using confserver::CConfStore;
 using confserver::CResult;
 using confserver::CServerLimits;
+using kdtest::residentKb;
 
 namespace {
 
 const QByteArray kSeed = R"({
     "users": [
         {"id": 1, "name": "alice", "password": "Alice2026!", "displayName": "Alice", "sipPassword": "s1",
-         "email": "alice@example.org"},
-        {"id": 2, "name": "bob", "password": "Bob2026!", "displayName": "Bob", "sipPassword": "s2"},
-        {"id": 5, "name": "carl", "password": "Carl2026!", "displayName": "Carl", "sipPassword": "s5"}
+         "sipUserName": "6001", "email": "alice@example.org"},
+        {"id": 2, "name": "bob", "password": "Bob2026!", "displayName": "Bob", "sipPassword": "s2",
+         "sipUserName": "6002"},
+        {"id": 5, "name": "carl", "password": "Carl2026!", "displayName": "Carl", "sipPassword": "s5",
+         "vmr": "9005"}
     ],
     "meetings": [
         {"id": 1, "numericId": 70001, "name": "Locked", "startInMinutes": -5, "status": "ONGOING",
@@ -235,17 +239,6 @@ private:
     std::atomic<int> m_ended{0};
 };
 
-// The resident memory of this process, the server's included, in kilobytes.
-qint64 residentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QRegularExpression resident(QStringLiteral("^VmRSS:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
-    return resident.match(QString::fromLatin1(status.readAll())).captured(1).toLongLong();
-}
-
 } // namespace
 
 // What the local server refuses to anybody who can reach its port: bodies it
@@ -284,13 +277,21 @@ private slots:
     void meetingPeopleOnlyForMembers_data();
     void meetingPeopleOnlyForMembers();
     void passwordGuessesAreLimited();
+    void meetingPasswordGuessesAreLimitedInAll();
     void signInGuessesAreLimited();
+    void sipGuessesAreLimited();
     void storedTextsAreBounded_data();
     void storedTextsAreBounded();
     void meetingPeopleAreBounded();
     void joinsPerAddressAreLimited();
+    void signedInJoinsAreNotGuestJoins();
+    void meetingsKeepPlacesForTheirMembers_data();
+    void meetingsKeepPlacesForTheirMembers();
+    void silentCallsLeave_data();
+    void silentCallsLeave();
     void userListsHoldNoPasswords();
     void tokensExpire();
+    void passwordChangeEndsOtherSignIns();
     void slowClientsDoNotHoldTheServer();
     void idleConnectionsDoNotDelayOthers();
     void slowTransfersLetGoOfWorkers_data();
@@ -311,6 +312,8 @@ private:
     QString login(const QString &account);
     // Sends raw bytes and returns the status of the answer (0: none within the time).
     int rawStatus(const QByteArray &request, int timeoutMs = 5000);
+    // The status of a request sent from another address of the loopback range.
+    int statusFrom(const char *source, const QByteArray &verb, const QString &path, const QByteArray &body = "{}");
 
     CConfStore m_store;
     std::unique_ptr<CConfServer> m_server;
@@ -328,8 +331,9 @@ void TestServerGuards::initTestCase()
 void TestServerGuards::init()
 {
     QVERIFY(m_store.loadSeed(kSeed));
-    m_server->setPasswordAttemptLimit(5, std::chrono::minutes(1));
     // Past failures are forgotten: each test counts its own.
+    m_server->setPasswordAttemptLimit(10, 5, std::chrono::milliseconds(0));
+    m_server->setPasswordAttemptLimit(10, 5, std::chrono::minutes(1));
     m_server->setSignInAttemptLimit(5, 20, std::chrono::milliseconds(0));
     m_server->setSignInAttemptLimit(5, 20, std::chrono::minutes(1));
     m_server->setJoinLimit(60, std::chrono::milliseconds(0));
@@ -348,6 +352,15 @@ QString TestServerGuards::login(const QString &account)
     password[0] = password[0].toUpper();
     const QJsonObject body{{"account", account}, {"password", password + "2026!"}};
     return call("POST", "/api/engine/v1/login", QJsonDocument(body).toJson()).json().value("token").toString();
+}
+
+int TestServerGuards::statusFrom(const char *source, const QByteArray &verb, const QString &path,
+                                 const QByteArray &body)
+{
+    CRawConnection connection(quint16(QUrl(m_server->baseUrl()).port()), source);
+    const bool sent = connection.send(verb + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    return sent ? connection.status(10000) : -1;
 }
 
 int TestServerGuards::rawStatus(const QByteArray &request, int timeoutMs)
@@ -930,7 +943,7 @@ void TestServerGuards::meetingPeopleOnlyForMembers()
 
 void TestServerGuards::passwordGuessesAreLimited()
 {
-    m_server->setPasswordAttemptLimit(3, std::chrono::milliseconds(1500));
+    m_server->setPasswordAttemptLimit(10, 3, std::chrono::milliseconds(1500));
     const auto guess = [this](const char *route, const char *password) {
         return call("POST", QStringLiteral("/api/engine/v1/meetings/70001/%1").arg(route),
                     QJsonDocument(QJsonObject{{"password", password}}).toJson());
@@ -947,6 +960,39 @@ void TestServerGuards::passwordGuessesAreLimited()
     // Another meeting is counted apart.
     QCOMPARE(call("POST", "/api/engine/v1/meetings/70002/join", "{}").errorCode(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(guess("password", "4711").errorCode(), 0, kdtest::kStateWaitMs);
+}
+
+// A meeting's password is guessed from many clients at once: all their
+// wrong guesses are counted for the meeting, however its number is written;
+// those the meeting belongs to are neither counted nor held back.
+void TestServerGuards::meetingPasswordGuessesAreLimitedInAll()
+{
+    m_server->setPasswordAttemptLimit(6, 3, std::chrono::minutes(1));
+    const auto guess = [this](const char *source, const QString &number, const char *password) {
+        return statusFrom(source, "POST", "/api/engine/v1/meetings/" + number + "/password",
+                          QJsonDocument(QJsonObject{{"password", password}}).toJson());
+    };
+    QCOMPARE(guess("127.0.0.1", "70001", "0000"), 400);
+    QCOMPARE(guess("127.0.0.1", "070001", "0001"), 400);
+    QCOMPARE(guess("127.0.0.1", "000070001", "0002"), 400);
+    QCOMPARE(guess("127.0.0.1", "0070001", "4711"), 429);
+    QCOMPARE(guess("127.0.0.2", "70001", "0003"), 400);
+    QCOMPARE(guess("127.0.0.3", "70001", "0004"), 400);
+    QCOMPARE(guess("127.0.0.4", "70001", "0005"), 400);
+    QCOMPARE(guess("127.0.0.5", "70001", "4711"), 429);
+    QCOMPARE(statusFrom("127.0.0.5", "POST", "/api/engine/v1/meetings/70001/join", R"({"password": "4711"})"), 429);
+    QCOMPARE(guess("127.0.0.5", "70002", ""), 200);
+
+    // Its organiser and invited members get in with the password all the same.
+    const QByteArray right = R"({"password": "4711"})";
+    for (const int member : {1, 2}) {
+        const QString token = m_store.issueToken(member);
+        QCOMPARE(call("POST", "/api/engine/v1/meetings/70001/password?token=" + token, right).status, 200);
+        QCOMPARE(call("POST", "/api/engine/v1/meetings/070001/join?token=" + token, right).errorCode(), 0);
+    }
+    // Signed in to an account the meeting does not belong to, a guesser is one.
+    const QString carl = m_store.issueToken(5);
+    QCOMPARE(call("POST", "/api/engine/v1/meetings/70001/password?token=" + carl, right).status, 429);
 }
 
 // Wrong passwords at sign-in are counted for the account, whatever name it
@@ -981,6 +1027,32 @@ void TestServerGuards::signInGuessesAreLimited()
     // The wait is over once the failures are older than the window.
     m_server->setSignInAttemptLimit(3, 5, std::chrono::milliseconds(200));
     QTRY_COMPARE_WITH_TIMEOUT(signIn("alice", "Alice2026!").errorCode(), 0, kdtest::kStateWaitMs);
+}
+
+// A SIP account's password is guessed as a sign-in's is: wrong ones are
+// counted for the SIP account and for the client, whose wrong sign-ins
+// count as well.
+void TestServerGuards::sipGuessesAreLimited()
+{
+    m_server->setSignInAttemptLimit(3, 5, std::chrono::minutes(1));
+    const auto registerSip = [this](const char *source, const char *username, const char *password) {
+        return statusFrom(source, "POST", "/api/engine/v1/sip/register",
+                          QJsonDocument(QJsonObject{{"username", username}, {"password", password}}).toJson());
+    };
+    for (const char *source : {"127.0.0.1", "127.0.0.2", "127.0.0.3"}) {
+        QCOMPARE(registerSip(source, "6001", "wrong"), 401);
+    }
+    QCOMPARE(registerSip("127.0.0.4", "6001", "s1"), 429);
+    QVERIFY(!m_store.isSipRegistered("6001"));
+    QCOMPARE(registerSip("127.0.0.1", "6002", "s2"), 200);
+
+    QCOMPARE(registerSip("127.0.0.5", "6002", "wrong"), 401);
+    QCOMPARE(registerSip("127.0.0.5", "no such name", "wrong"), 401);
+    const QByteArray wrongSignIn = R"({"account": "carl", "password": "Carl2025!"})";
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(statusFrom("127.0.0.5", "POST", "/api/engine/v1/login", wrongSignIn), 401);
+    }
+    QCOMPARE(registerSip("127.0.0.5", "6002", "s2"), 429);
 }
 
 void TestServerGuards::storedTextsAreBounded_data()
@@ -1097,6 +1169,114 @@ void TestServerGuards::joinsPerAddressAreLimited()
                              kdtest::kStateWaitMs);
 }
 
+// Only guests are counted per address: signed in, each account has joins
+// of its own, however many share the address (an office behind one).
+void TestServerGuards::signedInJoinsAreNotGuestJoins()
+{
+    m_server->setJoinLimit(3, std::chrono::minutes(1));
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(call("POST", "/api/engine/v1/meetings/70002/join", "{}").errorCode(), 0);
+    }
+    QCOMPARE(call("POST", "/api/engine/v1/meetings/70002/join", "{}").errorCode(), 6609);
+    const QString alice = m_store.issueToken(1);
+    for (const int user : {1, 2, 5}) {
+        const QString token = user == 1 ? alice : m_store.issueToken(user);
+        QCOMPARE(call("POST", "/api/engine/v1/meetings/70002/join?token=" + token, "{}").errorCode(), 0);
+    }
+    QCOMPARE(call("POST", "/api/engine/v1/meetings/70002/join?token=" + alice, "{}").errorCode(), 0);
+    QCOMPARE(call("POST", "/api/engine/v1/meetings/70002/join?token=" + alice, "{}").errorCode(), 0);
+    const CReply refused = call("POST", "/api/engine/v1/meetings/70002/join?token=" + alice, "{}");
+    QCOMPARE(refused.status, 429);
+    QCOMPARE(refused.errorCode(), 6609);
+}
+
+void TestServerGuards::meetingsKeepPlacesForTheirMembers_data()
+{
+    QTest::addColumn<QString>("number"); // empty: one alice schedules now, inviting bob and carl
+    QTest::addColumn<QList<int>>("members");
+    QTest::newRow("scheduled meeting") << QString() << QList<int>{1, 2, 5};
+    QTest::newRow("personal room") << "9005" << QList<int>{5};
+}
+
+// However many guests come, a meeting keeps a place for its organiser and
+// each member it invited who is not in it yet.
+void TestServerGuards::meetingsKeepPlacesForTheirMembers()
+{
+    QFETCH(QString, number);
+    QFETCH(QList<int>, members);
+    if (number.isEmpty()) {
+        const QJsonObject meeting{{"name", "Planning"},
+                                  {"startTime", double(QDateTime::currentMSecsSinceEpoch())},
+                                  {"duration", 3600000},
+                                  {"userIds", QJsonArray{2, 5}}};
+        const CResult added = m_store.addMeeting(m_store.issueToken(1), QJsonDocument(meeting).toJson());
+        QCOMPARE(added.errorCode, 0);
+        number = QString::number(added.value.toObject().value("numericId").toInt());
+    }
+    int guests = 0;
+    CResult joined;
+    while (!(joined = m_store.joinMeeting(QString(), number, "{}")).isError()) {
+        ++guests;
+    }
+    QCOMPARE(joined.errorCode, 4104);
+    QCOMPARE(guests, CConfStore::kParticipantsPerMeeting - members.size());
+    for (const int member : members) {
+        QCOMPARE(m_store.joinMeeting(m_store.issueToken(member), number, R"({"deviceId": "1"})").errorCode, 0);
+    }
+    QCOMPARE(m_store.peopleIn(number).value.toArray().size(), CConfStore::kParticipantsPerMeeting);
+    // The places kept are for the members themselves, not their other devices.
+    QCOMPARE(m_store.joinMeeting(m_store.issueToken(members.last()), number, R"({"deviceId": "2"})").errorCode, 4104);
+}
+
+void TestServerGuards::silentCallsLeave_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("user"); // 0: guests
+    QTest::newRow("guests in a meeting") << "70002" << QString() << 0;
+    QTest::newRow("invited member on two devices") << "70001"
+                                                   << "4711" << 2;
+    QTest::newRow("guests in a personal room") << "9005" << QString() << 0;
+}
+
+// Whoever joined stays listed while their engine asks about the meeting;
+// an entry that stops asking leaves, as a dropped call would, and its place
+// with it.
+void TestServerGuards::silentCallsLeave()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, password);
+    QFETCH(int, user);
+    const QString path = "/api/engine/v1/meetings/" + number;
+    const QString token = user ? "?token=" + m_store.issueToken(user) : QString();
+    const int before = m_store.peopleIn(number).value.toArray().size();
+    const auto join = [&](const char *device) {
+        const QJsonObject body{{"deviceId", device}, {"password", password}};
+        const CReply joined = call("POST", path + "/join" + token, QJsonDocument(body).toJson());
+        return QString::number(qint64(joined.json().value("participantId").toDouble()));
+    };
+    const auto leave = [&](const QString &participantId) {
+        return call("POST", path + "/leave", "{\"participantId\": " + participantId.toLatin1() + "}").errorCode();
+    };
+    const QString polling = join("1");
+    const QString silent = join("2");
+    const int listed = m_store.peopleIn(number).value.toArray().size();
+    QVERIFY2(listed > before, qPrintable(QString::number(listed)));
+
+    using std::chrono::seconds;
+    m_store.advanceClock(CConfStore::kPresenceTimeout - seconds(1));
+    QCOMPARE(m_store.peopleIn(number).value.toArray().size(), listed);
+    QCOMPARE(call("GET", path + "/state?participantId=" + polling).json().value("ended").toBool(true), false);
+    m_store.advanceClock(seconds(2));
+    QCOMPARE(m_store.peopleIn(number).value.toArray().size(), listed - 1);
+    QCOMPARE(leave(silent), 1020);
+
+    m_store.advanceClock(CConfStore::kPresenceTimeout);
+    QCOMPARE(leave(polling), 1020);
+    // An invited member's entry goes with the call, as on leaving.
+    QCOMPARE(m_store.peopleIn(number).value.toArray().size(), before - (user ? 1 : 0));
+}
+
 void TestServerGuards::userListsHoldNoPasswords()
 {
     const QString token = login("alice");
@@ -1127,6 +1307,12 @@ void TestServerGuards::tokensExpire()
     QVERIFY(!renewed.isEmpty());
     QVERIFY(renewed != token);
     QCOMPARE(call("GET", "/api/rest/v2.0/contacts?token=" + renewed).status, 200);
+    // Renewals count from the sign-in: its renewal over, no token of it is taken.
+    m_store.advanceClock(milliseconds(400));
+    QCOMPARE(call("GET", "/api/rest/v2.0/contacts?token=" + renewed).errorCode(), 1010);
+    QCOMPARE(call("GET", "/api/engine/v1/user?token=" + renewed).errorCode(), 1010);
+    const QString again = login("alice");
+    QCOMPARE(call("GET", "/api/engine/v1/user?token=" + again).json().value("token").toString(), again);
 
     // Sign-ins that are never used again do not pile up (one account keeps
     // only its newest few: these are of many accounts).
@@ -1139,7 +1325,29 @@ void TestServerGuards::tokensExpire()
     // Past lifetime and renewal, also for those made in this millisecond.
     m_store.advanceClock(milliseconds(400 + 400 + 1));
     QCOMPARE(m_store.tokenCount(), 0);
-    QCOMPARE(call("GET", "/api/engine/v1/user?token=" + renewed).errorCode(), 1010);
+    QCOMPARE(call("GET", "/api/engine/v1/user?token=" + again).errorCode(), 1010);
+}
+
+// A password changed ends the account's other sign-ins (whoever knew the
+// old password may hold one), with their whiteboard tokens; the one that
+// changed it goes on, and the new password signs in.
+void TestServerGuards::passwordChangeEndsOtherSignIns()
+{
+    const QString other = login("alice");
+    const QString changing = login("alice");
+    const QString bob = login("bob");
+    const QString board = m_store.acsToken(other, "70001", "1").value.toObject().value("acsJsonWebToken").toString();
+    QVERIFY(m_store.acsGrant(board));
+    const QByteArray change = R"({"oldPassword": "Alice2026!", "newPassword": "Alice2027!"})";
+    QCOMPARE(call("POST", "/api/engine/v1/password?token=" + changing, change).status, 200);
+
+    QCOMPARE(call("GET", "/api/rest/v2.0/contacts?token=" + other).errorCode(), 1010);
+    QCOMPARE(call("GET", "/api/engine/v1/user?token=" + other).errorCode(), 1010);
+    QVERIFY(!m_store.acsGrant(board));
+    QCOMPARE(call("GET", "/api/rest/v2.0/contacts?token=" + changing).status, 200);
+    QCOMPARE(call("GET", "/api/rest/v2.0/contacts?token=" + bob).status, 200);
+    const QJsonObject signIn{{"account", "alice"}, {"password", "Alice2027!"}};
+    QCOMPARE(call("POST", "/api/engine/v1/login", QJsonDocument(signIn).toJson()).status, 200);
 }
 
 // Clients that send their request a line at a time, each line well within

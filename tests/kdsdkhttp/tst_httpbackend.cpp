@@ -181,6 +181,8 @@ private slots:
     void releaseCutsAWaitingSignInShort();
     void takesPartWhileInTheCall_data();
     void takesPartWhileInTheCall();
+    void callKeepsItsPlace_data();
+    void callKeepsItsPlace();
     void callEndsWithTheMeeting_data();
     void callEndsWithTheMeeting();
     void queueEndsWithTheMeeting_data();
@@ -196,6 +198,8 @@ private:
     // The status of a request to the REST API, as a client sends it.
     int restStatus(const QByteArray &verb, const QString &resource, const std::string &token);
     QStringList participantsOf(const QString &number);
+    // Signs the account in; an empty one is a guest who knows only the server.
+    bool enter(const QByteArray &account);
     // The call, or the dial, ended as one whose meeting ended: once, and
     // with the same reason as an error event.
     void checkEndedWithTheMeeting(QSignalSpy &ended, QSignalSpy &errors);
@@ -235,6 +239,9 @@ void TestHttpBackend::cleanup()
     CKDSdkManager::releaseInstance();
     m_http->clearFaults();
     m_https->clearFaults();
+    // Wrong meeting passwords a test sent are forgotten.
+    m_http->setPasswordAttemptLimit(10, 5, std::chrono::milliseconds(0));
+    m_http->setPasswordAttemptLimit(10, 5, std::chrono::minutes(1));
 }
 
 void TestHttpBackend::prepare(bool tls, bool trusted)
@@ -886,6 +893,16 @@ void TestHttpBackend::releaseCutsAWaitingSignInShort()
     QCOMPARE(errors.count(), 0);
 }
 
+bool TestHttpBackend::enter(const QByteArray &account)
+{
+    if (account.isEmpty()) {
+        AVFeature feature;
+        return m_manager->getFeature("127.0.0.1", unsigned(m_http->port()), feature);
+    }
+    const QByteArray password = account.left(1).toUpper() + account.mid(1) + "2026!";
+    return !signIn(account.constData(), password.constData()).token.empty();
+}
+
 QStringList TestHttpBackend::participantsOf(const QString &number)
 {
     QStringList names;
@@ -929,12 +946,7 @@ void TestHttpBackend::takesPartWhileInTheCall()
     QFETCH(bool, controllable);
     QFETCH(QStringList, listed);
     prepare(false);
-    if (account.isEmpty()) {
-        AVFeature feature;
-        QVERIFY(m_manager->getFeature("127.0.0.1", unsigned(m_http->port()), feature));
-    } else {
-        QVERIFY(!signIn(account.constData(), account == "alice" ? "Alice2026!" : "Bob2026!").token.empty());
-    }
+    QVERIFY(enter(account));
     const QStringList before = participantsOf("70001");
     QSignalSpy connected(m_manager, &CKDSdkManager::eventCallConnected);
     QSignalSpy ended(m_manager, &CKDSdkManager::eventCallEnd);
@@ -958,6 +970,53 @@ void TestHttpBackend::takesPartWhileInTheCall()
     QTRY_COMPARE_WITH_TIMEOUT(participantsOf("70001").size(), before.size() - (account == "bob" ? 1 : 0),
                               kdtest::kStateWaitMs);
     QVERIFY(!m_manager->conferenceControllable());
+}
+
+void TestHttpBackend::callKeepsItsPlace_data()
+{
+    QTest::addColumn<QByteArray>("account"); // empty: a guest
+    QTest::addColumn<QByteArray>("number");
+    QTest::addColumn<QString>("listedAs");
+    QTest::newRow("guest") << QByteArray() << QByteArray("70001") << QSysInfo::machineHostName();
+    QTest::newRow("member, its password guessed by others")
+        << QByteArray("bob") << QByteArray("70002*4711") << "Bob Brand";
+}
+
+// A call keeps its place at the server for as long as it lasts: its engine
+// asks about the meeting more often than the server lets a silent entry
+// stay. A member gets in while others have guessed the password too often.
+void TestHttpBackend::callKeepsItsPlace()
+{
+    QFETCH(QByteArray, account);
+    QFETCH(QByteArray, number);
+    QFETCH(QString, listedAs);
+    prepare(false);
+    QVERIFY(enter(account));
+    m_http->setPasswordAttemptLimit(1, 1, std::chrono::minutes(1));
+    QNetworkRequest guess(QUrl(m_http->baseUrl() + "/api/engine/v1/meetings/70002/password"));
+    guess.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QNetworkReply *guessed = m_network.post(guess, QByteArray(R"({"password": "0000"})"));
+    QSignalSpy answered(guessed, &QNetworkReply::finished);
+    QVERIFY(guessed->isFinished() || answered.wait(kdtest::kStateWaitMs));
+    guessed->deleteLater();
+    QCOMPARE(guessed->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 400);
+
+    QSignalSpy connected(m_manager, &CKDSdkManager::eventCallConnected);
+    QSignalSpy ended(m_manager, &CKDSdkManager::eventCallEnd);
+    QVERIFY(m_manager->dialOut(number.constData(), true));
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, kdtest::kStateWaitMs);
+    const QString meeting = QString::fromLatin1(number.left(5));
+    QVERIFY(participantsOf(meeting).contains(listedAs));
+
+    // Two questions after the clock moved: the later one came after it, and was answered.
+    const std::string stateRoute = "/meetings/" + meeting.toStdString() + "/state";
+    const size_t asked = m_http->requestsTo(stateRoute).size();
+    m_store.advanceClock(CConfStore::kPresenceTimeout * 3 / 4);
+    QTRY_VERIFY_WITH_TIMEOUT(m_http->requestsTo(stateRoute).size() >= asked + 2, kdtest::kStateWaitMs);
+    m_store.advanceClock(CConfStore::kPresenceTimeout * 3 / 4);
+    QVERIFY2(participantsOf(meeting).contains(listedAs), qPrintable(participantsOf(meeting).join(", ")));
+    QVERIFY(m_manager->hangUp());
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kdtest::kStateWaitMs);
 }
 
 void TestHttpBackend::callEndsWithTheMeeting_data()
