@@ -1716,7 +1716,10 @@ CResult CConfStore::meetingState(const QString &number)
         return CResult::error(codes::kInvalidParameter, QStringLiteral("The meeting number is not a number"));
     }
     const int meetingId = meetingIdByNumber(meetingNumber);
-    const bool ended = meetingId ? m_meetings.at(meetingId).value("status").toString() == kEnded : !userByRoom(number);
+    // A person's room stays open, and a person's own number is no meeting
+    // that could end: a call to them is rung with it.
+    const bool ended = meetingId ? m_meetings.at(meetingId).value("status").toString() == kEnded
+                                 : !userByRoom(number) && !userByCallNumber(number);
     return CResult::ok(QJsonObject{{"ended", ended}});
 }
 

@@ -210,7 +210,7 @@ public:
     CResult meetingInfo(const QString &number);
     // What an engine in the meeting asks during its call: {"ended": true}
     // once the meeting was ended or deleted, else {"ended": false}; a
-    // personal room never ends.
+    // personal room never ends, nor does a person's call number.
     CResult meetingState(const QString &number);
     CResult checkMeetingPassword(const QString &number, const QByteArray &body);
     // Only for those in the meeting: an open meeting's caller, or one who
