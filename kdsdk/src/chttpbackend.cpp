@@ -554,6 +554,9 @@ COutcome CHttpBackend::takeIncomingCall(kd::engine::KDCallInfo &call)
     call.peer = text(incoming, "from");
     call.conference_number = text(incoming, "number");
     call.isAudioOnly = incoming.value(QLatin1String("audioOnly")).toBool();
+    if (!call.peer.empty()) {
+        rememberMeeting(endpoint, call.conference_number);
+    }
     return COutcome();
 }
 
@@ -576,6 +579,12 @@ bool CHttpBackend::meetingEnded(const KDMeetingInfo &meeting)
         endpoint = found->second;
     }
     return stateSaysEnded(endpoint, meeting.number);
+}
+
+bool CHttpBackend::rungMeetingEnded(const std::string &number)
+{
+    CEndpoint endpoint;
+    return sessionEndpoint(&endpoint) && stateSaysEnded(endpoint, number);
 }
 
 std::string CHttpBackend::meetingPlace(const CEndpoint &endpoint, const std::string &number)

@@ -48,6 +48,7 @@ public:
     bool meetingRoundTrip(const std::string &number, int &milliseconds) override;
     COutcome takeIncomingCall(kd::engine::KDCallInfo &call) override;
     bool meetingEnded(const KDMeetingInfo &meeting) override;
+    bool rungMeetingEnded(const std::string &number) override;
     COutcome joinMeeting(const std::string &number, const std::string &password, const std::string &server,
                          const KDJoinRequest &who, KDMeetingInfo &meeting) override;
     void leaveMeeting(const KDMeetingInfo &meeting) override;
@@ -107,7 +108,7 @@ private:
     void fillUser(const QJsonObject &reply, kd::engine::KDUserInfo &user) const;
     // Whether the server says the meeting is over; false when it cannot be asked.
     bool stateSaysEnded(const CEndpoint &endpoint, const std::string &number) const;
-    // Meetings this client joined, by server ("host:port/number").
+    // Meetings this client joined or was rung for, by server ("host:port/number").
     static std::string meetingPlace(const CEndpoint &endpoint, const std::string &number);
     void rememberMeeting(const CEndpoint &endpoint, const std::string &number);
     bool isKnownMeeting(const CEndpoint &endpoint, const std::string &number) const;
@@ -137,7 +138,7 @@ private:
     mutable std::map<std::string, X509_STORE *> m_trustStores;
     // Where each joined participant was joined, for its leave.
     std::map<int64_t, CEndpoint> m_joined;
-    // The newest meetings this client joined, oldest first.
+    // The newest meetings this client joined or was rung for, oldest first.
     static constexpr size_t kKnownMeetingsKept = 100;
     std::deque<std::string> m_knownMeetings;
 };

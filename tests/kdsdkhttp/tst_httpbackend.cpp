@@ -185,6 +185,8 @@ private slots:
     void callEndsWithTheMeeting();
     void queueEndsWithTheMeeting_data();
     void queueEndsWithTheMeeting();
+    void ringFromTheServer_data();
+    void ringFromTheServer();
     void rejoinOfAnEndedMeeting_data();
     void rejoinOfAnEndedMeeting();
     void numbersOutOfRangeReadAsMissing_data();
@@ -1096,6 +1098,85 @@ void TestHttpBackend::queueEndsWithTheMeeting()
     QCOMPARE(asked.at(rated - 1), QString("/state"));
     QVERIFY(m_manager->hangUp());
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kdtest::kStateWaitMs);
+}
+
+void TestHttpBackend::ringFromTheServer_data()
+{
+    QTest::addColumn<QByteArray>("number");
+    QTest::addColumn<bool>("serverCannotSay");
+    QTest::addColumn<bool>("terminated"); // the organiser ends the meeting while it rings
+    QTest::addColumn<bool>("answered");
+    // How the call ends: 0 it connects, else the error's type and code.
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("code");
+    using namespace kd::sdk;
+    const int call = KD_ERROR_TYPE_CALL;
+    const int server = KD_ERROR_TYPE_SERVER;
+    const int ended = KD_CALL_END_MEETING_ENDED;
+    QTest::newRow("answered: joins its meeting") << QByteArray("70001") << false << false << true << 0 << 0;
+    QTest::newRow("answered: the join's own refusal")
+        << QByteArray("70002") << false << false << true << server << int(KD_SERVER_ERROR_MEETING_PASSWORD_REQUIRED);
+    QTest::newRow("its meeting ends while it rings") << QByteArray("70001") << false << true << false << call << ended;
+    QTest::newRow("answered after its meeting ended") << QByteArray("70001") << false << true << true << call << ended;
+    // Only the server's word ends a ring; the answer hears what the join hears.
+    QTest::newRow("server cannot say") << QByteArray("70001") << true << true << true << server
+                                       << int(KD_SERVER_ERROR_MEETING_UNAVAILABLE);
+}
+
+// A ring from the server invites into a meeting: answering it joins the
+// meeting there as a dial does, and a meeting that ends takes its ring along.
+void TestHttpBackend::ringFromTheServer()
+{
+    QFETCH(QByteArray, number);
+    QFETCH(bool, serverCannotSay);
+    QFETCH(bool, terminated);
+    QFETCH(bool, answered);
+    QFETCH(int, type);
+    QFETCH(int, code);
+    prepare(false);
+    // Alice organises the meetings and is in none of them yet.
+    QVERIFY(!signIn("alice", "Alice2026!").token.empty());
+    if (serverCannotSay) {
+        m_http->addFault(CFault{"/state", CFault::Kind::Http500, 0, -1});
+    }
+    QSignalSpy incoming(m_manager, &CKDSdkManager::eventCallIncoming);
+    QSignalSpy connected(m_manager, &CKDSdkManager::eventCallConnected);
+    QSignalSpy ended(m_manager, &CKDSdkManager::eventCallEnd);
+    QSignalSpy errors(m_manager, &CKDSdkManager::eventError);
+    const QJsonObject ring{{"account", "alice"}, {"from", "Bob Brand"}, {"number", QString::fromLatin1(number)}};
+    QVERIFY(!m_store.ring(QJsonDocument(ring).toJson()).isError());
+    QTRY_COMPARE_WITH_TIMEOUT(incoming.count(), 1, kdtest::kStateWaitMs);
+    const QStringList before = participantsOf(QString::fromLatin1(number));
+
+    if (terminated) {
+        const std::string stateRoute = "/meetings/" + number.toStdString() + "/state";
+        const size_t asked = m_http->requestsTo(stateRoute).size();
+        QVERIFY(m_store.terminateMeeting(m_store.issueToken(1), "1").noContent);
+        if (serverCannotSay) {
+            // Asked twice since: the first answer was read, and it rings on.
+            QTRY_VERIFY_WITH_TIMEOUT(m_http->requestsTo(stateRoute).size() >= asked + 2, kdtest::kStateWaitMs);
+            QVERIFY(kd::sdk::currentEngineControl()->waitForIdle(kdtest::kStateWaitMs));
+            QCoreApplication::sendPostedEvents();
+            QCOMPARE(ended.count(), 0);
+        }
+    }
+    if (answered) {
+        // Its meeting may have been seen to end first: then there is nothing to answer.
+        m_manager->acceptCall(true);
+    }
+    if (type == 0) {
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, kdtest::kStateWaitMs);
+        const KDCallInfo call = connected.at(0).at(0).value<KDCallInfo>();
+        QCOMPARE(call.peer, std::string("Standup"));
+        QCOMPARE(participantsOf(QString::fromLatin1(number)), before + QStringList{"Alice Archer"});
+        QVERIFY(m_manager->hangUp());
+        QTRY_COMPARE_WITH_TIMEOUT(participantsOf(QString::fromLatin1(number)), before, kdtest::kStateWaitMs);
+        QCOMPARE(errors.count(), 0);
+        return;
+    }
+    checkEndedWith(ended, errors, type, code);
+    QCOMPARE(connected.count(), 0);
+    QVERIFY(!participantsOf(QString::fromLatin1(number)).contains("Alice Archer"));
 }
 
 void TestHttpBackend::rejoinOfAnEndedMeeting_data()
