@@ -1781,11 +1781,14 @@ CResult CConfStore::meetingState(const QString &number, const QString &participa
         return CResult::error(codes::kInvalidParameter, QStringLiteral("The meeting number is not a number"));
     }
     const int meetingId = meetingIdByNumber(meetingNumber);
+    // A person's room stays open, and a person's own number is no meeting
+    // that could end: a call to them is rung with it.
     const bool room = !meetingId && userByRoom(number);
-    const bool ended = meetingId ? m_meetings.at(meetingId).value("status").toString() == kEnded : !room;
+    const bool person = !meetingId && !room && userByCallNumber(number);
+    const bool ended = meetingId ? m_meetings.at(meetingId).value("status").toString() == kEnded : !room && !person;
     bool numeric = false;
     const double caller = participantId.toDouble(&numeric);
-    if (!numeric || ended) {
+    if (!numeric || ended || person) {
         return CResult::ok(QJsonObject{{"ended", ended}});
     }
     // The engine in the call asks: its entry stays listed.

@@ -225,8 +225,8 @@ public:
     CResult meetingInfo(const QString &number);
     // What an engine in the meeting asks during its call: {"ended": true}
     // once the meeting was ended or deleted, else {"ended": false}; a
-    // personal room never ends. Asked with its participant id, the caller
-    // stays listed.
+    // personal room never ends, nor does a person's call number. Asked with
+    // its participant id, the caller stays listed.
     CResult meetingState(const QString &number, const QString &participantId = QString());
     CResult checkMeetingPassword(const QString &number, const QByteArray &body);
     // Only for those in the meeting: an open meeting's caller, or one who

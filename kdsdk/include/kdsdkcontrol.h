@@ -200,6 +200,8 @@ public:
     // Raises any event on the engine's dispatcher thread.
     virtual void raise(std::function<void(kd::engine::IAVEventHandler &)> event) = 0;
 
+    // An incoming call as the model rings one: answered, it connects at once
+    // (a ring from the server joins its meeting there first).
     virtual void injectIncomingCall(const std::string &peer, const std::string &number, bool audioOnly) = 0;
     // The far end ends the call; a non-zero code is its reason (type
     // KD_ERROR_TYPE_CALL, e.g. 100: the host ended the meeting), which also

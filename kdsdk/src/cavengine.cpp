@@ -1325,47 +1325,51 @@ int CAVEngine::dialOut(const char *number, bool enable_video)
         m_call.isAudioOnly = !enable_video;
         m_call.peer = meetingKey(plainNumber);
     }
-    post([this, serial, plainNumber, password] {
-        KDMeetingInfo meeting;
-        const size_t at = plainNumber.find('@');
-        const std::string server = at == std::string::npos ? std::string() : plainNumber.substr(at + 1);
-        KDJoinRequest who;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            who.displayName = m_signedIn ? m_user.displayName : m_localName;
-            who.video = !m_call.isAudioOnly;
+    post([this, serial, plainNumber, password] { joinDialled(serial, plainNumber, password); });
+    return KD_OK;
+}
+
+// On the dispatcher: joins the meeting of a dial, or of an answered ring, at
+// the server; refused, the call ends with the server's reason.
+void CAVEngine::joinDialled(uint64_t serial, const std::string &number, const std::string &password)
+{
+    KDMeetingInfo meeting;
+    const size_t at = number.find('@');
+    const std::string server = at == std::string::npos ? std::string() : number.substr(at + 1);
+    KDJoinRequest who;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        who.displayName = m_signedIn ? m_user.displayName : m_localName;
+        who.video = !m_call.isAudioOnly;
+    }
+    const COutcome outcome = m_backend->joinMeeting(meetingKey(number), password, server, who, meeting);
+    noteCallServer(server, outcome);
+    if (outcome.ok()) {
+        if (meeting.waitQueue > 0) {
+            waitInQueue(serial, meeting, meeting.waitQueue);
+        } else {
+            connectDialled(serial, meeting);
         }
-        const COutcome outcome = m_backend->joinMeeting(meetingKey(plainNumber), password, server, who, meeting);
-        const int rc = outcome.result();
-        noteCallServer(server, outcome);
-        if (rc == KD_OK) {
-            if (meeting.waitQueue > 0) {
-                waitInQueue(serial, meeting, meeting.waitQueue);
-            } else {
-                connectDialled(serial, meeting);
-            }
+        return;
+    }
+    KDCallInfo info;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // The user may have hung up while the meeting was looked up.
+        if (m_phase != CallPhase::Dialling || m_callSerial != serial) {
             return;
         }
-        KDCallInfo info;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            // The user may have hung up while the meeting was looked up.
-            if (m_phase != CallPhase::Dialling || m_callSerial != serial) {
-                return;
-            }
-            m_phase = CallPhase::Idle;
-            m_call.err = outcome.toError("onCallEnd");
-            info = m_call;
-        }
-        publishScene();
-        deliver([info](IAVEventHandler &handler) {
-            KDCallInfo copy = info;
-            handler.onCallEnd(copy);
-        });
-        // The call controller hears that the call is over; the user hears why.
-        raiseError("onCallEnd", outcome);
+        m_phase = CallPhase::Idle;
+        m_call.err = outcome.toError("onCallEnd");
+        info = m_call;
+    }
+    publishScene();
+    deliver([info](IAVEventHandler &handler) {
+        KDCallInfo copy = info;
+        handler.onCallEnd(copy);
     });
-    return KD_OK;
+    // The call controller hears that the call is over; the user hears why.
+    raiseError("onCallEnd", outcome);
 }
 
 bool CAVEngine::stillDialling(std::unique_lock<std::mutex> &lock, uint64_t serial, const KDMeetingInfo &meeting)
@@ -1423,21 +1427,35 @@ int CAVEngine::acceptCall(bool enable_video)
     }
     KDCallInfo info;
     uint64_t serial = 0;
+    bool joins = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_phase != CallPhase::Incoming) {
             return KD_ERR_NO_CALL;
         }
-        m_phase = CallPhase::Connected;
         m_call.isAudioOnly = m_call.isAudioOnly || !enable_video;
-        m_meeting = KDMeetingInfo();
-        m_meeting.number = m_call.conference_number;
-        m_meeting.name = m_call.peer;
-        m_meeting.participants.push_back(m_call.peer);
-        m_callStart = Clock::now();
-        m_hostMuted = false;
-        info = m_call;
         serial = m_callSerial;
+        joins = m_ringJoinsMeeting;
+        if (joins) {
+            m_phase = CallPhase::Dialling;
+            info = m_call;
+        } else {
+            m_phase = CallPhase::Connected;
+            m_meeting = KDMeetingInfo();
+            m_meeting.number = m_call.conference_number;
+            m_meeting.name = m_call.peer;
+            m_meeting.participants.push_back(m_call.peer);
+            m_callStart = Clock::now();
+            m_hostMuted = false;
+            info = m_call;
+        }
+    }
+    if (joins) {
+        // A ring is an invitation into a meeting of the server that rang:
+        // answering it joins the meeting as a dial does, refusals and all.
+        const std::string number = info.conference_number;
+        post([this, serial, number] { joinDialled(serial, number, std::string()); });
+        return KD_OK;
     }
     m_diagnosis->setInCall(true);
     publishScene();
@@ -1792,14 +1810,22 @@ bool CAVEngine::loadModel(const std::string &jsonPath)
 
 void CAVEngine::injectIncomingCall(const std::string &peer, const std::string &number, bool audioOnly)
 {
+    ring(peer, number, audioOnly, false);
+}
+
+void CAVEngine::ring(const std::string &peer, const std::string &number, bool audioOnly, bool fromServer)
+{
     KDCallInfo info;
     uint64_t serial = 0;
+    bool watched = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_phase != CallPhase::Idle) {
             return;
         }
         m_phase = CallPhase::Incoming;
+        // A ring without a number invites into nothing that could be joined.
+        m_ringJoinsMeeting = fromServer && !number.empty();
         ++m_callSerial;
         m_call.clear();
         m_call.peer = peer;
@@ -1808,12 +1834,16 @@ void CAVEngine::injectIncomingCall(const std::string &peer, const std::string &n
         m_call.svcCallType = 1;
         info = m_call;
         serial = m_callSerial;
+        watched = m_ringJoinsMeeting;
     }
     raise([info](IAVEventHandler &handler) {
         KDCallInfo copy = info;
         handler.onCallIncoming(copy);
     });
     startRingTimeout(serial);
+    if (watched) {
+        startRingWatch(serial, number);
+    }
 }
 
 void CAVEngine::injectRemoteHangUp(int code)

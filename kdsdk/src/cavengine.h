@@ -224,14 +224,21 @@ private:
     void noteServer(const std::string &host, unsigned port, const COutcome &outcome);
     void noteCallServer(const std::string &server, const COutcome &outcome);
     void noteCallEnded(bool signedIn);
+    // An incoming call; one the server rang joins its meeting when answered.
+    void ring(const std::string &peer, const std::string &number, bool audioOnly, bool fromServer);
     // The call's timed work, kept off the event queue.
     void startRingTimeout(uint64_t serial);
+    // While a ring from the server rings, asks the server every 2 s whether
+    // its meeting is over, and ends the ring when it is.
+    void startRingWatch(uint64_t serial, const std::string &number);
+    void watchRing(uint64_t serial, const std::string &number);
     // While signed in, asks the backend every 2 s for a call ringing the account.
     void startIncomingPolling();
     void pollIncoming();
     // What the poll tells of the account's registration: lost while the
     // server does not answer, back once it does.
     void noteAccountReach(const std::string &token, const COutcome &outcome);
+    void joinDialled(uint64_t serial, const std::string &number, const std::string &password);
     void connectDialled(uint64_t serial, const KDMeetingInfo &meeting);
     // Under the lock: whether the dial of this serial is still on. If the user
     // hung up meanwhile, the joined meeting is left (queued, so the lock is
@@ -308,6 +315,9 @@ private:
     CallPhase m_phase = CallPhase::Idle;
     uint64_t m_callSerial = 0;
     kd::engine::KDCallInfo m_call;
+    // The incoming call was rung by the server for a meeting: answered, it
+    // joins the meeting there; the control's injected calls connect at once.
+    bool m_ringJoinsMeeting = false;
     KDMeetingInfo m_meeting;
     Clock::time_point m_callStart;
     bool m_micOn = true;

@@ -1,6 +1,6 @@
 // The timed work of a call: an incoming call that rings out, the network
 // rating of a connected call, given at the connect and then every period,
-// and the watch on a joined meeting that the server may end.
+// and the watch on a meeting, rung for or joined, that the server may end.
 
 #include "cavengine.h"
 
@@ -16,6 +16,7 @@ const char kRatingDeadline[] = "rating";
 const char kQueueDeadline[] = "queue";
 const char kIncomingDeadline[] = "incoming";
 const char kMeetingDeadline[] = "meeting";
+const char kRungMeetingDeadline[] = "rung meeting";
 constexpr int kIncomingPollMs = 2000;
 constexpr int kMeetingWatchMs = 2000;
 constexpr int kQueueStepMs = 1000;
@@ -90,7 +91,7 @@ void CAVEngine::pollIncoming()
     if (outcome.ok() && !call.peer.empty()) {
         if (idle) {
             writeLog("incoming call from the server");
-            injectIncomingCall(call.peer, call.conference_number, call.isAudioOnly);
+            ring(call.peer, call.conference_number, call.isAudioOnly, true);
         } else {
             writeLog("incoming call refused: busy in another call");
         }
@@ -142,6 +143,41 @@ void CAVEngine::startRingTimeout(uint64_t serial)
             writeLog("incoming call rang out");
             endCall(KD_OK, std::string());
         });
+    });
+}
+
+void CAVEngine::startRingWatch(uint64_t serial, const std::string &number)
+{
+    m_deadlines->schedule(kRungMeetingDeadline, kMeetingWatchMs, [this, serial, number] { watchRing(serial, number); });
+}
+
+// Runs on the deadlines' thread. A ring invites into a meeting: one that
+// ends while it rings takes the ring with it, as it would take the call.
+void CAVEngine::watchRing(uint64_t serial, const std::string &number)
+{
+    const auto ringing = [this, serial] {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_phase == CallPhase::Incoming && m_callSerial == serial;
+    };
+    if (!ringing()) {
+        return;
+    }
+    const bool ended = m_backend->rungMeetingEnded(number);
+    // Answered, declined or rung out while the server was asked: the
+    // answer's own join hears of an ended meeting.
+    if (!ringing()) {
+        return;
+    }
+    if (!ended) {
+        startRingWatch(serial, number);
+        return;
+    }
+    post([this, serial, ringing] {
+        if (!ringing()) {
+            return;
+        }
+        writeLog("the meeting of the incoming call ended at the server");
+        endCall(KD_CALL_END_MEETING_ENDED, "the meeting has ended", serial);
     });
 }
 

@@ -591,7 +591,20 @@ COutcome CHttpBackend::takeIncomingCall(kd::engine::KDCallInfo &call)
     call.peer = text(incoming, "from");
     call.conference_number = text(incoming, "number");
     call.isAudioOnly = incoming.value(QLatin1String("audioOnly")).toBool();
+    if (!call.peer.empty()) {
+        rememberMeeting(endpoint, call.conference_number);
+    }
     return COutcome();
+}
+
+bool CHttpBackend::stateSaysEnded(const CEndpoint &endpoint, const std::string &number, int64_t participantId) const
+{
+    std::string path = std::string(kApi) + "/meetings/" + encoded(number) + "/state";
+    if (participantId > 0) {
+        path += "?participantId=" + std::to_string(participantId);
+    }
+    const CReply reply = get(endpoint, path);
+    return reply.outcome.ok() && reply.json.object().value(QLatin1String("ended")).toBool();
 }
 
 bool CHttpBackend::meetingEnded(const KDMeetingInfo &meeting)
@@ -608,9 +621,51 @@ bool CHttpBackend::meetingEnded(const KDMeetingInfo &meeting)
     }
     // With the participant id the server keeps the call listed: a call that
     // stops asking leaves the meeting there, as a dropped one would.
-    const CReply reply = get(endpoint, std::string(kApi) + "/meetings/" + encoded(meeting.number) +
-                                           "/state?participantId=" + std::to_string(meeting.participantId));
-    return reply.outcome.ok() && reply.json.object().value(QLatin1String("ended")).toBool();
+    return stateSaysEnded(endpoint, meeting.number, meeting.participantId);
+}
+
+bool CHttpBackend::rungMeetingEnded(const std::string &number)
+{
+    CEndpoint endpoint;
+    return sessionEndpoint(&endpoint) && stateSaysEnded(endpoint, number);
+}
+
+std::string CHttpBackend::meetingPlace(const CEndpoint &endpoint, const std::string &number)
+{
+    return QString::fromStdString(endpoint.host).toLower().toStdString() + ":" + std::to_string(endpoint.port) + "/" +
+           number;
+}
+
+void CHttpBackend::rememberMeeting(const CEndpoint &endpoint, const std::string &number)
+{
+    const std::string place = meetingPlace(endpoint, number);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_knownMeetings.erase(std::remove(m_knownMeetings.begin(), m_knownMeetings.end(), place), m_knownMeetings.end());
+    m_knownMeetings.push_back(place);
+    while (m_knownMeetings.size() > kKnownMeetingsKept) {
+        m_knownMeetings.pop_front();
+    }
+}
+
+bool CHttpBackend::isKnownMeeting(const CEndpoint &endpoint, const std::string &number) const
+{
+    const std::string place = meetingPlace(endpoint, number);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::find(m_knownMeetings.begin(), m_knownMeetings.end(), place) != m_knownMeetings.end();
+}
+
+COutcome CHttpBackend::joinRefusal(const CEndpoint &endpoint, const std::string &number, const COutcome &refusal) const
+{
+    // The server answers a meeting that ended as it answers a number it never
+    // had, and forgets ended meetings after a while. This client knows the
+    // number was a meeting there, so the server's word that it is over tells
+    // the user what happened; a number never seen keeps the server's answer.
+    const bool missing =
+        refusal.errorType() == KD_ERROR_TYPE_SERVER && refusal.errorCode() == KD_SERVER_ERROR_MEETING_UNAVAILABLE;
+    if (missing && isKnownMeeting(endpoint, number) && stateSaysEnded(endpoint, number)) {
+        return COutcome::meetingEnded();
+    }
+    return refusal;
 }
 
 COutcome CHttpBackend::joinMeeting(const std::string &number, const std::string &password, const std::string &server,
@@ -639,7 +694,7 @@ COutcome CHttpBackend::joinMeeting(const std::string &number, const std::string 
     const auto signedIn = [&token](const std::string &path) { return token.empty() ? path : withToken(path, token); };
     const CReply info = get(endpoint, base);
     if (!info.outcome.ok()) {
-        return info.outcome;
+        return joinRefusal(endpoint, number, info.outcome);
     }
     QJsonObject details = info.json.object();
     const int waitQueue = std::max(0, details.value(QLatin1String("waitQueue")).toInt());
@@ -654,7 +709,7 @@ COutcome CHttpBackend::joinMeeting(const std::string &number, const std::string 
         const CReply checked = post(endpoint, signedIn(base + "/password"),
                                     QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), kJson);
         if (!checked.outcome.ok()) {
-            return checked.outcome;
+            return joinRefusal(endpoint, number, checked.outcome);
         }
         // A protected meeting tells its name only to those who know the password.
         details = checked.json.object();
@@ -678,8 +733,9 @@ COutcome CHttpBackend::joinMeeting(const std::string &number, const std::string 
     const CReply joined = post(endpoint, signedIn(base + "/join"),
                                QJsonDocument(request).toJson(QJsonDocument::Compact).toStdString(), kJson);
     if (!joined.outcome.ok()) {
-        return joined.outcome;
+        return joinRefusal(endpoint, number, joined.outcome);
     }
+    rememberMeeting(endpoint, number);
     const QJsonObject entry = joined.json.object();
     // JSON numbers are doubles: an id that is not a whole number a double
     // holds exactly is the server's mistake, and counts as none.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -47,6 +48,7 @@ public:
     bool meetingRoundTrip(const std::string &number, int &milliseconds) override;
     COutcome takeIncomingCall(kd::engine::KDCallInfo &call) override;
     bool meetingEnded(const KDMeetingInfo &meeting) override;
+    bool rungMeetingEnded(const std::string &number) override;
     COutcome joinMeeting(const std::string &number, const std::string &password, const std::string &server,
                          const KDJoinRequest &who, KDMeetingInfo &meeting) override;
     void leaveMeeting(const KDMeetingInfo &meeting) override;
@@ -106,6 +108,16 @@ private:
     COutcome uploadFile(const CEndpoint &endpoint, const std::string &path, const std::string &token,
                         const std::string &contact, const std::string &description, const SentCallback &sent);
     void fillUser(const QJsonObject &reply, kd::engine::KDUserInfo &user) const;
+    // Whether the server says the meeting is over; false when it cannot be
+    // asked. With its participant id, the caller stays listed there.
+    bool stateSaysEnded(const CEndpoint &endpoint, const std::string &number, int64_t participantId = 0) const;
+    // Meetings this client joined or was rung for, by server ("host:port/number").
+    static std::string meetingPlace(const CEndpoint &endpoint, const std::string &number);
+    void rememberMeeting(const CEndpoint &endpoint, const std::string &number);
+    bool isKnownMeeting(const CEndpoint &endpoint, const std::string &number) const;
+    // A refusal of a join as the user should hear it: a known meeting that the
+    // server no longer has, and says is over, has ended.
+    COutcome joinRefusal(const CEndpoint &endpoint, const std::string &number, const COutcome &refusal) const;
     void fetchPolicy(const CEndpoint &endpoint);
 
     const std::chrono::milliseconds m_timeout;
@@ -129,6 +141,9 @@ private:
     mutable std::map<std::string, X509_STORE *> m_trustStores;
     // Where each joined participant was joined, for its leave.
     std::map<int64_t, CEndpoint> m_joined;
+    // The newest meetings this client joined or was rung for, oldest first.
+    static constexpr size_t kKnownMeetingsKept = 100;
+    std::deque<std::string> m_knownMeetings;
 };
 
 } // namespace sdk

@@ -145,6 +145,11 @@ COutcome COutcome::untrusted(const std::string &reason)
                     "The server's certificate is not trusted: " + reason + ".");
 }
 
+COutcome COutcome::meetingEnded()
+{
+    return COutcome(KD_ERR_MEETING_NOT_FOUND, KD_ERROR_TYPE_CALL, KD_CALL_END_MEETING_ENDED, "the meeting has ended");
+}
+
 kd::engine::KDError COutcome::toError(const std::string &action) const
 {
     kd::engine::KDError error;

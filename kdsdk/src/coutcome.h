@@ -38,6 +38,8 @@ public:
     static COutcome failed(const std::string &detail);
     // The server's certificate does not verify, and why.
     static COutcome untrusted(const std::string &reason);
+    // The meeting is over: the user hears it as of a call whose meeting ended.
+    static COutcome meetingEnded();
 
     bool ok() const { return m_result == KD_OK; }
     int result() const { return m_result; }

@@ -122,6 +122,10 @@ public:
     // asked: only the server's word ends a call.
     virtual bool meetingEnded(const KDMeetingInfo &meeting) { return false; }
 
+    // Whether the server that rang this client says the meeting of the ring
+    // is over; false whenever it cannot be asked, as above.
+    virtual bool rungMeetingEnded(const std::string &number) { return false; }
+
     // A call ringing the signed-in account, taken from the server once
     // (peer, number and audio-only filled; the peer stays empty when none
     // rings). A failure says the server could not be asked: the account's

@@ -14,6 +14,7 @@
 #include "statewait.h"
 #include "alertanswerer.h"
 #include "demojoin.h"
+#include "helpers/cuserconfigutils.h"
 #include "homefixture.h"
 #include "ownxvfb.h"
 #include "views/call/callinvitewidget.h"
@@ -62,12 +63,18 @@ private slots:
     void cleanup();
     void joinFromHomeTicksAndRates();
     void ringFromTheServerAnswerAndHangUp();
+    void ringEndsWithItsMeeting_data();
+    void ringEndsWithItsMeeting();
+    void rejoinOfAnEndedMeetingSaysItEnded_data();
+    void rejoinOfAnEndedMeetingSaysItEnded();
     void ringDuringACallIsRefusedAtOnce();
     void waitQueueCountsDownThenConnects();
     void manyCallsLeaveNoWindowsBehind();
 
 private:
-    bool ring(const QString &from, bool audioOnly);
+    bool ring(const QString &from, bool audioOnly, const QString &number = QStringLiteral("80001"));
+    // The names the server lists in the meeting with this number.
+    QStringList peopleIn(const QString &number);
 
     CHomeFixture m_fixture;
     QNetworkAccessManager m_network;
@@ -90,16 +97,25 @@ void TestCallWindowFlow::cleanup()
     m_fixture.signOut();
 }
 
-bool TestCallWindowFlow::ring(const QString &from, bool audioOnly)
+bool TestCallWindowFlow::ring(const QString &from, bool audioOnly, const QString &number)
 {
     QNetworkRequest request(QUrl(QString("http://127.0.0.1:%1/api/engine/v1/ring").arg(m_fixture.server().port())));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    const QJsonObject body{{"account", "demo"}, {"from", from}, {"number", "80001"}, {"audioOnly", audioOnly}};
+    const QJsonObject body{{"account", "demo"}, {"from", from}, {"number", number}, {"audioOnly", audioOnly}};
     QNetworkReply *reply = m_network.post(request, QJsonDocument(body).toJson());
     const bool answered = QTest::qWaitFor([reply] { return reply->isFinished(); }, kdtest::kStateWaitMs);
     const bool ok = answered && reply->error() == QNetworkReply::NoError;
     reply->deleteLater();
     return ok;
+}
+
+QStringList TestCallWindowFlow::peopleIn(const QString &number)
+{
+    QStringList names;
+    for (const QJsonValue &person : m_fixture.store().peopleIn(number).value.toArray()) {
+        names << person.toObject().value("name").toString();
+    }
+    return names;
 }
 
 void TestCallWindowFlow::joinFromHomeTicksAndRates()
@@ -136,18 +152,26 @@ void TestCallWindowFlow::ringFromTheServerAnswerAndHangUp()
 {
     // No message may interrupt the call; one would be answered and counted.
     CAlertAnswerer alerts(QMessageBox::Ok, 100);
-    QVERIFY(ring("Carol Lee", false));
+    // Carol rings demo into a meeting demo is not in yet.
+    QVERIFY(ring("Carol Lee", false, "80005"));
     QTRY_COMPARE_WITH_TIMEOUT(calls().getCallStatus(), enums::ConfIncoming, kdtest::kStateWaitMs);
     QTRY_VERIFY(callWindow()->isVisible());
     kd_app::views::CallInviteWidget *invite = callWindow()->getCallInviteWidget();
     QTRY_VERIFY(invite->isVisible());
     QCOMPARE(invite->findChild<QLabel *>("confNumber")->text(), QString("Carol Lee"));
     QTest::mouseClick(invite->findChild<QPushButton *>("m_pBtnVideoAccept"), Qt::LeftButton);
+    // Answered, it joins the meeting as a dial does: the waiting panel
+    // stands until the call is in, and the server lists demo in the meeting.
+    QVERIFY(!invite->isVisible());
+    QVERIFY(callWindow()->getCallWaitingWidget()->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(calls().getCallStatus(), enums::Connected, kdtest::kStateWaitMs);
     QVERIFY(!invite->isVisible());
-    QCOMPARE(callWindow()->findChild<QLabel *>("m_pLblConfNumber")->text(), QString("Carol Lee"));
+    QVERIFY(!callWindow()->getCallWaitingWidget()->isVisible());
+    QCOMPARE(callWindow()->findChild<QLabel *>("m_pLblConfNumber")->text(), QString("Rail corridor sync"));
+    QVERIFY(peopleIn("80005").contains("Dana Demo"));
     QVERIFY(hangUpAndWait());
     QTRY_VERIFY(CHomeDlg::getInstance()->isVisible());
+    QTRY_VERIFY(!peopleIn("80005").contains("Dana Demo"));
 
     // A ring nobody answers in time ends by itself: the engine is free again.
     // The statuses are recorded as they change: a busy machine may take
@@ -164,6 +188,79 @@ void TestCallWindowFlow::ringFromTheServerAnswerAndHangUp()
     QTRY_VERIFY(CHomeDlg::getInstance()->isVisible());
     kd::sdk::currentEngineControl()->setRingTimeout(45000);
     QCOMPARE(alerts.texts(), QStringList());
+}
+
+void TestCallWindowFlow::ringEndsWithItsMeeting_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("while it rings") << false;
+    QTest::newRow("answered after it ended") << true;
+}
+
+// A ring invites into a meeting: when the meeting ends, the ring ends, and
+// the user is told why, once.
+void TestCallWindowFlow::ringEndsWithItsMeeting()
+{
+    QFETCH(bool, answered);
+    CAlertAnswerer alerts(QMessageBox::Ok, 10);
+    QVERIFY(ring("Carol Lee", false, "80005"));
+    QTRY_COMPARE_WITH_TIMEOUT(calls().getCallStatus(), enums::ConfIncoming, kdtest::kStateWaitMs);
+    kd_app::views::CallInviteWidget *invite = callWindow()->getCallInviteWidget();
+    QTRY_VERIFY(invite->isVisible());
+    confserver::CConfStore &store = m_fixture.store();
+    QVERIFY(store.terminateMeeting(store.issueToken(3), "5").noContent);
+    if (answered) {
+        QTest::mouseClick(invite->findChild<QPushButton *>("m_pBtnVideoAccept"), Qt::LeftButton);
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(calls().getCallStatus(), enums::Ended, kdtest::kStateWaitMs);
+    QTRY_VERIFY(CHomeDlg::getInstance()->isVisible());
+    QVERIFY(!callWindow()->isVisible());
+    QVERIFY(!invite->isVisible());
+    QTRY_COMPARE(alerts.answered(), 1);
+    QVERIFY(kd::sdk::currentEngineControl()->waitForIdle(kdtest::kStateWaitMs));
+    QCoreApplication::processEvents();
+    QCOMPARE(alerts.texts(), QStringList{"Meeting ended or terminated by meeting host(100)."});
+    QCOMPARE(calls().getCallStatus(), enums::Ended);
+}
+
+void TestCallWindowFlow::rejoinOfAnEndedMeetingSaysItEnded_data()
+{
+    QTest::addColumn<bool>("guest");
+    QTest::newRow("member") << false;
+    QTest::newRow("guest") << true;
+}
+
+// Joining again a meeting that ended after one took part in it says that it
+// ended, to a guest as to a signed-in member.
+void TestCallWindowFlow::rejoinOfAnEndedMeetingSaysItEnded()
+{
+    QFETCH(bool, guest);
+    if (guest) {
+        m_fixture.signOut();
+        kd_app::helpers::CUserConfigUtils::getInstance()->setUseHttps(false);
+    }
+    const QString server = QString("127.0.0.1:%1").arg(m_fixture.server().port());
+    const auto join = [guest, server] {
+        if (guest) {
+            calls().anonymousJoinConf(server, "80005", "Guest", QString());
+        } else {
+            calls().dialOut("80005", QString(), true, QString());
+        }
+    };
+    join();
+    QTRY_COMPARE_WITH_TIMEOUT(calls().getCallStatus(), enums::Connected, kdtest::kStateWaitMs);
+    QVERIFY(hangUpAndWait());
+    confserver::CConfStore &store = m_fixture.store();
+    QVERIFY(store.terminateMeeting(store.issueToken(3), "5").noContent);
+
+    CAlertAnswerer alerts(QMessageBox::Ok, 10);
+    join();
+    QTRY_COMPARE(alerts.answered(), 1);
+    QVERIFY(kd::sdk::currentEngineControl()->waitForIdle(kdtest::kStateWaitMs));
+    QCoreApplication::processEvents();
+    QCOMPARE(alerts.texts(), QStringList{"Meeting ended or terminated by meeting host(100)."});
+    QCOMPARE(calls().getCallStatus(), enums::Ended);
 }
 
 // The engine holds one call: a second ring is refused while the first call

@@ -105,10 +105,12 @@ void TestMeetingKinds::dialledNumbers_data()
     QTest::addColumn<int>("errorCode");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("direct");
-    QTest::newRow("permanent room") << "8201000" << 0 << "Room" << false;
-    QTest::newRow("personal room") << "9001" << 0 << "Alice's room" << false;
-    QTest::newRow("call number") << "6002" << 0 << "Bob" << true;
-    QTest::newRow("nobody's number") << "6003" << 4205 << "" << false;
+    // What an engine rung with the number, or in its call, hears of its state.
+    QTest::addColumn<bool>("ended");
+    QTest::newRow("permanent room") << "8201000" << 0 << "Room" << false << false;
+    QTest::newRow("personal room") << "9001" << 0 << "Alice's room" << false << false;
+    QTest::newRow("call number") << "6002" << 0 << "Bob" << true << false;
+    QTest::newRow("nobody's number") << "6003" << 4205 << "" << false << true;
 }
 
 void TestMeetingKinds::dialledNumbers()
@@ -117,11 +119,13 @@ void TestMeetingKinds::dialledNumbers()
     QFETCH(int, errorCode);
     QFETCH(QString, name);
     QFETCH(bool, direct);
+    QFETCH(bool, ended);
     const CReply info = call("GET", "/api/engine/v1/meetings/" + number);
     QCOMPARE(info.errorCode(), errorCode);
     QCOMPARE(info.json().value("name").toString(), name);
     QCOMPARE(info.json().value("pointToPoint").toBool(), direct);
     QCOMPARE(info.json().value("passwordRequired").toBool(), false);
+    QCOMPARE(call("GET", "/api/engine/v1/meetings/" + number + "/state").json().value("ended").toBool(), ended);
 }
 
 // A personal room has no meeting record; joining it lists the caller all

@@ -187,6 +187,10 @@ private slots:
     void callEndsWithTheMeeting();
     void queueEndsWithTheMeeting_data();
     void queueEndsWithTheMeeting();
+    void ringFromTheServer_data();
+    void ringFromTheServer();
+    void rejoinOfAnEndedMeeting_data();
+    void rejoinOfAnEndedMeeting();
     void numbersOutOfRangeReadAsMissing_data();
     void numbersOutOfRangeReadAsMissing();
 
@@ -203,6 +207,8 @@ private:
     // The call, or the dial, ended as one whose meeting ended: once, and
     // with the same reason as an error event.
     void checkEndedWithTheMeeting(QSignalSpy &ended, QSignalSpy &errors);
+    // The same with another reason.
+    void checkEndedWith(QSignalSpy &ended, QSignalSpy &errors, int type, int code);
 
     CConfStore m_store;
     std::unique_ptr<CConfServer> m_http;
@@ -242,6 +248,7 @@ void TestHttpBackend::cleanup()
     // Wrong meeting passwords a test sent are forgotten.
     m_http->setPasswordAttemptLimit(10, 5, std::chrono::milliseconds(0));
     m_http->setPasswordAttemptLimit(10, 5, std::chrono::minutes(1));
+    m_store.setEndedMeetingsKept(CConfStore::kEndedMeetingsPerOrganiser, CConfStore::kEndedMeetings);
 }
 
 void TestHttpBackend::prepare(bool tls, bool trusted)
@@ -914,13 +921,23 @@ QStringList TestHttpBackend::participantsOf(const QString &number)
 
 void TestHttpBackend::checkEndedWithTheMeeting(QSignalSpy &ended, QSignalSpy &errors)
 {
+    checkEndedWith(ended, errors, kd::sdk::KD_ERROR_TYPE_CALL, kd::sdk::KD_CALL_END_MEETING_ENDED);
+}
+
+void TestHttpBackend::checkEndedWith(QSignalSpy &ended, QSignalSpy &errors, int type, int code)
+{
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kdtest::kStateWaitMs);
-    const KDError reason = ended.at(0).at(0).value<KDCallInfo>().err;
-    QCOMPARE(reason.type, int(kd::sdk::KD_ERROR_TYPE_CALL));
-    QCOMPARE(reason.code, int(kd::sdk::KD_CALL_END_MEETING_ENDED));
     QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, kdtest::kStateWaitMs);
-    QCOMPARE(errors.at(0).at(0).value<KDError>().action, std::string("onCallEnd"));
-    QCOMPARE(errors.at(0).at(0).value<KDError>().code, int(kd::sdk::KD_CALL_END_MEETING_ENDED));
+    for (const KDError &reason : {ended.at(0).at(0).value<KDCallInfo>().err, errors.at(0).at(0).value<KDError>()}) {
+        QCOMPARE(reason.action, std::string("onCallEnd"));
+        QCOMPARE(reason.type, type);
+        QCOMPARE(reason.code, code);
+    }
+    // Nothing more follows once the engine has done all it was doing.
+    QVERIFY(kd::sdk::currentEngineControl()->waitForIdle(kdtest::kStateWaitMs));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(errors.count(), 1);
 }
 
 void TestHttpBackend::takesPartWhileInTheCall_data()
@@ -1155,6 +1172,154 @@ void TestHttpBackend::queueEndsWithTheMeeting()
     QCOMPARE(asked.at(rated - 1), QString("/state"));
     QVERIFY(m_manager->hangUp());
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kdtest::kStateWaitMs);
+}
+
+void TestHttpBackend::ringFromTheServer_data()
+{
+    QTest::addColumn<QByteArray>("number");
+    QTest::addColumn<bool>("serverCannotSay");
+    QTest::addColumn<bool>("terminated"); // the organiser ends the meeting while it rings
+    QTest::addColumn<bool>("answered");
+    // How the call ends: 0 it connects, else the error's type and code.
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("code");
+    using namespace kd::sdk;
+    const int call = KD_ERROR_TYPE_CALL;
+    const int server = KD_ERROR_TYPE_SERVER;
+    const int ended = KD_CALL_END_MEETING_ENDED;
+    QTest::newRow("answered: joins its meeting") << QByteArray("70001") << false << false << true << 0 << 0;
+    QTest::newRow("answered: the join's own refusal")
+        << QByteArray("70002") << false << false << true << server << int(KD_SERVER_ERROR_MEETING_PASSWORD_REQUIRED);
+    QTest::newRow("its meeting ends while it rings") << QByteArray("70001") << false << true << false << call << ended;
+    QTest::newRow("answered after its meeting ended") << QByteArray("70001") << false << true << true << call << ended;
+    // Only the server's word ends a ring; the answer hears what the join hears.
+    QTest::newRow("server cannot say") << QByteArray("70001") << true << true << true << server
+                                       << int(KD_SERVER_ERROR_MEETING_UNAVAILABLE);
+}
+
+// A ring from the server invites into a meeting: answering it joins the
+// meeting there as a dial does, and a meeting that ends takes its ring along.
+void TestHttpBackend::ringFromTheServer()
+{
+    QFETCH(QByteArray, number);
+    QFETCH(bool, serverCannotSay);
+    QFETCH(bool, terminated);
+    QFETCH(bool, answered);
+    QFETCH(int, type);
+    QFETCH(int, code);
+    prepare(false);
+    // Alice organises the meetings and is in none of them yet.
+    QVERIFY(!signIn("alice", "Alice2026!").token.empty());
+    if (serverCannotSay) {
+        m_http->addFault(CFault{"/state", CFault::Kind::Http500, 0, -1});
+    }
+    QSignalSpy incoming(m_manager, &CKDSdkManager::eventCallIncoming);
+    QSignalSpy connected(m_manager, &CKDSdkManager::eventCallConnected);
+    QSignalSpy ended(m_manager, &CKDSdkManager::eventCallEnd);
+    QSignalSpy errors(m_manager, &CKDSdkManager::eventError);
+    const QJsonObject ring{{"account", "alice"}, {"from", "Bob Brand"}, {"number", QString::fromLatin1(number)}};
+    QVERIFY(!m_store.ring(QJsonDocument(ring).toJson()).isError());
+    QTRY_COMPARE_WITH_TIMEOUT(incoming.count(), 1, kdtest::kStateWaitMs);
+    const QStringList before = participantsOf(QString::fromLatin1(number));
+
+    if (terminated) {
+        const std::string stateRoute = "/meetings/" + number.toStdString() + "/state";
+        const size_t asked = m_http->requestsTo(stateRoute).size();
+        QVERIFY(m_store.terminateMeeting(m_store.issueToken(1), "1").noContent);
+        if (serverCannotSay) {
+            // Asked twice since: the first answer was read, and it rings on.
+            QTRY_VERIFY_WITH_TIMEOUT(m_http->requestsTo(stateRoute).size() >= asked + 2, kdtest::kStateWaitMs);
+            QVERIFY(kd::sdk::currentEngineControl()->waitForIdle(kdtest::kStateWaitMs));
+            QCoreApplication::sendPostedEvents();
+            QCOMPARE(ended.count(), 0);
+        }
+    }
+    if (answered) {
+        // Its meeting may have been seen to end first: then there is nothing to answer.
+        m_manager->acceptCall(true);
+    }
+    if (type == 0) {
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, kdtest::kStateWaitMs);
+        const KDCallInfo call = connected.at(0).at(0).value<KDCallInfo>();
+        QCOMPARE(call.peer, std::string("Standup"));
+        QCOMPARE(participantsOf(QString::fromLatin1(number)), before + QStringList{"Alice Archer"});
+        QVERIFY(m_manager->hangUp());
+        QTRY_COMPARE_WITH_TIMEOUT(participantsOf(QString::fromLatin1(number)), before, kdtest::kStateWaitMs);
+        QCOMPARE(errors.count(), 0);
+        return;
+    }
+    checkEndedWith(ended, errors, type, code);
+    QCOMPARE(connected.count(), 0);
+    QVERIFY(!participantsOf(QString::fromLatin1(number)).contains("Alice Archer"));
+}
+
+void TestHttpBackend::rejoinOfAnEndedMeeting_data()
+{
+    QTest::addColumn<bool>("guest");
+    QTest::addColumn<bool>("joinedBefore");
+    QTest::addColumn<bool>("dropped"); // the server has forgotten the ended meeting since
+    QTest::addColumn<bool>("serverCannotSay");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("code");
+    using namespace kd::sdk;
+    const int call = KD_ERROR_TYPE_CALL;
+    const int ended = KD_CALL_END_MEETING_ENDED;
+    const int server = KD_ERROR_TYPE_SERVER;
+    const int missing = KD_SERVER_ERROR_MEETING_UNAVAILABLE;
+    QTest::newRow("member") << false << true << false << false << call << ended;
+    QTest::newRow("member, meeting forgotten") << false << true << true << false << call << ended;
+    QTest::newRow("guest") << true << true << false << false << call << ended;
+    QTest::newRow("guest, meeting forgotten") << true << true << true << false << call << ended;
+    // Nothing tells this client the number was ever a meeting.
+    QTest::newRow("never joined") << false << false << false << false << server << missing;
+    QTest::newRow("server cannot say") << false << true << false << true << server << missing;
+}
+
+// Dialling a meeting again after it ended: the user hears that it ended,
+// whether the server still keeps it or not, and no call begins.
+void TestHttpBackend::rejoinOfAnEndedMeeting()
+{
+    QFETCH(bool, guest);
+    QFETCH(bool, joinedBefore);
+    QFETCH(bool, dropped);
+    QFETCH(bool, serverCannotSay);
+    QFETCH(int, type);
+    QFETCH(int, code);
+    prepare(false);
+    QByteArray number = "70001";
+    if (guest) {
+        AVFeature feature;
+        QVERIFY(m_manager->getFeature("127.0.0.1", unsigned(m_http->port()), feature));
+        number += "@127.0.0.1:" + QByteArray::number(m_http->port());
+    } else {
+        QVERIFY(!signIn("bob", "Bob2026!").token.empty());
+    }
+    QSignalSpy connected(m_manager, &CKDSdkManager::eventCallConnected);
+    QSignalSpy ended(m_manager, &CKDSdkManager::eventCallEnd);
+    QSignalSpy errors(m_manager, &CKDSdkManager::eventError);
+    if (joinedBefore) {
+        QVERIFY(m_manager->dialOut(number.constData(), true));
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, kdtest::kStateWaitMs);
+        QVERIFY(m_manager->hangUp());
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kdtest::kStateWaitMs);
+    }
+    const QString organiser = m_store.issueToken(1);
+    QVERIFY(m_store.terminateMeeting(organiser, "1").noContent);
+    if (dropped) {
+        // Another meeting of the organiser ends, and only the newest ended one is kept.
+        m_store.setEndedMeetingsKept(1, 1);
+        QVERIFY(m_store.terminateMeeting(organiser, "4").noContent);
+        QCOMPARE(m_store.terminateMeeting(organiser, "1").errorCode, confserver::codes::kMeetingMissing);
+    }
+    if (serverCannotSay) {
+        m_http->addFault(CFault{"/state", CFault::Kind::Http500, 0, -1});
+    }
+    ended.clear();
+    errors.clear();
+
+    QVERIFY(m_manager->dialOut(number.constData(), true));
+    checkEndedWith(ended, errors, type, code);
+    QCOMPARE(connected.count(), joinedBefore ? 1 : 0);
 }
 
 // Ids and limits that no integer of the engine holds read as missing (0),

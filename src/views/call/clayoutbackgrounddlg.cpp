@@ -404,7 +404,16 @@ void CLayoutBackgroundDlg::slotOnWaitQueue(int queueSize)
 
 void CLayoutBackgroundDlg::slotOnAcceptCall(bool bIsAudioOnly)
 {
-    calls().acceptCall(!bIsAudioOnly);
+    if (!calls().acceptCall(!bIsAudioOnly)) {
+        return;
+    }
+    // Answered, the call joins its meeting first and may wait in its queue:
+    // the waiting panel shows that, as for an answer given automatically,
+    // and the answer buttons are not pressed twice.
+    m_pCallInviteWidget->hide();
+    m_pCallWaitingWidget->onSetMeetingNumber(calls().getPureConfNumber());
+    m_pCallWaitingWidget->show();
+    placeOverlay(m_pCallWaitingWidget);
 }
 
 void CLayoutBackgroundDlg::slotOncallInviteHangup()
