@@ -1446,15 +1446,20 @@ CResult CConfStore::changePassword(const QString &token, const QByteArray &body)
 
 CResult CConfStore::uploadAvatar(const QString &token, const QByteArray &image)
 {
+    int userId = 0;
     {
         // Who may upload is settled before any work is spent on the picture.
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!userOf(token)) {
+        userId = userOf(token);
+        if (!userId) {
             return tokenError();
         }
     }
-    QImage decoded;
-    switch (CAvatarImage::decode(image, &decoded)) {
+    if (!takePictureUpload(userId)) {
+        return CResult::error(codes::kTooManyAttempts, QStringLiteral("Too many pictures, try again later"));
+    }
+    QByteArray kept;
+    switch (CAvatarImage::keep(image, userId, CAvatarImage::Kept::Avatar, &kept)) {
     case CAvatarImage::Decoded::Picture:
         break;
     case CAvatarImage::Decoded::NotAPicture:
@@ -1462,15 +1467,27 @@ CResult CConfStore::uploadAvatar(const QString &token, const QByteArray &image)
     case CAvatarImage::Decoded::TooLarge:
         return CResult::error(codes::kInvalidParameter,
                               QStringLiteral("The picture is larger than %1 x %1 pixels").arg(CAvatarImage::kMaxSide));
+    case CAvatarImage::Decoded::TooComplex:
+        return CResult::error(codes::kInvalidParameter,
+                              QStringLiteral("The picture is made of more parts than the server decodes"));
     }
     std::lock_guard<std::mutex> lock(m_mutex);
-    const int userId = userOf(token);
-    if (!userId) {
+    if (userOf(token) != userId) {
         return tokenError();
     }
-    m_avatars[userId] = CAvatarImage::jpeg(decoded);
+    m_avatars[userId] = kept;
     m_users.at(userId)["lastModifiedTime"] = double(nowMs() / 1000);
     return CResult::ok(QJsonObject{{"imageURL", avatarPath(userId)}});
+}
+
+void CConfStore::setPictureUploadLimit(int pictures, std::chrono::milliseconds window)
+{
+    m_pictureUploads.setLimit(pictures, window);
+}
+
+bool CConfStore::takePictureUpload(int userId)
+{
+    return m_pictureUploads.take(std::to_string(userId));
 }
 
 CResult CConfStore::uploadFeedback(const QString &token, const QString &contact, const QString &description,

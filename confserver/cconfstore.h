@@ -17,6 +17,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "cattemptlimiter.h"
+
 namespace confserver {
 
 class CWhiteboards;
@@ -204,6 +206,13 @@ public:
     CResult passwordPolicy();
     CResult changePassword(const QString &token, const QByteArray &body);
     CResult uploadAvatar(const QString &token, const QByteArray &image);
+    // Pictures (avatars and whiteboard backgrounds) one account may upload
+    // within the window; more are refused (6609).
+    static constexpr int kPicturesPerUser = 20;
+    void setPictureUploadLimit(int pictures, std::chrono::milliseconds window);
+    // Counts a picture upload of the user; false once the user has sent as
+    // many as it may within the window.
+    bool takePictureUpload(int userId);
     // Without a token the upload is kept as anonymous; an unknown token is refused (1010).
     CResult uploadFeedback(const QString &token, const QString &contact, const QString &description,
                            const QByteArray &archive);
@@ -369,6 +378,7 @@ private:
     QString m_feedbackFolder;
     std::unique_ptr<QTemporaryDir> m_feedbackScratch;
     CUpgradeOffer m_upgrade;
+    CAttemptLimiter m_pictureUploads{kPicturesPerUser, std::chrono::minutes(1)};
 };
 
 } // namespace confserver

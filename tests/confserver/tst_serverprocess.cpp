@@ -9,6 +9,7 @@
 
 #include "statewait.h"
 #include "cconfserver.h"
+#include "hostilepictures.h"
 #include "serverclient.h"
 
 using confserver::CFault;
@@ -26,6 +27,7 @@ private slots:
     void generatesUsersAndMeetings();
     void refusesACountThatIsNone();
     void outlivesADocumentAsAvatar();
+    void compressedTextsAreNotInflated();
 };
 
 namespace {
@@ -33,6 +35,15 @@ namespace {
 // Starts the demo server on a free port; its address, or empty when it did not start.
 QString startServer(QProcess &server, const QStringList &extra)
 {
+    // The sanitizer's quarantine would keep freed memory in the server's
+    // resident size, which tests read.
+    QProcessEnvironment environment = server.processEnvironment();
+    if (environment.isEmpty()) {
+        environment = QProcessEnvironment::systemEnvironment();
+    }
+    const QString sanitizer = environment.value("ASAN_OPTIONS");
+    environment.insert("ASAN_OPTIONS", sanitizer + (sanitizer.isEmpty() ? "" : ":") + "quarantine_size_mb=4");
+    server.setProcessEnvironment(environment);
     server.start(QCoreApplication::applicationDirPath() + "/confserver",
                  QStringList{"--seed", QStringLiteral(CONFSERVER_SOURCE_DIR "/seed/demo.json"), "--port", "0"} + extra);
     if (!server.waitForReadyRead(kdtest::kStateWaitMs)) {
@@ -40,6 +51,26 @@ QString startServer(QProcess &server, const QStringList &extra)
     }
     const QString line = QString::fromUtf8(server.readLine());
     return QRegularExpression(QStringLiteral("listening on (https?://127.0.0.1:\\d+)")).match(line).captured(1);
+}
+
+QString signIn(const QString &base)
+{
+    return CServerClient()
+        .call(base, "POST", "/api/engine/v1/login", R"({"account": "demo", "password": "Demo2026!"})")
+        .json()
+        .value("token")
+        .toString();
+}
+
+// The peak resident memory of a process so far, in kilobytes.
+qint64 peakMemoryKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QRegularExpression peak(QStringLiteral("^VmHWM:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
+    return peak.match(QString::fromLatin1(status.readAll())).captured(1).toLongLong();
 }
 
 } // namespace
@@ -170,6 +201,28 @@ void TestServerProcess::outlivesADocumentAsAvatar()
     QCOMPARE(client.call(base, "POST", "/api/engine/v1/avatar?token=" + token, svg).errorCode(), 1020);
     QCOMPARE(server.state(), QProcess::Running);
     QCOMPARE(client.call(base, "GET", "/api/engine/v1/features").status, 200);
+    server.terminate();
+    QVERIFY(server.waitForFinished(10000));
+}
+
+// Texts are not what a picture shows: the server passes over them, where
+// inflating them took it hundreds of megabytes for a file of a hundred KB.
+void TestServerProcess::compressedTextsAreNotInflated()
+{
+    QProcess server;
+    const QString base = startServer(server, {});
+    QVERIFY(!base.isEmpty());
+    const QString avatar = "/api/engine/v1/avatar?token=" + signIn(base);
+    CServerClient client;
+    // A first picture brings the decoders in.
+    QCOMPARE(client.call(base, "POST", avatar, kdtest::pngWithTexts(0, 0)).status, 200);
+    const qint64 before = peakMemoryKb(server.processId());
+    QVERIFY(before > 0);
+    const QByteArray texts = kdtest::pngWithTexts(8, 7000000);
+    QVERIFY(texts.size() < 128 * 1024);
+    QCOMPARE(client.call(base, "POST", avatar, texts).status, 200);
+    const qint64 grown = peakMemoryKb(server.processId()) - before;
+    QVERIFY2(grown < 32 * 1024, qPrintable(QStringLiteral("%1 kB more").arg(grown)));
     server.terminate();
     QVERIFY(server.waitForFinished(10000));
 }
