@@ -437,20 +437,26 @@ void CConfServer::throttle(httplib::Response &response)
 {
     const int rate = std::max(1, std::atoi(response.get_header_value(kThrottleHeader).c_str()));
     response.headers.erase(kThrottleHeader);
-    const std::string type = response.get_header_value("Content-Type");
-    response.headers.erase("Content-Type");
-    auto body = std::make_shared<std::string>(std::move(response.body));
-    response.body.clear();
+    if (!response.content_provider_) {
+        // An answer made whole goes out through a provider as well, paced
+        // as answers read from elsewhere (a package's file) are.
+        const std::string type = response.get_header_value("Content-Type");
+        response.headers.erase("Content-Type");
+        auto body = std::make_shared<std::string>(std::move(response.body));
+        response.body.clear();
+        response.set_content_provider(
+            body->size(), type.empty() ? "application/octet-stream" : type,
+            [body](size_t offset, size_t length, httplib::DataSink &sink) {
+                return sink.write(body->data() + offset, length);
+            },
+            nullptr);
+    }
+    // The route's provider is asked for one piece at a time.
     const size_t piece = std::max<size_t>(1, size_t(rate) * kThrottleStepMs / 1000);
-    response.set_content_provider(
-        body->size(), type.empty() ? "application/octet-stream" : type,
-        [this, body, piece](size_t offset, size_t length, httplib::DataSink &sink) {
-            if (!sink.write(body->data() + offset, std::min(piece, length))) {
-                return false;
-            }
-            return sleepUnlessStopped(kThrottleStepMs);
-        },
-        nullptr);
+    response.content_provider_ = [this, whole = std::move(response.content_provider_),
+                                  piece](size_t offset, size_t length, httplib::DataSink &sink) {
+        return whole(offset, std::min(piece, length), sink) && sleepUnlessStopped(kThrottleStepMs);
+    };
 }
 
 std::vector<std::string> CConfServer::requestsTo(const std::string &route) const

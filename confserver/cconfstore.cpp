@@ -15,6 +15,7 @@
 
 #include "cavatarimage.h"
 #include "cjsonbody.h"
+#include "cupgradepackage.h"
 #include "cwhiteboards.h"
 
 namespace confserver {
@@ -1635,12 +1636,18 @@ void CConfStore::setFeedbackLimits(int count, qint64 bytes)
 
 void CConfStore::publishUpgrade(const QString &version, const QString &packageName, const QByteArray &package)
 {
+    publishUpgrade(version, packageName, CUpgradePackage::fromBytes(package));
+}
+
+void CConfStore::publishUpgrade(const QString &version, const QString &packageName,
+                                const std::shared_ptr<const CUpgradePackage> &package)
+{
+    const std::shared_ptr<const CUpgradePackage> offered = package ? package : CUpgradePackage::fromBytes({});
     std::lock_guard<std::mutex> lock(m_mutex);
     m_upgrade.version = version;
     m_upgrade.packageName = packageName;
-    m_upgrade.package = package;
-    m_upgrade.checksumLine =
-        QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex() + "  " + packageName.toUtf8() + "\n";
+    m_upgrade.package = offered;
+    m_upgrade.checksumLine = offered->sha256().toHex() + "  " + packageName.toUtf8() + "\n";
     m_upgrade.checksumPublished = !packageName.isEmpty();
 }
 

@@ -21,6 +21,7 @@
 
 namespace confserver {
 
+class CUpgradePackage;
 class CWhiteboards;
 
 // Error codes of the REST API (the client knows these) and of the engine API.
@@ -80,7 +81,8 @@ struct CUpgradeOffer
 {
     QString version; // empty: nothing published
     QString packageName;
-    QByteArray package;
+    // Never null while packageName is set.
+    std::shared_ptr<const CUpgradePackage> package;
     QByteArray checksumLine; // "<sha256 in hex>  <name>\n"
     bool checksumPublished = false;
     bool absoluteUrl = false; // the query answers a whole address, not a path
@@ -254,10 +256,12 @@ public:
     void setFeedbackLimits(int count, qint64 bytes);
 
     // The upgrade on offer: a version, and the package under /download/<name>
-    // with its checksum beside it ("<name>.sha256"). A name without package
-    // bytes offers the version only.
+    // with its checksum beside it ("<name>.sha256"). Without a name it
+    // offers the version only.
     void publishUpgrade(const QString &version, const QString &packageName = QString(),
                         const QByteArray &package = QByteArray());
+    void publishUpgrade(const QString &version, const QString &packageName,
+                        const std::shared_ptr<const CUpgradePackage> &package);
     // Tests: another checksum line, or none at all.
     void setUpgradeChecksum(const QByteArray &line, bool published = true);
     void setUpgradeUrlAbsolute(bool absolute);

@@ -5,11 +5,11 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include "cconfserver.h"
 #include "cconfstore.h"
+#include "cupgradepackage.h"
 
 int main(int argc, char *argv[])
 {
@@ -81,16 +81,18 @@ int main(int argc, char *argv[])
         return 2;
     }
     if (parser.isSet(publishVersion)) {
-        QByteArray bytes;
+        std::shared_ptr<const confserver::CUpgradePackage> bytes;
         QString name;
         if (parser.isSet(package)) {
-            QFile file(parser.value(package));
-            if (!file.open(QIODevice::ReadOnly)) {
-                std::fprintf(stderr, "confserver: cannot read the package %s\n", qPrintable(file.fileName()));
+            const QString path = parser.value(package);
+            QString reason;
+            bytes = confserver::CUpgradePackage::fromFile(path, &reason);
+            if (!bytes) {
+                std::fprintf(stderr, "confserver: cannot read the package %s: %s\n", qPrintable(path),
+                             qPrintable(reason));
                 return 2;
             }
-            bytes = file.readAll();
-            name = QFileInfo(file.fileName()).fileName();
+            name = QFileInfo(path).fileName();
         }
         store.publishUpgrade(parser.value(publishVersion), name, bytes);
         store.setUpgradeUrlAbsolute(parser.isSet(absoluteUrl));

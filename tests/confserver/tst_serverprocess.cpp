@@ -5,7 +5,13 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "statewait.h"
 #include "cconfserver.h"
@@ -28,6 +34,7 @@ private slots:
     void refusesACountThatIsNone();
     void outlivesADocumentAsAvatar();
     void compressedTextsAreNotInflated();
+    void downloadsShareThePackage();
 };
 
 namespace {
@@ -71,6 +78,26 @@ qint64 peakMemoryKb(qint64 pid)
     }
     const QRegularExpression peak(QStringLiteral("^VmHWM:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
     return peak.match(QString::fromLatin1(status.readAll())).captured(1).toLongLong();
+}
+
+// A package of the given size in the folder; its name.
+QString makePackage(const QTemporaryDir &folder, qint64 bytes)
+{
+    const QString name = QStringLiteral("parvela_9.9.9_all.deb");
+    QFile package(folder.filePath(name));
+    return package.open(QIODevice::WriteOnly) && package.resize(bytes) ? name : QString();
+}
+
+// A download of the package that reads its answer only as the test asks.
+std::unique_ptr<QTcpSocket> startDownload(const QString &base, const QString &package)
+{
+    auto download = std::make_unique<QTcpSocket>();
+    // What Qt reads ahead; the rest waits in the server.
+    download->setReadBufferSize(4096);
+    const QUrl url(base);
+    download->connectToHost(url.host(), quint16(url.port()));
+    download->write("GET /download/" + package.toLatin1() + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    return download;
 }
 
 } // namespace
@@ -223,6 +250,36 @@ void TestServerProcess::compressedTextsAreNotInflated()
     QCOMPARE(client.call(base, "POST", avatar, texts).status, 200);
     const qint64 grown = peakMemoryKb(server.processId()) - before;
     QVERIFY2(grown < 32 * 1024, qPrintable(QStringLiteral("%1 kB more").arg(grown)));
+    server.terminate();
+    QVERIFY(server.waitForFinished(10000));
+}
+
+// Every download reads the package from its file a piece at a time: many
+// at once, and slow, take the server no more memory than one.
+void TestServerProcess::downloadsShareThePackage()
+{
+    QTemporaryDir folder;
+    const qint64 size = 16 * 1024 * 1024;
+    const QString package = makePackage(folder, size);
+    QVERIFY(!package.isEmpty());
+    QProcess server;
+    const QString base = startServer(server, {"--publish-version", "9.9.9", "--package", folder.filePath(package)});
+    QVERIFY(!base.isEmpty());
+    const qint64 before = peakMemoryKb(server.processId());
+    std::vector<std::unique_ptr<QTcpSocket>> downloads;
+    for (int i = 0; i < 16; ++i) {
+        downloads.push_back(startDownload(base, package));
+    }
+    // Every answer has begun and waits for its reader.
+    const QByteArray length = "Content-Length: " + QByteArray::number(size);
+    const auto begun = [&] {
+        return std::all_of(downloads.begin(), downloads.end(), [&length](const std::unique_ptr<QTcpSocket> &download) {
+            return download->peek(1024).contains(length);
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(begun(), kdtest::kStateWaitMs);
+    const qint64 grown = peakMemoryKb(server.processId()) - before;
+    QVERIFY2(grown < 48 * 1024, qPrintable(QStringLiteral("%1 kB more").arg(grown)));
     server.terminate();
     QVERIFY(server.waitForFinished(10000));
 }
