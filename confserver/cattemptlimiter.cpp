@@ -1,5 +1,7 @@
 #include "cattemptlimiter.h"
 
+#include <algorithm>
+
 namespace confserver {
 
 CAttemptLimiter::CAttemptLimiter(int attempts, std::chrono::milliseconds window)
@@ -33,6 +35,13 @@ void CAttemptLimiter::failed(const std::string &key)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     count(key);
+}
+
+void CAttemptLimiter::failedAt(const std::string &key, Clock::time_point when)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::deque<Clock::time_point> &failures = m_failures[key];
+    failures.insert(std::upper_bound(failures.begin(), failures.end(), when), when);
 }
 
 bool CAttemptLimiter::take(const std::string &key)

@@ -22,6 +22,8 @@ public:
     // True while the key has used up its failures within the window.
     bool blocked(const std::string &key);
     void failed(const std::string &key);
+    // An attempt made earlier (one a former run of the server remembers).
+    void failedAt(const std::string &key, Clock::time_point when);
     // Counts an attempt unless the key has used them up: false then.
     bool take(const std::string &key);
     // Attempts older than the new window are forgotten at once.

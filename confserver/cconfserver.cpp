@@ -7,6 +7,7 @@
 
 #include <httplib.h>
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
@@ -198,6 +199,7 @@ CConfServer::CConfServer(CConfStore &store, bool tls, const std::string &certPat
     m_joins = std::make_unique<CAttemptLimiter>(kJoinsPerAddress, kJoinWindow);
     m_anonymousFeedbacks =
         std::make_unique<CAttemptLimiter>(m_limits.anonymousFeedbacks, m_limits.anonymousFeedbackWindow);
+    countKeptFeedbacks();
     m_whiteboards = std::make_shared<CWhiteboards>();
     m_whiteboards->setWorkers(m_limits.maxWorkers);
     m_store.attachBoards(m_whiteboards);
@@ -207,6 +209,19 @@ CConfServer::CConfServer(CConfStore &store, bool tls, const std::string &certPat
 CConfServer::~CConfServer()
 {
     stop();
+}
+
+void CConfServer::countKeptFeedbacks()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const auto steadyNow = CAttemptLimiter::Clock::now();
+    for (const CFeedbackRecord &kept : m_store.anonymousFeedbacks()) {
+        const qint64 age = now - kept.receivedAt;
+        if (!kept.address.isEmpty() && kept.receivedAt > 0 && age >= 0 &&
+            age < qint64(m_limits.anonymousFeedbackWindow.count())) {
+            m_anonymousFeedbacks->failedAt(kept.address.toStdString(), steadyNow - std::chrono::milliseconds(age));
+        }
+    }
 }
 
 std::string CConfServer::defaultCertPath()
@@ -658,7 +673,7 @@ void CConfServer::installRoutes()
     });
     server.Post(engine + "/feedback", [&store](const httplib::Request &request, httplib::Response &response) {
         send(response, store.uploadFeedback(token(request), param(request, "contact"), param(request, "description"),
-                                            body(request)));
+                                            body(request), QString::fromStdString(clientAddress(request))));
     });
     server.Get(engine + R"(/meetings/([^/]+))", [&store](const httplib::Request &request, httplib::Response &response) {
         send(response, store.meetingInfo(match(request)));

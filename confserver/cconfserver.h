@@ -70,7 +70,9 @@ struct CServerLimits
     int largeBodiesPerAddress = 2;
     int largeBodies = 4;
     int anonymousLargeBodies = 2;
-    // Anonymous feedback uploads per client address within the window.
+    // Anonymous feedback uploads per client address within the window; the
+    // uploads the store keeps (of earlier runs on its folder, when it is set
+    // before the server is made) count as well.
     int anonymousFeedbacks = 5;
     std::chrono::milliseconds anonymousFeedbackWindow{std::chrono::minutes(10)};
 };
@@ -130,6 +132,9 @@ private:
     // Feedback with a token that is no sign-in's (401), or over the client's
     // anonymous uploads (429): answered before the body is read.
     bool refuseFeedback(const httplib::Request &request, httplib::Response &response);
+    // The anonymous uploads the store keeps, of earlier runs on its folder
+    // too, count for their addresses as if this server had taken them.
+    void countKeptFeedbacks();
     // A large body while its address, or the server, reads as many as it may.
     bool refuseLargeBody(const httplib::Request &request, httplib::Response &response);
     // Sign-in, wrong passwords counted per account and per client.

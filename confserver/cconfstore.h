@@ -74,6 +74,8 @@ struct CFeedbackRecord
     QString contact;
     QString description;
     QString user; // the uploader's account name; empty: sent without sign-in
+    QString address;       // the uploader's, as the server saw it
+    qint64 receivedAt = 0; // ms since the epoch; 0: unknown
 };
 
 // The program version on offer for upgrades, with its package.
@@ -215,9 +217,10 @@ public:
     // Counts a picture upload of the user; false once the user has sent as
     // many as it may within the window.
     bool takePictureUpload(int userId);
-    // Without a token the upload is kept as anonymous; an unknown token is refused (1010).
+    // Without a token the upload is kept as anonymous; an unknown token is
+    // refused (1010). address: the client's, kept with the upload.
     CResult uploadFeedback(const QString &token, const QString &contact, const QString &description,
-                           const QByteArray &archive);
+                           const QByteArray &archive, const QString &address = QString());
     CResult meetingInfo(const QString &number);
     // What an engine in the meeting asks during its call: {"ended": true}
     // once the meeting was ended or deleted, else {"ended": false}; a
@@ -249,11 +252,15 @@ public:
     std::vector<CFeedbackRecord> feedbacks();
     // Uploads are kept on disk, there (else in a temporary folder of the
     // store's own): feedback-<id>.zip and feedback-<id>.json, numbered on
-    // after the uploads the folder already holds, whose files stay as they are.
+    // after the uploads the folder already holds. Those count as kept
+    // uploads, the oldest first: a server run on the folder again keeps
+    // within the limits below what earlier runs left there.
     void setFeedbackFolder(const QString &folder);
     // Only the newest uploads are kept, at most `count` of them and `bytes`
     // of archives together (the newest always); older ones are removed.
     void setFeedbackLimits(int count, qint64 bytes);
+    // The anonymous uploads kept, with their address and time, oldest first.
+    std::vector<CFeedbackRecord> anonymousFeedbacks();
 
     // The upgrade on offer: a version, and the package under /download/<name>
     // with its checksum beside it ("<name>.sha256"). Without a name it
@@ -375,6 +382,8 @@ private:
         CFeedbackRecord record;
         QString base;
     };
+    // The uploads a folder holds, the oldest first.
+    static std::deque<CKeptFeedback> heldFeedbacks(const QString &folder);
     std::deque<CKeptFeedback> m_feedbacks;
     qint64 m_feedbackBytes = 0;
     int m_feedbacksKept = 20;

@@ -375,6 +375,7 @@ private slots:
     void keptAliveAnswersComeAtOnce();
     void archivesMayBeLarger();
     void feedbackIsKeptWithinLimits();
+    void feedbackLimitsCountEarlierRuns();
     void largeBodiesAreFewAtOnce();
     void anonymousBodiesLeavePlacesToSignedIn();
     void slowBodiesLeaveTheirPlaces();
@@ -691,6 +692,49 @@ void TestServerGuards::feedbackIsKeptWithinLimits()
     const CReply refused = m_client.call(server.baseUrl(), "POST", "/api/engine/v1/feedback", "anonymous");
     QCOMPARE(refused.status, 429);
     QCOMPARE(m_client.call(server.baseUrl(), "POST", "/api/engine/v1/feedback?token=" + token, "signed").status, 200);
+}
+
+// The folder's limits count what it holds: the uploads an earlier run left
+// there count among those kept, and for the addresses that sent them.
+void TestServerGuards::feedbackLimitsCountEarlierRuns()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    CServerLimits limits;
+    limits.anonymousFeedbacks = 2;
+    const QByteArray archive(1024 * 1024, 'f');
+    // A run of the server on the folder: what it answers to anonymous
+    // uploads, then to a signed-in one.
+    const auto run = [&](const QByteArray &anonymousArchive, int anonymous, int signedIn) {
+        CConfStore store;
+        QList<int> statuses;
+        if (!store.loadSeed(kSeed)) {
+            return statuses;
+        }
+        store.setFeedbackLimits(10, 2 * archive.size() + archive.size() / 2);
+        store.setFeedbackFolder(folder.path());
+        CConfServer server(store);
+        server.setLimits(limits);
+        if (!server.start()) {
+            return statuses;
+        }
+        const QString path = "/api/engine/v1/feedback";
+        for (int i = 0; i < anonymous; ++i) {
+            statuses << m_client.call(server.baseUrl(), "POST", path, anonymousArchive).status;
+        }
+        for (int i = 0; i < signedIn; ++i) {
+            statuses << m_client.call(server.baseUrl(), "POST", path + "?token=" + store.issueToken(2), archive).status;
+        }
+        return statuses;
+    };
+    QCOMPARE(run(archive, 2, 0), (QList<int>{200, 200}));
+    // This address sent its share within the window, if in the run before.
+    // (A small body: a refused one is not read, and the client would see
+    // its connection end before the answer.)
+    QCOMPARE(run("logs", 1, 1), (QList<int>{429, 200}));
+    // The newest uploads that fit 2.5 MiB stay: the first run's first went.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files, QDir::Name),
+             (QStringList{"feedback-2.json", "feedback-2.zip", "feedback-3.json", "feedback-3.zip"}));
 }
 
 // Each large body is held in memory while it is handled: only a few are
