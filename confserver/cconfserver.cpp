@@ -271,6 +271,7 @@ bool CConfServer::start(const std::string &host, int port)
     // closed by an earlier stop admits nothing.
     m_guard = makeGuard();
     m_bListenEnded = false;
+    m_bStarted = true;
     m_thread = std::thread([this] {
         m_server->listen_after_bind();
         m_bListenEnded = true;
@@ -280,12 +281,18 @@ bool CConfServer::start(const std::string &host, int port)
 
 void CConfServer::stop()
 {
+    requestStop();
+    wait();
+}
+
+void CConfServer::requestStop()
+{
     {
         std::lock_guard<std::mutex> lock(m_faultMutex);
         m_bStopping = true;
     }
     m_stopCondition.notify_all();
-    if (!m_thread.joinable()) {
+    if (!m_bStarted) {
         return;
     }
     // A stop that comes before the thread has begun to listen is lost, and
@@ -305,7 +312,6 @@ void CConfServer::stop()
     }
     m_server->stop();
     m_guard->close();
-    m_thread.join();
 }
 
 void CConfServer::wait()
@@ -313,6 +319,7 @@ void CConfServer::wait()
     if (m_thread.joinable()) {
         m_thread.join();
     }
+    m_bStarted = false;
 }
 
 QString CConfServer::baseUrl() const

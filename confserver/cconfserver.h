@@ -95,6 +95,9 @@ public:
     // the certificate cannot be read.
     bool start(const std::string &host = "127.0.0.1", int port = 0);
     void stop();
+    // Makes the server stop, from any thread, without waiting for it: wait()
+    // then returns once the requests in flight are answered.
+    void requestStop();
     // Blocks until the server stops.
     void wait();
     int port() const { return m_port; }
@@ -162,6 +165,8 @@ private:
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     std::atomic<bool> m_bListenEnded{false};
+    // From start() until the listening thread is joined.
+    std::atomic<bool> m_bStarted{false};
     int m_port = 0;
     std::string m_host;
 

@@ -1565,6 +1565,9 @@ QString CConfStore::feedbackFolder()
     if (!m_feedbackFolder.isEmpty()) {
         return m_feedbackFolder;
     }
+    if (m_bOwnFilesRemoved) {
+        return QString();
+    }
     if (!m_feedbackScratch) {
         m_feedbackScratch = std::make_unique<QTemporaryDir>();
     }
@@ -1677,6 +1680,15 @@ std::vector<CFeedbackRecord> CConfStore::anonymousFeedbacks()
         }
     }
     return records;
+}
+
+void CConfStore::removeOwnFiles()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bOwnFilesRemoved = true;
+    if (m_feedbackScratch) {
+        m_feedbackScratch->remove();
+    }
 }
 
 void CConfStore::publishUpgrade(const QString &version, const QString &packageName, const QByteArray &package)

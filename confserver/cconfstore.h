@@ -261,6 +261,10 @@ public:
     void setFeedbackLimits(int count, qint64 bytes);
     // The anonymous uploads kept, with their address and time, oldest first.
     std::vector<CFeedbackRecord> anonymousFeedbacks();
+    // Removes the files the store made for itself (its temporary feedback
+    // folder, with what it holds) before the process ends without its
+    // destructors; uploads after it are not stored.
+    void removeOwnFiles();
 
     // The upgrade on offer: a version, and the package under /download/<name>
     // with its checksum beside it ("<name>.sha256"). Without a name it
@@ -390,6 +394,7 @@ private:
     qint64 m_feedbackBytesKept = 256 * 1024 * 1024;
     QString m_feedbackFolder;
     std::unique_ptr<QTemporaryDir> m_feedbackScratch;
+    bool m_bOwnFilesRemoved = false;
     CUpgradeOffer m_upgrade;
     CAttemptLimiter m_pictureUploads{kPicturesPerUser, std::chrono::minutes(1)};
 };

@@ -9,10 +9,21 @@
 
 #include "cconfserver.h"
 #include "cconfstore.h"
+#include "cstopsignals.h"
 #include "cupgradepackage.h"
+
+namespace {
+
+// After SIGTERM or SIGINT, how long requests in flight may take before the
+// process ends without them.
+constexpr std::chrono::seconds kStopGrace(2);
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // Before any thread is started, so that none takes the signals.
+    confserver::CStopSignals stopSignals;
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Local conference-management server"));
@@ -116,6 +127,8 @@ int main(int argc, char *argv[])
     }
     std::printf("confserver listening on %s (seed %s)\n", qPrintable(server.baseUrl()), qPrintable(parser.value(seed)));
     std::fflush(stdout);
+    stopSignals.watch([&server] { server.requestStop(); }, kStopGrace, [&store] { store.removeOwnFiles(); });
     server.wait();
+    stopSignals.stopped();
     return 0;
 }

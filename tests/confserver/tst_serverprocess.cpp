@@ -7,11 +7,14 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
 #include <memory>
 #include <vector>
+
+#include <signal.h>
 
 #include "statewait.h"
 #include "cconfserver.h"
@@ -35,6 +38,8 @@ private slots:
     void outlivesADocumentAsAvatar();
     void compressedTextsAreNotInflated();
     void downloadsShareThePackage();
+    void stopSignalsLeaveNothingBehind_data();
+    void stopSignalsLeaveNothingBehind();
 };
 
 namespace {
@@ -282,6 +287,51 @@ void TestServerProcess::downloadsShareThePackage()
     QVERIFY2(grown < 48 * 1024, qPrintable(QStringLiteral("%1 kB more").arg(grown)));
     server.terminate();
     QVERIFY(server.waitForFinished(10000));
+}
+
+void TestServerProcess::stopSignalsLeaveNothingBehind_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("downloading");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+    QTest::newRow("SIGINT") << int(SIGINT) << false;
+    // A slow client's download would last many minutes.
+    QTest::newRow("SIGTERM during a download") << int(SIGTERM) << true;
+}
+
+// A server ended as tools end it, by a signal, removes the temporary folder
+// it made for itself, and does so at once, whatever requests are in flight.
+void TestServerProcess::stopSignalsLeaveNothingBehind()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, downloading);
+    QTemporaryDir temporary;
+    QTemporaryDir folder;
+    const QString package = makePackage(folder, 16 * 1024 * 1024);
+    QVERIFY(!package.isEmpty());
+    QProcess server;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", temporary.path());
+    server.setProcessEnvironment(environment);
+    const QString base = startServer(server, {"--publish-version", "9.9.9", "--package", folder.filePath(package)});
+    QVERIFY(!base.isEmpty());
+    // An anonymous feedback is kept in a folder of the server's own.
+    QCOMPARE(CServerClient().call(base, "POST", "/api/engine/v1/feedback", "logs").status, 200);
+    const QDir::Filters entries = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden;
+    QCOMPARE(QDir(temporary.path()).entryList(entries).size(), 1);
+    std::unique_ptr<QTcpSocket> download;
+    QTimer trickle;
+    if (downloading) {
+        download = startDownload(base, package);
+        QTRY_VERIFY_WITH_TIMEOUT(download->bytesAvailable() > 0, kdtest::kStateWaitMs);
+        // A kilobyte every 50 ms.
+        connect(&trickle, &QTimer::timeout, download.get(), [&download] { download->read(1024); });
+        trickle.start(50);
+    }
+    QCOMPARE(::kill(pid_t(server.processId()), signal), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(server.state(), QProcess::NotRunning, kdtest::kStateWaitMs);
+    QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(QDir(temporary.path()).entryList(entries), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestServerProcess)
