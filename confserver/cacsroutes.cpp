@@ -6,7 +6,6 @@
 
 #include <httplib.h>
 
-#include <QImage>
 #include <QJsonObject>
 
 #include "cavatarimage.h"
@@ -87,15 +86,29 @@ qint64 numberParam(const httplib::Request &request, const char *name)
     return QString::fromStdString(request.get_param_value(name)).toLongLong();
 }
 
-void sendUploadRefusal(httplib::Response &response, int status)
+// What an upload is answered: its status, and for 422 whether the picture
+// was refused for its parts rather than its size.
+struct CUploadAnswer
 {
+    int status = 200;
+    bool tooComplex = false;
+};
+
+void sendUploadRefusal(httplib::Response &response, const CUploadAnswer &answer)
+{
+    const int status = answer.status;
     switch (status) {
     case 413:
         sendError(response, codes::kOutOfRange, QStringLiteral("The picture is larger than 10 MB"));
         break;
     case 422:
         sendError(response, codes::kOutOfRange,
-                  QStringLiteral("The picture is larger than %1 x %1 pixels").arg(CAvatarImage::kMaxSide));
+                  answer.tooComplex
+                      ? QStringLiteral("The picture is made of more parts than the server decodes")
+                      : QStringLiteral("The picture is larger than %1 x %1 pixels").arg(CAvatarImage::kMaxSide));
+        break;
+    case 429:
+        sendError(response, codes::kTooManyAttempts, QStringLiteral("Too many pictures, try again later"));
         break;
     case 507:
         sendError(response, codes::kOutOfRange,
@@ -108,39 +121,49 @@ void sendUploadRefusal(httplib::Response &response, int status)
     response.status = status;
 }
 
-// The upload's form, taken apart; the status to answer.
-int readUpload(const httplib::Request &request, CWhiteboards &boards, int meeting, CBackgroundUpload *upload)
+// The upload's form, taken apart and its picture kept; what to answer.
+CUploadAnswer readUpload(const httplib::Request &request, CConfStore &store, CWhiteboards &boards,
+                         const CAcsGrant &grant, CBackgroundUpload *upload)
 {
     const QByteArray formType = QByteArray::fromStdString(request.get_header_value(CAcsRoutes::kFormTypeHeader));
     std::vector<CFormPart> parts;
     if (!CMultipartForm::parse(CMultipartForm::boundaryOf(formType), QByteArray::fromStdString(request.body), &parts)) {
-        return 400;
+        return {400};
     }
     const auto file = std::find_if(parts.begin(), parts.end(),
                                    [](const CFormPart &part) { return part.dispositionParameter("name") == "file"; });
     if (file == parts.end()) {
-        return 400;
+        return {400};
     }
     upload->partHeaders = file->headers;
     upload->partName = QString::fromUtf8(file->dispositionParameter("name"));
     upload->fileName = QString::fromUtf8(file->dispositionParameter("filename"));
     upload->bytes = file->body;
-    if (file->body.size() > CWhiteboards::kMaxPictureBytes) {
-        return 413;
+    // Every upload of a picture counts for its sender's, whatever it holds.
+    if (!store.takePictureUpload(grant.userId)) {
+        return {429};
     }
-    QImage image;
-    QByteArray kind;
-    const CAvatarImage::Decoded decoded = CAvatarImage::decode(file->body, &image, &kind);
-    if (decoded != CAvatarImage::Decoded::Picture) {
-        return decoded == CAvatarImage::Decoded::TooLarge ? 422 : 400;
+    if (file->body.size() > CWhiteboards::kMaxPictureBytes) {
+        return {413};
     }
     // The board keeps the picture, not the bytes sent: whatever rides along
     // in them (padding, other chunks, trailing data) is not kept or served.
-    const QByteArray kept = CAvatarImage::encoded(image, kind);
-    if (kept.size() > CWhiteboards::kMaxPictureBytes) {
-        return 413;
+    QByteArray kept;
+    QByteArray kind;
+    switch (CAvatarImage::keep(file->body, grant.userId, CAvatarImage::Kept::OwnKind, &kept, &kind)) {
+    case CAvatarImage::Decoded::Picture:
+        break;
+    case CAvatarImage::Decoded::NotAPicture:
+        return {400};
+    case CAvatarImage::Decoded::TooLarge:
+        return {422};
+    case CAvatarImage::Decoded::TooComplex:
+        return {422, true};
     }
-    return boards.setPicture(meeting, kept, "image/" + kind) ? 200 : 507;
+    if (kept.size() > CWhiteboards::kMaxPictureBytes) {
+        return {413};
+    }
+    return {boards.setPicture(grant.meetingNumber, kept, "image/" + kind) ? 200 : 507};
 }
 
 // A change makes the board when there is none. One that came after its
@@ -292,11 +315,12 @@ void CAcsRoutes::install(httplib::Server &server, CConfStore &store, CWhiteboard
         }
         CBackgroundUpload upload;
         upload.cookieJwt = jwt;
-        upload.status = readUpload(request, boards, grant.meetingNumber, &upload);
+        const CUploadAnswer answer = readUpload(request, store, boards, grant, &upload);
+        upload.status = answer.status;
         dropIfEnded(store, boards, grant.meetingNumber);
         boards.recordUpload(upload);
-        if (upload.status != 200) {
-            sendUploadRefusal(response, upload.status);
+        if (answer.status != 200) {
+            sendUploadRefusal(response, answer);
             return;
         }
         sendResult(response, CResult::ok(QJsonObject()));

@@ -105,6 +105,28 @@ void CAttemptLimiter::failed(const std::string &key)
     count(boundedKey(key), Clock::now());
 }
 
+void CAttemptLimiter::failedAt(const std::string &key, Clock::time_point when)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Clock::time_point now = Clock::now();
+    if (now - when >= m_window) {
+        return;
+    }
+    const std::string bounded = boundedKey(key);
+    Attempts *attempts = find(bounded, now);
+    if (!attempts) {
+        if (!hasRoom(now)) {
+            return;
+        }
+        attempts = &m_keys[bounded];
+    }
+    attempts->insert(std::upper_bound(attempts->begin(), attempts->end(), when), when);
+    if (attempts->size() > size_t(std::max(m_attempts, 1))) {
+        attempts->erase(attempts->begin());
+    }
+    m_nextForget = std::min(m_nextForget, attempts->front() + m_window);
+}
+
 bool CAttemptLimiter::take(const std::string &key)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

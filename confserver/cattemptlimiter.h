@@ -35,6 +35,8 @@ public:
     // could not be counted.
     bool blocked(const std::string &key);
     void failed(const std::string &key);
+    // An attempt made earlier (one a former run of the server remembers).
+    void failedAt(const std::string &key, Clock::time_point when);
     // Counts an attempt unless the key has used them up (or cannot be
     // counted): false then.
     bool take(const std::string &key);

@@ -1,27 +1,24 @@
 #include "cavatarimage.h"
 
-#include <mutex>
+#include <cstdint>
 
 #include <QBuffer>
 #include <QColor>
 #include <QImageReader>
 #include <QPainter>
 
+#include "cdecodeturns.h"
+
 namespace confserver {
 
 namespace {
 
 constexpr int kSide = 96;
-
-// "png" or "jpeg" for bytes that begin as those do, whatever an upload says
-// it is; empty for anything else.
-QByteArray kindOf(const QByteArray &data)
-{
-    if (data.startsWith("\x89PNG\r\n\x1a\n")) {
-        return "png";
-    }
-    return data.startsWith("\xff\xd8\xff") ? "jpeg" : QByteArray();
-}
+// Decodes at once, and the memory they may take together: a picture of the
+// largest size counts for 192 MiB or more (CPictureStructure::decodeBytes()),
+// so that one of them decodes at a time, beside smaller ones.
+constexpr int kDecodesAtOnce = 4;
+constexpr int64_t kDecodeMemory = 256 * 1024 * 1024;
 
 } // namespace
 
@@ -43,39 +40,37 @@ QByteArray CAvatarImage::jpeg(int userId, const QString &colour)
     return encoded(image, "jpeg");
 }
 
-CAvatarImage::Decoded CAvatarImage::decode(const QByteArray &data, QImage *image, QByteArray *kind)
+CAvatarImage::Decoded CAvatarImage::keep(const QByteArray &data, int owner, Kept how, QByteArray *kept,
+                                         QByteArray *kind)
 {
-    const QByteArray detected = kindOf(data);
-    if (detected.isEmpty()) {
-        return Decoded::NotAPicture;
+    const CPictureStructure structure(data);
+    if (structure.verdict() != Decoded::Picture) {
+        return structure.verdict();
     }
+    // Held until the picture is written anew: the decoded one lives till then.
+    const CDecodeTurns::CTurn turn = decodeTurns().take(owner, structure.decodeBytes());
     QBuffer buffer;
-    buffer.setData(data);
+    buffer.setData(structure.decodable());
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, detected);
+    QImageReader reader(&buffer, structure.kind());
     // Only the reader of the format named: none other may look at the bytes.
     reader.setAutoDetectImageFormat(false);
-    const QSize size = reader.size();
-    if (!size.isValid()) {
+    const QImage image = reader.read();
+    // The memory was counted for the size the layout told.
+    if (image.isNull() || image.size() != structure.size()) {
         return Decoded::NotAPicture;
     }
-    if (size.width() > kMaxSide || size.height() > kMaxSide) {
-        return Decoded::TooLarge;
-    }
-    // A picture of the largest size takes 64 MiB while it is decoded: one
-    // at a time, whoever many upload at once.
-    static std::mutex decoding;
-    std::unique_lock<std::mutex> lock(decoding);
-    QImage decoded = reader.read();
-    lock.unlock();
-    if (decoded.isNull()) {
-        return Decoded::NotAPicture;
-    }
-    *image = std::move(decoded);
+    *kept = how == Kept::Avatar ? jpeg(image) : encoded(image, structure.kind());
     if (kind) {
-        *kind = detected;
+        *kind = structure.kind();
     }
     return Decoded::Picture;
+}
+
+CDecodeTurns &CAvatarImage::decodeTurns()
+{
+    static CDecodeTurns turns(kDecodeMemory, kDecodesAtOnce);
+    return turns;
 }
 
 QByteArray CAvatarImage::jpeg(const QImage &image)

@@ -4,7 +4,11 @@
 #include <QImage>
 #include <QString>
 
+#include "cpicturestructure.h"
+
 namespace confserver {
+
+class CDecodeTurns;
 
 // The pictures the server takes and hands out: avatars as JPEG, and
 // uploads decoded and written anew. Uploads are read only as PNG or JPEG,
@@ -20,15 +24,18 @@ public:
     // A 96x96 picture of a head and shoulders on a background of the given
     // colour (#rrggbb), or of a colour picked from the user id.
     static QByteArray jpeg(int userId, const QString &colour);
-    // Pictures larger than this on either side are refused unread: a small
-    // file can describe a huge picture, and decoding it costs the memory
-    // of the picture, not of the file.
-    static constexpr int kMaxSide = 4096;
+    static constexpr int kMaxSide = CPictureStructure::kMaxSide;
 
-    enum class Decoded { Picture, NotAPicture, TooLarge };
-    // Decodes an uploaded picture; *image, and *kind ("png" or "jpeg") when
-    // given, are set only for Picture.
-    static Decoded decode(const QByteArray &data, QImage *image, QByteArray *kind = nullptr);
+    using Decoded = CPictureStructure::Verdict;
+    // How an upload is kept: cut to a square and stored as JPEG (an
+    // avatar), or in its own kind (a whiteboard's background).
+    enum class Kept { Avatar, OwnKind };
+    // Decodes an uploaded picture, once its layout shows that the work is
+    // bounded, in a turn of its owner's (decodeTurns()), and writes it anew.
+    // *kept, and *kind ("png" or "jpeg") when given, are set only for Picture.
+    static Decoded keep(const QByteArray &data, int owner, Kept how, QByteArray *kept, QByteArray *kind = nullptr);
+    // The turns every decode of the process takes: 4 at once within 256 MiB.
+    static CDecodeTurns &decodeTurns();
     // An uploaded picture, cut to a square and stored as JPEG.
     static QByteArray jpeg(const QImage &image);
     // A decoded picture written anew, in "png" or "jpeg".

@@ -10,6 +10,7 @@
 
 #include <httplib.h>
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -253,6 +254,7 @@ CConfServer::CConfServer(CConfStore &store, bool tls, const std::string &certPat
     m_accountJoins = std::make_unique<CAttemptLimiter>(kJoinsPerCaller, kJoinWindow);
     m_anonymousFeedbacks =
         std::make_unique<CAttemptLimiter>(m_limits.anonymousFeedbacks, m_limits.anonymousFeedbackWindow);
+    countKeptFeedbacks();
     m_whiteboards = std::make_shared<CWhiteboards>();
     m_whiteboards->setWorkers(m_limits.maxWorkers);
     m_store.attachBoards(m_whiteboards);
@@ -262,6 +264,19 @@ CConfServer::CConfServer(CConfStore &store, bool tls, const std::string &certPat
 CConfServer::~CConfServer()
 {
     stop();
+}
+
+void CConfServer::countKeptFeedbacks()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const auto steadyNow = CAttemptLimiter::Clock::now();
+    for (const CFeedbackRecord &kept : m_store.anonymousFeedbacks()) {
+        const qint64 age = now - kept.receivedAt;
+        if (!kept.address.isEmpty() && kept.receivedAt > 0 && age >= 0 &&
+            age < qint64(m_limits.anonymousFeedbackWindow.count())) {
+            m_anonymousFeedbacks->failedAt(kept.address.toStdString(), steadyNow - std::chrono::milliseconds(age));
+        }
+    }
 }
 
 std::string CConfServer::defaultCertPath()
@@ -312,6 +327,7 @@ bool CConfServer::start(const std::string &host, int port)
     // closed by an earlier stop admits nothing.
     m_guard = makeGuard();
     m_bListenEnded = false;
+    m_bStarted = true;
     m_thread = std::thread([this] {
         m_server->listen_after_bind();
         m_bListenEnded = true;
@@ -321,12 +337,18 @@ bool CConfServer::start(const std::string &host, int port)
 
 void CConfServer::stop()
 {
+    requestStop();
+    wait();
+}
+
+void CConfServer::requestStop()
+{
     {
         std::lock_guard<std::mutex> lock(m_faultMutex);
         m_bStopping = true;
     }
     m_stopCondition.notify_all();
-    if (!m_thread.joinable()) {
+    if (!m_bStarted) {
         return;
     }
     // A stop that comes before the thread has begun to listen is lost, and
@@ -346,7 +368,6 @@ void CConfServer::stop()
     }
     m_server->stop();
     m_guard->close();
-    m_thread.join();
 }
 
 void CConfServer::wait()
@@ -354,6 +375,7 @@ void CConfServer::wait()
     if (m_thread.joinable()) {
         m_thread.join();
     }
+    m_bStarted = false;
 }
 
 QString CConfServer::baseUrl() const
@@ -555,20 +577,26 @@ void CConfServer::throttle(httplib::Response &response)
 {
     const int rate = std::max(1, std::atoi(response.get_header_value(kThrottleHeader).c_str()));
     response.headers.erase(kThrottleHeader);
-    const std::string type = response.get_header_value("Content-Type");
-    response.headers.erase("Content-Type");
-    auto body = std::make_shared<std::string>(std::move(response.body));
-    response.body.clear();
+    if (!response.content_provider_) {
+        // An answer made whole goes out through a provider as well, paced
+        // as answers read from elsewhere (a package's file) are.
+        const std::string type = response.get_header_value("Content-Type");
+        response.headers.erase("Content-Type");
+        auto body = std::make_shared<std::string>(std::move(response.body));
+        response.body.clear();
+        response.set_content_provider(
+            body->size(), type.empty() ? "application/octet-stream" : type,
+            [body](size_t offset, size_t length, httplib::DataSink &sink) {
+                return sink.write(body->data() + offset, length);
+            },
+            nullptr);
+    }
+    // The route's provider is asked for one piece at a time.
     const size_t piece = std::max<size_t>(1, size_t(rate) * kThrottleStepMs / 1000);
-    response.set_content_provider(
-        body->size(), type.empty() ? "application/octet-stream" : type,
-        [this, body, piece](size_t offset, size_t length, httplib::DataSink &sink) {
-            if (!sink.write(body->data() + offset, std::min(piece, length))) {
-                return false;
-            }
-            return sleepUnlessStopped(kThrottleStepMs);
-        },
-        nullptr);
+    response.content_provider_ = [this, whole = std::move(response.content_provider_),
+                                  piece](size_t offset, size_t length, httplib::DataSink &sink) {
+        return whole(offset, std::min(piece, length), sink) && sleepUnlessStopped(kThrottleStepMs);
+    };
 }
 
 std::vector<std::string> CConfServer::requestsTo(const std::string &route) const
@@ -781,7 +809,7 @@ void CConfServer::installRoutes()
     });
     server.Post(engine + "/feedback", [&store](const httplib::Request &request, httplib::Response &response) {
         send(response, store.uploadFeedback(token(request), param(request, "contact"), param(request, "description"),
-                                            body(request)));
+                                            body(request), QString::fromStdString(clientAddress(request))));
     });
     server.Get(engine + R"(/meetings/([^/]+))", [&store](const httplib::Request &request, httplib::Response &response) {
         send(response, store.meetingInfo(match(request)));

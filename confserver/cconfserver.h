@@ -72,7 +72,9 @@ struct CServerLimits
     int largeBodiesPerAddress = 2;
     int largeBodies = 4;
     int anonymousLargeBodies = 2;
-    // Anonymous feedback uploads per client address within the window.
+    // Anonymous feedback uploads per client address within the window; the
+    // uploads the store keeps (of earlier runs on its folder, when it is set
+    // before the server is made) count as well.
     int anonymousFeedbacks = 5;
     std::chrono::milliseconds anonymousFeedbackWindow{std::chrono::minutes(10)};
     // What each count of attempts (wrong passwords, joins, uploads) keeps
@@ -99,6 +101,9 @@ public:
     // the certificate cannot be read.
     bool start(const std::string &host = "127.0.0.1", int port = 0);
     void stop();
+    // Makes the server stop, from any thread, without waiting for it: wait()
+    // then returns once the requests in flight are answered.
+    void requestStop();
     // Blocks until the server stops.
     void wait();
     int port() const { return m_port; }
@@ -145,6 +150,9 @@ private:
     // Feedback with a token that is no sign-in's (401), or over the client's
     // anonymous uploads (429): answered before the body is read.
     bool refuseFeedback(const httplib::Request &request, httplib::Response &response);
+    // The anonymous uploads the store keeps, of earlier runs on its folder
+    // too, count for their addresses as if this server had taken them.
+    void countKeptFeedbacks();
     // A large body while its address, or the server, reads as many as it may.
     bool refuseLargeBody(const httplib::Request &request, httplib::Response &response);
     // Names the request's client and scheme for the routes: the peer's, or
@@ -182,6 +190,8 @@ private:
     std::string m_front;
     std::thread m_thread;
     std::atomic<bool> m_bListenEnded{false};
+    // From start() until the listening thread is joined.
+    std::atomic<bool> m_bStarted{false};
     int m_port = 0;
     std::string m_host;
 

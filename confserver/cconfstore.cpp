@@ -15,6 +15,7 @@
 
 #include "cavatarimage.h"
 #include "cjsonbody.h"
+#include "cupgradepackage.h"
 #include "cwhiteboards.h"
 
 namespace confserver {
@@ -51,20 +52,6 @@ constexpr int kLocalRuleMaxLength = 16;
 // Numbers an upload tries before it gives up on a folder where others take
 // every one first.
 constexpr int kFeedbackNumberAttempts = 1000;
-
-// The highest number of the uploads a folder holds, 0 when none.
-int highestFeedbackId(const QString &folder)
-{
-    static const QRegularExpression name(QStringLiteral("^feedback-([0-9]{1,9})\\.(zip|json)$"));
-    int highest = 0;
-    for (const QString &file : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
-        const QRegularExpressionMatch match = name.match(file);
-        if (match.hasMatch()) {
-            highest = std::max(highest, match.captured(1).toInt());
-        }
-    }
-    return highest;
-}
 
 bool parseWhole(const QString &text, int *value)
 {
@@ -1511,15 +1498,20 @@ CResult CConfStore::changePassword(const QString &token, const QByteArray &body)
 
 CResult CConfStore::uploadAvatar(const QString &token, const QByteArray &image)
 {
+    int userId = 0;
     {
         // Who may upload is settled before any work is spent on the picture.
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!userOf(token)) {
+        userId = userOf(token);
+        if (!userId) {
             return tokenError();
         }
     }
-    QImage decoded;
-    switch (CAvatarImage::decode(image, &decoded)) {
+    if (!takePictureUpload(userId)) {
+        return CResult::error(codes::kTooManyAttempts, QStringLiteral("Too many pictures, try again later"));
+    }
+    QByteArray kept;
+    switch (CAvatarImage::keep(image, userId, CAvatarImage::Kept::Avatar, &kept)) {
     case CAvatarImage::Decoded::Picture:
         break;
     case CAvatarImage::Decoded::NotAPicture:
@@ -1527,19 +1519,31 @@ CResult CConfStore::uploadAvatar(const QString &token, const QByteArray &image)
     case CAvatarImage::Decoded::TooLarge:
         return CResult::error(codes::kInvalidParameter,
                               QStringLiteral("The picture is larger than %1 x %1 pixels").arg(CAvatarImage::kMaxSide));
+    case CAvatarImage::Decoded::TooComplex:
+        return CResult::error(codes::kInvalidParameter,
+                              QStringLiteral("The picture is made of more parts than the server decodes"));
     }
     std::lock_guard<std::mutex> lock(m_mutex);
-    const int userId = userOf(token);
-    if (!userId) {
+    if (userOf(token) != userId) {
         return tokenError();
     }
-    m_avatars[userId] = CAvatarImage::jpeg(decoded);
+    m_avatars[userId] = kept;
     m_users.at(userId)["lastModifiedTime"] = double(nowMs() / 1000);
     return CResult::ok(QJsonObject{{"imageURL", avatarPath(userId)}});
 }
 
+void CConfStore::setPictureUploadLimit(int pictures, std::chrono::milliseconds window)
+{
+    m_pictureUploads.setLimit(pictures, window);
+}
+
+bool CConfStore::takePictureUpload(int userId)
+{
+    return m_pictureUploads.take(std::to_string(userId));
+}
+
 CResult CConfStore::uploadFeedback(const QString &token, const QString &contact, const QString &description,
-                                   const QByteArray &archive)
+                                   const QByteArray &archive, const QString &address)
 {
     if (contact.size() > kMaxFeedbackContactLength) {
         return tooLong(QStringLiteral("The contact"), kMaxFeedbackContactLength);
@@ -1565,12 +1569,13 @@ CResult CConfStore::uploadFeedback(const QString &token, const QString &contact,
     record.contact = contact;
     record.description = description;
     record.size = archive.size();
+    record.address = address;
+    const QDateTime now = QDateTime::currentDateTime();
+    record.receivedAt = now.toMSecsSinceEpoch();
     // Written outside the lock: an archive of many megabytes holds up nobody else.
-    const QJsonObject details{{"contact", contact},
-                              {"description", description},
-                              {"user", record.user},
-                              {"size", archive.size()},
-                              {"receivedAt", QDateTime::currentDateTime().toString(Qt::ISODate)}};
+    const QString receivedAt = now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate);
+    const QJsonObject details{{"contact", contact}, {"description", description}, {"user", record.user},
+                              {"address", address}, {"size", archive.size()},     {"receivedAt", receivedAt}};
     QString base;
     if (folder.isEmpty() || !writeFeedbackFiles(folder, archive, QJsonDocument(details).toJson(), &record.id, &base)) {
         return CResult::error(codes::kInvalidParameter, QStringLiteral("The feedback could not be stored"));
@@ -1625,6 +1630,9 @@ QString CConfStore::feedbackFolder()
     if (!m_feedbackFolder.isEmpty()) {
         return m_feedbackFolder;
     }
+    if (m_bOwnFilesRemoved) {
+        return QString();
+    }
     if (!m_feedbackScratch) {
         m_feedbackScratch = std::make_unique<QTemporaryDir>();
     }
@@ -1663,14 +1671,60 @@ std::vector<CFeedbackRecord> CConfStore::feedbacks()
     return records;
 }
 
+std::deque<CConfStore::CKeptFeedback> CConfStore::heldFeedbacks(const QString &folder)
+{
+    static const QRegularExpression name(QStringLiteral("^(feedback-([0-9]{1,9}))\\.(zip|json)$"));
+    const QDir files(folder);
+    std::map<int, CKeptFeedback> held;
+    for (const QString &file : files.entryList(QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch match = name.match(file);
+        if (!match.hasMatch()) {
+            continue;
+        }
+        CKeptFeedback &kept = held[match.captured(2).toInt()];
+        kept.record.id = match.captured(2).toInt();
+        kept.base = files.filePath(match.captured(1));
+        if (match.captured(3) == QLatin1String("zip")) {
+            kept.record.size = QFileInfo(files.filePath(file)).size();
+            continue;
+        }
+        QFile about(files.filePath(file));
+        QJsonObject details;
+        if (!about.open(QIODevice::ReadOnly) || !parseObject(about.readAll(), &details)) {
+            continue;
+        }
+        kept.record.contact = details.value("contact").toString();
+        kept.record.description = details.value("description").toString();
+        kept.record.user = details.value("user").toString();
+        kept.record.address = details.value("address").toString();
+        const QDateTime received = QDateTime::fromString(details.value("receivedAt").toString(), Qt::ISODate);
+        kept.record.receivedAt = received.isValid() ? received.toMSecsSinceEpoch() : 0;
+    }
+    std::deque<CKeptFeedback> oldestFirst;
+    for (auto &entry : held) {
+        oldestFirst.push_back(std::move(entry.second));
+    }
+    return oldestFirst;
+}
+
 void CConfStore::setFeedbackFolder(const QString &folder)
 {
-    // Numbers go on after those of the uploads the folder holds, from
-    // earlier runs or from another server on it.
-    const int highest = highestFeedbackId(folder);
+    // What the folder holds, of earlier runs or of another server on it,
+    // counts as the oldest uploads kept; numbers go on after theirs.
+    std::deque<CKeptFeedback> held = heldFeedbacks(folder);
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (folder == m_feedbackFolder) {
+        return;
+    }
     m_feedbackFolder = folder;
-    m_lastFeedbackId = std::max(m_lastFeedbackId, highest);
+    if (!held.empty()) {
+        m_lastFeedbackId = std::max(m_lastFeedbackId, held.back().record.id);
+    }
+    for (auto kept = held.rbegin(); kept != held.rend(); ++kept) {
+        m_feedbackBytes += kept->record.size;
+        m_feedbacks.push_front(std::move(*kept));
+    }
+    forgetOldFeedbacks();
 }
 
 void CConfStore::setFeedbackLimits(int count, qint64 bytes)
@@ -1681,14 +1735,41 @@ void CConfStore::setFeedbackLimits(int count, qint64 bytes)
     forgetOldFeedbacks();
 }
 
+std::vector<CFeedbackRecord> CConfStore::anonymousFeedbacks()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<CFeedbackRecord> records;
+    for (const CKeptFeedback &kept : m_feedbacks) {
+        if (kept.record.user.isEmpty()) {
+            records.push_back(kept.record);
+        }
+    }
+    return records;
+}
+
+void CConfStore::removeOwnFiles()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bOwnFilesRemoved = true;
+    if (m_feedbackScratch) {
+        m_feedbackScratch->remove();
+    }
+}
+
 void CConfStore::publishUpgrade(const QString &version, const QString &packageName, const QByteArray &package)
 {
+    publishUpgrade(version, packageName, CUpgradePackage::fromBytes(package));
+}
+
+void CConfStore::publishUpgrade(const QString &version, const QString &packageName,
+                                const std::shared_ptr<const CUpgradePackage> &package)
+{
+    const std::shared_ptr<const CUpgradePackage> offered = package ? package : CUpgradePackage::fromBytes({});
     std::lock_guard<std::mutex> lock(m_mutex);
     m_upgrade.version = version;
     m_upgrade.packageName = packageName;
-    m_upgrade.package = package;
-    m_upgrade.checksumLine =
-        QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex() + "  " + packageName.toUtf8() + "\n";
+    m_upgrade.package = offered;
+    m_upgrade.checksumLine = offered->sha256().toHex() + "  " + packageName.toUtf8() + "\n";
     m_upgrade.checksumPublished = !packageName.isEmpty();
 }
 

@@ -17,8 +17,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "cattemptlimiter.h"
+
 namespace confserver {
 
+class CUpgradePackage;
 class CWhiteboards;
 
 // Error codes of the REST API (the client knows these) and of the engine API.
@@ -71,6 +74,8 @@ struct CFeedbackRecord
     QString contact;
     QString description;
     QString user; // the uploader's account name; empty: sent without sign-in
+    QString address;       // the uploader's, as the server saw it
+    qint64 receivedAt = 0; // ms since the epoch; 0: unknown
 };
 
 // The program version on offer for upgrades, with its package.
@@ -78,7 +83,8 @@ struct CUpgradeOffer
 {
     QString version; // empty: nothing published
     QString packageName;
-    QByteArray package;
+    // Never null while packageName is set.
+    std::shared_ptr<const CUpgradePackage> package;
     QByteArray checksumLine; // "<sha256 in hex>  <name>\n"
     bool checksumPublished = false;
     bool absoluteUrl = false; // the query answers a whole address, not a path
@@ -219,9 +225,17 @@ public:
     CResult passwordPolicy();
     CResult changePassword(const QString &token, const QByteArray &body);
     CResult uploadAvatar(const QString &token, const QByteArray &image);
-    // Without a token the upload is kept as anonymous; an unknown token is refused (1010).
+    // Pictures (avatars and whiteboard backgrounds) one account may upload
+    // within the window; more are refused (6609).
+    static constexpr int kPicturesPerUser = 20;
+    void setPictureUploadLimit(int pictures, std::chrono::milliseconds window);
+    // Counts a picture upload of the user; false once the user has sent as
+    // many as it may within the window.
+    bool takePictureUpload(int userId);
+    // Without a token the upload is kept as anonymous; an unknown token is
+    // refused (1010). address: the client's, kept with the upload.
     CResult uploadFeedback(const QString &token, const QString &contact, const QString &description,
-                           const QByteArray &archive);
+                           const QByteArray &archive, const QString &address = QString());
     CResult meetingInfo(const QString &number);
     // What an engine in the meeting asks during its call: {"ended": true}
     // once the meeting was ended or deleted, else {"ended": false}; a
@@ -254,17 +268,27 @@ public:
     std::vector<CFeedbackRecord> feedbacks();
     // Uploads are kept on disk, there (else in a temporary folder of the
     // store's own): feedback-<id>.zip and feedback-<id>.json, numbered on
-    // after the uploads the folder already holds, whose files stay as they are.
+    // after the uploads the folder already holds. Those count as kept
+    // uploads, the oldest first: a server run on the folder again keeps
+    // within the limits below what earlier runs left there.
     void setFeedbackFolder(const QString &folder);
     // Only the newest uploads are kept, at most `count` of them and `bytes`
     // of archives together (the newest always); older ones are removed.
     void setFeedbackLimits(int count, qint64 bytes);
+    // The anonymous uploads kept, with their address and time, oldest first.
+    std::vector<CFeedbackRecord> anonymousFeedbacks();
+    // Removes the files the store made for itself (its temporary feedback
+    // folder, with what it holds) before the process ends without its
+    // destructors; uploads after it are not stored.
+    void removeOwnFiles();
 
     // The upgrade on offer: a version, and the package under /download/<name>
-    // with its checksum beside it ("<name>.sha256"). A name without package
-    // bytes offers the version only.
+    // with its checksum beside it ("<name>.sha256"). Without a name it
+    // offers the version only.
     void publishUpgrade(const QString &version, const QString &packageName = QString(),
                         const QByteArray &package = QByteArray());
+    void publishUpgrade(const QString &version, const QString &packageName,
+                        const std::shared_ptr<const CUpgradePackage> &package);
     // Tests: another checksum line, or none at all.
     void setUpgradeChecksum(const QByteArray &line, bool published = true);
     void setUpgradeUrlAbsolute(bool absolute);
@@ -388,13 +412,17 @@ private:
         CFeedbackRecord record;
         QString base;
     };
+    // The uploads a folder holds, the oldest first.
+    static std::deque<CKeptFeedback> heldFeedbacks(const QString &folder);
     std::deque<CKeptFeedback> m_feedbacks;
     qint64 m_feedbackBytes = 0;
     int m_feedbacksKept = 20;
     qint64 m_feedbackBytesKept = 256 * 1024 * 1024;
     QString m_feedbackFolder;
     std::unique_ptr<QTemporaryDir> m_feedbackScratch;
+    bool m_bOwnFilesRemoved = false;
     CUpgradeOffer m_upgrade;
+    CAttemptLimiter m_pictureUploads{kPicturesPerUser, std::chrono::minutes(1)};
 };
 
 } // namespace confserver

@@ -1,5 +1,8 @@
 #include "cupgraderoutes.h"
 
+#include <algorithm>
+#include <memory>
+
 #include <httplib.h>
 
 #include <QJsonObject>
@@ -7,6 +10,7 @@
 
 #include "cconfreply.h"
 #include "cconfstore.h"
+#include "cupgradepackage.h"
 
 namespace confserver {
 
@@ -14,6 +18,9 @@ namespace {
 
 const char kPlatform[] = "linux";
 const char kDownloadPath[] = "/download/";
+const char kPackageType[] = "application/vnd.debian.binary-package";
+// A download reads its package this much at a time, on its worker's stack.
+constexpr size_t kPackagePiece = 32 * 1024;
 
 // "/download/<name>", or the whole address through which the request came
 // (through the front: the front's).
@@ -28,6 +35,24 @@ QString downloadAddress(const CUpgradeOffer &offer, const httplib::Request &requ
     }
     const QString host = QString::fromStdString(request.get_header_value("Host"));
     return QString::fromStdString(clientScheme(request)) + QStringLiteral("://") + host + path;
+}
+
+// The package a piece at a time from where it lies: the downloads under way
+// share it, however many and however slow they are.
+void sendPackage(httplib::Response &response, const std::shared_ptr<const CUpgradePackage> &package)
+{
+    if (package->size() == 0) {
+        response.set_content(std::string(), kPackageType);
+        return;
+    }
+    response.set_content_provider(
+        size_t(package->size()), kPackageType,
+        [package](size_t offset, size_t length, httplib::DataSink &sink) {
+            char piece[kPackagePiece];
+            const size_t taken = std::min(length, sizeof(piece));
+            return package->read(qint64(offset), piece, qint64(taken)) && sink.write(piece, taken);
+        },
+        nullptr);
 }
 
 } // namespace
@@ -57,7 +82,7 @@ void CUpgradeRoutes::install(httplib::Server &server, CConfStore &store, const S
         const CUpgradeOffer offer = store.upgradeOffer();
         const QString name = QString::fromStdString(request.matches[1].str());
         if (!offer.packageName.isEmpty() && name == offer.packageName) {
-            response.set_content(offer.package.toStdString(), "application/vnd.debian.binary-package");
+            sendPackage(response, offer.package);
             return;
         }
         if (offer.checksumPublished && name == offer.packageName + QStringLiteral(".sha256")) {

@@ -5,14 +5,25 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include "cconfserver.h"
 #include "cconfstore.h"
+#include "cstopsignals.h"
+#include "cupgradepackage.h"
+
+namespace {
+
+// After SIGTERM or SIGINT, how long requests in flight may take before the
+// process ends without them.
+constexpr std::chrono::seconds kStopGrace(2);
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    // Before any thread is started, so that none takes the signals.
+    confserver::CStopSignals stopSignals;
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Local conference-management server"));
@@ -86,16 +97,18 @@ int main(int argc, char *argv[])
         return 2;
     }
     if (parser.isSet(publishVersion)) {
-        QByteArray bytes;
+        std::shared_ptr<const confserver::CUpgradePackage> bytes;
         QString name;
         if (parser.isSet(package)) {
-            QFile file(parser.value(package));
-            if (!file.open(QIODevice::ReadOnly)) {
-                std::fprintf(stderr, "confserver: cannot read the package %s\n", qPrintable(file.fileName()));
+            const QString path = parser.value(package);
+            QString reason;
+            bytes = confserver::CUpgradePackage::fromFile(path, &reason);
+            if (!bytes) {
+                std::fprintf(stderr, "confserver: cannot read the package %s: %s\n", qPrintable(path),
+                             qPrintable(reason));
                 return 2;
             }
-            bytes = file.readAll();
-            name = QFileInfo(file.fileName()).fileName();
+            name = QFileInfo(path).fileName();
         }
         store.publishUpgrade(parser.value(publishVersion), name, bytes);
         store.setUpgradeUrlAbsolute(parser.isSet(absoluteUrl));
@@ -123,6 +136,8 @@ int main(int argc, char *argv[])
     }
     std::printf("confserver listening on %s (seed %s)\n", qPrintable(server.baseUrl()), qPrintable(parser.value(seed)));
     std::fflush(stdout);
+    stopSignals.watch([&server] { server.requestStop(); }, kStopGrace, [&store] { store.removeOwnFiles(); });
     server.wait();
+    stopSignals.stopped();
     return 0;
 }

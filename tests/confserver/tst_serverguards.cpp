@@ -7,7 +7,6 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QtTest>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -26,18 +26,26 @@
 #include <unistd.h>
 
 #include "statewait.h"
+#include "cavatarimage.h"
 #include "cconfserver.h"
 #include "cconfstore.h"
+#include "cdecodeturns.h"
+#include "cpicturestructure.h"
 #include "cwhiteboards.h"
 #include "rawconnection.h"
 #include "residentmemory.h"
+#include "hostilepictures.h"
 #include "serverclient.h"
 
+using confserver::CAvatarImage;
 using confserver::CConfServer;
 using confserver::CConfStore;
+using confserver::CDecodeTurns;
+using confserver::CPictureStructure;
 using confserver::CResult;
 using confserver::CServerLimits;
 using kdtest::residentKb;
+using kdtest::pngHeaderOnly;
 
 namespace {
 
@@ -57,40 +65,6 @@ const QByteArray kSeed = R"({
          "applicantId": 1, "userIds": [1]}
     ]
 })";
-
-quint32 crc32(const QByteArray &data)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char byte : data) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-        }
-    }
-    return ~crc;
-}
-
-QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
-{
-    QByteArray chunk(4, '\0');
-    qToBigEndian(quint32(data.size()), chunk.data());
-    chunk += type + data;
-    QByteArray crc(4, '\0');
-    qToBigEndian(crc32(type + data), crc.data());
-    return chunk + crc;
-}
-
-// A few dozen bytes that announce a picture of width x height: what a
-// reader believes before it decodes anything.
-QByteArray pngHeaderOnly(quint32 width, quint32 height)
-{
-    QByteArray header(13, '\0');
-    qToBigEndian(width, header.data());
-    qToBigEndian(height, header.data() + 4);
-    header[8] = 8; // bit depth
-    header[9] = 2; // colour type: RGB
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IEND", QByteArray());
-}
 
 QByteArray picture(const QSize &size, const char *format)
 {
@@ -267,6 +241,7 @@ private slots:
     void keptAliveAnswersComeAtOnce();
     void archivesMayBeLarger();
     void feedbackIsKeptWithinLimits();
+    void feedbackLimitsCountEarlierRuns();
     void largeBodiesAreFewAtOnce();
     void anonymousBodiesLeavePlacesToSignedIn();
     void slowBodiesLeaveTheirPlaces();
@@ -274,6 +249,7 @@ private slots:
     void jsonBodies();
     void pictures_data();
     void pictures();
+    void oneUsersPicturesHoldNoOthers();
     void meetingPeopleOnlyForMembers_data();
     void meetingPeopleOnlyForMembers();
     void passwordGuessesAreLimited();
@@ -338,6 +314,8 @@ void TestServerGuards::init()
     m_server->setSignInAttemptLimit(5, 20, std::chrono::minutes(1));
     m_server->setJoinLimit(60, std::chrono::milliseconds(0));
     m_server->setJoinLimit(60, std::chrono::minutes(1));
+    m_store.setPictureUploadLimit(CConfStore::kPicturesPerUser, std::chrono::milliseconds(0));
+    m_store.setPictureUploadLimit(CConfStore::kPicturesPerUser, std::chrono::minutes(1));
     m_store.setTokenLifetime(std::chrono::hours(12), std::chrono::hours(24 * 7));
 }
 
@@ -726,6 +704,49 @@ void TestServerGuards::feedbackIsKeptWithinLimits()
     QCOMPARE(m_client.call(server.baseUrl(), "POST", "/api/engine/v1/feedback?token=" + token, "signed").status, 200);
 }
 
+// The folder's limits count what it holds: the uploads an earlier run left
+// there count among those kept, and for the addresses that sent them.
+void TestServerGuards::feedbackLimitsCountEarlierRuns()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    CServerLimits limits;
+    limits.anonymousFeedbacks = 2;
+    const QByteArray archive(1024 * 1024, 'f');
+    // A run of the server on the folder: what it answers to anonymous
+    // uploads, then to a signed-in one.
+    const auto run = [&](const QByteArray &anonymousArchive, int anonymous, int signedIn) {
+        CConfStore store;
+        QList<int> statuses;
+        if (!store.loadSeed(kSeed)) {
+            return statuses;
+        }
+        store.setFeedbackLimits(10, 2 * archive.size() + archive.size() / 2);
+        store.setFeedbackFolder(folder.path());
+        CConfServer server(store);
+        server.setLimits(limits);
+        if (!server.start()) {
+            return statuses;
+        }
+        const QString path = "/api/engine/v1/feedback";
+        for (int i = 0; i < anonymous; ++i) {
+            statuses << m_client.call(server.baseUrl(), "POST", path, anonymousArchive).status;
+        }
+        for (int i = 0; i < signedIn; ++i) {
+            statuses << m_client.call(server.baseUrl(), "POST", path + "?token=" + store.issueToken(2), archive).status;
+        }
+        return statuses;
+    };
+    QCOMPARE(run(archive, 2, 0), (QList<int>{200, 200}));
+    // This address sent its share within the window, if in the run before.
+    // (A small body: a refused one is not read, and the client would see
+    // its connection end before the answer.)
+    QCOMPARE(run("logs", 1, 1), (QList<int>{429, 200}));
+    // The newest uploads that fit 2.5 MiB stay: the first run's first went.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files, QDir::Name),
+             (QStringList{"feedback-2.json", "feedback-2.zip", "feedback-3.json", "feedback-3.zip"}));
+}
+
 // Each large body is held in memory while it is handled: only a few are
 // read at once, from one address and in all. Beyond them a request is
 // refused from its head, and once a body has been handled another is read.
@@ -865,6 +886,17 @@ void TestServerGuards::pictures_data()
     QTest::newRow("ordinary picture") << true << picture(QSize(200, 120), "PNG") << 0;
     QTest::newRow("JPEG") << true << picture(QSize(200, 120), "JPEG") << 0;
     QTest::newRow("another format") << true << picture(QSize(200, 120), "BMP") << 1020;
+    // Texts (and profiles) are not what the avatar shows: they are passed
+    // over, not inflated, and the picture is taken.
+    QTest::newRow("PNG of compressed texts") << true << kdtest::pngWithTexts(4, 1024 * 1024) << 0;
+    // Each chunk and each scan is work for the decoder: a picture of more
+    // than any needs is refused before it is decoded.
+    const int chunks = CPictureStructure::kMaxPngChunks - 3; // besides its header, data and end
+    QTest::newRow("PNG of as many chunks as allowed") << true << kdtest::pngWithChunks(chunks, "tEXt", "a\0b") << 0;
+    QTest::newRow("PNG of one chunk more") << true << kdtest::pngWithChunks(chunks + 1, "tEXt", "a\0b") << 1020;
+    QTest::newRow("JPEG of as many scans as allowed")
+        << true << kdtest::jpegOfScans(CPictureStructure::kMaxJpegScans) << 0;
+    QTest::newRow("JPEG of one scan more") << true << kdtest::jpegOfScans(CPictureStructure::kMaxJpegScans + 1) << 1020;
     // A document that draws a file of the server's: the avatar would hand
     // that file to anybody.
     const QString secret = m_serverFiles.filePath("secret.png");
@@ -897,6 +929,35 @@ void TestServerGuards::pictures()
     const QImage after = QImage::fromData(call("GET", "/userFiles/avatar/1.jpg").body, "JPEG");
     QVERIFY(!after.isNull());
     QCOMPARE(after == QImage::fromData(before, "JPEG"), errorCode != 0);
+}
+
+// One user's pictures are decoded one after the other; another user's go
+// by them, not behind them.
+void TestServerGuards::oneUsersPicturesHoldNoOthers()
+{
+    const QString alice = login("alice");
+    const QString bob = login("bob");
+    const QByteArray small = picture(QSize(8, 8), "PNG");
+    CDecodeTurns &turns = CAvatarImage::decodeTurns();
+    // Alice's turn is taken: her pictures wait for it.
+    std::optional<CDecodeTurns::CTurn> alicesTurn(turns.take(1, 0));
+    QNetworkAccessManager manager;
+    std::vector<std::unique_ptr<QNetworkReply>> alices;
+    for (int i = 0; i < 2; ++i) {
+        QNetworkRequest request(QUrl(m_server->baseUrl() + "/api/engine/v1/avatar?token=" + alice));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "image/png");
+        alices.emplace_back(manager.post(request, small));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(turns.waiting(), 2, kdtest::kStateWaitMs);
+    QCOMPARE(call("POST", "/api/engine/v1/avatar?token=" + bob, small).status, 200);
+    for (const auto &reply : alices) {
+        QVERIFY(!reply->isFinished());
+    }
+    alicesTurn.reset();
+    for (const auto &reply : alices) {
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), kdtest::kStateWaitMs);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    }
 }
 
 void TestServerGuards::meetingPeopleOnlyForMembers_data()

@@ -5,10 +5,20 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include <signal.h>
 
 #include "statewait.h"
 #include "cconfserver.h"
+#include "hostilepictures.h"
 #include "serverclient.h"
 
 using confserver::CFault;
@@ -26,6 +36,10 @@ private slots:
     void generatesUsersAndMeetings();
     void refusesACountThatIsNone();
     void outlivesADocumentAsAvatar();
+    void compressedTextsAreNotInflated();
+    void downloadsShareThePackage();
+    void stopSignalsLeaveNothingBehind_data();
+    void stopSignalsLeaveNothingBehind();
 };
 
 namespace {
@@ -33,6 +47,15 @@ namespace {
 // Starts the demo server on a free port; its address, or empty when it did not start.
 QString startServer(QProcess &server, const QStringList &extra)
 {
+    // The sanitizer's quarantine would keep freed memory in the server's
+    // resident size, which tests read.
+    QProcessEnvironment environment = server.processEnvironment();
+    if (environment.isEmpty()) {
+        environment = QProcessEnvironment::systemEnvironment();
+    }
+    const QString sanitizer = environment.value("ASAN_OPTIONS");
+    environment.insert("ASAN_OPTIONS", sanitizer + (sanitizer.isEmpty() ? "" : ":") + "quarantine_size_mb=4");
+    server.setProcessEnvironment(environment);
     server.start(QCoreApplication::applicationDirPath() + "/confserver",
                  QStringList{"--seed", QStringLiteral(CONFSERVER_SOURCE_DIR "/seed/demo.json"), "--port", "0"} + extra);
     if (!server.waitForReadyRead(kdtest::kStateWaitMs)) {
@@ -40,6 +63,46 @@ QString startServer(QProcess &server, const QStringList &extra)
     }
     const QString line = QString::fromUtf8(server.readLine());
     return QRegularExpression(QStringLiteral("listening on (https?://127.0.0.1:\\d+)")).match(line).captured(1);
+}
+
+QString signIn(const QString &base)
+{
+    return CServerClient()
+        .call(base, "POST", "/api/engine/v1/login", R"({"account": "demo", "password": "Demo2026!"})")
+        .json()
+        .value("token")
+        .toString();
+}
+
+// The peak resident memory of a process so far, in kilobytes.
+qint64 peakMemoryKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QRegularExpression peak(QStringLiteral("^VmHWM:\\s+(\\d+) kB"), QRegularExpression::MultilineOption);
+    return peak.match(QString::fromLatin1(status.readAll())).captured(1).toLongLong();
+}
+
+// A package of the given size in the folder; its name.
+QString makePackage(const QTemporaryDir &folder, qint64 bytes)
+{
+    const QString name = QStringLiteral("parvela_9.9.9_all.deb");
+    QFile package(folder.filePath(name));
+    return package.open(QIODevice::WriteOnly) && package.resize(bytes) ? name : QString();
+}
+
+// A download of the package that reads its answer only as the test asks.
+std::unique_ptr<QTcpSocket> startDownload(const QString &base, const QString &package)
+{
+    auto download = std::make_unique<QTcpSocket>();
+    // What Qt reads ahead; the rest waits in the server.
+    download->setReadBufferSize(4096);
+    const QUrl url(base);
+    download->connectToHost(url.host(), quint16(url.port()));
+    download->write("GET /download/" + package.toLatin1() + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    return download;
 }
 
 } // namespace
@@ -172,6 +235,103 @@ void TestServerProcess::outlivesADocumentAsAvatar()
     QCOMPARE(client.call(base, "GET", "/api/engine/v1/features").status, 200);
     server.terminate();
     QVERIFY(server.waitForFinished(10000));
+}
+
+// Texts are not what a picture shows: the server passes over them, where
+// inflating them took it hundreds of megabytes for a file of a hundred KB.
+void TestServerProcess::compressedTextsAreNotInflated()
+{
+    QProcess server;
+    const QString base = startServer(server, {});
+    QVERIFY(!base.isEmpty());
+    const QString avatar = "/api/engine/v1/avatar?token=" + signIn(base);
+    CServerClient client;
+    // A first picture brings the decoders in.
+    QCOMPARE(client.call(base, "POST", avatar, kdtest::pngWithTexts(0, 0)).status, 200);
+    const qint64 before = peakMemoryKb(server.processId());
+    QVERIFY(before > 0);
+    const QByteArray texts = kdtest::pngWithTexts(8, 7000000);
+    QVERIFY(texts.size() < 128 * 1024);
+    QCOMPARE(client.call(base, "POST", avatar, texts).status, 200);
+    const qint64 grown = peakMemoryKb(server.processId()) - before;
+    QVERIFY2(grown < 32 * 1024, qPrintable(QStringLiteral("%1 kB more").arg(grown)));
+    server.terminate();
+    QVERIFY(server.waitForFinished(10000));
+}
+
+// Every download reads the package from its file a piece at a time: many
+// at once, and slow, take the server no more memory than one.
+void TestServerProcess::downloadsShareThePackage()
+{
+    QTemporaryDir folder;
+    const qint64 size = 16 * 1024 * 1024;
+    const QString package = makePackage(folder, size);
+    QVERIFY(!package.isEmpty());
+    QProcess server;
+    const QString base = startServer(server, {"--publish-version", "9.9.9", "--package", folder.filePath(package)});
+    QVERIFY(!base.isEmpty());
+    const qint64 before = peakMemoryKb(server.processId());
+    std::vector<std::unique_ptr<QTcpSocket>> downloads;
+    for (int i = 0; i < 16; ++i) {
+        downloads.push_back(startDownload(base, package));
+    }
+    // Every answer has begun and waits for its reader.
+    const QByteArray length = "Content-Length: " + QByteArray::number(size);
+    const auto begun = [&] {
+        return std::all_of(downloads.begin(), downloads.end(), [&length](const std::unique_ptr<QTcpSocket> &download) {
+            return download->peek(1024).contains(length);
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(begun(), kdtest::kStateWaitMs);
+    const qint64 grown = peakMemoryKb(server.processId()) - before;
+    QVERIFY2(grown < 48 * 1024, qPrintable(QStringLiteral("%1 kB more").arg(grown)));
+    server.terminate();
+    QVERIFY(server.waitForFinished(10000));
+}
+
+void TestServerProcess::stopSignalsLeaveNothingBehind_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("downloading");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+    QTest::newRow("SIGINT") << int(SIGINT) << false;
+    // A slow client's download would last many minutes.
+    QTest::newRow("SIGTERM during a download") << int(SIGTERM) << true;
+}
+
+// A server ended as tools end it, by a signal, removes the temporary folder
+// it made for itself, and does so at once, whatever requests are in flight.
+void TestServerProcess::stopSignalsLeaveNothingBehind()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, downloading);
+    QTemporaryDir temporary;
+    QTemporaryDir folder;
+    const QString package = makePackage(folder, 16 * 1024 * 1024);
+    QVERIFY(!package.isEmpty());
+    QProcess server;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", temporary.path());
+    server.setProcessEnvironment(environment);
+    const QString base = startServer(server, {"--publish-version", "9.9.9", "--package", folder.filePath(package)});
+    QVERIFY(!base.isEmpty());
+    // An anonymous feedback is kept in a folder of the server's own.
+    QCOMPARE(CServerClient().call(base, "POST", "/api/engine/v1/feedback", "logs").status, 200);
+    const QDir::Filters entries = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden;
+    QCOMPARE(QDir(temporary.path()).entryList(entries).size(), 1);
+    std::unique_ptr<QTcpSocket> download;
+    QTimer trickle;
+    if (downloading) {
+        download = startDownload(base, package);
+        QTRY_VERIFY_WITH_TIMEOUT(download->bytesAvailable() > 0, kdtest::kStateWaitMs);
+        // A kilobyte every 50 ms.
+        connect(&trickle, &QTimer::timeout, download.get(), [&download] { download->read(1024); });
+        trickle.start(50);
+    }
+    QCOMPARE(::kill(pid_t(server.processId()), signal), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(server.state(), QProcess::NotRunning, kdtest::kStateWaitMs);
+    QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(QDir(temporary.path()).entryList(entries), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestServerProcess)

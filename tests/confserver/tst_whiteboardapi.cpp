@@ -15,7 +15,9 @@
 #include "cavatarimage.h"
 #include "cconfserver.h"
 #include "cconfstore.h"
+#include "cpicturestructure.h"
 #include "cwhiteboards.h"
+#include "hostilepictures.h"
 #include "serverclient.h"
 
 using confserver::CAvatarImage;
@@ -24,6 +26,7 @@ using confserver::CBoardLimits;
 using confserver::CConfServer;
 using confserver::CConfStore;
 using confserver::CFault;
+using confserver::CPictureStructure;
 using confserver::CWhiteboards;
 
 namespace {
@@ -99,6 +102,7 @@ private slots:
     void uploads_data();
     void uploads();
     void uploadKeepsTheFormAsSent();
+    void picturesPerAccountAreLimited();
     void backgroundIsThePictureNotTheBytes_data();
     void backgroundIsThePictureNotTheBytes();
     void picturesShareALimit();
@@ -138,6 +142,9 @@ void TestWhiteboardApi::init()
     m_server.reset();
     m_server = std::make_unique<CConfServer>(m_store);
     QVERIFY(m_server->start());
+    // Each test counts its own pictures.
+    m_store.setPictureUploadLimit(CConfStore::kPicturesPerUser, std::chrono::milliseconds(0));
+    m_store.setPictureUploadLimit(CConfStore::kPicturesPerUser, std::chrono::minutes(1));
 }
 
 CReply TestWhiteboardApi::send(const QByteArray &verb, const QString &path, const QString &jwt, Via via,
@@ -793,6 +800,9 @@ void TestWhiteboardApi::uploads_data()
                                       << QByteArray();
     QTest::newRow("4096 wide") << pictureBytes("PNG", QSize(4096, 2)) << "jwt" << QByteArray("file") << 200
                                << QByteArray("image/png");
+    // Every scan is decoded over the whole picture: the scans are counted first.
+    QTest::newRow("more scans than any picture needs") << kdtest::jpegOfScans(CPictureStructure::kMaxJpegScans + 1)
+                                                       << "jwt" << QByteArray("file") << 422 << QByteArray();
     QTest::newRow("another part name") << png << "jwt" << QByteArray("picture") << 400 << QByteArray();
     QTest::newRow("no cookie") << png << "" << QByteArray("file") << 401 << QByteArray();
     QTest::newRow("expired token") << png << "expired" << QByteArray("file") << 401 << QByteArray();
@@ -865,6 +875,25 @@ void TestWhiteboardApi::uploadKeepsTheFormAsSent()
     QCOMPARE(upload("not a picture", jwt).status, 400);
     QCOMPARE(m_server->whiteboards().lastUpload().bytes, QByteArray("not a picture"));
     QCOMPARE(m_server->whiteboards().lastUpload().status, 400);
+}
+
+// An account's pictures, its backgrounds and avatars together, are limited
+// in rate; another account's are its own.
+void TestWhiteboardApi::picturesPerAccountAreLimited()
+{
+    m_store.setPictureUploadLimit(3, std::chrono::minutes(1));
+    const QString jwt = acsToken(1, 70001);
+    const QString avatar = "/api/engine/v1/avatar?token=" + m_store.issueToken(1);
+    const QByteArray png = pictureBytes("PNG");
+    QCOMPARE(upload(png, jwt).status, 200);
+    QCOMPARE(send("POST", avatar, QString(), Via::None, png).status, 200);
+    QCOMPARE(upload(png, jwt).status, 200);
+    const CReply refused = upload(png, jwt);
+    QCOMPARE(refused.status, 429);
+    QCOMPARE(refused.errorCode(), 6609);
+    QCOMPARE(m_server->whiteboards().lastUpload().status, 429);
+    QCOMPARE(send("POST", avatar, QString(), Via::None, png).errorCode(), 6609);
+    QCOMPARE(upload(png, acsToken(2, 70001)).status, 200);
 }
 
 void TestWhiteboardApi::backgroundIsThePictureNotTheBytes_data()

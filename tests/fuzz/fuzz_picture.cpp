@@ -1,12 +1,10 @@
 // The pictures the local server takes from outside, avatars and whiteboard
-// backgrounds: decoded as their routes decode them, and written anew as
-// the server keeps them.
+// backgrounds: read, decoded and written anew as the server keeps them.
 
 #include <cstddef>
 #include <cstdint>
 
 #include <QByteArray>
-#include <QImage>
 
 #include "cavatarimage.h"
 
@@ -15,12 +13,11 @@ using confserver::CAvatarImage;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
-    QImage image;
+    QByteArray kept;
     QByteArray kind;
-    if (CAvatarImage::decode(bytes, &image, &kind) != CAvatarImage::Decoded::Picture) {
+    if (CAvatarImage::keep(bytes, 1, CAvatarImage::Kept::OwnKind, &kept, &kind) != CAvatarImage::Decoded::Picture) {
         return 0;
     }
-    CAvatarImage::jpeg(image);
-    CAvatarImage::encoded(image, kind);
+    CAvatarImage::keep(bytes, 1, CAvatarImage::Kept::Avatar, &kept);
     return 0;
 }
