@@ -54,6 +54,8 @@ enum ErrorType {
 // HTTPS, the server made no secure connection (most often it speaks plain
 // HTTP on that port), which is no certificate's fault.
 const int NO_SECURE_ANSWER = 902;
+// The server no longer takes the session's token (SERVER_ERROR).
+const int INVALID_TOKEN = 1010;
 
 // The geometry of the main window hidden last, so that the next one appears
 // on the same screen.
@@ -606,6 +608,14 @@ CMainDlgManager::ErrorPrompt CMainDlgManager::errorPrompt(const KDError &err, en
             return prompt;
         }
     }
+    if (loginStatus == enums::LoggedIn && err.type == SERVER_ERROR && err.code == INVALID_TOKEN) {
+        // Whoever noticed it (the engine's account poll, a call), as when the
+        // REST client does: a fresh token, or the end of the session with
+        // these words.
+        prompt.bRenewsSignIn = true;
+        prompt.qstrText = tableText(m_serverErrorMessages, err.code).arg(err.code);
+        return prompt;
+    }
     prompt.bEndsSignIn = loginStatus == enums::LoggingIn;
 
     QString text;
@@ -655,6 +665,11 @@ void CMainDlgManager::handleError(KDError err)
     CLoginManager *loginManager = &CLoginManager::getInstance();
     const enums::LoginStatus loginStatus = loginManager->getLoginStatus();
     const ErrorPrompt prompt = errorPrompt(err, loginStatus);
+    if (prompt.bRenewsSignIn) {
+        KD_LOG << "The server refused the token";
+        loginManager->updateLoginToken(true, prompt.qstrText);
+        return;
+    }
     if (prompt.bEndsSignIn) {
         KD_LOG << "Login failed. Current login status:" << loginStatus;
         loginManager->onLoggingInFailed(true);

@@ -27,8 +27,9 @@ public:
     // What the user is told about one engine error.
     struct ErrorPrompt
     {
-        bool bShown = false;      // a box is opened
-        bool bEndsSignIn = false; // the sign-in in progress is given up
+        bool bShown = false;        // a box is opened
+        bool bEndsSignIn = false;   // the sign-in in progress is given up
+        bool bRenewsSignIn = false; // the server refused the session's token: renew it, or end the session
         QString qstrText;
     };
 
