@@ -12,7 +12,6 @@
 #include "helpers/cuserconfigutils.h"
 #include "models/ccallcontroller.h"
 #include "models/ckdsdkmanager.h"
-#include "models/curljoinconfargsparser.h"
 
 namespace kd_app {
 namespace models {
@@ -328,8 +327,9 @@ void CLoginManager::onLoggingInFailed(bool logoutFirst)
     if (logoutFirst) {
         sdk().avlogout();
     }
+    // A join link waiting for this sign-in stays: the window manager keeps
+    // it for the user's own sign-in, for a while.
     setLoginStatus(enums::LoginFailed);
-    CUrlJoinConfArgsParser::getInstance()->clear();
 }
 
 void CLoginManager::setLoginStatus(enums::LoginStatus status)

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QThreadPool>
+#include <QTime>
 #include <QWidget>
 
 #include "helpers/clogformat.h"
@@ -81,10 +82,12 @@ bool isRegistered(const KDRegisterInfo &info)
     return info.state == kd::engine::KD_REGISTER_OK;
 }
 
-// A registration that will not complete without a new sign-in.
-bool registrationGaveUp(const KDRegisterInfo &info)
+// The account signed in on another device: this session is over. A failed
+// registration is not: the engine registers the account again as soon as
+// its server answers.
+bool registrationReplaced(const KDRegisterInfo &info)
 {
-    return info.state == kd::engine::KD_REGISTER_FAILED || info.state == kd::engine::KD_REGISTER_REPLACED;
+    return info.state == kd::engine::KD_REGISTER_REPLACED;
 }
 
 void hideAndHandOver(QWidget *window)
@@ -131,6 +134,9 @@ CMainDlgManager::CMainDlgManager()
     KD_LOG << "construct";
     updateErrorMessages();
     AlertDlg::setParentProvider([this] { return getActiveMainDlg(); });
+    m_linkWait.setSingleShot(true);
+    m_linkWait.setInterval(kLinkWaitMs);
+    connect(&m_linkWait, &QTimer::timeout, this, &CMainDlgManager::onLinkWaitOver);
 }
 
 CMainDlgManager::~CMainDlgManager() = default;
@@ -138,6 +144,11 @@ CMainDlgManager::~CMainDlgManager() = default;
 void CMainDlgManager::setProcessExit(ProcessExit exitFunction)
 {
     processExit() = std::move(exitFunction);
+}
+
+void CMainDlgManager::setLinkWaitLimit(int milliseconds)
+{
+    m_linkWait.setInterval(milliseconds);
 }
 
 void CMainDlgManager::initialize()
@@ -301,7 +312,7 @@ void CMainDlgManager::dialOutPendingLink()
     CUrlJoinConfArgsParser *parser = CUrlJoinConfArgsParser::getInstance();
     CCallController::getInstance().dialOut(parser->m_qstrConfNumber, parser->m_qstrPassword, !parser->m_bIsAudioOnly,
                                            QString());
-    parser->clear();
+    dropPendingLink();
 }
 
 void CMainDlgManager::joinPendingLinkAsGuest()
@@ -309,7 +320,44 @@ void CMainDlgManager::joinPendingLinkAsGuest()
     CUrlJoinConfArgsParser *parser = CUrlJoinConfArgsParser::getInstance();
     CCallController::getInstance().anonymousJoinConf(parser->m_qstrSipServerAddress, parser->m_qstrConfNumber,
                                                      QString(), parser->m_qstrPassword);
-    parser->clear();
+    dropPendingLink();
+}
+
+void CMainDlgManager::dropPendingLink()
+{
+    m_linkWait.stop();
+    CUrlJoinConfArgsParser::getInstance()->clear();
+}
+
+QString CMainDlgManager::holdPendingLink(LinkWait reason)
+{
+    if (m_linkWait.isActive()) {
+        return QString();
+    }
+    KD_LOG << "the join link waits, reason:" << int(reason) << "for ms:" << m_linkWait.interval();
+    m_linkWait.start();
+    const QString number = CUrlJoinConfArgsParser::getInstance()->m_qstrConfNumber;
+    const QString until = QTime::currentTime().addMSecs(m_linkWait.interval()).toString(QStringLiteral("HH:mm"));
+    if (reason == LinkWait::ForServer) {
+        return tr("You are offline now. Meeting %1 will be joined when you are online again, if that is before %2.")
+            .arg(number, until);
+    }
+    return tr("Meeting %1 will be joined when you have signed in, if that is before %2.").arg(number, until);
+}
+
+void CMainDlgManager::onLinkWaitOver()
+{
+    // Joined now, the meeting would start long after the user asked for it.
+    KD_LOG << "the join link waited too long and is dropped";
+    CUrlJoinConfArgsParser::getInstance()->clear();
+}
+
+void CMainDlgManager::tellAboutLink(const QString &text)
+{
+    if (text.isEmpty()) {
+        return;
+    }
+    AlertDlg::informationNonModal(getActiveMainDlg(), tr("Note"), text);
 }
 
 void CMainDlgManager::execUrlJoinConfInLoginStatus(int protocol)
@@ -340,14 +388,17 @@ void CMainDlgManager::slotOnRegisterInfoChanged(KDRegisterInfo info)
     }
     // A link must not wait for a registration that has ended for good: the
     // user would never learn why the meeting does not start.
-    if (registrationGaveUp(info)) {
-        KD_WARN << "Registration failed, drop the pending join link, state:" << info.state;
-        parser->clear();
-        AlertDlg::informationNonModal(getActiveMainDlg(), tr("Note"),
-                                      tr("Not registered to the video service, please try to log in again."));
+    if (registrationReplaced(info)) {
+        KD_WARN << "Registration replaced, drop the pending join link, state:" << info.state;
+        dropPendingLink();
+        tellAboutLink(tr("Not registered to the video service, please try to log in again."));
         return;
     }
     if (!isRegistered(info)) {
+        // Offline: the link waits for the server to answer again.
+        if (info.state == kd::engine::KD_REGISTER_FAILED) {
+            tellAboutLink(holdPendingLink(LinkWait::ForServer));
+        }
         return;
     }
     if (parser->m_qstrConfNumber.isEmpty()) {
@@ -360,6 +411,12 @@ void CMainDlgManager::slotOnRegisterInfoChanged(KDRegisterInfo info)
 void CMainDlgManager::execUrlJoinConfInUnloginStatus(int protocol)
 {
     KD_LOG << "joinConfProtocol:" << protocol;
+    // The user was told already what the link waits for; it does not sign
+    // anyone in by itself.
+    if (isLinkWaiting()) {
+        KD_LOG << "the join link waits for a sign-in";
+        return;
+    }
     CUrlJoinConfArgsParser *parser = CUrlJoinConfArgsParser::getInstance();
     CLoginManager *loginManager = &CLoginManager::getInstance();
     if (protocol == 2) {
@@ -374,8 +431,11 @@ void CMainDlgManager::execUrlJoinConfInUnloginStatus(int protocol)
         return;
     }
     if (protocol == 1) {
-        if (parser->m_qstrServerAddress.isEmpty() || parser->m_qstrConfNumber.isEmpty() ||
-            !loginManager->hasValidConfigLoginInfo()) {
+        if (parser->m_qstrServerAddress.isEmpty() || parser->m_qstrConfNumber.isEmpty()) {
+            return;
+        }
+        if (!loginManager->hasValidConfigLoginInfo()) {
+            tellAboutLink(holdPendingLink(LinkWait::ForSignIn));
             return;
         }
         loginManager->tryAutoLogin(true);
@@ -406,6 +466,8 @@ void CMainDlgManager::receiveDuplicatedAppMessage(QString qstrMsg)
         return;
     }
     KD_LOG << "Not only activate";
+    // The new link takes the place of one that waits.
+    m_linkWait.stop();
     CUrlJoinConfArgsParser *parser = CUrlJoinConfArgsParser::getInstance();
     const bool parsed = parser->parse(qstrMsg.toLocal8Bit().constData());
     KD_LOG << "Join link, protocol:" << parser->m_joinConfProtocol << "conf number:" << parser->m_qstrConfNumber;
@@ -439,6 +501,8 @@ void CMainDlgManager::receiveDuplicatedAppMessage(QString qstrMsg)
             loginManager->tryAutoLogin(true);
         } else if (parser->m_joinConfProtocol == 2) {
             joinPendingLinkAsGuest();
+        } else {
+            tellAboutLink(holdPendingLink(LinkWait::ForSignIn));
         }
         break;
     case enums::LoggedIn:
@@ -446,21 +510,25 @@ void CMainDlgManager::receiveDuplicatedAppMessage(QString qstrMsg)
         const enums::CallStatus call = CCallController::getInstance().getCallStatus();
         if (call != enums::Idle && call != enums::Ended) {
             KD_LOG << "Invalid callStatus:" << call;
-            parser->clear();
+            dropPendingLink();
             break;
         }
         const KDRegisterInfo info = loginManager->getRegisterInfo();
         if (isRegistered(info)) {
             dialOutPendingLink();
-        } else {
+        } else if (registrationReplaced(info)) {
             KD_LOG << "Invalid register state:" << info.state;
-            parser->clear();
+            dropPendingLink();
+        } else {
+            // Offline for now: the link waits for the server to answer again.
+            KD_LOG << "Not registered yet, state:" << info.state;
+            tellAboutLink(holdPendingLink(LinkWait::ForServer));
         }
         break;
     }
     case enums::LoggingIn:
         KD_LOG << "Invalid login status:" << login;
-        parser->clear();
+        dropPendingLink();
         break;
     default:
         break;
@@ -670,16 +738,22 @@ void CMainDlgManager::handleError(KDError err)
         loginManager->updateLoginToken(true, prompt.qstrText);
         return;
     }
+    QString text = prompt.bShown ? prompt.qstrText : QString();
     if (prompt.bEndsSignIn) {
         KD_LOG << "Login failed. Current login status:" << loginStatus;
         loginManager->onLoggingInFailed(true);
+        // A join link that waited for this sign-in waits for the user's own.
+        if (CUrlJoinConfArgsParser::getInstance()->m_joinConfProtocol != 0) {
+            const QString waits = holdPendingLink(LinkWait::ForSignIn);
+            text = text.isEmpty() ? waits : waits.isEmpty() ? text : text + QLatin1Char('\n') + waits;
+        }
     }
-    if (!prompt.bShown) {
+    if (text.isEmpty()) {
         KD_LOG << "done";
         return;
     }
     KD_LOG << "Show message for SDK error, type:" << err.type << ", code:" << err.code;
-    showPrompt(prompt.qstrText);
+    showPrompt(text);
     KD_LOG << "done";
 }
 

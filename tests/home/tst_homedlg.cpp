@@ -27,6 +27,7 @@
 #include "views/home/chomedlg.h"
 #include "views/home/cjoinconfwidget.h"
 #include "views/login/clogindlg.h"
+#include "views/cmaindlgmanager.h"
 #include "views/settings/csettingsform.h"
 
 using kd_app::custom_controls::CHomeMenuListModel;
@@ -38,6 +39,7 @@ using kd_app::views::CContactsWidget;
 using kd_app::views::CHomeDlg;
 using kd_app::views::CJoinConfWidget;
 using kd_app::views::CLoginDlg;
+using kd_app::views::CMainDlgManager;
 using kd_app::views::CSettingsForm;
 namespace enums = kd_app::enums;
 
@@ -176,6 +178,7 @@ private slots:
     void refusedSignInIsNoticedOnEveryPage();
     void refusedSignInIsToldOnce_data();
     void refusedSignInIsToldOnce();
+    void linkWaitsForTheServerToAnswer();
     void dragRestoresAMaximisedWindow();
     void closeAsks();
     void joinButtonShowsItsWholeText_data();
@@ -197,6 +200,7 @@ void TestHomeDlg::initTestCase()
 
 void TestHomeDlg::cleanup()
 {
+    CMainDlgManager::getInstance()->dropPendingLink();
     QVERIFY(m_fixture.startServer());
     m_fixture.signOut();
     m_fixture.server().clearFaults();
@@ -591,6 +595,38 @@ void TestHomeDlg::refusedSignInIsToldOnce()
     QTRY_COMPARE(answerer.texts(), QStringList{kSignInAgain});
     QCOMPARE(loginWindows.count(), 1);
     QVERIFY(CLoginDlg::getInstance()->isVisible());
+}
+
+// A join link handed over while the server is away waits: the user is told
+// why, and the meeting is joined once the server answers again.
+void TestHomeDlg::linkWaitsForTheServerToAnswer()
+{
+    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QTRY_VERIFY(home()->isVisible());
+    // A page that fetches nothing: the only box is the link's.
+    clickMenu(2);
+    QAbstractButton *status = child<QAbstractButton>(home(), "m_pBtnRegisterStatus");
+    const int port = m_fixture.server().port();
+    m_fixture.stopServer();
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Offline"), kdtest::kStateWaitMs);
+
+    CCallController &calls = CCallController::getInstance();
+    {
+        CAlertAnswerer answerer(QMessageBox::Ok);
+        CMainDlgManager::getInstance()->receiveDuplicatedAppMessage(
+            QString("--url=parvela://127.0.0.1:%1/joinmeeting/70001/0/4711").arg(port));
+        QTRY_COMPARE(answerer.answered(), 1);
+        QVERIFY2(answerer.texts().first().startsWith(
+                     "You are offline now. Meeting 70001 will be joined when you are online again, if that is before "),
+                 qPrintable(answerer.texts().first()));
+    }
+    QVERIFY(CMainDlgManager::getInstance()->isLinkWaiting());
+    QVERIFY(calls.getCallStatus() == enums::Idle || calls.getCallStatus() == enums::Ended);
+
+    QVERIFY(m_fixture.startServer());
+    QTRY_COMPARE_WITH_TIMEOUT(calls.getCallStatus(), enums::Connected, kdtest::kStateWaitMs);
+    QCOMPARE(calls.getConfNumber(), QString("70001*4711"));
+    QVERIFY(!CMainDlgManager::getInstance()->isLinkWaiting());
 }
 
 void TestHomeDlg::dragRestoresAMaximisedWindow()

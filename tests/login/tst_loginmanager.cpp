@@ -164,8 +164,10 @@ void TestLoginManager::signIn()
     QCOMPARE(login.getRegisterInfo().state, 0);
     QVERIFY(login.getLoginToken().isEmpty());
     QVERIFY(config.getUser().isEmpty());
-    // A failed sign-in drops a pending join link with it.
-    QVERIFY(!CUrlJoinConfArgsParser::getInstance()->m_bIsValid);
+    // A pending join link outlives the failed sign-in: the window manager
+    // keeps it, for a while, for the user's own sign-in.
+    QVERIFY(CUrlJoinConfArgsParser::getInstance()->m_bIsValid);
+    CUrlJoinConfArgsParser::getInstance()->clear();
 }
 
 void TestLoginManager::refusedLogin_data()
