@@ -368,7 +368,9 @@ void TestHomeDlg::serverErrors()
         m_fixture.store().expireToken(token);
         QSignalSpy renewed(&CLoginManager::getInstance(), &CLoginManager::sigLoginTokenChanged);
         meetings->requestConferences();
-        QTRY_COMPARE(renewed.count(), 1);
+        // The engine's account poll may meet the expired token as well and
+        // renew it first: a second renewal keeps the new token.
+        QTRY_VERIFY(!renewed.isEmpty());
         QVERIFY(CLoginManager::getInstance().getLoginToken() != token);
         QTest::qWait(200);
         QCOMPARE(answerer.answered(), 0);
