@@ -101,10 +101,14 @@ void CAVEngine::pollIncoming()
 
 // The account stays registered while its server answers the poll; a server
 // that stops answering takes the registration with it until it answers
-// again. A refusal is an answer: the session itself is the client's to judge.
+// again. A refusal is an answer, except the refusal of the account's token:
+// with it no ring reaches the account, so the registration is lost, and the
+// client hears why once (its session is the client's to judge).
 void CAVEngine::noteAccountReach(const std::string &token, const COutcome &outcome)
 {
-    const int failure = CDiagnosis::isAnswer(outcome) ? KD_OK : outcome.result();
+    const bool tokenRefused =
+        outcome.errorType() == KD_ERROR_TYPE_SERVER && outcome.errorCode() == KD_SERVER_ERROR_INVALID_TOKEN;
+    const int failure = CDiagnosis::isAnswer(outcome) && !tokenRefused ? KD_OK : outcome.result();
     KDRegisterInfo registration;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -117,11 +121,19 @@ void CAVEngine::noteAccountReach(const std::string &token, const COutcome &outco
         registration = m_accountRegistration;
     }
     writeLog(failure == KD_OK ? "the server answers again: registered"
+             : tokenRefused   ? "the server refuses the account's token: " + outcome.describe()
                               : "the server does not answer: " + outcome.describe());
     raise([registration](IAVEventHandler &handler) {
         KDRegisterInfo copy = registration;
         handler.onRegisterInfo(copy);
     });
+    if (tokenRefused) {
+        const KDError error = outcome.toError("pollIncoming");
+        raise([error](IAVEventHandler &handler) {
+            KDError copy = error;
+            handler.onError(copy);
+        });
+    }
 }
 
 void CAVEngine::startRingTimeout(uint64_t serial)

@@ -375,7 +375,9 @@ KDDiag CDiagnosis::build(const CDiagFacts &facts, const CDiagMeasurements &measu
         if (facts.accountRegistered) {
             registration.status = 1;
         } else {
-            registration.status = facts.accountFailure != 0 ? 4 : 5;
+            // A refused token is an answer: refused, not unreachable.
+            const bool unreachable = facts.accountFailure != 0 && facts.accountFailure != KD_ERR_NOT_SIGNED_IN;
+            registration.status = unreachable ? 4 : 5;
         }
     }
     if (facts.inCall) {

@@ -1694,6 +1694,14 @@ Please input at least %4 combinations by upper case letters, numbers and special
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>You are offline now. Meeting %1 will be joined when you are online again, if that is before %2.</source>
+        <translation>You are offline now. Meeting %1 will be joined when you are online again, if that is before %2.</translation>
+    </message>
+    <message>
+        <source>Meeting %1 will be joined when you have signed in, if that is before %2.</source>
+        <translation>Meeting %1 will be joined when you have signed in, if that is before %2.</translation>
+    </message>
+    <message>
         <source>Unknown error(%1).</source>
         <translation type="unfinished"></translation>
     </message>

@@ -1704,6 +1704,14 @@ Please input at least %4 combinations by upper case letters, numbers and special
         <translation>未注册到视频服务，请重新登录。</translation>
     </message>
     <message>
+        <source>You are offline now. Meeting %1 will be joined when you are online again, if that is before %2.</source>
+        <translation>您当前处于离线状态。如果在 %2 之前恢复在线，将加入会议 %1。</translation>
+    </message>
+    <message>
+        <source>Meeting %1 will be joined when you have signed in, if that is before %2.</source>
+        <translation>如果您在 %2 之前登录，将加入会议 %1。</translation>
+    </message>
+    <message>
         <source>Unknown error(%1).</source>
         <translation>未知错误(%1)。</translation>
     </message>

@@ -12,7 +12,6 @@
 #include "helpers/cuserconfigutils.h"
 #include "models/ccallcontroller.h"
 #include "models/ckdsdkmanager.h"
-#include "models/curljoinconfargsparser.h"
 
 namespace kd_app {
 namespace models {
@@ -87,6 +86,8 @@ void CLoginManager::initConnections()
     connect(manager, &CKDSdkManager::eventLoginSucceed, this, &CLoginManager::onLoginSucceed);
     connect(manager, &CKDSdkManager::eventRegisterInfo, this, &CLoginManager::onRegisterInfo);
     connect(manager, &CKDSdkManager::eventDownloadUserImageComplete, this, &CLoginManager::onDownloadUserImageComplete);
+    connect(&CCallController::getInstance(), &CCallController::sigCallStatusChanged, this,
+            &CLoginManager::onCallStatusChanged);
     initSdk();
 }
 
@@ -298,11 +299,26 @@ void CLoginManager::updateLoginToken(bool logoutOnFailure, const QString &reason
     }
     const enums::CallStatus callStatus = CCallController::getInstance().getCallStatus();
     const bool inCall = callStatus >= enums::Reserved2 && callStatus <= enums::Connected;
-    if (!inCall) {
-        setLoginStatus(enums::NotLogin);
-        KD_LOG << "Failed to update token and logout, reason:" << reason;
-        emit sigSessionEnded(reason);
+    if (inCall) {
+        // The call goes on; the session is judged again once it ends.
+        KD_LOG << "Failed to update token in a call";
+        m_bRefusedInCall = true;
+        m_qstrRefusedInCallReason = reason;
+        return;
     }
+    setLoginStatus(enums::NotLogin);
+    KD_LOG << "Failed to update token and logout, reason:" << reason;
+    emit sigSessionEnded(reason);
+}
+
+void CLoginManager::onCallStatusChanged(enums::CallStatus status)
+{
+    if (!m_bRefusedInCall || (status != enums::Idle && status != enums::Ended)) {
+        return;
+    }
+    m_bRefusedInCall = false;
+    KD_LOG << "the call ended: the session refused during it is judged again";
+    updateLoginToken(true, m_qstrRefusedInCallReason);
 }
 
 void CLoginManager::onLoggingInFailed(bool logoutFirst)
@@ -311,8 +327,9 @@ void CLoginManager::onLoggingInFailed(bool logoutFirst)
     if (logoutFirst) {
         sdk().avlogout();
     }
+    // A join link waiting for this sign-in stays: the window manager keeps
+    // it for the user's own sign-in, for a while.
     setLoginStatus(enums::LoginFailed);
-    CUrlJoinConfArgsParser::getInstance()->clear();
 }
 
 void CLoginManager::setLoginStatus(enums::LoginStatus status)
@@ -326,6 +343,7 @@ void CLoginManager::setLoginStatus(enums::LoginStatus status)
         m_bAvatarDownloaded = false;
     }
     if (status == enums::LoginFailed || status == enums::NotLogin) {
+        m_bRefusedInCall = false;
         KD_LOG << "Clear register info";
         m_prevRegisterInfo = m_registerInfo;
         m_registerInfo.clear();

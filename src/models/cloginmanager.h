@@ -39,9 +39,10 @@ public:
     bool tryAutoLogin(bool force);
     bool hasValidConfigLoginInfo();
     QString getConfigPassword();
-    // Asks the engine for a fresh token. When that fails too and no call is
-    // running, logoutOnFailure ends the session, and sigSessionEnded tells
-    // why: the reason given (the server's words), if any.
+    // Asks the engine for a fresh token. When that fails too, logoutOnFailure
+    // ends the session, and sigSessionEnded tells why: the reason given (the
+    // server's words), if any. A call running then goes on, and the session
+    // is judged again when it ends.
     void updateLoginToken(bool logoutOnFailure, const QString &reason = QString());
     void onLoggingInFailed(bool logoutFirst);
 
@@ -94,6 +95,7 @@ public slots:
     void onDownloadUserImageComplete(std::string szPath);
 
 private:
+    void onCallStatusChanged(enums::CallStatus status);
     // Runs on a pool thread: feature query, password encipherment, sign-in.
     void runLoginWorker(const QString &sdkServer, unsigned port, const QString &userName, const QString &password);
     QString avatarFilePath() const;
@@ -114,6 +116,9 @@ private:
     bool m_bAvatarDownloaded = false;
     kd::engine::AVFeature m_serverFeature;
     const char *const m_szRootCAFileName = "rootca.pem";
+    // The token was refused during a call, which went on.
+    bool m_bRefusedInCall = false;
+    QString m_qstrRefusedInCallReason;
 };
 
 } // namespace models

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QThreadPool>
+#include <QTime>
 #include <QWidget>
 
 #include "helpers/clogformat.h"
@@ -57,6 +58,8 @@ enum ErrorType {
 const int NO_SECURE_ANSWER = 902;
 // The reverse: asked over plain HTTP, the server speaks HTTPS on that port.
 const int SECURE_ANSWER_ONLY = 903;
+// The server no longer takes the session's token (SERVER_ERROR).
+const int INVALID_TOKEN = 1010;
 
 // The geometry of the main window hidden last, so that the next one appears
 // on the same screen.
@@ -82,10 +85,12 @@ bool isRegistered(const KDRegisterInfo &info)
     return info.state == kd::engine::KD_REGISTER_OK;
 }
 
-// A registration that will not complete without a new sign-in.
-bool registrationGaveUp(const KDRegisterInfo &info)
+// The account signed in on another device: this session is over. A failed
+// registration is not: the engine registers the account again as soon as
+// its server answers.
+bool registrationReplaced(const KDRegisterInfo &info)
 {
-    return info.state == kd::engine::KD_REGISTER_FAILED || info.state == kd::engine::KD_REGISTER_REPLACED;
+    return info.state == kd::engine::KD_REGISTER_REPLACED;
 }
 
 void hideAndHandOver(QWidget *window)
@@ -132,6 +137,9 @@ CMainDlgManager::CMainDlgManager()
     KD_LOG << "construct";
     updateErrorMessages();
     AlertDlg::setParentProvider([this] { return getActiveMainDlg(); });
+    m_linkWait.setSingleShot(true);
+    m_linkWait.setInterval(kLinkWaitMs);
+    connect(&m_linkWait, &QTimer::timeout, this, &CMainDlgManager::onLinkWaitOver);
 }
 
 CMainDlgManager::~CMainDlgManager() = default;
@@ -139,6 +147,11 @@ CMainDlgManager::~CMainDlgManager() = default;
 void CMainDlgManager::setProcessExit(ProcessExit exitFunction)
 {
     processExit() = std::move(exitFunction);
+}
+
+void CMainDlgManager::setLinkWaitLimit(int milliseconds)
+{
+    m_linkWait.setInterval(milliseconds);
 }
 
 void CMainDlgManager::initialize()
@@ -302,7 +315,7 @@ void CMainDlgManager::dialOutPendingLink()
     CUrlJoinConfArgsParser *parser = CUrlJoinConfArgsParser::getInstance();
     CCallController::getInstance().dialOut(parser->m_qstrConfNumber, parser->m_qstrPassword, !parser->m_bIsAudioOnly,
                                            QString());
-    parser->clear();
+    dropPendingLink();
 }
 
 void CMainDlgManager::joinPendingLinkAsGuest()
@@ -310,7 +323,44 @@ void CMainDlgManager::joinPendingLinkAsGuest()
     CUrlJoinConfArgsParser *parser = CUrlJoinConfArgsParser::getInstance();
     CCallController::getInstance().anonymousJoinConf(parser->m_qstrSipServerAddress, parser->m_qstrConfNumber,
                                                      QString(), parser->m_qstrPassword);
-    parser->clear();
+    dropPendingLink();
+}
+
+void CMainDlgManager::dropPendingLink()
+{
+    m_linkWait.stop();
+    CUrlJoinConfArgsParser::getInstance()->clear();
+}
+
+QString CMainDlgManager::holdPendingLink(LinkWait reason)
+{
+    if (m_linkWait.isActive()) {
+        return QString();
+    }
+    KD_LOG << "the join link waits, reason:" << int(reason) << "for ms:" << m_linkWait.interval();
+    m_linkWait.start();
+    const QString number = CUrlJoinConfArgsParser::getInstance()->m_qstrConfNumber;
+    const QString until = QTime::currentTime().addMSecs(m_linkWait.interval()).toString(QStringLiteral("HH:mm"));
+    if (reason == LinkWait::ForServer) {
+        return tr("You are offline now. Meeting %1 will be joined when you are online again, if that is before %2.")
+            .arg(number, until);
+    }
+    return tr("Meeting %1 will be joined when you have signed in, if that is before %2.").arg(number, until);
+}
+
+void CMainDlgManager::onLinkWaitOver()
+{
+    // Joined now, the meeting would start long after the user asked for it.
+    KD_LOG << "the join link waited too long and is dropped";
+    CUrlJoinConfArgsParser::getInstance()->clear();
+}
+
+void CMainDlgManager::tellAboutLink(const QString &text)
+{
+    if (text.isEmpty()) {
+        return;
+    }
+    AlertDlg::informationNonModal(getActiveMainDlg(), tr("Note"), text);
 }
 
 void CMainDlgManager::execUrlJoinConfInLoginStatus(int protocol)
@@ -341,14 +391,17 @@ void CMainDlgManager::slotOnRegisterInfoChanged(KDRegisterInfo info)
     }
     // A link must not wait for a registration that has ended for good: the
     // user would never learn why the meeting does not start.
-    if (registrationGaveUp(info)) {
-        KD_WARN << "Registration failed, drop the pending join link, state:" << info.state;
-        parser->clear();
-        AlertDlg::informationNonModal(getActiveMainDlg(), tr("Note"),
-                                      tr("Not registered to the video service, please try to log in again."));
+    if (registrationReplaced(info)) {
+        KD_WARN << "Registration replaced, drop the pending join link, state:" << info.state;
+        dropPendingLink();
+        tellAboutLink(tr("Not registered to the video service, please try to log in again."));
         return;
     }
     if (!isRegistered(info)) {
+        // Offline: the link waits for the server to answer again.
+        if (info.state == kd::engine::KD_REGISTER_FAILED) {
+            tellAboutLink(holdPendingLink(LinkWait::ForServer));
+        }
         return;
     }
     if (parser->m_qstrConfNumber.isEmpty()) {
@@ -361,6 +414,12 @@ void CMainDlgManager::slotOnRegisterInfoChanged(KDRegisterInfo info)
 void CMainDlgManager::execUrlJoinConfInUnloginStatus(int protocol)
 {
     KD_LOG << "joinConfProtocol:" << protocol;
+    // The user was told already what the link waits for; it does not sign
+    // anyone in by itself.
+    if (isLinkWaiting()) {
+        KD_LOG << "the join link waits for a sign-in";
+        return;
+    }
     CUrlJoinConfArgsParser *parser = CUrlJoinConfArgsParser::getInstance();
     CLoginManager *loginManager = &CLoginManager::getInstance();
     if (protocol == 2) {
@@ -375,8 +434,11 @@ void CMainDlgManager::execUrlJoinConfInUnloginStatus(int protocol)
         return;
     }
     if (protocol == 1) {
-        if (parser->m_qstrServerAddress.isEmpty() || parser->m_qstrConfNumber.isEmpty() ||
-            !loginManager->hasValidConfigLoginInfo()) {
+        if (parser->m_qstrServerAddress.isEmpty() || parser->m_qstrConfNumber.isEmpty()) {
+            return;
+        }
+        if (!loginManager->hasValidConfigLoginInfo()) {
+            tellAboutLink(holdPendingLink(LinkWait::ForSignIn));
             return;
         }
         loginManager->tryAutoLogin(true);
@@ -407,6 +469,8 @@ void CMainDlgManager::receiveDuplicatedAppMessage(QString qstrMsg)
         return;
     }
     KD_LOG << "Not only activate";
+    // The new link takes the place of one that waits.
+    m_linkWait.stop();
     CUrlJoinConfArgsParser *parser = CUrlJoinConfArgsParser::getInstance();
     const bool parsed = parser->parse(qstrMsg.toLocal8Bit().constData());
     KD_LOG << "Join link, protocol:" << parser->m_joinConfProtocol << "conf number:" << parser->m_qstrConfNumber;
@@ -440,6 +504,8 @@ void CMainDlgManager::receiveDuplicatedAppMessage(QString qstrMsg)
             loginManager->tryAutoLogin(true);
         } else if (parser->m_joinConfProtocol == 2) {
             joinPendingLinkAsGuest();
+        } else {
+            tellAboutLink(holdPendingLink(LinkWait::ForSignIn));
         }
         break;
     case enums::LoggedIn:
@@ -447,21 +513,25 @@ void CMainDlgManager::receiveDuplicatedAppMessage(QString qstrMsg)
         const enums::CallStatus call = CCallController::getInstance().getCallStatus();
         if (call != enums::Idle && call != enums::Ended) {
             KD_LOG << "Invalid callStatus:" << call;
-            parser->clear();
+            dropPendingLink();
             break;
         }
         const KDRegisterInfo info = loginManager->getRegisterInfo();
         if (isRegistered(info)) {
             dialOutPendingLink();
-        } else {
+        } else if (registrationReplaced(info)) {
             KD_LOG << "Invalid register state:" << info.state;
-            parser->clear();
+            dropPendingLink();
+        } else {
+            // Offline for now: the link waits for the server to answer again.
+            KD_LOG << "Not registered yet, state:" << info.state;
+            tellAboutLink(holdPendingLink(LinkWait::ForServer));
         }
         break;
     }
     case enums::LoggingIn:
         KD_LOG << "Invalid login status:" << login;
-        parser->clear();
+        dropPendingLink();
         break;
     default:
         break;
@@ -610,6 +680,14 @@ CMainDlgManager::ErrorPrompt CMainDlgManager::errorPrompt(const KDError &err, en
             return prompt;
         }
     }
+    if (loginStatus == enums::LoggedIn && err.type == SERVER_ERROR && err.code == INVALID_TOKEN) {
+        // Whoever noticed it (the engine's account poll, a call), as when the
+        // REST client does: a fresh token, or the end of the session with
+        // these words.
+        prompt.bRenewsSignIn = true;
+        prompt.qstrText = tableText(m_serverErrorMessages, err.code).arg(err.code);
+        return prompt;
+    }
     prompt.bEndsSignIn = loginStatus == enums::LoggingIn;
 
     QString text;
@@ -661,16 +739,27 @@ void CMainDlgManager::handleError(KDError err)
     CLoginManager *loginManager = &CLoginManager::getInstance();
     const enums::LoginStatus loginStatus = loginManager->getLoginStatus();
     const ErrorPrompt prompt = errorPrompt(err, loginStatus);
+    if (prompt.bRenewsSignIn) {
+        KD_LOG << "The server refused the token";
+        loginManager->updateLoginToken(true, prompt.qstrText);
+        return;
+    }
+    QString text = prompt.bShown ? prompt.qstrText : QString();
     if (prompt.bEndsSignIn) {
         KD_LOG << "Login failed. Current login status:" << loginStatus;
         loginManager->onLoggingInFailed(true);
+        // A join link that waited for this sign-in waits for the user's own.
+        if (CUrlJoinConfArgsParser::getInstance()->m_joinConfProtocol != 0) {
+            const QString waits = holdPendingLink(LinkWait::ForSignIn);
+            text = text.isEmpty() ? waits : waits.isEmpty() ? text : text + QLatin1Char('\n') + waits;
+        }
     }
-    if (!prompt.bShown) {
+    if (text.isEmpty()) {
         KD_LOG << "done";
         return;
     }
     KD_LOG << "Show message for SDK error, type:" << err.type << ", code:" << err.code;
-    showPrompt(prompt.qstrText);
+    showPrompt(text);
     KD_LOG << "done";
 }
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include "engine/kdtypes.h"
 #include "helpers/enums.h"
@@ -27,10 +28,15 @@ public:
     // What the user is told about one engine error.
     struct ErrorPrompt
     {
-        bool bShown = false;      // a box is opened
-        bool bEndsSignIn = false; // the sign-in in progress is given up
+        bool bShown = false;        // a box is opened
+        bool bEndsSignIn = false;   // the sign-in in progress is given up
+        bool bRenewsSignIn = false; // the server refused the session's token: renew it, or end the session
         QString qstrText;
     };
+
+    // How long a join link that cannot be followed now waits for what it
+    // needs: the server back, or a sign-in.
+    static constexpr int kLinkWaitMs = 5 * 60 * 1000;
 
     static CMainDlgManager *getInstance();
     ~CMainDlgManager() override;
@@ -51,6 +57,14 @@ public:
     using ProcessExit = std::function<void(int)>;
     static void setProcessExit(ProcessExit processExit);
 
+    // A link that waits is dropped after this long (kLinkWaitMs); for tests.
+    void setLinkWaitLimit(int milliseconds);
+    // A join link waits: it could not be followed when it came, and the
+    // user was told why.
+    bool isLinkWaiting() const { return m_linkWait.isActive(); }
+    // Forgets the pending join link, and that it waits.
+    void dropPendingLink();
+
 public slots:
     void slotOnError(kd::engine::KDError err);
     void slotOnLoginStatusChanged(enums::LoginStatus loginStatus);
@@ -63,9 +77,21 @@ public slots:
     void slotOnCallEndedWithMeeting(const QString &text);
 
 private:
+    // Why a join link waits.
+    enum class LinkWait {
+        ForServer, // signed in, but offline
+        ForSignIn, // nobody is signed in
+    };
+
     CMainDlgManager();
     void dialOutPendingLink();
     void joinPendingLinkAsGuest();
+    // Keeps the pending link for a while and gives the words that tell the
+    // user why and until when; an empty text when it waits already.
+    QString holdPendingLink(LinkWait reason);
+    void onLinkWaitOver();
+    // One box, unless there is nothing to say.
+    void tellAboutLink(const QString &text);
     QString tableText(const std::map<int, QString> &table, int code) const;
     // One box over the main window in front, in place of any still open.
     void showPrompt(const QString &text);
@@ -75,6 +101,7 @@ private:
     std::map<int, QString> m_callEndMessages;
     bool m_bUpdateMainDlgVisibility = false;
     QList<kd::engine::KDError> m_pendingErrors;
+    QTimer m_linkWait;
 };
 
 } // namespace views

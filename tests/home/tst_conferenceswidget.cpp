@@ -119,6 +119,7 @@ private slots:
     void rowIndexOutsideTheList();
     void changeWithTheServerStopped_data();
     void changeWithTheServerStopped();
+    void sessionLostWhileTheServerWasAway_data();
     void sessionLostWhileTheServerWasAway();
     void formNamesTheFieldItWouldBeRefusedFor_data();
     void formNamesTheFieldItWouldBeRefusedFor();
@@ -311,13 +312,30 @@ void TestConferencesWidget::changeWithTheServerStopped()
     QCOMPARE(CLoginManager::getInstance().getLoginStatus(), kd_app::enums::LoggedIn);
 }
 
+void TestConferencesWidget::sessionLostWhileTheServerWasAway_data()
+{
+    QTest::addColumn<QString>("page"); // where the user was in the form
+    QTest::addColumn<bool>("comesBack");
+    QTest::addColumn<QString>("account"); // who signs in next
+    QTest::newRow("signed in again") << "schedule" << true << "alice";
+    // The picker's lists went with the session: the form comes back.
+    QTest::newRow("signed in again from the picker") << "select users" << true << "alice";
+    QTest::newRow("someone else signs in") << "schedule" << false << "bob";
+}
+
 // The server comes back without the sessions it had: the next change takes
-// the user to the login window, which says why.
+// the user to the login window, which says why. Signed in again, the user
+// finds the form as it was and sends it; whoever else signs in finds none.
 void TestConferencesWidget::sessionLostWhileTheServerWasAway()
 {
+    QFETCH(QString, page);
+    QFETCH(bool, comesBack);
+    QFETCH(QString, account);
     meetings()->slot_schedule_clicked();
     CConferencesSchedulePage *form = meetings()->schedulePage();
     typeIntoForm(form);
+    form->setParticipants({1, 2});
+    const CTyped typed = CTyped::of(form);
     QPushButton *schedule = child<QPushButton>(form, "pBtn_schedule");
     stopServer();
     {
@@ -325,17 +343,42 @@ void TestConferencesWidget::sessionLostWhileTheServerWasAway()
         schedule->click();
         QTRY_COMPARE(answerer.texts(), QStringList{kNoAnswer});
     }
+    if (page == "select users") {
+        meetings()->slot_adduser_clicked(form->getParticipants());
+    }
     QVERIFY(m_fixture.restartServer(kSeed));
     m_bServerStopped = false;
 
     CAlertAnswerer answerer(QMessageBox::Ok);
     QSignalSpy added(CUCMApiManager::getInstance(), &CUCMApiManager::signal_addConference_succeed);
-    schedule->click();
+    if (page == "schedule") {
+        schedule->click();
+    }
     QTRY_COMPARE(CLoginManager::getInstance().getLoginStatus(), kd_app::enums::NotLogin);
     QTRY_VERIFY(CLoginDlg::getInstance()->isVisible());
     QVERIFY(!CHomeDlg::getInstance()->isVisible());
     QTRY_COMPARE(answerer.texts(), QStringList{"Invalid token(1010).\nPlease sign in again."});
     QCOMPARE(added.count(), 0);
+
+    QVERIFY(m_fixture.signIn(account, account == "alice" ? "Alice2026!" : "Bob2026!"));
+    QTRY_VERIFY(CHomeDlg::getInstance()->isVisible());
+    QCOMPARE(CHomeDlg::getInstance()->currentPage(), static_cast<QWidget *>(meetings()));
+    if (!comesBack) {
+        QCOMPARE(meetings()->currentPage(), static_cast<QWidget *>(meetings()->mainPage()));
+        meetings()->slot_schedule_clicked();
+        QCOMPARE(child<QLineEdit>(form, "lineEdit_meetingtitle")->text(), QString("Bob's meeting"));
+        QCOMPARE(form->getDescription(), QString());
+        QCOMPARE(form->getParticipants(), QList<int>{2});
+        return;
+    }
+    QCOMPARE(meetings()->currentPage(), static_cast<QWidget *>(form));
+    QVERIFY(CTyped::of(form) == typed);
+    QCOMPARE(form->getParticipants(), QList<int>({1, 2}));
+    schedule->click();
+    QTRY_COMPARE(added.count(), 1);
+    QTRY_COMPARE(meetings()->currentPage(), static_cast<QWidget *>(meetings()->mainPage()));
+    QTRY_COMPARE(rows()->count(), 3);
+    QCOMPARE(answerer.answered(), 1);
 }
 
 void TestConferencesWidget::formNamesTheFieldItWouldBeRefusedFor_data()

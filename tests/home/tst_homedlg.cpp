@@ -26,6 +26,8 @@
 #include "views/contacts/ccontactswidget.h"
 #include "views/home/chomedlg.h"
 #include "views/home/cjoinconfwidget.h"
+#include "views/login/clogindlg.h"
+#include "views/cmaindlgmanager.h"
 #include "views/settings/csettingsform.h"
 
 using kd_app::custom_controls::CHomeMenuListModel;
@@ -36,6 +38,8 @@ using kd_app::views::CConferencesWidget;
 using kd_app::views::CContactsWidget;
 using kd_app::views::CHomeDlg;
 using kd_app::views::CJoinConfWidget;
+using kd_app::views::CLoginDlg;
+using kd_app::views::CMainDlgManager;
 using kd_app::views::CSettingsForm;
 namespace enums = kd_app::enums;
 
@@ -119,6 +123,16 @@ int rowsPlaced(QListWidget *list)
     return placed;
 }
 
+const QString kSignInAgain = QStringLiteral("Invalid token(1010).\nPlease sign in again.");
+
+// Clicks an entry of the home window's menu.
+void clickMenu(int row)
+{
+    QListView *menu = child<QListView>(home(), "m_pLvMenus");
+    QTest::mouseClick(menu->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      menu->visualRect(menu->model()->index(row, 0)).center());
+}
+
 // Clicks the Contacts entry of the account's menu.
 QListView *clickContactsInTheMenu()
 {
@@ -160,6 +174,11 @@ private slots:
     void pagesMadeAfterAGuestVisitTakeTheScale();
     void statusTellsRegistrationToAServer();
     void statusFollowsAServerThatStops();
+    void refusedSignInIsNoticedOnEveryPage_data();
+    void refusedSignInIsNoticedOnEveryPage();
+    void refusedSignInIsToldOnce_data();
+    void refusedSignInIsToldOnce();
+    void linkWaitsForTheServerToAnswer();
     void dragRestoresAMaximisedWindow();
     void closeAsks();
     void joinButtonShowsItsWholeText_data();
@@ -181,6 +200,7 @@ void TestHomeDlg::initTestCase()
 
 void TestHomeDlg::cleanup()
 {
+    CMainDlgManager::getInstance()->dropPendingLink();
     QVERIFY(m_fixture.startServer());
     m_fixture.signOut();
     m_fixture.server().clearFaults();
@@ -348,7 +368,9 @@ void TestHomeDlg::serverErrors()
         m_fixture.store().expireToken(token);
         QSignalSpy renewed(&CLoginManager::getInstance(), &CLoginManager::sigLoginTokenChanged);
         meetings->requestConferences();
-        QTRY_COMPARE(renewed.count(), 1);
+        // The engine's account poll may meet the expired token as well and
+        // renew it first: a second renewal keeps the new token.
+        QTRY_VERIFY(!renewed.isEmpty());
         QVERIFY(CLoginManager::getInstance().getLoginToken() != token);
         QTest::qWait(200);
         QCOMPARE(answerer.answered(), 0);
@@ -481,6 +503,132 @@ void TestHomeDlg::statusFollowsAServerThatStops()
     QVERIFY(m_fixture.startServer());
     QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Online"), kdtest::kStateWaitMs);
     QCOMPARE(CLoginManager::getInstance().getLoginStatus(), enums::LoggedIn);
+}
+
+void TestHomeDlg::refusedSignInIsNoticedOnEveryPage_data()
+{
+    QTest::addColumn<int>("menuRow");
+    QTest::addColumn<bool>("form"); // the schedule form open on the meetings page
+    QTest::newRow("contacts") << 1 << false;
+    QTest::newRow("settings") << 2 << false;
+    QTest::newRow("schedule form") << 0 << true;
+}
+
+// The server restarts and forgets the sign-in: whatever page is shown, the
+// client hears of it within seconds (the pages that fetch nothing too), the
+// user is told to sign in again, and once signed in again is online and
+// rung again.
+void TestHomeDlg::refusedSignInIsNoticedOnEveryPage()
+{
+    QFETCH(int, menuRow);
+    QFETCH(bool, form);
+    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QTRY_VERIFY(home()->isVisible());
+    clickMenu(menuRow);
+    QTRY_COMPARE(child<QStackedWidget>(home(), "m_pStackedWgtContent")->currentIndex(), menuRow);
+    if (form) {
+        home()->conferencesPage()->slot_schedule_clicked();
+    }
+    QAbstractButton *status = child<QAbstractButton>(home(), "m_pBtnRegisterStatus");
+    QTRY_COMPARE(status->text(), QStringLiteral("Online"));
+
+    CAlertAnswerer answerer(QMessageBox::Ok, 2);
+    QVERIFY(m_fixture.restartServer(seed("UCM")));
+    QTRY_COMPARE_WITH_TIMEOUT(CLoginManager::getInstance().getLoginStatus(), enums::NotLogin, kdtest::kStateWaitMs);
+    QTRY_VERIFY(CLoginDlg::getInstance()->isVisible());
+    QVERIFY(!home()->isVisible());
+    QTRY_COMPARE(answerer.texts(), QStringList{kSignInAgain});
+
+    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QTRY_VERIFY(home()->isVisible());
+    QTRY_COMPARE(status->text(), QStringLiteral("Online"));
+    QSignalSpy rung(kd_app::models::CKDSdkManager::getInstance(), &kd_app::models::CKDSdkManager::eventCallIncoming);
+    QVERIFY(!m_fixture.store().ring(R"({"account": "alice", "from": "Bob", "number": "70001"})").isError());
+    QTRY_COMPARE_WITH_TIMEOUT(rung.count(), 1, kdtest::kStateWaitMs);
+    CCallController &calls = CCallController::getInstance();
+    QTRY_COMPARE(calls.getCallStatus(), enums::ConfIncoming);
+    calls.declineCall();
+    QTRY_VERIFY(calls.getCallStatus() == enums::Ended || calls.getCallStatus() == enums::Idle);
+    QCOMPARE(answerer.texts(), QStringList{kSignInAgain});
+}
+
+void TestHomeDlg::refusedSignInIsToldOnce_data()
+{
+    QTest::addColumn<bool>("engineFirst"); // else the meetings list's fetch
+    QTest::newRow("the engine notices first") << true;
+    QTest::newRow("the meetings list notices first") << false;
+}
+
+// Both the engine and the meetings list meet the refused token; the user is
+// told once and goes to the login window once.
+void TestHomeDlg::refusedSignInIsToldOnce()
+{
+    QFETCH(bool, engineFirst);
+    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QTRY_VERIFY(home()->isVisible());
+    CLoginManager &login = CLoginManager::getInstance();
+    const QString url = login.getServerUrl();
+    const QString token = login.getLoginToken();
+    kd::sdk::IEngineControl *control = kd::sdk::currentEngineControl();
+    kd_app::models::CKDSdkManager *engine = kd_app::models::CKDSdkManager::getInstance();
+    QSignalSpy engineErrors(engine, &kd_app::models::CKDSdkManager::eventError);
+    QSignalSpy loginWindows(&login, &CLoginManager::loginStatusChanged);
+    CAlertAnswerer answerer(QMessageBox::Ok, 3);
+
+    if (!engineFirst) {
+        control->holdEvents(true);
+    }
+    QVERIFY(m_fixture.restartServer(seed("UCM")));
+    const auto engineRegistration = [engine] {
+        kd::engine::KDRegisterInfo info;
+        return engine->getRegisterInfo(1, info) ? info.state : -1;
+    };
+    // The engine's poll has met the refusal (its events held, or not).
+    QTRY_COMPARE_WITH_TIMEOUT(engineRegistration(), int(kd::engine::KD_REGISTER_FAILED), kdtest::kStateWaitMs);
+    if (engineFirst) {
+        QTRY_COMPARE(login.getLoginStatus(), enums::NotLogin);
+    }
+    CUCMApiManager::getInstance()->getConferences(url, token);
+    QTRY_COMPARE(login.getLoginStatus(), enums::NotLogin);
+    control->holdEvents(false);
+    QTRY_VERIFY(!engineErrors.isEmpty());
+    QCOMPARE(engineErrors.first().first().value<kd::engine::KDError>().code, 1010);
+    QVERIFY(control->waitForIdle(kdtest::kStateWaitMs));
+    QTRY_COMPARE(answerer.texts(), QStringList{kSignInAgain});
+    QCOMPARE(loginWindows.count(), 1);
+    QVERIFY(CLoginDlg::getInstance()->isVisible());
+}
+
+// A join link handed over while the server is away waits: the user is told
+// why, and the meeting is joined once the server answers again.
+void TestHomeDlg::linkWaitsForTheServerToAnswer()
+{
+    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QTRY_VERIFY(home()->isVisible());
+    // A page that fetches nothing: the only box is the link's.
+    clickMenu(2);
+    QAbstractButton *status = child<QAbstractButton>(home(), "m_pBtnRegisterStatus");
+    const int port = m_fixture.server().port();
+    m_fixture.stopServer();
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Offline"), kdtest::kStateWaitMs);
+
+    CCallController &calls = CCallController::getInstance();
+    {
+        CAlertAnswerer answerer(QMessageBox::Ok);
+        CMainDlgManager::getInstance()->receiveDuplicatedAppMessage(
+            QString("--url=parvela://127.0.0.1:%1/joinmeeting/70001/0/4711").arg(port));
+        QTRY_COMPARE(answerer.answered(), 1);
+        QVERIFY2(answerer.texts().first().startsWith(
+                     "You are offline now. Meeting 70001 will be joined when you are online again, if that is before "),
+                 qPrintable(answerer.texts().first()));
+    }
+    QVERIFY(CMainDlgManager::getInstance()->isLinkWaiting());
+    QVERIFY(calls.getCallStatus() == enums::Idle || calls.getCallStatus() == enums::Ended);
+
+    QVERIFY(m_fixture.startServer());
+    QTRY_COMPARE_WITH_TIMEOUT(calls.getCallStatus(), enums::Connected, kdtest::kStateWaitMs);
+    QCOMPARE(calls.getConfNumber(), QString("70001*4711"));
+    QVERIFY(!CMainDlgManager::getInstance()->isLinkWaiting());
 }
 
 void TestHomeDlg::dragRestoresAMaximisedWindow()

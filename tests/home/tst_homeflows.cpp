@@ -331,7 +331,9 @@ void TestHomeFlows::scheduleWithAnExpiredToken()
     QSignalSpy fetched(CUCMApiManager::getInstance(), &CUCMApiManager::signal_getConferences_succeed);
     QSignalSpy added(CUCMApiManager::getInstance(), &CUCMApiManager::signal_addConference_succeed);
     click(child<QPushButton>(form, "pBtn_schedule"));
-    QTRY_COMPARE(renewed.count(), 1);
+    // The engine's account poll may meet the expired token as well and
+    // renew it first: a second renewal keeps the new token.
+    QTRY_VERIFY(!renewed.isEmpty());
     QVERIFY(login.getLoginToken() != token);
     // The list is fetched with the new token behind the form.
     QTRY_VERIFY(fetched.count() >= 1);

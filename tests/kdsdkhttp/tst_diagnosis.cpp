@@ -52,6 +52,8 @@ private slots:
     void stoppedServerTimesOut();
     void registrationFollowsTheServer_data();
     void registrationFollowsTheServer();
+    void refusedTokenTakesTheRegistration_data();
+    void refusedTokenTakesTheRegistration();
     void slowProbesWorsenTheCallsRows();
     void silentServerDuringACall();
     void reportNeverWaitsForTheNetwork();
@@ -226,6 +228,60 @@ void TestDiagnosis::registrationFollowsTheServer()
     QCOMPARE(m_manager->getDiag().items[0].status, 1);
     // One report each way, not one for every poll.
     QCOMPARE(registrations.count(), 2);
+}
+
+void TestDiagnosis::refusedTokenTakesTheRegistration_data()
+{
+    QTest::addColumn<bool>("forgotten"); // by a restart; else only expired, and renewed
+    QTest::newRow("forgotten in a restart") << true;
+    QTest::newRow("expired") << false;
+}
+
+// The server refuses the account's token: no ring reaches the account, so
+// the registration goes (refused, in the report) and the client hears why,
+// once. A renewed token or a new sign-in registers the account again, and
+// rings reach it.
+void TestDiagnosis::refusedTokenTakesTheRegistration()
+{
+    QFETCH(bool, forgotten);
+    QVERIFY(signIn());
+    QSignalSpy registrations(m_manager, &CKDSdkManager::eventRegisterInfo);
+    QSignalSpy errors(m_manager, &CKDSdkManager::eventError);
+    const auto lastReported = [&registrations] {
+        return registrations.isEmpty() ? -1 : registrations.last().first().value<KDRegisterInfo>().state;
+    };
+
+    if (forgotten) {
+        const int port = m_server->port();
+        m_server.reset();
+        QVERIFY(m_store.loadSeed(kSeed));
+        m_server = std::make_unique<CConfServer>(m_store);
+        QVERIFY(m_server->start("127.0.0.1", port));
+    } else {
+        m_store.expireToken(QString::fromLatin1(m_token));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, kdtest::kStateWaitMs);
+    const KDError error = errors.first().first().value<KDError>();
+    QCOMPARE(error.type, 4);
+    QCOMPARE(error.code, 1010);
+    QCOMPARE(error.action, std::string("pollIncoming"));
+    QCOMPARE(lastReported(), int(KD_REGISTER_FAILED));
+    QCOMPARE(m_manager->getDiag().items[2].status, 5);
+
+    if (forgotten) {
+        KDUserInfo user;
+        QVERIFY(!m_manager->getUserInfo(user));
+        QVERIFY(signIn());
+    } else {
+        KDUserInfo user;
+        QVERIFY(m_manager->getUserInfo(user));
+        QTRY_COMPARE_WITH_TIMEOUT(lastReported(), int(KD_REGISTER_OK), kdtest::kStateWaitMs);
+    }
+    QCOMPARE(m_manager->getDiag().items[2].status, 1);
+    QSignalSpy rings(m_manager, &CKDSdkManager::eventCallIncoming);
+    QVERIFY(!m_store.ring(R"({"account": "alice", "from": "Bob", "number": "70001"})").isError());
+    QTRY_COMPARE_WITH_TIMEOUT(rings.count(), 1, kdtest::kStateWaitMs);
+    QCOMPARE(errors.count(), 1);
 }
 
 void TestDiagnosis::slowProbesWorsenTheCallsRows()

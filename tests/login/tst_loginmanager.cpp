@@ -32,6 +32,8 @@ private slots:
     void secondLoginEventKeepsStatus();
     void tokenRefresh_data();
     void tokenRefresh();
+    void tokenRefusedInACall_data();
+    void tokenRefusedInACall();
     void avatar();
     void statusChangesAndPages_data();
     void statusChangesAndPages();
@@ -162,8 +164,10 @@ void TestLoginManager::signIn()
     QCOMPARE(login.getRegisterInfo().state, 0);
     QVERIFY(login.getLoginToken().isEmpty());
     QVERIFY(config.getUser().isEmpty());
-    // A failed sign-in drops a pending join link with it.
-    QVERIFY(!CUrlJoinConfArgsParser::getInstance()->m_bIsValid);
+    // A pending join link outlives the failed sign-in: the window manager
+    // keeps it, for a while, for the user's own sign-in.
+    QVERIFY(CUrlJoinConfArgsParser::getInstance()->m_bIsValid);
+    CUrlJoinConfArgsParser::getInstance()->clear();
 }
 
 void TestLoginManager::refusedLogin_data()
@@ -420,6 +424,44 @@ void TestLoginManager::tokenRefresh()
     } else if (status == enums::LoggedIn) {
         QCOMPARE(login.getLoginToken(), oldToken);
     }
+}
+
+void TestLoginManager::tokenRefusedInACall_data()
+{
+    QTest::addColumn<bool>("renewedAfterTheCall");
+    QTest::newRow("still refused when the call ends") << false;
+    QTest::newRow("renewed when the call ends") << true;
+}
+
+// A token refused during a call leaves the call alone; once the call ends
+// the session is judged again, and told once if it is over.
+void TestLoginManager::tokenRefusedInACall()
+{
+    QFETCH(bool, renewedAfterTheCall);
+    CLoginManager &login = CLoginManager::getInstance();
+    QVERIFY(signInAs(m_control, "alice", "sécret"));
+    CCallController &calls = CCallController::getInstance();
+    calls.setCallStatus(enums::Connected);
+    QSignalSpy ended(&login, &CLoginManager::sigSessionEnded);
+    m_control->failNext("getUserInfo", kd::sdk::KD_ERR_NOT_SIGNED_IN);
+    login.updateLoginToken(true, "Invalid token(1010).");
+    QCOMPARE(login.getLoginStatus(), enums::LoggedIn);
+    QVERIFY(ended.isEmpty());
+
+    if (!renewedAfterTheCall) {
+        m_control->failNext("getUserInfo", kd::sdk::KD_ERR_NOT_SIGNED_IN);
+    }
+    calls.setCallStatus(enums::Ended);
+    QCOMPARE(login.getLoginStatus(), renewedAfterTheCall ? enums::LoggedIn : enums::NotLogin);
+    QCOMPARE(ended.size(), renewedAfterTheCall ? 0 : 1);
+    if (!renewedAfterTheCall) {
+        QCOMPARE(ended.first().first().toString(), QString("Invalid token(1010)."));
+    }
+    // Judged once: the next call's end asks nothing.
+    m_control->clearOperations();
+    calls.setCallStatus(enums::Connected);
+    calls.setCallStatus(enums::Ended);
+    QVERIFY(operationsNamed(m_control, "getUserInfo").isEmpty());
 }
 
 void TestLoginManager::avatar()

@@ -101,6 +101,8 @@ private slots:
     void linkWaitingForRegistration();
     void linkFromSecondInstance_data();
     void linkFromSecondInstance();
+    void linkOutlivesAFailedSignIn();
+    void linkWaitsForABoundedTime();
     void exitApp_data();
     void exitApp();
 
@@ -136,6 +138,7 @@ void TestMainDlgManager::init()
 void TestMainDlgManager::cleanup()
 {
     closeBoxes();
+    CMainDlgManager::getInstance()->dropPendingLink();
 }
 
 void TestMainDlgManager::mainWindow_data()
@@ -262,21 +265,53 @@ void TestMainDlgManager::activeMainDlgWhileSendingContent()
     QCOMPARE(CMainDlgManager::getInstance()->getActiveMainDlg(), CLayoutBackgroundDlg::getInstance());
 }
 
+namespace {
+
+const QString kOffline = QStringLiteral("You are offline now. Meeting 3003 will be joined when you are online again, "
+                                        "if that is before ");
+const QString kSignIn = QStringLiteral("Meeting 3003 will be joined when you have signed in, if that is before ");
+
+// The texts of the boxes open, and closes them.
+QStringList takeBoxTexts()
+{
+    QStringList texts;
+    for (AlertDlg *box : openBoxes()) {
+        texts << box->findChild<QLabel *>("m_alertContent")->text();
+    }
+    closeBoxes();
+    return texts;
+}
+
+int dialsIn(kd::sdk::IEngineControl *control)
+{
+    int dialled = 0;
+    for (const kd::sdk::KDOperationRecord &operation : control->operations()) {
+        dialled += operation.name == "dialOut" ? 1 : 0;
+    }
+    return dialled;
+}
+
+} // namespace
+
 void TestMainDlgManager::linkWaitingForRegistration_data()
 {
     QTest::addColumn<int>("state");
     QTest::addColumn<bool>("keepsWaiting");
+    QTest::addColumn<QString>("told"); // how the one box begins; empty: none
 
-    QTest::newRow("registering") << int(kd::engine::KD_REGISTER_PROGRESS) << true;
-    QTest::newRow("not yet") << int(kd::engine::KD_REGISTER_NONE) << true;
-    QTest::newRow("failed") << int(kd::engine::KD_REGISTER_FAILED) << false;
-    QTest::newRow("replaced") << int(kd::engine::KD_REGISTER_REPLACED) << false;
+    QTest::newRow("registering") << int(kd::engine::KD_REGISTER_PROGRESS) << true << QString();
+    QTest::newRow("not yet") << int(kd::engine::KD_REGISTER_NONE) << true << QString();
+    // Offline: the engine registers the account again once the server answers.
+    QTest::newRow("failed") << int(kd::engine::KD_REGISTER_FAILED) << true << kOffline;
+    QTest::newRow("replaced") << int(kd::engine::KD_REGISTER_REPLACED) << false
+                              << QString("Not registered to the video service, please try to log in again.");
 }
 
 void TestMainDlgManager::linkWaitingForRegistration()
 {
     QFETCH(int, state);
     QFETCH(bool, keepsWaiting);
+    QFETCH(QString, told);
 
     setState(kd_app::enums::LoggedIn, kd_app::enums::Idle);
     kd_app::models::CUrlJoinConfArgsParser *parser = kd_app::models::CUrlJoinConfArgsParser::getInstance();
@@ -287,55 +322,63 @@ void TestMainDlgManager::linkWaitingForRegistration()
 
     QCOMPARE(parser->m_joinConfProtocol != 0, keepsWaiting);
     QCOMPARE(CCallController::getInstance().getCallStatus(), kd_app::enums::Idle);
-    const QList<AlertDlg *> boxes = openBoxes();
-    QCOMPARE(boxes.size(), keepsWaiting ? 0 : 1);
-    if (!keepsWaiting) {
-        QCOMPARE(boxes.first()->findChild<QLabel *>("m_alertContent")->text(),
-                 QString("Not registered to the video service, please try to log in again."));
+    const QStringList texts = takeBoxTexts();
+    QCOMPARE(texts.size(), told.isEmpty() ? 0 : 1);
+    if (!told.isEmpty()) {
+        QVERIFY2(texts.first().startsWith(told), qPrintable(texts.first()));
     }
-    parser->clear();
+    // The same state again says nothing new.
+    CMainDlgManager::getInstance()->slotOnRegisterInfoChanged(info);
+    QCOMPARE(takeBoxTexts(), QStringList());
 }
 
 void TestMainDlgManager::linkFromSecondInstance_data()
 {
     QTest::addColumn<int>("login");
     QTest::addColumn<int>("call");
-    QTest::addColumn<bool>("registered");
+    QTest::addColumn<int>("state"); // of the registration
     QTest::addColumn<QString>("link");
     QTest::addColumn<bool>("kept");  // the link waits in the parser
     QTest::addColumn<bool>("dials"); // the engine is asked to dial now
+    QTest::addColumn<QString>("told"); // how the one box begins; empty: none
 
     // No saved account in this per-user folder: nothing signs in by itself.
     const QString guestLink = QStringLiteral("--url=brivana://joinmeeting/3003/0/pw/127.0.0.1:1");
     const QString serverLink = QStringLiteral("--url=parvela://meet.example.org/joinmeeting/3003/0/pw");
-    QTest::newRow("not logged in, guest link joins") << 0 << 0 << false << guestLink << false << true;
-    QTest::newRow("not logged in, server link waits") << 0 << 0 << false << serverLink << true << false;
-    QTest::newRow("login failed, server link waits") << 3 << 0 << false << serverLink << true << false;
-    QTest::newRow("logging in, dropped") << 2 << 0 << false << guestLink << false << false;
-    QTest::newRow("guest, registered, dials") << 4 << 0 << true << serverLink << false << true;
-    QTest::newRow("guest, not registered, dropped") << 4 << 0 << false << serverLink << false << false;
-    QTest::newRow("logged in, in a call, dropped") << 1 << 5 << true << serverLink << false << false;
-    QTest::newRow("guest, call ended, dials") << 4 << 6 << true << serverLink << false << true;
-    QTest::newRow("guest joining, waits") << 5 << 0 << false << serverLink << true << false;
-    QTest::newRow("password change, waits") << 6 << 0 << false << serverLink << true << false;
-    QTest::newRow("activate only") << 4 << 0 << true << "Activate" << false << false;
+    const int none = kd::engine::KD_REGISTER_NONE;
+    const int ok = kd::engine::KD_REGISTER_OK;
+    const int failed = kd::engine::KD_REGISTER_FAILED;
+    QTest::newRow("not logged in, guest link joins") << 0 << 0 << none << guestLink << false << true << "";
+    QTest::newRow("not logged in, server link waits") << 0 << 0 << none << serverLink << true << false << kSignIn;
+    QTest::newRow("login failed, server link waits") << 3 << 0 << none << serverLink << true << false << kSignIn;
+    QTest::newRow("logging in, dropped") << 2 << 0 << none << guestLink << false << false << "";
+    QTest::newRow("guest, registered, dials") << 4 << 0 << ok << serverLink << false << true << "";
+    QTest::newRow("logged in, offline, waits") << 1 << 0 << failed << serverLink << true << false << kOffline;
+    QTest::newRow("guest, not registered yet, waits") << 4 << 0 << none << serverLink << true << false << kOffline;
+    QTest::newRow("logged in, in a call, dropped") << 1 << 5 << ok << serverLink << false << false << "";
+    QTest::newRow("guest, call ended, dials") << 4 << 6 << ok << serverLink << false << true << "";
+    QTest::newRow("guest joining, waits") << 5 << 0 << none << serverLink << true << false << "";
+    QTest::newRow("password change, waits") << 6 << 0 << none << serverLink << true << false << "";
+    QTest::newRow("activate only") << 4 << 0 << ok << "Activate" << false << false << "";
 }
 
 void TestMainDlgManager::linkFromSecondInstance()
 {
     QFETCH(int, login);
     QFETCH(int, call);
-    QFETCH(bool, registered);
+    QFETCH(int, state);
     QFETCH(QString, link);
     QFETCH(bool, kept);
     QFETCH(bool, dials);
+    QFETCH(QString, told);
 
     kd_app::models::CUrlJoinConfArgsParser *parser = kd_app::models::CUrlJoinConfArgsParser::getInstance();
     parser->clear();
     setState(LoginStatus(login), CallStatus(call));
     kd::engine::KDRegisterInfo info;
-    info.state = registered ? kd::engine::KD_REGISTER_OK : kd::engine::KD_REGISTER_NONE;
+    info.state = state;
     CLoginManager::getInstance().onRegisterInfo(info);
+    closeBoxes();
 
     kd::sdk::IEngineControl *control = kd::sdk::currentEngineControl();
     control->clearOperations();
@@ -345,13 +388,71 @@ void TestMainDlgManager::linkFromSecondInstance()
     }
     CMainDlgManager::getInstance()->receiveDuplicatedAppMessage(link);
 
-    int dialled = 0;
-    for (const kd::sdk::KDOperationRecord &operation : control->operations()) {
-        dialled += operation.name == "dialOut" ? 1 : 0;
-    }
-    QCOMPARE(dialled, dials ? 1 : 0);
+    QCOMPARE(dialsIn(control), dials ? 1 : 0);
     QCOMPARE(parser->m_joinConfProtocol != 0, kept);
+    const QStringList texts = takeBoxTexts();
+    QCOMPARE(texts.size(), told.isEmpty() ? 0 : 1);
+    if (!told.isEmpty()) {
+        QVERIFY2(texts.first().startsWith(told), qPrintable(texts.first()));
+    }
     parser->clear();
+}
+
+// A link whose sign-in fails waits for the user's own sign-in: the failure's
+// box says so, and the next sign-in joins.
+void TestMainDlgManager::linkOutlivesAFailedSignIn()
+{
+    kd_app::models::CUrlJoinConfArgsParser *parser = kd_app::models::CUrlJoinConfArgsParser::getInstance();
+    QVERIFY(parser->parse("--url=parvela://meet.example.org/joinmeeting/3003/0/pw"));
+    setState(kd_app::enums::LoggingIn, kd_app::enums::Idle);
+    kd::sdk::IEngineControl *control = kd::sdk::currentEngineControl();
+    kd::engine::KDError unreachable;
+    unreachable.type = 0;
+    unreachable.code = 8;
+    unreachable.action = "getFeature";
+    control->injectError(unreachable);
+    QTRY_COMPARE(CLoginManager::getInstance().getLoginStatus(), kd_app::enums::LoginFailed);
+    QTRY_COMPARE(openBoxes().size(), 1);
+    const QStringList texts = takeBoxTexts();
+    QVERIFY2(texts.first().startsWith("Server unreachable, please try again later(8).\n" + kSignIn),
+             qPrintable(texts.first()));
+    QCOMPARE(parser->m_joinConfProtocol, 1);
+    QVERIFY(CMainDlgManager::getInstance()->isLinkWaiting());
+
+    control->clearOperations();
+    control->failNext("dialOut", kd::sdk::KD_ERR_BUSY);
+    setState(kd_app::enums::LoggedIn, kd_app::enums::Idle);
+    QCOMPARE(parser->m_joinConfProtocol, 1);
+    control->injectRegistrationState(1, kd::engine::KD_REGISTER_OK);
+    QTRY_COMPARE(dialsIn(control), 1);
+    QCOMPARE(parser->m_joinConfProtocol, 0);
+    QVERIFY(!CMainDlgManager::getInstance()->isLinkWaiting());
+    control->injectRegistrationState(1, kd::engine::KD_REGISTER_NONE);
+    QVERIFY(control->waitForIdle(kdtest::kStateWaitMs));
+}
+
+// A link waits for a bounded time only: a meeting must not start long after
+// the user asked for it.
+void TestMainDlgManager::linkWaitsForABoundedTime()
+{
+    setState(kd_app::enums::LoggedIn, kd_app::enums::Idle);
+    kd::engine::KDRegisterInfo info;
+    info.state = kd::engine::KD_REGISTER_FAILED;
+    CLoginManager::getInstance().onRegisterInfo(info);
+    CMainDlgManager *manager = CMainDlgManager::getInstance();
+    manager->setLinkWaitLimit(200);
+    manager->receiveDuplicatedAppMessage("--url=parvela://meet.example.org/joinmeeting/3003/0/pw");
+    kd_app::models::CUrlJoinConfArgsParser *parser = kd_app::models::CUrlJoinConfArgsParser::getInstance();
+    QCOMPARE(parser->m_joinConfProtocol, 1);
+    QTRY_COMPARE(parser->m_joinConfProtocol, 0);
+    QVERIFY(!manager->isLinkWaiting());
+    manager->setLinkWaitLimit(CMainDlgManager::kLinkWaitMs);
+
+    kd::sdk::IEngineControl *control = kd::sdk::currentEngineControl();
+    control->clearOperations();
+    info.state = kd::engine::KD_REGISTER_OK;
+    CLoginManager::getInstance().onRegisterInfo(info);
+    QCOMPARE(dialsIn(control), 0);
 }
 
 void TestMainDlgManager::exitApp_data()

@@ -36,7 +36,7 @@ const CompactWidget::ScaledIcon CompactWidget::CAMERA_OFF_ICON = {
 
 namespace {
 
-constexpr int ICON_SIZE = 56;
+constexpr int BUTTON_ICON_SIZE = 56;
 
 } // namespace
 
@@ -67,7 +67,7 @@ CompactWidget::CompactWidget(QWidget *parent) : CBaseWgt(parent), ui(std::make_u
     setStyleSheet(QString());
     helpers::CGeneralUtils::setStyle(this, QStringLiteral(":/resources/qss/compact-widget.qss"));
     for (QToolButton *button : {ui->m_pBtnWinMin, ui->m_pBtnMute, ui->m_pBtnCamera, ui->m_pBtnRecover}) {
-        button->setIconSize(QSize(ICON_SIZE, ICON_SIZE));
+        button->setIconSize(QSize(BUTTON_ICON_SIZE, BUTTON_ICON_SIZE));
     }
     updateWindowIcons();
     updateMuteIcon();

@@ -7,6 +7,7 @@
 #include "models/clinguist.h"
 #include "models/cloginmanager.h"
 #include "models/cmeetingrules.h"
+#include "models/csigninhold.h"
 #include "models/cucmapimanager.h"
 #include "ui_cconferenceswidget.h"
 #include "views/base/alertdlg.h"
@@ -46,6 +47,11 @@ CConferencesWidget::CConferencesWidget(QWidget *parent)
     connect(models::CLinguist::getInstance(), &models::CLinguist::sigLanguageChanged, this,
             &CConferencesWidget::slotOnLanguageChanged);
     connect(&m_refreshTimer, &QTimer::timeout, this, &CConferencesWidget::slot_updatePage);
+    m_pFormHold = new models::CSignInHold(models::CSignInHold::Owner::SameAccount, this);
+    connect(m_pFormHold, &models::CSignInHold::resumed, this, [this] {
+        KD_LOG << "the meeting being written comes back";
+        showPage(m_pSchedulePage);
+    });
 }
 
 CConferencesWidget::~CConferencesWidget() = default;
@@ -174,6 +180,12 @@ void CConferencesWidget::requestConferences()
 void CConferencesWidget::clearForSignOut()
 {
     KD_LOG << "clear meetings";
+    // The picker's lists go with the account: the form comes back without
+    // it, with the invitees it had.
+    QWidget *page = currentPage();
+    if (page == m_pSchedulePage || page == m_pSelectuserPage) {
+        m_pFormHold->hold();
+    }
     CUCMApiManager::getInstance()->getConferenceList().clear();
     m_pMainPage->setConferences({});
     m_pMainPage->setMyRoomId(QString());

@@ -19,6 +19,9 @@ class CConferencesSchedulePage;
 class CConferencesSelectuserPage;
 
 namespace kd_app {
+namespace models {
+class CSignInHold;
+}
 namespace views {
 
 // The native meetings page of the home window: the meetings pages in one
@@ -39,7 +42,8 @@ public:
     void refreshConferences();
     void requestConferences();
     // After a sign-out: no meeting of the previous account stays in the
-    // cache or on screen, and the list page is current.
+    // cache or on screen, and the list page is current. A meeting being
+    // written stays as it is, and comes back when its account signs in again.
     void clearForSignOut();
 
     CConferencesMainPage *mainPage() const { return m_pMainPage; }
@@ -117,6 +121,7 @@ private:
     CConferencesSelectuserPage *m_pSelectuserPage = nullptr;
     QTimer m_refreshTimer;
     bool m_bShownOnce = false;
+    models::CSignInHold *m_pFormHold = nullptr;
 };
 
 } // namespace views

@@ -22,6 +22,7 @@
 #include "helpers/cuserconfigutils.h"
 #include "models/ckdsdkmanager.h"
 #include "models/cloginmanager.h"
+#include "models/csigninhold.h"
 #include "ui_feedbackdlg.h"
 #include "views/base/alertdlg.h"
 #include "views/base/cwaitingdlg.h"
@@ -253,6 +254,8 @@ void FeedBackDlg::initUI()
     connect(ui->m_imgButton, &QPushButton::clicked, this, &FeedBackDlg::slotClickImgBtn);
     connect(&models::CLoginManager::getInstance(), &models::CLoginManager::loginStatusChanged, this,
             &FeedBackDlg::slotOnLoginStatusChanged);
+    m_pSignInHold = new models::CSignInHold(models::CSignInHold::Owner::AnySignIn, this);
+    connect(m_pSignInHold, &models::CSignInHold::resumed, this, &FeedBackDlg::showAgainAfterSignIn);
 }
 
 QString FeedBackDlg::userFolder() const
@@ -396,25 +399,26 @@ void FeedBackDlg::slotUploadFeedback(int value, const QString &reason)
 void FeedBackDlg::slotOnLoginStatusChanged(enums::LoginStatus status)
 {
     const bool signedIn = status == enums::LoggedIn || status == enums::AnonymousLoggedIn;
-    if (!signedIn && isVisible()) {
-        // Above the login window it would hide the fields and the button.
-        KD_LOG << "hidden while signed out, status:" << status;
-        m_bHiddenWhileSignedOut = true;
-        hide();
-        if (m_pWaitingDlg) {
-            m_pWaitingDlg->hide();
-        }
+    if (signedIn || !isVisible()) {
         return;
     }
-    if (signedIn && m_bHiddenWhileSignedOut) {
-        KD_LOG << "shown again, status:" << status;
-        m_bHiddenWhileSignedOut = false;
-        show();
-        raise();
-        activateWindow();
-        if (m_bSending && m_pWaitingDlg) {
-            m_pWaitingDlg->show();
-        }
+    // Above the login window it would hide the fields and the button.
+    KD_LOG << "hidden while signed out, status:" << status;
+    m_pSignInHold->hold();
+    hide();
+    if (m_pWaitingDlg) {
+        m_pWaitingDlg->hide();
+    }
+}
+
+void FeedBackDlg::showAgainAfterSignIn()
+{
+    KD_LOG << "shown again";
+    show();
+    raise();
+    activateWindow();
+    if (m_bSending && m_pWaitingDlg) {
+        m_pWaitingDlg->show();
     }
 }
 

@@ -17,6 +17,9 @@ class FeedBackDlg;
 }
 
 namespace kd_app {
+namespace models {
+class CSignInHold;
+}
 namespace views {
 
 class CWaitingDlg;
@@ -90,6 +93,7 @@ public slots:
     // Steps aside while the login window is up, and comes back with its
     // draft once signed in again.
     void slotOnLoginStatusChanged(kd_app::enums::LoginStatus status);
+    void showAgainAfterSignIn();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -114,7 +118,8 @@ private:
     QVector<QImage> m_vecImages;
     CDpiScaler m_dpiScaler;
     bool m_bSending = false;
-    bool m_bHiddenWhileSignedOut = false;
+    // Holds the dialog while the login window is up.
+    models::CSignInHold *m_pSignInHold = nullptr;
 };
 
 } // namespace views

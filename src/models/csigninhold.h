@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "helpers/enums.h"
+
+namespace kd_app {
+namespace models {
+
+// Work the user had open when the sign-in ended (a form half written, a
+// report not sent yet): held while nobody is signed in, and handed back once
+// signed in again. Work that belongs to an account goes back to that account
+// alone; whoever else signs in finds nothing of it.
+class CSignInHold : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Owner {
+        AnySignIn,   // whoever signs in next, a guest included
+        SameAccount, // the account signed in when the work was held
+    };
+
+    explicit CSignInHold(Owner owner, QObject *parent = nullptr);
+
+    // Holds the work from now until the next sign-in; called as the sign-in
+    // ends, while the login manager still names the account that had it.
+    void hold();
+
+signals:
+    // Signed in again by whom the work is for: it may come back.
+    void resumed();
+
+private:
+    void onLoginStatusChanged(enums::LoginStatus status);
+    // The account of the latest sign-in: its server and its user.
+    static QString latestAccount();
+
+    const Owner m_owner;
+    bool m_bHeld = false;
+    QString m_qstrAccount;
+};
+
+} // namespace models
+} // namespace kd_app
