@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include <QByteArray>
-#include <QImage>
 #include <QJsonValue>
 
 #include "cavatarimage.h"
@@ -72,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         store->changePassword(token, body);
         break;
     case 8: {
-        QImage image;
-        CAvatarImage::decode(body, &image);
+        QByteArray kept;
+        CAvatarImage::keep(body, 1, CAvatarImage::Kept::Avatar, &kept);
         break;
     }
     case 9: {
