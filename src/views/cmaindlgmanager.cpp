@@ -310,20 +310,21 @@ void CMainDlgManager::slotOnLoginStatusChanged(enums::LoginStatus loginStatus)
     }
 }
 
+// The link is used up before its join starts: what the join brings about
+// (a guest whose dial fails is signed out) must not find it still waiting.
 void CMainDlgManager::dialOutPendingLink()
 {
-    CUrlJoinConfArgsParser *parser = CUrlJoinConfArgsParser::getInstance();
-    CCallController::getInstance().dialOut(parser->m_qstrConfNumber, parser->m_qstrPassword, !parser->m_bIsAudioOnly,
-                                           QString());
+    const CUrlJoinConfArgsParser link = *CUrlJoinConfArgsParser::getInstance();
     dropPendingLink();
+    CCallController::getInstance().dialOut(link.m_qstrConfNumber, link.m_qstrPassword, !link.m_bIsAudioOnly, QString());
 }
 
 void CMainDlgManager::joinPendingLinkAsGuest()
 {
-    CUrlJoinConfArgsParser *parser = CUrlJoinConfArgsParser::getInstance();
-    CCallController::getInstance().anonymousJoinConf(parser->m_qstrSipServerAddress, parser->m_qstrConfNumber,
-                                                     QString(), parser->m_qstrPassword);
+    const CUrlJoinConfArgsParser link = *CUrlJoinConfArgsParser::getInstance();
     dropPendingLink();
+    CCallController::getInstance().anonymousJoinConf(link.m_qstrSipServerAddress, link.m_qstrConfNumber, QString(),
+                                                     link.m_qstrPassword);
 }
 
 void CMainDlgManager::dropPendingLink()

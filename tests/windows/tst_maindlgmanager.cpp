@@ -323,7 +323,7 @@ void TestMainDlgManager::linkWaitingForRegistration()
     QCOMPARE(parser->m_joinConfProtocol != 0, keepsWaiting);
     QCOMPARE(CCallController::getInstance().getCallStatus(), kd_app::enums::Idle);
     const QStringList texts = takeBoxTexts();
-    QCOMPARE(texts.size(), told.isEmpty() ? 0 : 1);
+    QVERIFY2(texts.size() == (told.isEmpty() ? 0 : 1), qPrintable(texts.join(QStringLiteral(" | "))));
     if (!told.isEmpty()) {
         QVERIFY2(texts.first().startsWith(told), qPrintable(texts.first()));
     }
@@ -391,7 +391,7 @@ void TestMainDlgManager::linkFromSecondInstance()
     QCOMPARE(dialsIn(control), dials ? 1 : 0);
     QCOMPARE(parser->m_joinConfProtocol != 0, kept);
     const QStringList texts = takeBoxTexts();
-    QCOMPARE(texts.size(), told.isEmpty() ? 0 : 1);
+    QVERIFY2(texts.size() == (told.isEmpty() ? 0 : 1), qPrintable(texts.join(QStringLiteral(" | "))));
     if (!told.isEmpty()) {
         QVERIFY2(texts.first().startsWith(told), qPrintable(texts.first()));
     }
