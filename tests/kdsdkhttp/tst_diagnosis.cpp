@@ -320,9 +320,11 @@ void TestDiagnosis::silentServerDuringACall()
     lost.route = "ping";
     lost.kind = CFault::Kind::Drop;
     m_server->addFault(lost);
+    // The silence can be noticed while the first lost probe is still
+    // waiting out its limit: the loss row follows once it is counted.
     QTRY_COMPARE_WITH_TIMEOUT(m_manager->getDiag().advice, 3, kdtest::kStateWaitMs);
-    const KDDiag diag = m_manager->getDiag();
-    QCOMPARE(audio(diag).media[0].items[1].status, 3);
+    QTRY_COMPARE_WITH_TIMEOUT(audio(m_manager->getDiag()).media[0].items[1].status, 3, kdtest::kStateWaitMs);
+    QCOMPARE(m_manager->getDiag().advice, 3);
 }
 
 void TestDiagnosis::reportNeverWaitsForTheNetwork()
