@@ -48,6 +48,28 @@ bool hangUpAndWait()
     return QTest::qWaitFor([] { return calls().getCallStatus() == enums::Ended; }, kdtest::kStateWaitMs);
 }
 
+// Notes the call's state each time a widget is shown: a panel may come and
+// go inside one click when the call is quick to connect.
+class CShownDuring : public QObject
+{
+public:
+    explicit CShownDuring(QWidget *widget)
+    {
+        widget->installEventFilter(this);
+    }
+
+    QList<enums::CallStatus> statuses;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            statuses << calls().getCallStatus();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 // The program's windows against the local server on a screen of their own:
@@ -159,12 +181,13 @@ void TestCallWindowFlow::ringFromTheServerAnswerAndHangUp()
     kd_app::views::CallInviteWidget *invite = callWindow()->getCallInviteWidget();
     QTRY_VERIFY(invite->isVisible());
     QCOMPARE(invite->findChild<QLabel *>("confNumber")->text(), QString("Carol Lee"));
-    QTest::mouseClick(invite->findChild<QPushButton *>("m_pBtnVideoAccept"), Qt::LeftButton);
     // Answered, it joins the meeting as a dial does: the waiting panel
     // stands until the call is in, and the server lists demo in the meeting.
+    const CShownDuring waiting(callWindow()->getCallWaitingWidget());
+    QTest::mouseClick(invite->findChild<QPushButton *>("m_pBtnVideoAccept"), Qt::LeftButton);
     QVERIFY(!invite->isVisible());
-    QVERIFY(callWindow()->getCallWaitingWidget()->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(calls().getCallStatus(), enums::Connected, kdtest::kStateWaitMs);
+    QCOMPARE(waiting.statuses, QList<enums::CallStatus>{enums::ConfIncoming});
     QVERIFY(!invite->isVisible());
     QVERIFY(!callWindow()->getCallWaitingWidget()->isVisible());
     QCOMPARE(callWindow()->findChild<QLabel *>("m_pLblConfNumber")->text(), QString("Rail corridor sync"));
