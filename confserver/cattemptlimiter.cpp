@@ -69,7 +69,7 @@ CAttemptLimiter::Attempts *CAttemptLimiter::find(const std::string &key, Clock::
     return &found->second;
 }
 
-bool CAttemptLimiter::count(const std::string &key, Clock::time_point now)
+bool CAttemptLimiter::count(const std::string &key, Clock::time_point now, Clock::time_point when)
 {
     Attempts *attempts = find(key, now);
     if (!attempts) {
@@ -78,7 +78,7 @@ bool CAttemptLimiter::count(const std::string &key, Clock::time_point now)
         }
         attempts = &m_keys[key];
     }
-    attempts->push_back(now);
+    attempts->insert(std::upper_bound(attempts->begin(), attempts->end(), when), when);
     // The newest of them tell how long the key waits; older ones need not be kept.
     if (attempts->size() > size_t(std::max(m_attempts, 1))) {
         attempts->erase(attempts->begin());
@@ -102,7 +102,8 @@ bool CAttemptLimiter::blocked(const std::string &key)
 void CAttemptLimiter::failed(const std::string &key)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    count(boundedKey(key), Clock::now());
+    const Clock::time_point now = Clock::now();
+    count(boundedKey(key), now, now);
 }
 
 void CAttemptLimiter::failedAt(const std::string &key, Clock::time_point when)
@@ -112,19 +113,7 @@ void CAttemptLimiter::failedAt(const std::string &key, Clock::time_point when)
     if (now - when >= m_window) {
         return;
     }
-    const std::string bounded = boundedKey(key);
-    Attempts *attempts = find(bounded, now);
-    if (!attempts) {
-        if (!hasRoom(now)) {
-            return;
-        }
-        attempts = &m_keys[bounded];
-    }
-    attempts->insert(std::upper_bound(attempts->begin(), attempts->end(), when), when);
-    if (attempts->size() > size_t(std::max(m_attempts, 1))) {
-        attempts->erase(attempts->begin());
-    }
-    m_nextForget = std::min(m_nextForget, attempts->front() + m_window);
+    count(boundedKey(key), now, when);
 }
 
 bool CAttemptLimiter::take(const std::string &key)
@@ -136,7 +125,7 @@ bool CAttemptLimiter::take(const std::string &key)
     if (attempts && int(attempts->size()) >= m_attempts) {
         return false;
     }
-    return count(bounded, now);
+    return count(bounded, now, now);
 }
 
 void CAttemptLimiter::setLimit(int attempts, std::chrono::milliseconds window)

@@ -53,8 +53,9 @@ private:
     Attempts *find(const std::string &key, Clock::time_point now);
     // Whether another key may be kept.
     bool hasRoom(Clock::time_point now);
-    // Adds an attempt of the key; false when it cannot be kept.
-    bool count(const std::string &key, Clock::time_point now);
+    // Adds an attempt of the key made at `when` (now, or a moment within the
+    // window); false when it cannot be kept.
+    bool count(const std::string &key, Clock::time_point now, Clock::time_point when);
     void forgetOld(Attempts &attempts, Clock::time_point now) const;
     // Forgets the attempts older than the window, and the keys left without any.
     void forgetOldKeys(Clock::time_point now);

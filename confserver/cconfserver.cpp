@@ -750,17 +750,11 @@ void CConfServer::installRoutes()
                    send(response, store.participants(token(request), match(request)));
                });
     server.Get(rest + "/acsToken", [&store](const httplib::Request &request, httplib::Response &response) {
-        CResult result = store.acsToken(token(request), param(request, "confNumericId"), param(request, "deviceId"));
         // The whiteboard is served where the client reached this server,
         // through the front from other machines too.
         const QString host = hostOf(request);
-        if (!result.isError() && !host.isEmpty()) {
-            QJsonObject reply = result.value.toObject();
-            reply["internalEdgeIp"] = host;
-            reply["externalEdgeIp"] = host;
-            result.value = reply;
-        }
-        send(response, result);
+        send(response, store.acsToken(token(request), param(request, "confNumericId"), param(request, "deviceId"),
+                                      host.isEmpty() ? QStringLiteral("127.0.0.1") : host));
     });
 
     server.Get(R"(/userFiles/avatar/([0-9]{1,9})\.jpg)",

@@ -1159,7 +1159,8 @@ CResult CConfStore::participants(const QString &token, const QString &number)
     return participantsOf(number);
 }
 
-CResult CConfStore::acsToken(const QString &token, const QString &number, const QString &deviceId)
+CResult CConfStore::acsToken(const QString &token, const QString &number, const QString &deviceId,
+                             const QString &edgeHost)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const int userId = userOf(token);
@@ -1183,8 +1184,8 @@ CResult CConfStore::acsToken(const QString &token, const QString &number, const 
     }
     const CAcsGrant grant{userId, meetingNumber, deviceId};
     QJsonObject reply;
-    reply["internalEdgeIp"] = QStringLiteral("127.0.0.1");
-    reply["externalEdgeIp"] = QStringLiteral("127.0.0.1");
+    reply["internalEdgeIp"] = edgeHost;
+    reply["externalEdgeIp"] = edgeHost;
     const auto given = m_deviceAcsTokens.find(deviceKey(grant));
     if (given != m_deviceAcsTokens.end()) {
         const CAcsTokenState &state = m_acsTokens.at(given->second);
@@ -1922,7 +1923,7 @@ bool CConfStore::belongsTo(const QString &token, int meetingNumber)
         return false;
     }
     const QJsonObject &meeting = m_meetings.at(meetingId);
-    return invitedTo(meeting).count(userId) || isMember(meeting, userId);
+    return isMember(meeting, userId) || meeting.value("userIds").toArray().contains(userId);
 }
 
 CResult CConfStore::checkMeetingPassword(const QString &number, const QByteArray &body)

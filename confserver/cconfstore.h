@@ -73,7 +73,7 @@ struct CFeedbackRecord
     qint64 size = 0; // of the archive
     QString contact;
     QString description;
-    QString user; // the uploader's account name; empty: sent without sign-in
+    QString user;          // the uploader's account name; empty: sent without sign-in
     QString address;       // the uploader's, as the server saw it
     qint64 receivedAt = 0; // ms since the epoch; 0: unknown
 };
@@ -195,7 +195,8 @@ public:
     // one device; the server remembers it for the board's routes. The same
     // user, meeting and device get the token they have while it is good,
     // else one in its place.
-    CResult acsToken(const QString &token, const QString &number, const QString &deviceId);
+    CResult acsToken(const QString &token, const QString &number, const QString &deviceId,
+                     const QString &edgeHost = QStringLiteral("127.0.0.1"));
     // The grant of a whiteboard token that acsToken issued; false for an
     // unknown or expired one, for one whose meeting no longer runs, and for
     // one whose holder left the meeting or whose sign-in ended.

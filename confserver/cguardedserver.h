@@ -65,6 +65,8 @@ public:
 
     // Connections the system keeps waiting to be accepted: the library's
     // five made a burst of connects wait a second for the client's retry.
+    // Its listen is compiled into the system's library, so no definition
+    // of ours reaches it: the socket is told again once bound.
     void widenBacklog(int connections) { ::listen(this->svr_sock_, connections); }
 
 private:

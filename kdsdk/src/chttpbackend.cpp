@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include "cjsontext.h"
+#include "helpers/chttpstatus.h"
 
 namespace kd {
 namespace sdk {
@@ -190,10 +191,15 @@ std::string CHttpBackend::tokenFor(const CEndpoint &endpoint) const
     return issuer ? m_token : std::string();
 }
 
+std::chrono::milliseconds CHttpBackend::limitFor(std::chrono::milliseconds timeout) const
+{
+    return timeout.count() > 0 ? timeout : m_timeout;
+}
+
 std::unique_ptr<httplib::ClientImpl> CHttpBackend::makeClient(const CEndpoint &endpoint,
                                                               std::chrono::milliseconds timeout) const
 {
-    const std::chrono::milliseconds limit = timeout.count() > 0 ? timeout : m_timeout;
+    const std::chrono::milliseconds limit = limitFor(timeout);
     std::unique_ptr<httplib::ClientImpl> client;
     if (endpoint.secure) {
         auto tls = std::make_unique<httplib::SSLClient>(endpoint.host, int(endpoint.port));
@@ -211,14 +217,6 @@ std::unique_ptr<httplib::ClientImpl> CHttpBackend::makeClient(const CEndpoint &e
 }
 
 namespace {
-
-// The statuses a gateway or proxy gives for a server behind it that is down,
-// refuses it or does not answer in time. The server's own errors (500) come
-// from the server: they are answers.
-bool isGatewayFailure(int status)
-{
-    return status == 502 || status == 503 || status == 504;
-}
 
 // Reads a finished exchange: a transport failure, the server's refusal, a
 // status that is not success, or the body (parsed when JSON is expected).
@@ -238,7 +236,7 @@ template <typename Reply> void readResult(const httplib::Result &result, bool ex
         return;
     }
     const std::string status = "HTTP " + std::to_string(result->status);
-    if (isGatewayFailure(result->status)) {
+    if (kd_app::helpers::CHttpStatus::isGatewayFailure(result->status)) {
         // A proxy in front of the server speaks for it only to say that it
         // could not reach it: the server itself did not answer.
         reply.outcome = COutcome::unreachable("a gateway answered " + status + " for the server behind it");
@@ -288,7 +286,7 @@ CHttpBackend::CReply CHttpBackend::exchange(const CEndpoint &endpoint, bool expe
         // it speaks, it tells the user which setting is wrong. A server that
         // let the time run out is not asked again.
         const bool cut = result.error() == httplib::Error::Read || result.error() == httplib::Error::Write;
-        const bool early = std::chrono::steady_clock::now() - started < (timeout.count() > 0 ? timeout : m_timeout);
+        const bool early = std::chrono::steady_clock::now() - started < limitFor(timeout);
         if (!endpoint.secure && cut && early && answersOverTls(endpoint, timeout)) {
             reply.outcome = COutcome::secureOnly();
         }

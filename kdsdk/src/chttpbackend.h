@@ -93,6 +93,8 @@ private:
     // The account's token when the endpoint is the server that issued it,
     // reached the way it was issued (host, port and scheme); empty otherwise.
     std::string tokenFor(const CEndpoint &endpoint) const;
+    // The timeout a call asked for; 0: the backend's own.
+    std::chrono::milliseconds limitFor(std::chrono::milliseconds timeout) const;
     // A client whose every step gives up after the timeout (0: the backend's own).
     std::unique_ptr<httplib::ClientImpl> makeClient(const CEndpoint &endpoint,
                                                     std::chrono::milliseconds timeout = {}) const;

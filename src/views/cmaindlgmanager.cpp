@@ -11,6 +11,7 @@
 #include "helpers/cuserconfigutils.h"
 #include "models/ccallcontroller.h"
 #include "models/ckdsdkmanager.h"
+#include "models/cucmapimanager.h"
 #include "models/clinguist.h"
 #include "models/cloginmanager.h"
 #include "models/curljoinconfargsparser.h"
@@ -34,6 +35,7 @@ using kd::engine::KDRegisterInfo;
 using models::CCallController;
 using models::CKDSdkManager;
 using models::CLoginManager;
+using models::CUCMApiManager;
 using models::CUrlJoinConfArgsParser;
 using models::ScreenThread;
 
@@ -58,8 +60,6 @@ enum ErrorType {
 const int NO_SECURE_ANSWER = 902;
 // The reverse: asked over plain HTTP, the server speaks HTTPS on that port.
 const int SECURE_ANSWER_ONLY = 903;
-// The server no longer takes the session's token (SERVER_ERROR).
-const int INVALID_TOKEN = 1010;
 
 // The geometry of the main window hidden last, so that the next one appears
 // on the same screen.
@@ -353,7 +353,7 @@ void CMainDlgManager::onLinkWaitOver()
 {
     // Joined now, the meeting would start long after the user asked for it.
     KD_LOG << "the join link waited too long and is dropped";
-    CUrlJoinConfArgsParser::getInstance()->clear();
+    dropPendingLink();
 }
 
 void CMainDlgManager::tellAboutLink(const QString &text)
@@ -681,7 +681,7 @@ CMainDlgManager::ErrorPrompt CMainDlgManager::errorPrompt(const KDError &err, en
             return prompt;
         }
     }
-    if (loginStatus == enums::LoggedIn && err.type == SERVER_ERROR && err.code == INVALID_TOKEN) {
+    if (loginStatus == enums::LoggedIn && err.type == SERVER_ERROR && err.code == CUCMApiManager::kInvalidTokenCode) {
         // Whoever noticed it (the engine's account poll, a call), as when the
         // REST client does: a fresh token, or the end of the session with
         // these words.

@@ -239,6 +239,14 @@ void CLayoutBackgroundDlg::placeOverlay(QWidget *panel)
     panel->move(x(), y() + title);
 }
 
+void CLayoutBackgroundDlg::showWaitingPanel(const QString &number)
+{
+    m_pCallInviteWidget->hide();
+    m_pCallWaitingWidget->onSetMeetingNumber(number);
+    m_pCallWaitingWidget->show();
+    placeOverlay(m_pCallWaitingWidget);
+}
+
 void CLayoutBackgroundDlg::placeVisibleOverlays()
 {
     for (QWidget *panel : {static_cast<QWidget *>(m_pCallInviteWidget), static_cast<QWidget *>(m_pCallWaitingWidget)}) {
@@ -279,10 +287,7 @@ void CLayoutBackgroundDlg::slotOnCallStatusChanged(kd_app::enums::CallStatus cal
         m_pUi->m_pLblCallDuration->setText(ZERO_DURATION);
         setNetworkQuality(BEST_QUALITY);
         m_pUi->m_pLblConfNumber->setText(currentNumberText());
-        m_pCallInviteWidget->hide();
-        m_pCallWaitingWidget->onSetMeetingNumber(currentNumberText());
-        m_pCallWaitingWidget->show();
-        placeOverlay(m_pCallWaitingWidget);
+        showWaitingPanel(currentNumberText());
         slotFullScreenButtonVisible(false);
         break;
     case enums::Reserved3:
@@ -293,10 +298,7 @@ void CLayoutBackgroundDlg::slotOnCallStatusChanged(kd_app::enums::CallStatus cal
         m_pUi->m_pLblCallDuration->setText(ZERO_DURATION);
         setNetworkQuality(BEST_QUALITY);
         m_pUi->m_pLblConfNumber->clear();
-        m_pCallInviteWidget->hide();
-        m_pCallWaitingWidget->onSetMeetingNumber(calls().getPureConfNumber());
-        m_pCallWaitingWidget->show();
-        placeOverlay(m_pCallWaitingWidget);
+        showWaitingPanel(calls().getPureConfNumber());
         slotFullScreenButtonVisible(false);
         break;
     case enums::Connected:
@@ -410,10 +412,7 @@ void CLayoutBackgroundDlg::slotOnAcceptCall(bool bIsAudioOnly)
     // Answered, the call joins its meeting first and may wait in its queue:
     // the waiting panel shows that, as for an answer given automatically,
     // and the answer buttons are not pressed twice.
-    m_pCallInviteWidget->hide();
-    m_pCallWaitingWidget->onSetMeetingNumber(calls().getPureConfNumber());
-    m_pCallWaitingWidget->show();
-    placeOverlay(m_pCallWaitingWidget);
+    showWaitingPanel(calls().getPureConfNumber());
 }
 
 void CLayoutBackgroundDlg::slotOncallInviteHangup()

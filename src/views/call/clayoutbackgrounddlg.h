@@ -112,6 +112,8 @@ private:
     void updatEncryptionStats();
     void setEncrypted(bool encrypted);
     void placeOverlay(QWidget *panel);
+    // In place of the answer buttons: the call is being made or joined.
+    void showWaitingPanel(const QString &number);
     void placeVisibleOverlays();
     void tellEngineGeometry();
     void showWindowButtons();

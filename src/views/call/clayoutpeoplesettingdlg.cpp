@@ -1403,7 +1403,7 @@ bool CLayoutPeopleSettingDlg::isPointerOverToolbar() const
         return false;
     }
     const QPoint pointer = QCursor::pos();
-    if (m_pToolbarWnd->frameGeometry().contains(pointer)) {
+    if (isOnToolbar(pointer)) {
         return true;
     }
     // Its popups are windows of their own, owned by it.

@@ -523,7 +523,7 @@ void CHomeDlg::slot_ucmapi_error(int errorCode, QString errorInfo)
 {
     KD_LOG << "errorCode:" << errorCode << "errorInfo:" << errorInfo;
     const QString text = errorInfo.arg(errorCode);
-    if (errorCode == 1010) {
+    if (errorCode == models::CUCMApiManager::kInvalidTokenCode) {
         CLoginManager::getInstance().updateLoginToken(true, text);
         return;
     }
