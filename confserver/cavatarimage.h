@@ -28,13 +28,15 @@ public:
 
     using Decoded = CPictureStructure::Verdict;
     // How an upload is kept: cut to a square and stored as JPEG (an
-    // avatar), or in its own kind (a whiteboard's background).
+    // avatar), or in its own kind, eight bits a sample (a whiteboard's
+    // background).
     enum class Kept { Avatar, OwnKind };
     // Decodes an uploaded picture, once its layout shows that the work is
     // bounded, in a turn of its owner's (decodeTurns()), and writes it anew.
     // *kept, and *kind ("png" or "jpeg") when given, are set only for Picture.
     static Decoded keep(const QByteArray &data, int owner, Kept how, QByteArray *kept, QByteArray *kind = nullptr);
-    // The turns every decode of the process takes: 4 at once within 256 MiB.
+    // The turns every decode of the process takes: 4 at once within 256 MiB,
+    // of which 32 MiB are left for smaller pictures beside the largest.
     static CDecodeTurns &decodeTurns();
     // An uploaded picture, cut to a square and stored as JPEG.
     static QByteArray jpeg(const QImage &image);

@@ -44,8 +44,8 @@ using confserver::CDecodeTurns;
 using confserver::CPictureStructure;
 using confserver::CResult;
 using confserver::CServerLimits;
-using kdtest::residentKb;
 using kdtest::pngHeaderOnly;
+using kdtest::residentKb;
 
 namespace {
 
@@ -66,14 +66,14 @@ const QByteArray kSeed = R"({
     ]
 })";
 
-QByteArray picture(const QSize &size, const char *format)
+QByteArray picture(const QSize &size, const char *format, QImage::Format pixels = QImage::Format_RGB32)
 {
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, format);
+    picture.convertToFormat(pixels).save(&buffer, format);
     return data;
 }
 
@@ -249,6 +249,7 @@ private slots:
     void jsonBodies();
     void pictures_data();
     void pictures();
+    void oneUsersPicturesHoldNoOthers_data();
     void oneUsersPicturesHoldNoOthers();
     void meetingPeopleOnlyForMembers_data();
     void meetingPeopleOnlyForMembers();
@@ -897,6 +898,23 @@ void TestServerGuards::pictures_data()
     QTest::newRow("JPEG of as many scans as allowed")
         << true << kdtest::jpegOfScans(CPictureStructure::kMaxJpegScans) << 0;
     QTest::newRow("JPEG of one scan more") << true << kdtest::jpegOfScans(CPictureStructure::kMaxJpegScans + 1) << 1020;
+    // Of the largest size, each scan decodes a quarter of a million blocks.
+    const int largestScans = int(CPictureStructure::kMaxJpegBlocks / (512 * 512));
+    QTest::newRow("large JPEG of as many scans as allowed") << true << kdtest::jpegOfScans(largestScans, 4096) << 0;
+    QTest::newRow("large JPEG of one scan more") << true << kdtest::jpegOfScans(largestScans + 1, 4096) << 1020;
+    // The rows of every kind and depth, and of every pass of an interlaced
+    // picture, are what its image data holds; not a byte more.
+    QTest::newRow("PNG of 1 bit") << true << picture(QSize(37, 23), "PNG", QImage::Format_Mono) << 0;
+    QTest::newRow("PNG of a palette") << true << picture(QSize(37, 23), "PNG", QImage::Format_Indexed8) << 0;
+    QTest::newRow("PNG of 16-bit grey") << true << picture(QSize(37, 23), "PNG", QImage::Format_Grayscale16) << 0;
+    QTest::newRow("PNG of 16-bit colour and alpha")
+        << true << picture(QSize(37, 23), "PNG", QImage::Format_RGBA64) << 0;
+    QTest::newRow("interlaced PNG") << true << kdtest::pngWithZerosPastRows(13, 0, true) << 0;
+    QTest::newRow("PNG of a byte past its rows") << true << kdtest::pngWithZerosPastRows(13, 1) << 1020;
+    QTest::newRow("interlaced PNG of a byte past its rows")
+        << true << kdtest::pngWithZerosPastRows(13, 1, true) << 1020;
+    // Inflated after the rows, they would hold the decode for seconds.
+    QTest::newRow("PNG of 4 GiB past its rows") << true << kdtest::pngWithZerosPastRows(1024, qint64(4) << 30) << 1020;
     // A document that draws a file of the server's: the avatar would hand
     // that file to anybody.
     const QString secret = m_serverFiles.filePath("secret.png");
@@ -931,16 +949,25 @@ void TestServerGuards::pictures()
     QCOMPARE(after == QImage::fromData(before, "JPEG"), errorCode != 0);
 }
 
+void TestServerGuards::oneUsersPicturesHoldNoOthers_data()
+{
+    QTest::addColumn<qint64>("alicesBytes");
+    QTest::newRow("a small picture of hers decoding") << qint64(0);
+    // One that takes all the memory it may, for seconds.
+    QTest::newRow("the largest picture of hers decoding") << std::numeric_limits<qint64>::max();
+}
+
 // One user's pictures are decoded one after the other; another user's go
 // by them, not behind them.
 void TestServerGuards::oneUsersPicturesHoldNoOthers()
 {
+    QFETCH(qint64, alicesBytes);
     const QString alice = login("alice");
     const QString bob = login("bob");
     const QByteArray small = picture(QSize(8, 8), "PNG");
     CDecodeTurns &turns = CAvatarImage::decodeTurns();
     // Alice's turn is taken: her pictures wait for it.
-    std::optional<CDecodeTurns::CTurn> alicesTurn(turns.take(1, 0));
+    std::optional<CDecodeTurns::CTurn> alicesTurn(turns.take(1, alicesBytes));
     QNetworkAccessManager manager;
     std::vector<std::unique_ptr<QNetworkReply>> alices;
     for (int i = 0; i < 2; ++i) {
