@@ -101,8 +101,13 @@ CDecodeTurns &CAvatarImage::decodeTurns()
 QByteArray CAvatarImage::jpeg(const QImage &image)
 {
     const int side = qMin(image.width(), image.height());
-    const QImage square = image.copy((image.width() - side) / 2, (image.height() - side) / 2, side, side);
-    return encoded(square.convertToFormat(QImage::Format_RGB32), "jpeg");
+    // Scaled in eight bits: smoothing sixteen is many times slower.
+    QImage square = image.copy((image.width() - side) / 2, (image.height() - side) / 2, side, side)
+                        .convertToFormat(QImage::Format_RGB32);
+    if (side > kAvatarSide) {
+        square = square.scaled(kAvatarSide, kAvatarSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return encoded(square, "jpeg");
 }
 
 QByteArray CAvatarImage::encoded(const QImage &image, const QByteArray &kind)

@@ -251,6 +251,8 @@ private slots:
     void pictures();
     void oneUsersPicturesHoldNoOthers_data();
     void oneUsersPicturesHoldNoOthers();
+    void avatarsAreKeptAtTheClientsSize_data();
+    void avatarsAreKeptAtTheClientsSize();
     void meetingPeopleOnlyForMembers_data();
     void meetingPeopleOnlyForMembers();
     void passwordGuessesAreLimited();
@@ -984,6 +986,60 @@ void TestServerGuards::oneUsersPicturesHoldNoOthers()
     for (const auto &reply : alices) {
         QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), kdtest::kStateWaitMs);
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    }
+}
+
+void TestServerGuards::avatarsAreKeptAtTheClientsSize_data()
+{
+    QTest::addColumn<QSize>("uploaded");
+    QTest::addColumn<int>("keptSide");
+    QTest::newRow("the largest picture") << QSize(4096, 4096) << CAvatarImage::kAvatarSide;
+    QTest::newRow("a wide photo") << QSize(1200, 800) << CAvatarImage::kAvatarSide;
+    QTest::newRow("the client's at scale 2") << QSize(400, 400) << 400;
+    QTest::newRow("the client's at scale 1") << QSize(200, 200) << 200;
+    QTest::newRow("a small tall one") << QSize(120, 300) << 120;
+}
+
+// Every viewer downloads the avatar: it is kept no larger than the client
+// shows it, as the middle square of the upload, whole.
+void TestServerGuards::avatarsAreKeptAtTheClientsSize()
+{
+    QFETCH(QSize, uploaded);
+    QFETCH(int, keptSide);
+    // Green beside the middle square, which is four squares of their own
+    // colours.
+    QImage upload(uploaded, QImage::Format_RGB32);
+    upload.fill(Qt::green);
+    const int side = qMin(uploaded.width(), uploaded.height());
+    const QRect square((uploaded.width() - side) / 2, (uploaded.height() - side) / 2, side, side);
+    const QColor quarters[] = {Qt::red, Qt::blue, Qt::yellow, Qt::white};
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        const QPoint corner(square.left() + quarter % 2 * side / 2, square.top() + quarter / 2 * side / 2);
+        for (int y = corner.y(); y < corner.y() + side / 2; ++y) {
+            for (int x = corner.x(); x < corner.x() + side / 2; ++x) {
+                upload.setPixelColor(x, y, quarters[quarter]);
+            }
+        }
+    }
+    QByteArray body;
+    QBuffer buffer(&body);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(upload.save(&buffer, "PNG"));
+    const QString token = login("alice");
+    QCOMPARE(call("POST", "/api/engine/v1/avatar?token=" + token, body).errorCode(), 0);
+
+    const QImage kept = QImage::fromData(call("GET", "/userFiles/avatar/1.jpg").body, "JPEG");
+    QCOMPARE(kept.size(), QSize(keptSide, keptSide));
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        // Away from the edges, where the scaling blends the colours.
+        const QPoint inside(keptSide / 8 + quarter % 2 * keptSide / 2, keptSide / 8 + quarter / 2 * keptSide / 2);
+        for (const QPoint at : {inside, inside + QPoint(keptSide / 4, keptSide / 4)}) {
+            const QColor got = kept.pixelColor(at);
+            const QColor want = quarters[quarter];
+            QVERIFY2(qAbs(got.red() - want.red()) < 30 && qAbs(got.green() - want.green()) < 30 &&
+                         qAbs(got.blue() - want.blue()) < 30,
+                     qPrintable(QString("quarter %1 at %2,%3").arg(quarter).arg(at.x()).arg(at.y())));
+        }
     }
 }
 
