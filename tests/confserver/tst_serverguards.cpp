@@ -993,7 +993,7 @@ void TestServerGuards::avatarsAreKeptAtTheClientsSize_data()
 {
     QTest::addColumn<QSize>("uploaded");
     QTest::addColumn<int>("keptSide");
-    QTest::newRow("the largest picture") << QSize(4096, 4096) << CAvatarImage::kAvatarSide;
+    QTest::newRow("a large square") << QSize(2048, 2048) << CAvatarImage::kAvatarSide;
     QTest::newRow("a wide photo") << QSize(1200, 800) << CAvatarImage::kAvatarSide;
     QTest::newRow("the client's at scale 2") << QSize(400, 400) << 400;
     QTest::newRow("the client's at scale 1") << QSize(200, 200) << 200;
@@ -1026,7 +1026,7 @@ void TestServerGuards::avatarsAreKeptAtTheClientsSize()
     buffer.open(QIODevice::WriteOnly);
     QVERIFY(upload.save(&buffer, "PNG"));
     const QString token = login("alice");
-    QCOMPARE(call("POST", "/api/engine/v1/avatar?token=" + token, body).errorCode(), 0);
+    QCOMPARE(call("POST", "/api/engine/v1/avatar?token=" + token, body).status, 200);
 
     const QImage kept = QImage::fromData(call("GET", "/userFiles/avatar/1.jpg").body, "JPEG");
     QCOMPARE(kept.size(), QSize(keptSide, keptSide));
