@@ -249,6 +249,7 @@ private slots:
     void jsonBodies();
     void pictures_data();
     void pictures();
+    void dataPastTheRowsIsNotInflated();
     void oneUsersPicturesHoldNoOthers_data();
     void oneUsersPicturesHoldNoOthers();
     void avatarsAreKeptAtTheClientsSize_data();
@@ -915,8 +916,6 @@ void TestServerGuards::pictures_data()
     QTest::newRow("PNG of a byte past its rows") << true << kdtest::pngWithZerosPastRows(13, 1) << 1020;
     QTest::newRow("interlaced PNG of a byte past its rows")
         << true << kdtest::pngWithZerosPastRows(13, 1, true) << 1020;
-    // Inflated after the rows, they would hold the decode for seconds.
-    QTest::newRow("PNG of 4 GiB past its rows") << true << kdtest::pngWithZerosPastRows(1024, qint64(4) << 30) << 1020;
     // A document that draws a file of the server's: the avatar would hand
     // that file to anybody.
     const QString secret = m_serverFiles.filePath("secret.png");
@@ -949,6 +948,19 @@ void TestServerGuards::pictures()
     const QImage after = QImage::fromData(call("GET", "/userFiles/avatar/1.jpg").body, "JPEG");
     QVERIFY(!after.isNull());
     QCOMPARE(after == QImage::fromData(before, "JPEG"), errorCode != 0);
+}
+
+// Gigabytes of compressed zeros after the last row: inflated, they would
+// hold the decode, and every other account's, for seconds.
+void TestServerGuards::dataPastTheRowsIsNotInflated()
+{
+    const QString token = login("alice");
+    const QByteArray picture = kdtest::pngWithZerosPastRows(1024, qint64(4) << 30);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(call("POST", "/api/engine/v1/avatar?token=" + token, picture).errorCode(), 1020);
+    // Far less than inflating them takes, on a loaded machine too.
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestServerGuards::oneUsersPicturesHoldNoOthers_data()
