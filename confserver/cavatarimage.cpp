@@ -19,6 +19,27 @@ constexpr int kSide = 96;
 // so that one of them decodes at a time, beside smaller ones.
 constexpr int kDecodesAtOnce = 4;
 constexpr int64_t kDecodeMemory = 256 * 1024 * 1024;
+// Of that memory, what no decode may take, so that pictures of up to about
+// 1600 x 1600 (avatars as the client sends them, screenshots) go beside one
+// of the largest instead of waiting seconds for it.
+constexpr int64_t kSmallDecodeMemory = 32 * 1024 * 1024;
+// Written with the fastest compression: the default takes five times as
+// long for an eighth fewer bytes, and a picture of the largest size is
+// written while other decodes wait.
+constexpr int kPngQuality = 80;
+
+// A picture of sixteen bits a sample as one of eight: it is shown in eight,
+// and written in half the time.
+QImage eightBitsDeep(const QImage &image)
+{
+    if (image.format() == QImage::Format_Grayscale16) {
+        return image.convertToFormat(QImage::Format_Grayscale8);
+    }
+    if (image.depth() > 32) {
+        return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    }
+    return image;
+}
 
 } // namespace
 
@@ -49,6 +70,10 @@ CAvatarImage::Decoded CAvatarImage::keep(const QByteArray &data, int owner, Kept
     }
     // Held until the picture is written anew: the decoded one lives till then.
     const CDecodeTurns::CTurn turn = decodeTurns().take(owner, structure.decodeBytes());
+    const Decoded imageData = structure.imageDataVerdict();
+    if (imageData != Decoded::Picture) {
+        return imageData;
+    }
     QBuffer buffer;
     buffer.setData(structure.decodable());
     buffer.open(QIODevice::ReadOnly);
@@ -60,7 +85,7 @@ CAvatarImage::Decoded CAvatarImage::keep(const QByteArray &data, int owner, Kept
     if (image.isNull() || image.size() != structure.size()) {
         return Decoded::NotAPicture;
     }
-    *kept = how == Kept::Avatar ? jpeg(image) : encoded(image, structure.kind());
+    *kept = how == Kept::Avatar ? jpeg(image) : encoded(eightBitsDeep(image), structure.kind());
     if (kind) {
         *kind = structure.kind();
     }
@@ -69,15 +94,20 @@ CAvatarImage::Decoded CAvatarImage::keep(const QByteArray &data, int owner, Kept
 
 CDecodeTurns &CAvatarImage::decodeTurns()
 {
-    static CDecodeTurns turns(kDecodeMemory, kDecodesAtOnce);
+    static CDecodeTurns turns(kDecodeMemory, kDecodesAtOnce, kSmallDecodeMemory);
     return turns;
 }
 
 QByteArray CAvatarImage::jpeg(const QImage &image)
 {
     const int side = qMin(image.width(), image.height());
-    const QImage square = image.copy((image.width() - side) / 2, (image.height() - side) / 2, side, side);
-    return encoded(square.convertToFormat(QImage::Format_RGB32), "jpeg");
+    // Scaled in eight bits: smoothing sixteen is many times slower.
+    QImage square = image.copy((image.width() - side) / 2, (image.height() - side) / 2, side, side)
+                        .convertToFormat(QImage::Format_RGB32);
+    if (side > kAvatarSide) {
+        square = square.scaled(kAvatarSide, kAvatarSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return encoded(square, "jpeg");
 }
 
 QByteArray CAvatarImage::encoded(const QImage &image, const QByteArray &kind)
@@ -86,7 +116,7 @@ QByteArray CAvatarImage::encoded(const QImage &image, const QByteArray &kind)
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
     if (kind == "png") {
-        image.save(&buffer, "PNG");
+        image.save(&buffer, "PNG", kPngQuality);
     } else {
         image.save(&buffer, "JPG", 90);
     }

@@ -4,7 +4,8 @@
 
 namespace confserver {
 
-CDecodeTurns::CDecodeTurns(int64_t memory, int atOnce) : m_memory(memory), m_atOnce(atOnce)
+CDecodeTurns::CDecodeTurns(int64_t memory, int atOnce, int64_t reserve)
+    : m_memory(memory), m_atOnce(atOnce), m_reserve(std::clamp<int64_t>(reserve, 0, memory))
 {
 }
 
@@ -28,7 +29,7 @@ CDecodeTurns::CTurn::~CTurn()
 
 CDecodeTurns::CTurn CDecodeTurns::take(int owner, int64_t bytes)
 {
-    bytes = std::clamp<int64_t>(bytes, 0, m_memory);
+    bytes = std::clamp<int64_t>(bytes, 0, m_memory - m_reserve);
     std::unique_lock<std::mutex> lock(m_mutex);
     const auto me = m_waiting.insert(m_waiting.end(), CWaiter{owner, bytes});
     // Strictly in turn: a large decode that waits for room is not passed by

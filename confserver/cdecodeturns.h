@@ -14,11 +14,13 @@ namespace confserver {
 // account) decodes one picture at a time, and of the owners waiting the
 // one whose last turn began longest ago goes next. So one owner's pictures
 // queue behind each other, never in front of another owner's, and another
-// owner waits at most for the decodes already running.
+// owner waits at most for the decodes already running. No decode takes the
+// last `reserve` bytes of the budget: a small picture waits for no large
+// one, which takes seconds.
 class CDecodeTurns
 {
 public:
-    CDecodeTurns(int64_t memory, int atOnce);
+    CDecodeTurns(int64_t memory, int atOnce, int64_t reserve = 0);
     CDecodeTurns(const CDecodeTurns &) = delete;
     CDecodeTurns &operator=(const CDecodeTurns &) = delete;
 
@@ -42,7 +44,8 @@ public:
     };
 
     // Waits for the owner's turn and for `bytes` of room; a decode larger
-    // than the whole budget waits until it runs alone.
+    // than the budget less the reserve counts as that much, and so waits
+    // until it runs with none but decodes of the reserve's size beside it.
     CTurn take(int owner, int64_t bytes);
     // Turns asked for and not given yet (tests).
     int waiting() const;
@@ -60,6 +63,7 @@ private:
 
     const int64_t m_memory;
     const int m_atOnce;
+    const int64_t m_reserve;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     int64_t m_used = 0;

@@ -1,16 +1,20 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPair>
 #include <QSize>
+#include <QVector>
 
 namespace confserver {
 
 // What an uploaded picture's own layout tells before any of it is decoded:
 // its kind, its size and what its decode costs. A decoder believes what it
-// reads: a few kilobytes of PNG text chunks inflate to gigabytes, and a JPEG
-// of thousands of progressive scans is decoded over the whole picture once
-// for every scan. Both are read here from the chunks and markers alone, so
-// that the decoder is only handed pictures whose work and memory are known.
+// reads: a few kilobytes of PNG text chunks inflate to gigabytes, as do a
+// few megabytes of image data that go on after the last row, and a JPEG of
+// thousands of progressive scans is decoded over the whole picture once for
+// every scan. All are read here from the chunks and markers (and a PNG's
+// image data inflated into nothing kept), so that the decoder is only handed
+// pictures whose work and memory are known.
 class CPictureStructure
 {
 public:
@@ -32,6 +36,12 @@ public:
     // or about ten for a progressive picture.
     static constexpr int kMaxJpegSegments = 1024;
     static constexpr int kMaxJpegScans = 64;
+    // The 8 x 8 blocks a JPEG's scans decode together, each scan those of
+    // the components it codes: every block of a colour picture of the
+    // largest size 16 times. A progressive encoder visits each block 5 to
+    // 12 times; each visit costs about the same, whatever the scan codes,
+    // so a picture of 64 scans over all of the largest size takes seconds.
+    static constexpr qint64 kMaxJpegBlocks = 16LL * 3 * (kMaxSide / 8) * (kMaxSide / 8);
 
     explicit CPictureStructure(const QByteArray &data);
 
@@ -48,9 +58,18 @@ public:
     // that draw it (no texts, compressed profiles or chunks unknown to it),
     // ending with its end chunk; a JPEG as it came.
     const QByteArray &decodable() const { return m_decodable; }
+    // With Picture: whether a PNG's image data ends with its rows, told by
+    // inflating it, as the decoder would, into nothing kept, up to the
+    // rows' bytes and one more: Picture when it does (or ends short, which
+    // the decoder refuses), TooComplex when more comes after the last row,
+    // NotAPicture when it does not inflate. It takes the time of inflating
+    // the rows, which are at most 128 MiB, and no memory of theirs: a
+    // decode's work, to be done in its turn. Picture for a JPEG.
+    Verdict imageDataVerdict() const;
 
 private:
     void readPng(const QByteArray &data);
+    bool readPngHeader(const char *header);
     void readJpeg(const QByteArray &data);
 
     Verdict m_verdict = Verdict::NotAPicture;
@@ -61,6 +80,11 @@ private:
     int m_pixelBytes = 4;
     int m_coefficientBytes = 0;
     QByteArray m_decodable;
+    // A PNG's rows as the decoder inflates them: a filter byte and the
+    // pixels' bytes each, of every pass of an interlaced picture.
+    qint64 m_pngRowBytes = 0;
+    // Where its image data lies in m_decodable, in the order of its chunks.
+    QVector<QPair<int, int>> m_pngData;
 };
 
 } // namespace confserver

@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config git ccache
     qtbase5-dev qtbase5-private-dev qttools5-dev qttools5-dev-tools
     qtwebengine5-dev libqt5webchannel5-dev libqt5svg5-dev qtmultimedia5-dev
-    liblog4cplus-dev libcpp-httplib-dev libssl-dev openssl ca-certificates
+    liblog4cplus-dev libcpp-httplib-dev libssl-dev zlib1g-dev openssl ca-certificates
     xvfb xauth x11-utils x11-apps imagemagick fonts-dejavu-core fonts-wqy-microhei
     libqt5x11extras5-dev libxcb1-dev libxcb-shape0-dev libxcb-shm0-dev xcompmgr xdotool
     libqt5multimedia5-plugins pulseaudio pulseaudio-utils libpulse-dev libudev-dev

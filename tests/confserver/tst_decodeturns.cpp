@@ -86,23 +86,28 @@ private slots:
 void TestDecodeTurns::decodesWaitForRoom_data()
 {
     QTest::addColumn<int>("atOnce");
+    QTest::addColumn<int>("reserve");
     QTest::addColumn<int>("heldBytes");
     QTest::addColumn<int>("askedBytes");
     QTest::addColumn<bool>("waits");
     // A budget of 100 bytes.
-    QTest::newRow("room beside another") << 4 << 60 << 40 << false;
-    QTest::newRow("no room left") << 4 << 60 << 50 << true;
-    QTest::newRow("as many at once as may be") << 1 << 10 << 10 << true;
-    QTest::newRow("larger than the budget runs alone") << 4 << 10 << 500 << true;
+    QTest::newRow("room beside another") << 4 << 0 << 60 << 40 << false;
+    QTest::newRow("no room left") << 4 << 0 << 60 << 50 << true;
+    QTest::newRow("as many at once as may be") << 1 << 0 << 10 << 10 << true;
+    QTest::newRow("larger than the budget runs alone") << 4 << 0 << 10 << 500 << true;
+    QTest::newRow("the largest goes beside one of the reserve's size") << 4 << 20 << 10 << 500 << false;
+    QTest::newRow("the reserve's size goes beside the largest") << 4 << 20 << 500 << 20 << false;
+    QTest::newRow("larger than the reserve waits for the largest") << 4 << 20 << 500 << 21 << true;
 }
 
 void TestDecodeTurns::decodesWaitForRoom()
 {
     QFETCH(int, atOnce);
+    QFETCH(int, reserve);
     QFETCH(int, heldBytes);
     QFETCH(int, askedBytes);
     QFETCH(bool, waits);
-    CDecodeTurns turns(100, atOnce);
+    CDecodeTurns turns(100, atOnce, reserve);
     CAskers askers(turns);
     askers.ask("held", 1, heldBytes);
     QTRY_COMPARE_WITH_TIMEOUT(askers.begun(), QStringList{"held"}, kdtest::kStateWaitMs);

@@ -44,8 +44,8 @@ using confserver::CDecodeTurns;
 using confserver::CPictureStructure;
 using confserver::CResult;
 using confserver::CServerLimits;
-using kdtest::residentKb;
 using kdtest::pngHeaderOnly;
+using kdtest::residentKb;
 
 namespace {
 
@@ -66,14 +66,14 @@ const QByteArray kSeed = R"({
     ]
 })";
 
-QByteArray picture(const QSize &size, const char *format)
+QByteArray picture(const QSize &size, const char *format, QImage::Format pixels = QImage::Format_RGB32)
 {
     QImage picture(size, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, format);
+    picture.convertToFormat(pixels).save(&buffer, format);
     return data;
 }
 
@@ -249,7 +249,11 @@ private slots:
     void jsonBodies();
     void pictures_data();
     void pictures();
+    void dataPastTheRowsIsNotInflated();
+    void oneUsersPicturesHoldNoOthers_data();
     void oneUsersPicturesHoldNoOthers();
+    void avatarsAreKeptAtTheClientsSize_data();
+    void avatarsAreKeptAtTheClientsSize();
     void meetingPeopleOnlyForMembers_data();
     void meetingPeopleOnlyForMembers();
     void passwordGuessesAreLimited();
@@ -897,6 +901,21 @@ void TestServerGuards::pictures_data()
     QTest::newRow("JPEG of as many scans as allowed")
         << true << kdtest::jpegOfScans(CPictureStructure::kMaxJpegScans) << 0;
     QTest::newRow("JPEG of one scan more") << true << kdtest::jpegOfScans(CPictureStructure::kMaxJpegScans + 1) << 1020;
+    // Of the largest size, each scan decodes a quarter of a million blocks.
+    const int largestScans = int(CPictureStructure::kMaxJpegBlocks / (512 * 512));
+    QTest::newRow("large JPEG of as many scans as allowed") << true << kdtest::jpegOfScans(largestScans, 4096) << 0;
+    QTest::newRow("large JPEG of one scan more") << true << kdtest::jpegOfScans(largestScans + 1, 4096) << 1020;
+    // The rows of every kind and depth, and of every pass of an interlaced
+    // picture, are what its image data holds; not a byte more.
+    QTest::newRow("PNG of 1 bit") << true << picture(QSize(37, 23), "PNG", QImage::Format_Mono) << 0;
+    QTest::newRow("PNG of a palette") << true << picture(QSize(37, 23), "PNG", QImage::Format_Indexed8) << 0;
+    QTest::newRow("PNG of 16-bit grey") << true << picture(QSize(37, 23), "PNG", QImage::Format_Grayscale16) << 0;
+    QTest::newRow("PNG of 16-bit colour and alpha")
+        << true << picture(QSize(37, 23), "PNG", QImage::Format_RGBA64) << 0;
+    QTest::newRow("interlaced PNG") << true << kdtest::pngWithZerosPastRows(13, 0, true) << 0;
+    QTest::newRow("PNG of a byte past its rows") << true << kdtest::pngWithZerosPastRows(13, 1) << 1020;
+    QTest::newRow("interlaced PNG of a byte past its rows")
+        << true << kdtest::pngWithZerosPastRows(13, 1, true) << 1020;
     // A document that draws a file of the server's: the avatar would hand
     // that file to anybody.
     const QString secret = m_serverFiles.filePath("secret.png");
@@ -931,16 +950,38 @@ void TestServerGuards::pictures()
     QCOMPARE(after == QImage::fromData(before, "JPEG"), errorCode != 0);
 }
 
+// Gigabytes of compressed zeros after the last row: inflated, they would
+// hold the decode, and every other account's, for seconds.
+void TestServerGuards::dataPastTheRowsIsNotInflated()
+{
+    const QString token = login("alice");
+    const QByteArray picture = kdtest::pngWithZerosPastRows(1024, qint64(4) << 30);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(call("POST", "/api/engine/v1/avatar?token=" + token, picture).errorCode(), 1020);
+    // Far less than inflating them takes, on a loaded machine too.
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestServerGuards::oneUsersPicturesHoldNoOthers_data()
+{
+    QTest::addColumn<qint64>("alicesBytes");
+    QTest::newRow("a small picture of hers decoding") << qint64(0);
+    // One that takes all the memory it may, for seconds.
+    QTest::newRow("the largest picture of hers decoding") << std::numeric_limits<qint64>::max();
+}
+
 // One user's pictures are decoded one after the other; another user's go
 // by them, not behind them.
 void TestServerGuards::oneUsersPicturesHoldNoOthers()
 {
+    QFETCH(qint64, alicesBytes);
     const QString alice = login("alice");
     const QString bob = login("bob");
     const QByteArray small = picture(QSize(8, 8), "PNG");
     CDecodeTurns &turns = CAvatarImage::decodeTurns();
     // Alice's turn is taken: her pictures wait for it.
-    std::optional<CDecodeTurns::CTurn> alicesTurn(turns.take(1, 0));
+    std::optional<CDecodeTurns::CTurn> alicesTurn(turns.take(1, alicesBytes));
     QNetworkAccessManager manager;
     std::vector<std::unique_ptr<QNetworkReply>> alices;
     for (int i = 0; i < 2; ++i) {
@@ -957,6 +998,60 @@ void TestServerGuards::oneUsersPicturesHoldNoOthers()
     for (const auto &reply : alices) {
         QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), kdtest::kStateWaitMs);
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    }
+}
+
+void TestServerGuards::avatarsAreKeptAtTheClientsSize_data()
+{
+    QTest::addColumn<QSize>("uploaded");
+    QTest::addColumn<int>("keptSide");
+    QTest::newRow("a large square") << QSize(2048, 2048) << CAvatarImage::kAvatarSide;
+    QTest::newRow("a wide photo") << QSize(1200, 800) << CAvatarImage::kAvatarSide;
+    QTest::newRow("the client's at scale 2") << QSize(400, 400) << 400;
+    QTest::newRow("the client's at scale 1") << QSize(200, 200) << 200;
+    QTest::newRow("a small tall one") << QSize(120, 300) << 120;
+}
+
+// Every viewer downloads the avatar: it is kept no larger than the client
+// shows it, as the middle square of the upload, whole.
+void TestServerGuards::avatarsAreKeptAtTheClientsSize()
+{
+    QFETCH(QSize, uploaded);
+    QFETCH(int, keptSide);
+    // Green beside the middle square, which is four squares of their own
+    // colours.
+    QImage upload(uploaded, QImage::Format_RGB32);
+    upload.fill(Qt::green);
+    const int side = qMin(uploaded.width(), uploaded.height());
+    const QRect square((uploaded.width() - side) / 2, (uploaded.height() - side) / 2, side, side);
+    const QColor quarters[] = {Qt::red, Qt::blue, Qt::yellow, Qt::white};
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        const QPoint corner(square.left() + quarter % 2 * side / 2, square.top() + quarter / 2 * side / 2);
+        for (int y = corner.y(); y < corner.y() + side / 2; ++y) {
+            for (int x = corner.x(); x < corner.x() + side / 2; ++x) {
+                upload.setPixelColor(x, y, quarters[quarter]);
+            }
+        }
+    }
+    QByteArray body;
+    QBuffer buffer(&body);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(upload.save(&buffer, "PNG"));
+    const QString token = login("alice");
+    QCOMPARE(call("POST", "/api/engine/v1/avatar?token=" + token, body).status, 200);
+
+    const QImage kept = QImage::fromData(call("GET", "/userFiles/avatar/1.jpg").body, "JPEG");
+    QCOMPARE(kept.size(), QSize(keptSide, keptSide));
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        // Away from the edges, where the scaling blends the colours.
+        const QPoint inside(keptSide / 8 + quarter % 2 * keptSide / 2, keptSide / 8 + quarter / 2 * keptSide / 2);
+        for (const QPoint at : {inside, inside + QPoint(keptSide / 4, keptSide / 4)}) {
+            const QColor got = kept.pixelColor(at);
+            const QColor want = quarters[quarter];
+            QVERIFY2(qAbs(got.red() - want.red()) < 30 && qAbs(got.green() - want.green()) < 30 &&
+                         qAbs(got.blue() - want.blue()) < 30,
+                     qPrintable(QString("quarter %1 at %2,%3").arg(quarter).arg(at.x()).arg(at.y())));
+        }
     }
 }
 

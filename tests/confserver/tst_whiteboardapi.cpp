@@ -803,6 +803,20 @@ void TestWhiteboardApi::uploads_data()
     // Every scan is decoded over the whole picture: the scans are counted first.
     QTest::newRow("more scans than any picture needs") << kdtest::jpegOfScans(CPictureStructure::kMaxJpegScans + 1)
                                                        << "jwt" << QByteArray("file") << 422 << QByteArray();
+    QTest::newRow("image data past the last row")
+        << kdtest::pngWithZerosPastRows(16, 1) << "jwt" << QByteArray("file") << 422 << QByteArray();
+    // Kept in eight bits a sample, as it is shown: the same pixels.
+    QImage deep(64, 36, QImage::Format_RGBA64);
+    for (int x = 0; x < deep.width(); ++x) {
+        for (int y = 0; y < deep.height(); ++y) {
+            deep.setPixelColor(x, y, QColor(4 * x, 7 * y, 90, 255 - 3 * x));
+        }
+    }
+    QBuffer deepBytes;
+    deepBytes.open(QIODevice::WriteOnly);
+    deep.save(&deepBytes, "PNG");
+    QTest::newRow("PNG of 16 bits a sample")
+        << deepBytes.data() << "jwt" << QByteArray("file") << 200 << QByteArray("image/png");
     QTest::newRow("another part name") << png << "jwt" << QByteArray("picture") << 400 << QByteArray();
     QTest::newRow("no cookie") << png << "" << QByteArray("file") << 401 << QByteArray();
     QTest::newRow("expired token") << png << "expired" << QByteArray("file") << 401 << QByteArray();

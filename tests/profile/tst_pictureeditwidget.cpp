@@ -42,6 +42,8 @@ private slots:
     void onlyTheLeftButtonDrags_data();
     void onlyTheLeftButtonDrags();
     void composesWhatTheFrameShows();
+    void composesTheMiddleAtEveryScale_data();
+    void composesTheMiddleAtEveryScale();
     void undecodableFileGivesNoPicture();
 
 private:
@@ -70,8 +72,9 @@ void TestPictureEditWidget::startsCentredOnTheArea_data()
     QTest::newRow("odd sizes") << QSize(101, 59) << 200 << QPoint(49, 70);
     QTest::newRow("larger: negative, cut") << QSize(400, 260) << 200 << QPoint(-100, -30);
     QTest::newRow("larger by an odd amount") << QSize(203, 201) << 200 << QPoint(-1, 0);
-    // The area stays 200 x 200 on a frame scaled to 400 x 400.
-    QTest::newRow("scale 2 frame") << QSize(100, 100) << 400 << QPoint(50, 50);
+    // On a frame grown with the display scale, on its middle.
+    QTest::newRow("scale 1.5 frame") << QSize(100, 100) << 300 << QPoint(100, 100);
+    QTest::newRow("scale 2 frame") << QSize(100, 100) << 400 << QPoint(150, 150);
 }
 
 void TestPictureEditWidget::startsCentredOnTheArea()
@@ -212,6 +215,40 @@ void TestPictureEditWidget::composesWhatTheFrameShows()
     const QImage moved = m_widget->getPixmap().toImage();
     QCOMPARE(moved.pixelColor(100, 100), QColor(Qt::white));
     QVERIFY(moved.pixelColor(100, 190).blue() > 200 && moved.pixelColor(100, 190).red() < 40);
+}
+
+void TestPictureEditWidget::composesTheMiddleAtEveryScale_data()
+{
+    QTest::addColumn<int>("frameSide");
+    QTest::newRow("scale 1") << 200;
+    QTest::newRow("scale 1.5") << 300;
+    QTest::newRow("scale 2") << 400;
+}
+
+// A picture of 400 x 400 as chosen: the frame, however large the display
+// scale draws it, holds the middle of the picture, pixel for pixel.
+void TestPictureEditWidget::composesTheMiddleAtEveryScale()
+{
+    QFETCH(int, frameSide);
+    // Every pixel of a colour of its own.
+    QImage picture(400, 400, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            picture.setPixel(x, y, qRgb(x % 256, y % 256, 64 * (x / 256) + 128 * (y / 256)));
+        }
+    }
+    const QString path = m_dir.filePath("chosen.png");
+    QVERIFY(picture.save(path, "PNG"));
+    m_widget->setFixedSize(frameSide, frameSide);
+    m_widget->setImage(path);
+    const QImage canvas = m_widget->getPixmap().toImage();
+    QCOMPARE(canvas.size(), QSize(frameSide, frameSide));
+    const int margin = (picture.width() - frameSide) / 2;
+    const int last = frameSide - 1;
+    for (const QPoint at : {QPoint(0, 0), QPoint(last, 0), QPoint(0, last), QPoint(last, last), QPoint(last / 2, 7)}) {
+        QVERIFY2(canvas.pixel(at) == picture.pixel(at + QPoint(margin, margin)),
+                 qPrintable(QString("at %1,%2").arg(at.x()).arg(at.y())));
+    }
 }
 
 void TestPictureEditWidget::undecodableFileGivesNoPicture()

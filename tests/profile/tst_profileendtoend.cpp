@@ -80,6 +80,7 @@ private slots:
     void homeOpensTheCardBesideItsContent();
     void renameIsKeptByTheServer();
     void renameWhileTheServerIsAway();
+    void uploadBecomesTheServersPicture_data();
     void uploadBecomesTheServersPicture();
     void contactsShowTheUploadedPicture();
     void failedUploadSaysWhy_data();
@@ -90,9 +91,10 @@ private slots:
 private:
     bool signIn(const QString &serverType, const QString &user, const QString &password);
     void rename(CMyInfoDlg *dialog, const QString &name);
-    // Uploads a picture of one colour through the avatar dialog; the canvas
-    // the dialog sent (null when it stayed open), the texts it showed.
-    QImage uploadFace(const QColor &colour, QStringList *answers);
+    // Uploads a picture through the avatar dialog, at the display scale of
+    // dpi (0: the screen's); the canvas the dialog sent (null when it stayed
+    // open), the texts it showed.
+    QImage uploadFace(const QImage &picture, QStringList *answers, unsigned dpi = 0);
     // The server stopped by a test, back at its address with what it kept.
     bool restartServer();
 
@@ -143,16 +145,17 @@ bool TestProfileEndToEnd::signIn(const QString &serverType, const QString &user,
            login.getLoginStatus() == enums::LoggedIn;
 }
 
-QImage TestProfileEndToEnd::uploadFace(const QColor &colour, QStringList *answers)
+QImage TestProfileEndToEnd::uploadFace(const QImage &picture, QStringList *answers, unsigned dpi)
 {
     QTemporaryDir pictures;
-    QImage picture(160, 120, QImage::Format_RGB32);
-    picture.fill(colour);
     picture.save(pictures.filePath("face.png"));
     CMyHeadpicDlg dialog(nullptr);
     dialog.show();
     if (!QTest::qWaitForWindowExposed(&dialog)) {
         return QImage();
+    }
+    if (dpi != 0) {
+        dialog.updateDpi(dpi);
     }
     auto *frame = dialog.findChild<CPictureEditWidget *>("widget");
     frame->setImage(pictures.filePath("face.png"));
@@ -295,22 +298,50 @@ void TestProfileEndToEnd::renameWhileTheServerIsAway()
     QCOMPARE(m_store.user(token, "1").value.toObject().value("displayName").toString(), QStringLiteral("Alicia"));
 }
 
+void TestProfileEndToEnd::uploadBecomesTheServersPicture_data()
+{
+    QTest::addColumn<unsigned>("dpi");
+    QTest::addColumn<int>("frameSide");
+    QTest::newRow("scale 1") << 96u << 200;
+    QTest::newRow("scale 1.5") << 144u << 300;
+    QTest::newRow("scale 2") << 192u << 400;
+}
+
+// A picture of 400 x 400 chosen as it comes: the server keeps the middle
+// of it that the frame shows, at the frame's size, at every display scale.
 void TestProfileEndToEnd::uploadBecomesTheServersPicture()
 {
+    QFETCH(unsigned, dpi);
+    QFETCH(int, frameSide);
     QVERIFY(signIn("UCM", "alice", "Alice2026!"));
     QSignalSpy redrawn(&CLoginManager::getInstance(), &CLoginManager::sigAvatarDownloadedOk);
+    // Squares of 100 x 100, each of a colour of its own.
+    QImage picture(400, 400, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            picture.setPixelColor(x, y, QColor(60 * (x / 100) + 30, 60 * (y / 100) + 30, 40));
+        }
+    }
     QStringList answers;
-    const QImage canvas = uploadFace(QColor(200, 30, 30), &answers);
+    const QImage canvas = uploadFace(picture, &answers, dpi);
     QCOMPARE(answers, QStringList{"Upload picture succeeded"});
     QCOMPARE(redrawn.size(), 1);
+    QCOMPARE(canvas.size(), QSize(frameSide, frameSide));
 
     const QImage stored = QImage::fromData(m_store.avatar(1));
     QCOMPARE(stored.size(), canvas.size());
-    for (const QPoint at : {QPoint(100, 100), QPoint(30, 50), QPoint(5, 5), QPoint(100, 190)}) {
-        const QColor want = canvas.pixelColor(at);
-        const QColor got = stored.pixelColor(at);
-        QVERIFY2(qAbs(want.red() - got.red()) < 25 && qAbs(want.green() - got.green()) < 25,
-                 qPrintable(QString("at %1,%2").arg(at.x()).arg(at.y())));
+    const int margin = (picture.width() - frameSide) / 2;
+    for (int y = 50; y < picture.height(); y += 100) {
+        for (int x = 50; x < picture.width(); x += 100) {
+            const QPoint at = QPoint(x, y) - QPoint(margin, margin);
+            if (!QRect(10, 10, frameSide - 20, frameSide - 20).contains(at)) {
+                continue;
+            }
+            const QColor want = picture.pixelColor(x, y);
+            const QColor got = stored.pixelColor(at);
+            QVERIFY2(qAbs(want.red() - got.red()) < 25 && qAbs(want.green() - got.green()) < 25,
+                     qPrintable(QString("at %1,%2").arg(at.x()).arg(at.y())));
+        }
     }
     const QImage cached(CUserConfigUtils::getInstance()->getHeadPicPath());
     QCOMPARE(cached.size(), canvas.size());
@@ -349,7 +380,9 @@ void TestProfileEndToEnd::contactsShowTheUploadedPicture()
     contacts.slot_current_changed(ownRow());
 
     QStringList answers;
-    uploadFace(QColor(30, 30, 220), &answers);
+    QImage face(160, 120, QImage::Format_RGB32);
+    face.fill(QColor(30, 30, 220));
+    uploadFace(face, &answers);
     QCOMPARE(answers, QStringList{"Upload picture succeeded"});
     QTRY_VERIFY(blue(list->contactAt(ownRow()).avatar));
     QVERIFY(blue(contacts.findChild<QLabel *>("widget_head")->pixmap(Qt::ReturnByValue)));

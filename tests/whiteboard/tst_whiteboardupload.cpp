@@ -5,6 +5,7 @@
 // call.
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QSignalSpy>
 #include <QWidget>
 
@@ -133,8 +134,11 @@ void TestWhiteBoardUpload::formAsReceived()
     QCOMPARE(received.bytes, m_pictureBytes);
     QCOMPARE(received.cookieJwt, m_call.token());
     QCOMPARE(m_pShown->count(), 1);
+    // The board keeps the picture written anew: the same pixels.
     QByteArray type;
-    QCOMPARE(m_call.boards().picture(CWhiteBoardCall::kMeeting, &type), m_pictureBytes);
+    const QImage kept = QImage::fromData(m_call.boards().picture(CWhiteBoardCall::kMeeting, &type), "PNG");
+    QCOMPARE(kept.convertToFormat(QImage::Format_ARGB32),
+             QImage::fromData(m_pictureBytes, "PNG").convertToFormat(QImage::Format_ARGB32));
 }
 
 void TestWhiteBoardUpload::answers_data()

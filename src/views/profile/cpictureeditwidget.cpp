@@ -50,8 +50,10 @@ void CPictureEditWidget::setImage(const QString &path)
     m_nWidth = m_source.width();
     m_nHeight = m_source.height();
     m_bLoaded = true;
-    m_nX = (m_nAreaWidth - m_nWidth) / 2;
-    m_nY = (m_nAreaHeight - m_nHeight) / 2;
+    // On the frame as it is drawn, which grows with the display scale: the
+    // upload is the frame's content at that size.
+    m_nX = (width() - m_nWidth) / 2;
+    m_nY = (height() - m_nHeight) / 2;
     update();
 }
 

@@ -21,8 +21,8 @@ public:
     explicit CPictureEditWidget(QWidget *parent);
     ~CPictureEditWidget() override;
 
-    // Loads a picture and centres it on the 200 x 200 area at the top left,
-    // at its natural size. A file that does not decode leaves no picture.
+    // Loads a picture and centres it on the frame, at its natural size. A
+    // file that does not decode leaves no picture.
     void setImage(const QString &path);
     // What the frame shows, at the widget's size; null without a picture.
     QPixmap getPixmap();
@@ -51,8 +51,6 @@ private:
     int m_nY = 0;
     int m_nWidth = 0;
     int m_nHeight = 0;
-    int m_nAreaWidth = 200;
-    int m_nAreaHeight = 200;
     bool m_bLoaded = false;
     bool m_bDragging = false;
     int m_nLastX = 0;
