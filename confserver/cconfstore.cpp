@@ -1207,7 +1207,9 @@ CResult CConfStore::participants(const QString &token, const QString &number)
     if (meetingId && isEnded(m_meetings.at(meetingId))) {
         return notRunning();
     }
-    if (meetingId && !isMember(m_meetings.at(meetingId), userId)) {
+    // Those invited may see who is in it before they join.
+    if (meetingId && !isMember(m_meetings.at(meetingId), userId) &&
+        !invitedTo(m_meetings.at(meetingId)).count(userId)) {
         return CResult::error(codes::kNoPermission, QStringLiteral("Not a member of this meeting"));
     }
     return participantsOf(number);
