@@ -60,6 +60,21 @@ enum ErrorType {
 const int NO_SECURE_ANSWER = 902;
 // The reverse: asked over plain HTTP, the server speaks HTTPS on that port.
 const int SECURE_ANSWER_ONLY = 903;
+// The server's code for a number that is no meeting it can tell more of
+// (none, or one over).
+const int MEETING_UNAVAILABLE = 4205;
+// The server's own words, as many as a message box gives them.
+const int SERVER_WORDS_SHOWN = 200;
+
+// The server's words and its code, as the table texts read: "... (4205)."
+QString serverWordsWithCode(const KDError &err)
+{
+    QString words = QString::fromStdString(err.msg).simplified().left(SERVER_WORDS_SHOWN);
+    while (words.endsWith(QLatin1Char('.'))) {
+        words.chop(1);
+    }
+    return words.isEmpty() ? QString() : QStringLiteral("%1(%2).").arg(words, QString::number(err.code));
+}
 
 // The geometry of the main window hidden last, so that the next one appears
 // on the same screen.
@@ -706,6 +721,13 @@ CMainDlgManager::ErrorPrompt CMainDlgManager::errorPrompt(const KDError &err, en
         text = tableText(m_engineErrorMessages, err.code);
     } else if (err.type == CALL_ERROR) {
         text = tableText(m_callEndMessages, err.code);
+    } else if (err.type == SERVER_ERROR && err.code == MEETING_UNAVAILABLE && !serverWordsWithCode(err).isEmpty()) {
+        // The table's "can not be activated" fits none of what the server
+        // means by it: no such meeting, or one it cannot tell over from none.
+        // Its own words say which, and are shown as they are.
+        prompt.bShown = true;
+        prompt.qstrText = serverWordsWithCode(err);
+        return prompt;
     } else if (err.type == SERVER_ERROR) {
         text = tableText(m_serverErrorMessages, err.code);
         if (text.isEmpty()) {

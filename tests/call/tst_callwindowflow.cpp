@@ -250,39 +250,61 @@ void TestCallWindowFlow::ringEndsWithItsMeeting()
 void TestCallWindowFlow::rejoinOfAnEndedMeetingSaysItEnded_data()
 {
     QTest::addColumn<bool>("guest");
-    QTest::newRow("member") << false;
-    QTest::newRow("guest") << true;
+    QTest::addColumn<bool>("joinedBefore"); // in this run of the client
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("text");
+    const QString ended = "Meeting ended or terminated by meeting host(100).";
+    QTest::newRow("member") << false << true << "80005" << ended;
+    QTest::newRow("guest") << true << true << "80005" << ended;
+    // A meeting nobody of this process took part in: as after a restart.
+    QTest::newRow("member, after a restart of the client") << false << false << "80006" << ended;
+    QTest::newRow("guest, after a restart of the client") << true << false << "80006" << ended;
+    QTest::newRow("member, never a meeting") << false << false << "80099"
+                                             << "The meeting does not exist(4205).";
+    QTest::newRow("guest, never a meeting") << true << false << "80099"
+                                            << "The meeting does not exist(4205).";
 }
 
-// Joining again a meeting that ended after one took part in it says that it
-// ended, to a guest as to a signed-in member.
+// Joining again a meeting that ended says that it ended, to a guest as to a
+// signed-in member, whether or not this run of the client took part in it;
+// a number that never was a meeting is told apart.
 void TestCallWindowFlow::rejoinOfAnEndedMeetingSaysItEnded()
 {
     QFETCH(bool, guest);
+    QFETCH(bool, joinedBefore);
+    QFETCH(QString, number);
+    QFETCH(QString, text);
     if (guest) {
         m_fixture.signOut();
         kd_app::helpers::CUserConfigUtils::getInstance()->setUseHttps(false);
     }
     const QString server = QString("127.0.0.1:%1").arg(m_fixture.server().port());
-    const auto join = [guest, server] {
+    const auto join = [guest, server, number] {
         if (guest) {
-            calls().anonymousJoinConf(server, "80005", "Guest", QString());
+            calls().anonymousJoinConf(server, number, "Guest", QString());
         } else {
-            calls().dialOut("80005", QString(), true, QString());
+            calls().dialOut(number, QString(), true, QString());
         }
     };
-    join();
-    QTRY_COMPARE_WITH_TIMEOUT(calls().getCallStatus(), enums::Connected, kdtest::kStateWaitMs);
-    QVERIFY(hangUpAndWait());
+    if (joinedBefore) {
+        join();
+        QTRY_COMPARE_WITH_TIMEOUT(calls().getCallStatus(), enums::Connected, kdtest::kStateWaitMs);
+        QVERIFY(hangUpAndWait());
+    }
+    // Each meeting's id and organiser.
+    const QMap<QString, QPair<QString, int>> meetings{{"80005", {"5", 3}}, {"80006", {"6", 2}}};
     confserver::CConfStore &store = m_fixture.store();
-    QVERIFY(store.terminateMeeting(store.issueToken(3), "5").noContent);
+    if (meetings.contains(number)) {
+        const QPair<QString, int> meeting = meetings.value(number);
+        QVERIFY(store.terminateMeeting(store.issueToken(meeting.second), meeting.first).noContent);
+    }
 
     CAlertAnswerer alerts(QMessageBox::Ok, 10);
     join();
     QTRY_COMPARE(alerts.answered(), 1);
     QVERIFY(kd::sdk::currentEngineControl()->waitForIdle(kdtest::kStateWaitMs));
     QCoreApplication::processEvents();
-    QCOMPARE(alerts.texts(), QStringList{"Meeting ended or terminated by meeting host(100)."});
+    QCOMPARE(alerts.texts(), QStringList{text});
     QCOMPARE(calls().getCallStatus(), enums::Ended);
 }
 
