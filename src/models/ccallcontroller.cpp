@@ -222,7 +222,7 @@ void CCallController::setCallStatus(enums::CallStatus status)
 
     const bool inCall = status >= enums::Dialing && status <= enums::Connected;
     if (endsCall(status)) {
-        m_qstrMeetingEndedText.clear();
+        m_bMeetingEndedAtServer = false;
         stopSound();
         m_acsServer.clear();
         m_acsJsonWebToken.clear();
@@ -447,12 +447,12 @@ void CCallController::slotOnCallState(kd::engine::KDCallInfo info)
 
 void CCallController::slotOnCallEnd(kd::engine::KDCallInfo callInfo)
 {
-    const QString meetingEnded = m_qstrMeetingEndedText;
+    const bool meetingEnded = m_bMeetingEndedAtServer;
     setCallStatus(enums::Ended);
     // An engine that learnt it too gives its own reason, and the user hears
     // that one: one message for one end.
-    if (!meetingEnded.isEmpty() && callInfo.err.code == 0) {
-        emit sigCallEndedWithMeeting(meetingEnded);
+    if (meetingEnded && callInfo.err.code == 0) {
+        emit sigCallEndedWithMeeting();
     }
 }
 
@@ -464,11 +464,11 @@ void CCallController::slotOnMeetingEnded(const QString &meetingNumber, int error
         KD_LOG << "not the meeting of this call, code:" << errorCode;
         return;
     }
-    if (!m_qstrMeetingEndedText.isEmpty()) {
+    if (m_bMeetingEndedAtServer) {
         return;
     }
-    KD_LOG << "the server says the meeting is over, code:" << errorCode;
-    m_qstrMeetingEndedText = errorInfo.arg(errorCode);
+    KD_LOG << "the server says the meeting is over, code:" << errorCode << errorInfo.arg(errorCode);
+    m_bMeetingEndedAtServer = true;
     hangUp();
 }
 

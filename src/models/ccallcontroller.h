@@ -107,8 +107,9 @@ signals:
     void sigContentStreamStatusChanged(kd_app::structs::CContentStreamInfo info);
     void sigWaitQueue(int queueSize);
     // The call ended because the conference-management server said its
-    // meeting was over; the text tells the user so.
-    void sigCallEndedWithMeeting(const QString &text);
+    // meeting was over: the event the engine reports as a call ended with
+    // its meeting, noticed first by the attendee poll.
+    void sigCallEndedWithMeeting();
 
 public slots:
     void slotOnCallConnected(kd::engine::KDCallInfo info);
@@ -160,7 +161,7 @@ private:
     QString m_qstrPeerName;
     QString m_qstrParticipantNum;
     // Why this call is being ended: the server's word that its meeting is over.
-    QString m_qstrMeetingEndedText;
+    bool m_bMeetingEndedAtServer = false;
     QNetworkAccessManager m_networkAccessManager;
 };
 

@@ -63,6 +63,8 @@ const int SECURE_ANSWER_ONLY = 903;
 // The server's code for a number that is no meeting it can tell more of
 // (none, or one over).
 const int MEETING_UNAVAILABLE = 4205;
+// The engine's call-end reason of a meeting that ended at the server.
+const int CALL_END_MEETING_ENDED = 100;
 // The server's own words, as many as a message box gives them.
 const int SERVER_WORDS_SHOWN = 200;
 
@@ -786,10 +788,16 @@ void CMainDlgManager::handleError(KDError err)
     KD_LOG << "done";
 }
 
-void CMainDlgManager::slotOnCallEndedWithMeeting(const QString &text)
+void CMainDlgManager::slotOnCallEndedWithMeeting()
 {
     KD_LOG << "the call ended with its meeting";
-    showPrompt(text);
+    // The engine reports the same event as a call-end reason; whoever
+    // noticed it first, the user reads the same words.
+    KDError reason;
+    reason.type = CALL_ERROR;
+    reason.action = ACTION_CALL_END;
+    reason.code = CALL_END_MEETING_ENDED;
+    slotOnError(reason);
 }
 
 void CMainDlgManager::showPrompt(const QString &text)

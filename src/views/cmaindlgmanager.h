@@ -74,7 +74,7 @@ public slots:
     void slotOnContentStreamStatusChanged(structs::CContentStreamInfo contentStreamInfo);
     void slotOnRegisterInfoChanged(kd::engine::KDRegisterInfo info);
     void slotOnLanguageChanged();
-    void slotOnCallEndedWithMeeting(const QString &text);
+    void slotOnCallEndedWithMeeting();
 
 private:
     // Why a join link waits.
