@@ -200,6 +200,7 @@ void CCallController::onCallIncoming(kd::engine::KDCallInfo info)
 bool CCallController::acceptCall(bool enableVideo)
 {
     KD_LOG << "enable_video:" << enableVideo;
+    applyJoinChoices();
     setAnonymousUserImage();
     return sdk().acceptCall(enableVideo);
 }
@@ -301,6 +302,13 @@ bool CCallController::enableCamera(bool enable)
 bool CCallController::enableMic(bool enable)
 {
     return sdk().enableMic(enable);
+}
+
+void CCallController::applyJoinChoices()
+{
+    const CUserConfigUtils &config = *CUserConfigUtils::getInstance();
+    enableMic(!config.isDisableMicOnJoinConf());
+    enableCamera(!config.isDisableCameraOnJoinConf());
 }
 
 bool CCallController::isCameraEnabled()

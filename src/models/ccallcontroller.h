@@ -45,6 +45,7 @@ public:
                            const QString &password);
     void whenLoginSkipped();
     void onCallIncoming(kd::engine::KDCallInfo info);
+    // Answers as a join does: with the join choices for the devices.
     bool acceptCall(bool enableVideo);
     bool declineCall();
     bool hangUp();
@@ -58,6 +59,9 @@ public:
     bool setRemoteContentWindow(WId id);
     static bool enableCamera(bool enable);
     static bool enableMic(bool enable);
+    // "Turn off Microphone" and "Turn off Camera" as this user last chose
+    // them: every join starts with the devices so, whatever the last call left.
+    static void applyJoinChoices();
     static bool isCameraEnabled();
     static bool isMicEnabled();
     static bool repaintVideo();

@@ -85,6 +85,8 @@ private slots:
     void cleanup();
     void joinFromHomeTicksAndRates();
     void ringFromTheServerAnswerAndHangUp();
+    void answerTakesTheJoinChoices_data();
+    void answerTakesTheJoinChoices();
     void ringEndsWithItsMeeting_data();
     void ringEndsWithItsMeeting();
     void rejoinOfAnEndedMeetingSaysItEnded_data();
@@ -211,6 +213,48 @@ void TestCallWindowFlow::ringFromTheServerAnswerAndHangUp()
     QTRY_VERIFY(CHomeDlg::getInstance()->isVisible());
     kd::sdk::currentEngineControl()->setRingTimeout(45000);
     QCOMPARE(alerts.texts(), QStringList());
+}
+
+void TestCallWindowFlow::answerTakesTheJoinChoices_data()
+{
+    QTest::addColumn<QByteArray>("answer"); // empty: answered automatically
+    QTest::addColumn<bool>("micOff");
+    QTest::addColumn<bool>("cameraOff");
+    const QByteArray video = "m_pBtnVideoAccept";
+    const QByteArray audio = "m_pBtnAudioAccept";
+    QTest::newRow("video, microphone off") << video << true << false;
+    QTest::newRow("audio only, microphone off") << audio << true << false;
+    QTest::newRow("video, both off") << video << true << true;
+    QTest::newRow("video, both on") << video << false << false;
+    QTest::newRow("answered automatically, microphone off") << QByteArray() << true << false;
+}
+
+// "Turn off Microphone" and "Turn off Camera" hold for an answer as for a
+// join, whatever the last call left the devices at.
+void TestCallWindowFlow::answerTakesTheJoinChoices()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, micOff);
+    QFETCH(bool, cameraOff);
+    kd_app::helpers::CUserConfigUtils *config = kd_app::helpers::CUserConfigUtils::getInstance();
+    config->setDisableMicOnJoinConf(micOff);
+    config->setDisableCameraOnJoinConf(cameraOff);
+    config->setAutoAnswer(answer.isEmpty());
+    // The last call ended unmuted, with the camera on.
+    CCallController::enableMic(true);
+    CCallController::enableCamera(true);
+
+    QVERIFY(ring("Carol Lee", false));
+    if (!answer.isEmpty()) {
+        kd_app::views::CallInviteWidget *invite = callWindow()->getCallInviteWidget();
+        QTRY_VERIFY_WITH_TIMEOUT(invite->isVisible(), kdtest::kStateWaitMs);
+        QTest::mouseClick(invite->findChild<QPushButton *>(answer.constData()), Qt::LeftButton);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(calls().getCallStatus(), enums::Connected, kdtest::kStateWaitMs);
+    config->setAutoAnswer(false);
+    QCOMPARE(CCallController::isMicEnabled(), !micOff);
+    QCOMPARE(CCallController::isCameraEnabled(), !cameraOff);
+    QVERIFY(hangUpAndWait());
 }
 
 void TestCallWindowFlow::ringEndsWithItsMeeting_data()
