@@ -45,7 +45,8 @@ public:
                            const QString &password);
     void whenLoginSkipped();
     void onCallIncoming(kd::engine::KDCallInfo info);
-    // Answers as a join does: with the join choices for the devices.
+    // Answers as a join does: with the join choices for the devices and the
+    // meeting password this client knows for the ring's meeting.
     bool acceptCall(bool enableVideo);
     bool declineCall();
     bool hangUp();
@@ -83,6 +84,10 @@ public:
     static QString composeDialString(const QString &number, const QString &password);
     // A dial string as it may be shown or stored: "1234*99@srv" gives "1234@srv".
     static QString withoutPassword(const QString &dialString);
+
+    // The meeting of an answered ring wanted a password this client did not
+    // know, and the call ended for it: its number, once; empty otherwise.
+    QString takeMeetingWantingPassword();
 
     enums::CallStatus getCallStatus() const { return m_callStatus; }
     int getCallTypes() const { return m_callTypes; }
@@ -133,6 +138,8 @@ private:
     ~CCallController() override;
 
     void setConfNumber(const QString &number, bool forced);
+    // The password of the meeting in the signed-in account's meetings list.
+    static QString knownMeetingPassword(const QString &meetingNumber);
     void takeConnectedCall(const kd::engine::KDCallInfo &info);
     void saveCurrentConfNumber2Config();
     void startAcsRequests();
@@ -166,6 +173,9 @@ private:
     QString m_qstrParticipantNum;
     // Why this call is being ended: the server's word that its meeting is over.
     bool m_bMeetingEndedAtServer = false;
+    // This call is a ring that was answered and has not connected yet.
+    bool m_bRingAnswered = false;
+    QString m_qstrMeetingWantingPassword;
     QNetworkAccessManager m_networkAccessManager;
 };
 

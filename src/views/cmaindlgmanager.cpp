@@ -60,9 +60,10 @@ enum ErrorType {
 const int NO_SECURE_ANSWER = 902;
 // The reverse: asked over plain HTTP, the server speaks HTTPS on that port.
 const int SECURE_ANSWER_ONLY = 903;
-// The server's code for a number that is no meeting it can tell more of
-// (none, or one over).
+// The server's codes for a number that is no meeting it can tell more of
+// (none, or one over), and for a meeting password not given.
 const int MEETING_UNAVAILABLE = 4205;
+const int MEETING_PASSWORD_REQUIRED = 6602;
 // The engine's call-end reason of a meeting that ended at the server.
 const int CALL_END_MEETING_ENDED = 100;
 // The server's own words, as many as a message box gives them.
@@ -763,6 +764,10 @@ void CMainDlgManager::handleError(KDError err)
     KD_LOG << "type:" << err.type << ", code:" << err.code;
     CLoginManager *loginManager = &CLoginManager::getInstance();
     const enums::LoginStatus loginStatus = loginManager->getLoginStatus();
+    if (askForMeetingPassword(err)) {
+        KD_LOG << "done";
+        return;
+    }
     const ErrorPrompt prompt = errorPrompt(err, loginStatus);
     if (prompt.bRenewsSignIn) {
         KD_LOG << "The server refused the token";
@@ -798,6 +803,22 @@ void CMainDlgManager::slotOnCallEndedWithMeeting()
     reason.action = ACTION_CALL_END;
     reason.code = CALL_END_MEETING_ENDED;
     slotOnError(reason);
+}
+
+bool CMainDlgManager::askForMeetingPassword(const KDError &err)
+{
+    if (err.action != ACTION_CALL_END || err.type != SERVER_ERROR || err.code != MEETING_PASSWORD_REQUIRED) {
+        return false;
+    }
+    const QString number = CCallController::getInstance().takeMeetingWantingPassword();
+    CHomeDlg *home = CHomeDlg::getInstance();
+    if (number.isEmpty() || !home->isVisible()) {
+        return false;
+    }
+    KD_LOG << "ask for the password of the answered meeting:" << number;
+    // Once this error is handled: the dialog runs an event loop of its own.
+    QTimer::singleShot(0, home, [home, number] { home->askMeetingPassword(number); });
+    return true;
 }
 
 void CMainDlgManager::showPrompt(const QString &text)

@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -22,6 +24,7 @@
 #include "views/call/clayoutbackgrounddlg.h"
 #include "views/call/clayoutpeoplesettingdlg.h"
 #include "views/home/chomedlg.h"
+#include "views/home/cjoinconfcombo.h"
 #include "views/home/cjoinconfdlg.h"
 
 using kd_app::models::CCallController;
@@ -48,15 +51,46 @@ bool hangUpAndWait()
     return QTest::qWaitFor([] { return calls().getCallStatus() == enums::Ended; }, kdtest::kStateWaitMs);
 }
 
+// What the join dialog showed when it asked for a meeting's password.
+struct CPasswordAsked
+{
+    bool asked = false;
+    QString number;
+    bool numberEditable = true;
+    bool passwordEditable = false;
+    QString passwordGiven;
+};
+
+// Gives the password once the join dialog asks for it, and joins with
+// video; notes what the dialog showed. Looks for it a while only.
+void givePasswordWhenAsked(CPasswordAsked *asked, const QString &password, int looks = 600)
+{
+    QTimer::singleShot(50, [asked, password, looks] {
+        auto *dialog = qobject_cast<kd_app::views::CJoinConfDlg *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (looks > 0) {
+                givePasswordWhenAsked(asked, password, looks - 1);
+            }
+            return;
+        }
+        auto *number = dialog->findChild<CJoinConfCombo *>("m_pCmbBoxConfNumber");
+        auto *edit = dialog->findChild<QLineEdit *>("m_pEditPassword");
+        asked->asked = true;
+        asked->number = number->currentText();
+        asked->numberEditable = number->isEnabled();
+        asked->passwordEditable = edit->isEnabled();
+        asked->passwordGiven = edit->text();
+        QTest::keyClicks(edit, password);
+        dialog->findChild<QPushButton *>("m_pBtnVideoJoin")->click();
+    });
+}
+
 // Notes the call's state each time a widget is shown: a panel may come and
 // go inside one click when the call is quick to connect.
 class CShownDuring : public QObject
 {
 public:
-    explicit CShownDuring(QWidget *widget)
-    {
-        widget->installEventFilter(this);
-    }
+    explicit CShownDuring(QWidget *widget) { widget->installEventFilter(this); }
 
     QList<enums::CallStatus> statuses;
 
@@ -85,6 +119,8 @@ private slots:
     void cleanup();
     void joinFromHomeTicksAndRates();
     void ringFromTheServerAnswerAndHangUp();
+    void answerJoinsWithTheMeetingPassword_data();
+    void answerJoinsWithTheMeetingPassword();
     void answerTakesTheJoinChoices_data();
     void answerTakesTheJoinChoices();
     void ringEndsWithItsMeeting_data();
@@ -96,7 +132,8 @@ private slots:
     void manyCallsLeaveNoWindowsBehind();
 
 private:
-    bool ring(const QString &from, bool audioOnly, const QString &number = QStringLiteral("80001"));
+    bool ring(const QString &from, bool audioOnly, const QString &number = QStringLiteral("80001"),
+              const QString &account = QStringLiteral("demo"));
     // The names the server lists in the meeting with this number.
     QStringList peopleIn(const QString &number);
 
@@ -121,11 +158,11 @@ void TestCallWindowFlow::cleanup()
     m_fixture.signOut();
 }
 
-bool TestCallWindowFlow::ring(const QString &from, bool audioOnly, const QString &number)
+bool TestCallWindowFlow::ring(const QString &from, bool audioOnly, const QString &number, const QString &account)
 {
     QNetworkRequest request(QUrl(QString("http://127.0.0.1:%1/api/engine/v1/ring").arg(m_fixture.server().port())));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    const QJsonObject body{{"account", "demo"}, {"from", from}, {"number", number}, {"audioOnly", audioOnly}};
+    const QJsonObject body{{"account", account}, {"from", from}, {"number", number}, {"audioOnly", audioOnly}};
     QNetworkReply *reply = m_network.post(request, QJsonDocument(body).toJson());
     const bool answered = QTest::qWaitFor([reply] { return reply->isFinished(); }, kdtest::kStateWaitMs);
     const bool ok = answered && reply->error() == QNetworkReply::NoError;
@@ -203,15 +240,100 @@ void TestCallWindowFlow::ringFromTheServerAnswerAndHangUp()
     // both the ring and its end in one go, before a poll could see the ring.
     kd::sdk::currentEngineControl()->setRingTimeout(500);
     QList<enums::CallStatus> statuses;
-    const QMetaObject::Connection recorder =
-        connect(&calls(), &CCallController::sigCallStatusChanged, this,
-                [&statuses](enums::CallStatus status) { statuses << status; });
+    const QMetaObject::Connection recorder = connect(&calls(), &CCallController::sigCallStatusChanged, this,
+                                                     [&statuses](enums::CallStatus status) { statuses << status; });
     QVERIFY(ring("Dan", true));
     QTRY_VERIFY_WITH_TIMEOUT(statuses.contains(enums::Ended), 30000);
     disconnect(recorder);
     QCOMPARE(statuses.first(), enums::ConfIncoming);
     QTRY_VERIFY(CHomeDlg::getInstance()->isVisible());
     kd::sdk::currentEngineControl()->setRingTimeout(45000);
+    QCOMPARE(alerts.texts(), QStringList());
+}
+
+void TestCallWindowFlow::answerJoinsWithTheMeetingPassword_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("accountPassword");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("member"); // of the rung meeting; else it is rung into one of another's
+    QTest::addColumn<QByteArray>("answer");
+    const QByteArray video = "m_pBtnVideoAccept";
+    QTest::newRow("invited member") << "demo"
+                                    << "Demo2026!"
+                                    << "Dana Demo" << true << video;
+    QTest::newRow("invited member, audio only") << "demo"
+                                                << "Demo2026!"
+                                                << "Dana Demo" << true << QByteArray("m_pBtnAudioAccept");
+    QTest::newRow("organiser") << "sbergstrom"
+                               << "Harbour#2026" << QString::fromUtf8("Sofia Bergstr\u00f6m") << true << video;
+    // Nothing in the client knows the password: the user is asked for it.
+    QTest::newRow("not among the meetings") << "demo"
+                                            << "Demo2026!"
+                                            << "Dana Demo" << false << video;
+}
+
+// A ring into a meeting with a password (4711) joins it as the meetings
+// list's join does: with the password the client knows, or, knowing none,
+// with the one the user gives when asked; no box says the call failed.
+void TestCallWindowFlow::answerJoinsWithTheMeetingPassword()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, accountPassword);
+    QFETCH(QString, name);
+    QFETCH(bool, member);
+    QFETCH(QByteArray, answer);
+    if (account != "demo") {
+        QVERIFY(m_fixture.signIn(account, accountPassword));
+        QTRY_VERIFY(CHomeDlg::getInstance()->isVisible());
+    }
+    QString number = "80002";
+    confserver::CConfStore &store = m_fixture.store();
+    if (member) {
+        // The meetings list the client shows holds it, password and all.
+        const auto listed = [] {
+            for (const ucmconferenceData &meeting :
+                 kd_app::models::CUCMApiManager::getInstance()->getConferenceList()) {
+                if (meeting.numericId == 80002) {
+                    return meeting.confPassword == "4711";
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(listed(), kdtest::kStateWaitMs);
+    } else {
+        // Sofia's meeting, of which demo is no member.
+        const QJsonObject meeting{{"name", "Closed circle"},
+                                  {"startTime", double(QDateTime::currentMSecsSinceEpoch())},
+                                  {"duration", 1800000},
+                                  {"confPassword", "4711"},
+                                  {"userIds", QJsonArray{5}}};
+        const confserver::CResult created = store.addMeeting(store.issueToken(5), QJsonDocument(meeting).toJson());
+        QVERIFY(!created.isError());
+        number = QString::number(created.value.toObject().value("numericId").toInt());
+    }
+    CAlertAnswerer alerts(QMessageBox::Ok, 10);
+    CPasswordAsked asked;
+    if (!member) {
+        givePasswordWhenAsked(&asked, "4711");
+    }
+    QVERIFY(ring("Carol Lee", false, number, account));
+    QTRY_COMPARE_WITH_TIMEOUT(calls().getCallStatus(), enums::ConfIncoming, kdtest::kStateWaitMs);
+    kd_app::views::CallInviteWidget *invite = callWindow()->getCallInviteWidget();
+    QTRY_VERIFY(invite->isVisible());
+    QTest::mouseClick(invite->findChild<QPushButton *>(answer.constData()), Qt::LeftButton);
+
+    QTRY_COMPARE_WITH_TIMEOUT(calls().getCallStatus(), enums::Connected, kdtest::kStateWaitMs);
+    QVERIFY(peopleIn(number).contains(name));
+    QCOMPARE(asked.asked, !member);
+    if (!member) {
+        // The number is the ring's, and only the password is left to give.
+        QCOMPARE(asked.number, number);
+        QVERIFY(!asked.numberEditable);
+        QVERIFY(asked.passwordEditable);
+        QCOMPARE(asked.passwordGiven, QString());
+    }
+    QVERIFY(hangUpAndWait());
     QCOMPARE(alerts.texts(), QStringList());
 }
 

@@ -1178,6 +1178,7 @@ void TestHttpBackend::queueEndsWithTheMeeting()
 void TestHttpBackend::ringFromTheServer_data()
 {
     QTest::addColumn<QByteArray>("number");
+    QTest::addColumn<QString>("password"); // the answer's
     QTest::addColumn<bool>("serverCannotSay");
     QTest::addColumn<bool>("terminated"); // the organiser ends the meeting while it rings
     QTest::addColumn<bool>("answered");
@@ -1188,13 +1189,19 @@ void TestHttpBackend::ringFromTheServer_data()
     const int call = KD_ERROR_TYPE_CALL;
     const int server = KD_ERROR_TYPE_SERVER;
     const int ended = KD_CALL_END_MEETING_ENDED;
-    QTest::newRow("answered: joins its meeting") << QByteArray("70001") << false << false << true << 0 << 0;
-    QTest::newRow("answered: the join's own refusal")
-        << QByteArray("70002") << false << false << true << server << int(KD_SERVER_ERROR_MEETING_PASSWORD_REQUIRED);
-    QTest::newRow("its meeting ends while it rings") << QByteArray("70001") << false << true << false << call << ended;
-    QTest::newRow("answered after its meeting ended") << QByteArray("70001") << false << true << true << call << ended;
+    QTest::newRow("answered: joins its meeting") << QByteArray("70001") << "" << false << false << true << 0 << 0;
+    QTest::newRow("answered: the join's own refusal") << QByteArray("70002") << "" << false << false << true << server
+                                                      << int(KD_SERVER_ERROR_MEETING_PASSWORD_REQUIRED);
+    QTest::newRow("answered with the meeting's password")
+        << QByteArray("70002") << "4711" << false << false << true << 0 << 0;
+    QTest::newRow("answered with a wrong password") << QByteArray("70002") << "1234" << false << false << true << server
+                                                    << int(KD_SERVER_ERROR_WRONG_MEETING_PASSWORD);
+    QTest::newRow("its meeting ends while it rings")
+        << QByteArray("70001") << "" << false << true << false << call << ended;
+    QTest::newRow("answered after its meeting ended")
+        << QByteArray("70001") << "" << false << true << true << call << ended;
     // Only the server's word ends a ring; the answer hears what the join hears.
-    QTest::newRow("server cannot say") << QByteArray("70001") << true << true << true << call << ended;
+    QTest::newRow("server cannot say") << QByteArray("70001") << "" << true << true << true << call << ended;
 }
 
 // A ring from the server invites into a meeting: answering it joins the
@@ -1202,6 +1209,7 @@ void TestHttpBackend::ringFromTheServer_data()
 void TestHttpBackend::ringFromTheServer()
 {
     QFETCH(QByteArray, number);
+    QFETCH(QString, password);
     QFETCH(bool, serverCannotSay);
     QFETCH(bool, terminated);
     QFETCH(bool, answered);
@@ -1236,12 +1244,12 @@ void TestHttpBackend::ringFromTheServer()
     }
     if (answered) {
         // Its meeting may have been seen to end first: then there is nothing to answer.
-        m_manager->acceptCall(true);
+        m_manager->acceptCall(true, password);
     }
     if (type == 0) {
         QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, kdtest::kStateWaitMs);
         const KDCallInfo call = connected.at(0).at(0).value<KDCallInfo>();
-        QCOMPARE(call.peer, std::string("Standup"));
+        QCOMPARE(call.peer, std::string(number == "70001" ? "Standup" : "Board"));
         QCOMPARE(participantsOf(QString::fromLatin1(number)), before + QStringList{"Alice Archer"});
         QVERIFY(m_manager->hangUp());
         QTRY_COMPARE_WITH_TIMEOUT(participantsOf(QString::fromLatin1(number)), before, kdtest::kStateWaitMs);
