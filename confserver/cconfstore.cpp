@@ -327,6 +327,7 @@ bool CConfStore::loadSeed(const QByteArray &json, QString *error)
     }
     m_meetings.clear();
     m_endedMeetings.clear();
+    m_endedNumbers.clear();
     m_roomParticipants.clear();
     m_tokens.clear();
     m_tokensByAge.clear();
@@ -382,6 +383,7 @@ bool CConfStore::loadSeed(const QByteArray &json, QString *error)
         m_meetings[id] = meeting;
         if (isEnded(meeting)) {
             keepEnded(id);
+            rememberEndedNumber(meeting.value("numericId").toInt());
         }
         m_nextMeetingId = std::max(m_nextMeetingId, id + 1);
         const int number = meeting.value("numericId").toInt();
@@ -610,6 +612,7 @@ bool CConfStore::setMeetingStatus(int meetingId, const QString &status)
     }
     if (isEnded(found->second)) {
         keepEnded(meetingId);
+        rememberEndedNumber(found->second.value("numericId").toInt());
     }
     return true;
 }
@@ -647,6 +650,53 @@ void CConfStore::forgetOldEndedMeetings()
         }
     }
     m_endedMeetings.swap(kept);
+}
+
+void CConfStore::setEndedNumbersKept(int count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_endedNumbersKept = std::max(1, count);
+    forgetOldEndedNumbers();
+}
+
+void CConfStore::rememberEndedNumber(int number)
+{
+    m_endedNumbers.erase(std::remove_if(m_endedNumbers.begin(), m_endedNumbers.end(),
+                                        [number](const CEndedNumber &ended) { return ended.number == number; }),
+                         m_endedNumbers.end());
+    m_endedNumbers.push_back(CEndedNumber{number, nowMs()});
+    forgetOldEndedNumbers();
+}
+
+bool CConfStore::isEndedNumber(int number)
+{
+    forgetOldEndedNumbers();
+    return std::any_of(m_endedNumbers.begin(), m_endedNumbers.end(),
+                       [number](const CEndedNumber &ended) { return ended.number == number; });
+}
+
+void CConfStore::forgetOldEndedNumbers()
+{
+    const qint64 oldest = nowMs() - std::chrono::duration_cast<std::chrono::milliseconds>(kEndedNumberKeptFor).count();
+    while (!m_endedNumbers.empty() &&
+           (int(m_endedNumbers.size()) > m_endedNumbersKept || m_endedNumbers.front().endedMs < oldest)) {
+        const int number = m_endedNumbers.front().number;
+        m_endedNumbers.pop_front();
+        // What is kept of the meeting goes with its number, or the meeting
+        // would still read as over; one started again meanwhile stays.
+        const int meetingId = meetingIdByNumber(number);
+        if (meetingId && isEnded(m_meetings.at(meetingId))) {
+            m_meetings.erase(meetingId);
+        }
+    }
+}
+
+CResult CConfStore::meetingGone(int number)
+{
+    if (isEndedNumber(number)) {
+        return CResult::error(codes::kMeetingEnded, QStringLiteral("The meeting has ended"));
+    }
+    return CResult::error(codes::kMeetingUnavailable, QStringLiteral("The meeting does not exist"));
 }
 
 bool CConfStore::isMeetingRunning(int meetingNumber)
@@ -1040,7 +1090,9 @@ CResult CConfStore::deleteMeeting(const QString &token, const QString &id)
     if (isRunning(meeting)) {
         return CResult::error(codes::kMeetingRunning, QStringLiteral("The meeting is in progress"));
     }
+    const int number = meeting.value("numericId").toInt();
     m_meetings.erase(meetingId);
+    rememberEndedNumber(number);
     return CResult::empty();
 }
 
@@ -1060,7 +1112,9 @@ CResult CConfStore::terminateMeeting(const QString &token, const QString &id)
     meeting["status"] = kEnded;
     meeting.remove("participants");
     dropBoards(meeting);
+    const int number = meeting.value("numericId").toInt();
     keepEnded(meetingId);
+    rememberEndedNumber(number);
     return CResult::empty();
 }
 
@@ -1153,7 +1207,9 @@ CResult CConfStore::participants(const QString &token, const QString &number)
     if (meetingId && isEnded(m_meetings.at(meetingId))) {
         return notRunning();
     }
-    if (meetingId && !isMember(m_meetings.at(meetingId), userId)) {
+    // Those invited may see who is in it before they join.
+    if (meetingId && !isMember(m_meetings.at(meetingId), userId) &&
+        !invitedTo(m_meetings.at(meetingId)).count(userId)) {
         return CResult::error(codes::kNoPermission, QStringLiteral("Not a member of this meeting"));
     }
     return participantsOf(number);
@@ -1835,8 +1891,8 @@ CResult CConfStore::meetingInfo(const QString &number)
             return CResult::ok(info);
         }
     }
-    if (!meetingId || m_meetings.at(meetingId).value("status").toString() == kEnded) {
-        return CResult::error(codes::kMeetingUnavailable, QStringLiteral("The meeting does not exist or has ended"));
+    if (!meetingId || isEnded(m_meetings.at(meetingId))) {
+        return meetingGone(meetingNumber);
     }
     const QJsonObject &meeting = m_meetings.at(meetingId);
     QJsonObject info;
@@ -1867,7 +1923,11 @@ CResult CConfStore::meetingState(const QString &number, const QString &participa
     // that could end: a call to them is rung with it.
     const bool room = !meetingId && userByRoom(number);
     const bool person = !meetingId && !room && userByCallNumber(number);
-    const bool ended = meetingId ? m_meetings.at(meetingId).value("status").toString() == kEnded : !room && !person;
+    const bool ended = meetingId ? isEnded(m_meetings.at(meetingId)) : isEndedNumber(meetingNumber);
+    // A number that never was a meeting has not ended: it is none.
+    if (!meetingId && !room && !person && !ended) {
+        return meetingGone(meetingNumber);
+    }
     bool numeric = false;
     const double caller = participantId.toDouble(&numeric);
     if (!numeric || ended || person) {
@@ -1935,8 +1995,8 @@ CResult CConfStore::checkMeetingPassword(const QString &number, const QByteArray
     std::lock_guard<std::mutex> lock(m_mutex);
     int meetingNumber = 0;
     const int meetingId = parseWhole(number, &meetingNumber) ? meetingIdByNumber(meetingNumber) : 0;
-    if (!meetingId) {
-        return CResult::error(codes::kMeetingUnavailable, QStringLiteral("The meeting does not exist or has ended"));
+    if (!meetingId || isEnded(m_meetings.at(meetingId))) {
+        return meetingGone(meetingNumber);
     }
     const QJsonObject &meeting = m_meetings.at(meetingId);
     if (meeting.value("confPassword").toString() != request.value("password").toString()) {
@@ -2006,7 +2066,7 @@ CResult CConfStore::joinMeeting(const QString &token, const QString &number, con
         }
     }
     if (!meetingId || isEnded(m_meetings.at(meetingId))) {
-        return CResult::error(codes::kMeetingUnavailable, QStringLiteral("The meeting does not exist or has ended"));
+        return meetingGone(meetingNumber);
     }
     QJsonObject &meeting = m_meetings.at(meetingId);
     // The join itself proves the password, so the list holds nobody who

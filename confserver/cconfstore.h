@@ -147,6 +147,13 @@ public:
     static constexpr int kEndedMeetingsPerOrganiser = 50;
     static constexpr int kEndedMeetings = 1000;
     void setEndedMeetingsKept(int perOrganiser, int inAll);
+    // The numbers of meetings that ended or were deleted are kept longer, so
+    // that one who dials such a number hears that its meeting is over, not
+    // that there never was one: for a week, and the newest so many. A number
+    // forgotten goes with what is kept of its meeting.
+    static constexpr std::chrono::hours kEndedNumberKeptFor{7 * 24};
+    static constexpr int kEndedNumbersKept = 10000;
+    void setEndedNumbersKept(int count);
     // Who may be in one meeting (or personal room) at once, the places kept
     // for its organiser and invited members who are not in it yet included.
     static constexpr int kParticipantsPerMeeting = 500;
@@ -239,8 +246,9 @@ public:
                            const QByteArray &archive, const QString &address = QString());
     CResult meetingInfo(const QString &number);
     // What an engine in the meeting asks during its call: {"ended": true}
-    // once the meeting was ended or deleted, else {"ended": false}; a
-    // personal room never ends, nor does a person's call number. Asked with
+    // once the meeting was ended or deleted (while its number is kept), else
+    // {"ended": false}; a personal room never ends, nor does a person's call
+    // number; a number that is none of these is refused (4205). Asked with
     // its participant id, the caller stays listed.
     CResult meetingState(const QString &number, const QString &participantId = QString());
     CResult checkMeetingPassword(const QString &number, const QByteArray &body);
@@ -354,6 +362,14 @@ private:
     // ones beyond the limits.
     void keepEnded(int meetingId);
     void forgetOldEndedMeetings();
+    // Notes that the meeting with this number is over: ended or deleted.
+    void rememberEndedNumber(int number);
+    // Whether the number was that of a meeting now over, while it is kept.
+    bool isEndedNumber(int number);
+    void forgetOldEndedNumbers();
+    // The engine API's refusal for a number that is no meeting one can take
+    // part in: one that is over, or one there never was (or long forgotten).
+    CResult meetingGone(int number);
     // Organiser, invited or joined: who may see a meeting's people and board.
     bool isMember(const QJsonObject &meeting, int userId) const;
     // Whether an entry of a list of who is in a meeting is still there: an
@@ -380,6 +396,14 @@ private:
     std::deque<int> m_endedMeetings;
     int m_endedPerOrganiserKept = kEndedMeetingsPerOrganiser;
     int m_endedMeetingsKept = kEndedMeetings;
+    struct CEndedNumber
+    {
+        int number = 0;
+        qint64 endedMs = 0;
+    };
+    // The numbers of meetings over, in the order they ended, each once.
+    std::deque<CEndedNumber> m_endedNumbers;
+    int m_endedNumbersKept = kEndedNumbersKept;
     // personal room number -> who is in it (as a meeting's "participants")
     std::map<QString, QJsonArray> m_roomParticipants;
     std::unordered_map<QString, CTokenState> m_tokens;

@@ -84,7 +84,11 @@ enum KDServerErrorCode {
     KD_SERVER_ERROR_WRONG_CREDENTIALS = 2000,
     KD_SERVER_ERROR_ACCOUNT_LOCKED = 2010,
     KD_SERVER_ERROR_ACCOUNT_UNUSED = 2020,
-    KD_SERVER_ERROR_MEETING_UNAVAILABLE = 4205, // no such meeting, or it has ended
+    KD_SERVER_ERROR_MEETING_MISSING = 3010,
+    // The meeting is over (ended or deleted): heard as a call whose meeting
+    // ended (KD_CALL_END_MEETING_ENDED), not passed on.
+    KD_SERVER_ERROR_MEETING_ENDED = 3070,
+    KD_SERVER_ERROR_MEETING_UNAVAILABLE = 4205, // no such meeting (a server may also mean one that ended)
     KD_SERVER_ERROR_WRONG_MEETING_PASSWORD = 6601,
     KD_SERVER_ERROR_MEETING_PASSWORD_REQUIRED = 6602,
 };

@@ -1422,9 +1422,16 @@ void CAVEngine::connectDialled(uint64_t serial, const KDMeetingInfo &meeting)
 
 int CAVEngine::acceptCall(bool enable_video)
 {
+    return acceptCall(enable_video, nullptr);
+}
+
+int CAVEngine::acceptCall(bool enable_video, const char *password)
+{
+    // The password is a secret: the record names the call kind only.
     if (const int forced = enter("acceptCall", flag(enable_video))) {
         return forced;
     }
+    const std::string meetingPassword = str(password);
     KDCallInfo info;
     uint64_t serial = 0;
     bool joins = false;
@@ -1438,6 +1445,8 @@ int CAVEngine::acceptCall(bool enable_video)
         joins = m_ringJoinsMeeting;
         if (joins) {
             m_phase = CallPhase::Dialling;
+            // The call's record carries its password, as a dial's does.
+            m_call.password = meetingPassword;
             info = m_call;
         } else {
             m_phase = CallPhase::Connected;
@@ -1454,7 +1463,7 @@ int CAVEngine::acceptCall(bool enable_video)
         // A ring is an invitation into a meeting of the server that rang:
         // answering it joins the meeting as a dial does, refusals and all.
         const std::string number = info.conference_number;
-        post([this, serial, number] { joinDialled(serial, number, std::string()); });
+        post([this, serial, number, meetingPassword] { joinDialled(serial, number, meetingPassword); });
         return KD_OK;
     }
     m_diagnosis->setInCall(true);

@@ -126,6 +126,7 @@ public:
     int unregisterSIPServer() override;
     int dialOut(const char *number, bool enable_video) override;
     int acceptCall(bool enable_video) override;
+    int acceptCall(bool enable_video, const char *password) override;
     int hangUp() override;
     int declineCall() override;
     bool conferenceControllable() override;

@@ -595,14 +595,30 @@ COutcome CHttpBackend::takeIncomingCall(kd::engine::KDCallInfo &call)
     return COutcome();
 }
 
-bool CHttpBackend::stateSaysEnded(const CEndpoint &endpoint, const std::string &number, int64_t participantId) const
+CHttpBackend::CMeetingState CHttpBackend::meetingState(const CEndpoint &endpoint, const std::string &number,
+                                                       int64_t participantId) const
 {
     std::string path = std::string(kApi) + "/meetings/" + encoded(number) + "/state";
     if (participantId > 0) {
         path += "?participantId=" + std::to_string(participantId);
     }
     const CReply reply = get(endpoint, path);
-    return reply.outcome.ok() && reply.json.object().value(QLatin1String("ended")).toBool();
+    if (reply.outcome.ok()) {
+        return reply.json.object().value(QLatin1String("ended")).toBool() ? CMeetingState::Ended
+                                                                          : CMeetingState::Running;
+    }
+    if (reply.outcome.errorType() != KD_ERROR_TYPE_SERVER) {
+        return CMeetingState::CannotSay;
+    }
+    switch (reply.outcome.errorCode()) {
+    case KD_SERVER_ERROR_MEETING_ENDED:
+        return CMeetingState::Ended;
+    case KD_SERVER_ERROR_MEETING_UNAVAILABLE:
+    case KD_SERVER_ERROR_MEETING_MISSING:
+        return CMeetingState::Unknown;
+    default:
+        return CMeetingState::CannotSay;
+    }
 }
 
 bool CHttpBackend::meetingEnded(const KDMeetingInfo &meeting)
@@ -618,14 +634,17 @@ bool CHttpBackend::meetingEnded(const KDMeetingInfo &meeting)
         endpoint = found->second;
     }
     // With the participant id the server keeps the call listed: a call that
-    // stops asking leaves the meeting there, as a dropped one would.
-    return stateSaysEnded(endpoint, meeting.number, meeting.participantId);
+    // stops asking leaves the meeting there, as a dropped one would. A
+    // meeting the server no longer has at all (it was restarted without it)
+    // is over for the call in it.
+    const CMeetingState state = meetingState(endpoint, meeting.number, meeting.participantId);
+    return state == CMeetingState::Ended || state == CMeetingState::Unknown;
 }
 
 bool CHttpBackend::rungMeetingEnded(const std::string &number)
 {
     CEndpoint endpoint;
-    return sessionEndpoint(&endpoint) && stateSaysEnded(endpoint, number);
+    return sessionEndpoint(&endpoint) && meetingState(endpoint, number) == CMeetingState::Ended;
 }
 
 std::string CHttpBackend::meetingPlace(const CEndpoint &endpoint, const std::string &number)
@@ -654,13 +673,18 @@ bool CHttpBackend::isKnownMeeting(const CEndpoint &endpoint, const std::string &
 
 COutcome CHttpBackend::joinRefusal(const CEndpoint &endpoint, const std::string &number, const COutcome &refusal) const
 {
-    // The server answers a meeting that ended as it answers a number it never
-    // had, and forgets ended meetings after a while. This client knows the
-    // number was a meeting there, so the server's word that it is over tells
-    // the user what happened; a number never seen keeps the server's answer.
-    const bool missing =
-        refusal.errorType() == KD_ERROR_TYPE_SERVER && refusal.errorCode() == KD_SERVER_ERROR_MEETING_UNAVAILABLE;
-    if (missing && isKnownMeeting(endpoint, number) && stateSaysEnded(endpoint, number)) {
+    if (refusal.errorType() != KD_ERROR_TYPE_SERVER) {
+        return refusal;
+    }
+    if (refusal.errorCode() == KD_SERVER_ERROR_MEETING_ENDED) {
+        return COutcome::meetingEnded();
+    }
+    // A server may answer a meeting that ended as it answers a number it
+    // never had. This client knows the number was a meeting there, so the
+    // server's word that it is over tells the user what happened; otherwise
+    // the user reads the server's own words.
+    const bool missing = refusal.errorCode() == KD_SERVER_ERROR_MEETING_UNAVAILABLE;
+    if (missing && isKnownMeeting(endpoint, number) && meetingState(endpoint, number) == CMeetingState::Ended) {
         return COutcome::meetingEnded();
     }
     return refusal;

@@ -110,15 +110,18 @@ private:
     COutcome uploadFile(const CEndpoint &endpoint, const std::string &path, const std::string &token,
                         const std::string &contact, const std::string &description, const SentCallback &sent);
     void fillUser(const QJsonObject &reply, kd::engine::KDUserInfo &user) const;
-    // Whether the server says the meeting is over; false when it cannot be
-    // asked. With its participant id, the caller stays listed there.
-    bool stateSaysEnded(const CEndpoint &endpoint, const std::string &number, int64_t participantId = 0) const;
+    // What the server says of a meeting: it runs, it is over, it has no
+    // meeting of that number (never had, or forgot it), or nothing that
+    // tells. With its participant id, the caller stays listed there.
+    enum class CMeetingState { Running, Ended, Unknown, CannotSay };
+    CMeetingState meetingState(const CEndpoint &endpoint, const std::string &number, int64_t participantId = 0) const;
     // Meetings this client joined or was rung for, by server ("host:port/number").
     static std::string meetingPlace(const CEndpoint &endpoint, const std::string &number);
     void rememberMeeting(const CEndpoint &endpoint, const std::string &number);
     bool isKnownMeeting(const CEndpoint &endpoint, const std::string &number) const;
-    // A refusal of a join as the user should hear it: a known meeting that the
-    // server no longer has, and says is over, has ended.
+    // A refusal of a join as the user should hear it: a meeting the server
+    // says is over has ended, also one this client knows that a server
+    // answers as it answers a number it never had.
     COutcome joinRefusal(const CEndpoint &endpoint, const std::string &number, const COutcome &refusal) const;
     void fetchPolicy(const CEndpoint &endpoint);
 

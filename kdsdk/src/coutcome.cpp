@@ -71,7 +71,8 @@ int resultOfServerCode(int serverCode)
     case 2001: // wrong password
     case 4010: // wrong old password
         return KD_ERR_AUTH_FAILED;
-    case 3010: // meeting does not exist
+    case KD_SERVER_ERROR_MEETING_MISSING:
+    case KD_SERVER_ERROR_MEETING_ENDED:
     case KD_SERVER_ERROR_MEETING_UNAVAILABLE:
         return KD_ERR_MEETING_NOT_FOUND;
     case 3020: // wrong meeting password

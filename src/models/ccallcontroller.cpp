@@ -31,6 +31,10 @@ namespace {
 
 const int kRegisterTypeVideoService = 1;
 const int kAudioPlayRingtone = 1;
+// The engine's error type of a refusal by the server, and the server's code
+// for a meeting password that was not given.
+const int kServerErrorType = 4;
+const int kMeetingPasswordRequired = 6602;
 
 CKDSdkManager &sdk()
 {
@@ -120,6 +124,8 @@ void CCallController::dialOut(const QString &dialString, bool enableVideo, const
     }
 
     KD_LOG << "qstrConfNumber:" << CLogFormat::maskedDialString(dialString) << ", enableVideo:" << enableVideo;
+    m_bRingAnswered = false;
+    m_qstrMeetingWantingPassword.clear();
     playSound();
     setAnonymousUserImage();
     m_qstrPeerName = peerName;
@@ -189,6 +195,8 @@ void CCallController::whenLoginSkipped()
 void CCallController::onCallIncoming(kd::engine::KDCallInfo info)
 {
     m_callInfo = info;
+    m_bRingAnswered = false;
+    m_qstrMeetingWantingPassword.clear();
     // Everything that shows the call's number reads it from here; the last
     // call's number is not this one's.
     const std::string &number = info.conference_number.empty() ? info.peer : info.conference_number;
@@ -200,8 +208,33 @@ void CCallController::onCallIncoming(kd::engine::KDCallInfo info)
 bool CCallController::acceptCall(bool enableVideo)
 {
     KD_LOG << "enable_video:" << enableVideo;
+    applyJoinChoices();
     setAnonymousUserImage();
-    return sdk().acceptCall(enableVideo);
+    // The meetings list's join fills the password in; the answer uses it too.
+    const QString password = knownMeetingPassword(m_qstrPureConfNumber);
+    m_bRingAnswered = true;
+    m_qstrMeetingWantingPassword.clear();
+    return sdk().acceptCall(enableVideo, password);
+}
+
+QString CCallController::knownMeetingPassword(const QString &meetingNumber)
+{
+    if (loginManager().getLoginStatus() != enums::LoggedIn || meetingNumber.isEmpty()) {
+        return QString();
+    }
+    for (const ucmconferenceData &meeting : CUCMApiManager::getInstance()->getConferenceList()) {
+        if (QString::number(meeting.numericId) == meetingNumber) {
+            return meeting.confPassword;
+        }
+    }
+    return QString();
+}
+
+QString CCallController::takeMeetingWantingPassword()
+{
+    const QString number = m_qstrMeetingWantingPassword;
+    m_qstrMeetingWantingPassword.clear();
+    return number;
 }
 
 bool CCallController::declineCall()
@@ -222,7 +255,7 @@ void CCallController::setCallStatus(enums::CallStatus status)
 
     const bool inCall = status >= enums::Dialing && status <= enums::Connected;
     if (endsCall(status)) {
-        m_qstrMeetingEndedText.clear();
+        m_bMeetingEndedAtServer = false;
         stopSound();
         m_acsServer.clear();
         m_acsJsonWebToken.clear();
@@ -301,6 +334,13 @@ bool CCallController::enableCamera(bool enable)
 bool CCallController::enableMic(bool enable)
 {
     return sdk().enableMic(enable);
+}
+
+void CCallController::applyJoinChoices()
+{
+    const CUserConfigUtils &config = *CUserConfigUtils::getInstance();
+    enableMic(!config.isDisableMicOnJoinConf());
+    enableCamera(!config.isDisableCameraOnJoinConf());
 }
 
 bool CCallController::isCameraEnabled()
@@ -429,6 +469,7 @@ void CCallController::slotOnCallPeerConnected(kd::engine::KDCallInfo info)
 void CCallController::takeConnectedCall(const kd::engine::KDCallInfo &info)
 {
     m_callInfo = info;
+    m_bRingAnswered = false;
     // The engine's number may carry the server part: the password goes
     // before it, as in a dial string, so that the dialled one is recognised.
     const QString number =
@@ -447,12 +488,18 @@ void CCallController::slotOnCallState(kd::engine::KDCallInfo info)
 
 void CCallController::slotOnCallEnd(kd::engine::KDCallInfo callInfo)
 {
-    const QString meetingEnded = m_qstrMeetingEndedText;
+    const bool meetingEnded = m_bMeetingEndedAtServer;
+    // Asked for the password, the user joins the meeting as from the join
+    // dialog; the ring itself is over.
+    const bool passwordWanted =
+        m_bRingAnswered && callInfo.err.type == kServerErrorType && callInfo.err.code == kMeetingPasswordRequired;
+    m_qstrMeetingWantingPassword = passwordWanted ? m_qstrPureConfNumber : QString();
+    m_bRingAnswered = false;
     setCallStatus(enums::Ended);
     // An engine that learnt it too gives its own reason, and the user hears
     // that one: one message for one end.
-    if (!meetingEnded.isEmpty() && callInfo.err.code == 0) {
-        emit sigCallEndedWithMeeting(meetingEnded);
+    if (meetingEnded && callInfo.err.code == 0) {
+        emit sigCallEndedWithMeeting();
     }
 }
 
@@ -464,11 +511,11 @@ void CCallController::slotOnMeetingEnded(const QString &meetingNumber, int error
         KD_LOG << "not the meeting of this call, code:" << errorCode;
         return;
     }
-    if (!m_qstrMeetingEndedText.isEmpty()) {
+    if (m_bMeetingEndedAtServer) {
         return;
     }
-    KD_LOG << "the server says the meeting is over, code:" << errorCode;
-    m_qstrMeetingEndedText = errorInfo.arg(errorCode);
+    KD_LOG << "the server says the meeting is over, code:" << errorCode << errorInfo.arg(errorCode);
+    m_bMeetingEndedAtServer = true;
     hangUp();
 }
 

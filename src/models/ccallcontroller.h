@@ -45,6 +45,8 @@ public:
                            const QString &password);
     void whenLoginSkipped();
     void onCallIncoming(kd::engine::KDCallInfo info);
+    // Answers as a join does: with the join choices for the devices and the
+    // meeting password this client knows for the ring's meeting.
     bool acceptCall(bool enableVideo);
     bool declineCall();
     bool hangUp();
@@ -58,6 +60,9 @@ public:
     bool setRemoteContentWindow(WId id);
     static bool enableCamera(bool enable);
     static bool enableMic(bool enable);
+    // "Turn off Microphone" and "Turn off Camera" as this user last chose
+    // them: every join starts with the devices so, whatever the last call left.
+    static void applyJoinChoices();
     static bool isCameraEnabled();
     static bool isMicEnabled();
     static bool repaintVideo();
@@ -79,6 +84,10 @@ public:
     static QString composeDialString(const QString &number, const QString &password);
     // A dial string as it may be shown or stored: "1234*99@srv" gives "1234@srv".
     static QString withoutPassword(const QString &dialString);
+
+    // The meeting of an answered ring wanted a password this client did not
+    // know, and the call ended for it: its number, once; empty otherwise.
+    QString takeMeetingWantingPassword();
 
     enums::CallStatus getCallStatus() const { return m_callStatus; }
     int getCallTypes() const { return m_callTypes; }
@@ -107,8 +116,9 @@ signals:
     void sigContentStreamStatusChanged(kd_app::structs::CContentStreamInfo info);
     void sigWaitQueue(int queueSize);
     // The call ended because the conference-management server said its
-    // meeting was over; the text tells the user so.
-    void sigCallEndedWithMeeting(const QString &text);
+    // meeting was over: the event the engine reports as a call ended with
+    // its meeting, noticed first by the attendee poll.
+    void sigCallEndedWithMeeting();
 
 public slots:
     void slotOnCallConnected(kd::engine::KDCallInfo info);
@@ -128,6 +138,8 @@ private:
     ~CCallController() override;
 
     void setConfNumber(const QString &number, bool forced);
+    // The password of the meeting in the signed-in account's meetings list.
+    static QString knownMeetingPassword(const QString &meetingNumber);
     void takeConnectedCall(const kd::engine::KDCallInfo &info);
     void saveCurrentConfNumber2Config();
     void startAcsRequests();
@@ -160,7 +172,10 @@ private:
     QString m_qstrPeerName;
     QString m_qstrParticipantNum;
     // Why this call is being ended: the server's word that its meeting is over.
-    QString m_qstrMeetingEndedText;
+    bool m_bMeetingEndedAtServer = false;
+    // This call is a ring that was answered and has not connected yet.
+    bool m_bRingAnswered = false;
+    QString m_qstrMeetingWantingPassword;
     QNetworkAccessManager m_networkAccessManager;
 };
 

@@ -60,6 +60,24 @@ enum ErrorType {
 const int NO_SECURE_ANSWER = 902;
 // The reverse: asked over plain HTTP, the server speaks HTTPS on that port.
 const int SECURE_ANSWER_ONLY = 903;
+// The server's codes for a number that is no meeting it can tell more of
+// (none, or one over), and for a meeting password not given.
+const int MEETING_UNAVAILABLE = 4205;
+const int MEETING_PASSWORD_REQUIRED = 6602;
+// The engine's call-end reason of a meeting that ended at the server.
+const int CALL_END_MEETING_ENDED = 100;
+// The server's own words, as many as a message box gives them.
+const int SERVER_WORDS_SHOWN = 200;
+
+// The server's words and its code, as the table texts read: "... (4205)."
+QString serverWordsWithCode(const KDError &err)
+{
+    QString words = QString::fromStdString(err.msg).simplified().left(SERVER_WORDS_SHOWN);
+    while (words.endsWith(QLatin1Char('.'))) {
+        words.chop(1);
+    }
+    return words.isEmpty() ? QString() : QStringLiteral("%1(%2).").arg(words, QString::number(err.code));
+}
 
 // The geometry of the main window hidden last, so that the next one appears
 // on the same screen.
@@ -706,6 +724,13 @@ CMainDlgManager::ErrorPrompt CMainDlgManager::errorPrompt(const KDError &err, en
         text = tableText(m_engineErrorMessages, err.code);
     } else if (err.type == CALL_ERROR) {
         text = tableText(m_callEndMessages, err.code);
+    } else if (err.type == SERVER_ERROR && err.code == MEETING_UNAVAILABLE && !serverWordsWithCode(err).isEmpty()) {
+        // The table's "can not be activated" fits none of what the server
+        // means by it: no such meeting, or one it cannot tell over from none.
+        // Its own words say which, and are shown as they are.
+        prompt.bShown = true;
+        prompt.qstrText = serverWordsWithCode(err);
+        return prompt;
     } else if (err.type == SERVER_ERROR) {
         text = tableText(m_serverErrorMessages, err.code);
         if (text.isEmpty()) {
@@ -739,6 +764,10 @@ void CMainDlgManager::handleError(KDError err)
     KD_LOG << "type:" << err.type << ", code:" << err.code;
     CLoginManager *loginManager = &CLoginManager::getInstance();
     const enums::LoginStatus loginStatus = loginManager->getLoginStatus();
+    if (askForMeetingPassword(err)) {
+        KD_LOG << "done";
+        return;
+    }
     const ErrorPrompt prompt = errorPrompt(err, loginStatus);
     if (prompt.bRenewsSignIn) {
         KD_LOG << "The server refused the token";
@@ -764,10 +793,32 @@ void CMainDlgManager::handleError(KDError err)
     KD_LOG << "done";
 }
 
-void CMainDlgManager::slotOnCallEndedWithMeeting(const QString &text)
+void CMainDlgManager::slotOnCallEndedWithMeeting()
 {
     KD_LOG << "the call ended with its meeting";
-    showPrompt(text);
+    // The engine reports the same event as a call-end reason; whoever
+    // noticed it first, the user reads the same words.
+    KDError reason;
+    reason.type = CALL_ERROR;
+    reason.action = ACTION_CALL_END;
+    reason.code = CALL_END_MEETING_ENDED;
+    slotOnError(reason);
+}
+
+bool CMainDlgManager::askForMeetingPassword(const KDError &err)
+{
+    if (err.action != ACTION_CALL_END || err.type != SERVER_ERROR || err.code != MEETING_PASSWORD_REQUIRED) {
+        return false;
+    }
+    const QString number = CCallController::getInstance().takeMeetingWantingPassword();
+    CHomeDlg *home = CHomeDlg::getInstance();
+    if (number.isEmpty() || !home->isVisible()) {
+        return false;
+    }
+    KD_LOG << "ask for the password of the answered meeting:" << number;
+    // Once this error is handled: the dialog runs an event loop of its own.
+    QTimer::singleShot(0, home, [home, number] { home->askMeetingPassword(number); });
+    return true;
 }
 
 void CMainDlgManager::showPrompt(const QString &text)

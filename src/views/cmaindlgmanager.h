@@ -74,7 +74,7 @@ public slots:
     void slotOnContentStreamStatusChanged(structs::CContentStreamInfo contentStreamInfo);
     void slotOnRegisterInfoChanged(kd::engine::KDRegisterInfo info);
     void slotOnLanguageChanged();
-    void slotOnCallEndedWithMeeting(const QString &text);
+    void slotOnCallEndedWithMeeting();
 
 private:
     // Why a join link waits.
@@ -93,6 +93,9 @@ private:
     // One box, unless there is nothing to say.
     void tellAboutLink(const QString &text);
     QString tableText(const std::map<int, QString> &table, int code) const;
+    // An answered ring whose meeting wanted the password the client did not
+    // know: the user is asked for it instead of told; false for any other error.
+    bool askForMeetingPassword(const kd::engine::KDError &err);
     // One box over the main window in front, in place of any still open.
     void showPrompt(const QString &text);
 

@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -22,6 +24,7 @@
 #include "views/call/clayoutbackgrounddlg.h"
 #include "views/call/clayoutpeoplesettingdlg.h"
 #include "views/home/chomedlg.h"
+#include "views/home/cjoinconfcombo.h"
 #include "views/home/cjoinconfdlg.h"
 
 using kd_app::models::CCallController;
@@ -48,15 +51,46 @@ bool hangUpAndWait()
     return QTest::qWaitFor([] { return calls().getCallStatus() == enums::Ended; }, kdtest::kStateWaitMs);
 }
 
+// What the join dialog showed when it asked for a meeting's password.
+struct CPasswordAsked
+{
+    bool asked = false;
+    QString number;
+    bool numberEditable = true;
+    bool passwordEditable = false;
+    QString passwordGiven;
+};
+
+// Gives the password once the join dialog asks for it, and joins with
+// video; notes what the dialog showed. Looks for it a while only.
+void givePasswordWhenAsked(CPasswordAsked *asked, const QString &password, int looks = 600)
+{
+    QTimer::singleShot(50, [asked, password, looks] {
+        auto *dialog = qobject_cast<kd_app::views::CJoinConfDlg *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (looks > 0) {
+                givePasswordWhenAsked(asked, password, looks - 1);
+            }
+            return;
+        }
+        auto *number = dialog->findChild<CJoinConfCombo *>("m_pCmbBoxConfNumber");
+        auto *edit = dialog->findChild<QLineEdit *>("m_pEditPassword");
+        asked->asked = true;
+        asked->number = number->currentText();
+        asked->numberEditable = number->isEnabled();
+        asked->passwordEditable = edit->isEnabled();
+        asked->passwordGiven = edit->text();
+        QTest::keyClicks(edit, password);
+        dialog->findChild<QPushButton *>("m_pBtnVideoJoin")->click();
+    });
+}
+
 // Notes the call's state each time a widget is shown: a panel may come and
 // go inside one click when the call is quick to connect.
 class CShownDuring : public QObject
 {
 public:
-    explicit CShownDuring(QWidget *widget)
-    {
-        widget->installEventFilter(this);
-    }
+    explicit CShownDuring(QWidget *widget) { widget->installEventFilter(this); }
 
     QList<enums::CallStatus> statuses;
 
@@ -85,6 +119,10 @@ private slots:
     void cleanup();
     void joinFromHomeTicksAndRates();
     void ringFromTheServerAnswerAndHangUp();
+    void answerJoinsWithTheMeetingPassword_data();
+    void answerJoinsWithTheMeetingPassword();
+    void answerTakesTheJoinChoices_data();
+    void answerTakesTheJoinChoices();
     void ringEndsWithItsMeeting_data();
     void ringEndsWithItsMeeting();
     void rejoinOfAnEndedMeetingSaysItEnded_data();
@@ -94,7 +132,8 @@ private slots:
     void manyCallsLeaveNoWindowsBehind();
 
 private:
-    bool ring(const QString &from, bool audioOnly, const QString &number = QStringLiteral("80001"));
+    bool ring(const QString &from, bool audioOnly, const QString &number = QStringLiteral("80001"),
+              const QString &account = QStringLiteral("demo"));
     // The names the server lists in the meeting with this number.
     QStringList peopleIn(const QString &number);
 
@@ -119,11 +158,11 @@ void TestCallWindowFlow::cleanup()
     m_fixture.signOut();
 }
 
-bool TestCallWindowFlow::ring(const QString &from, bool audioOnly, const QString &number)
+bool TestCallWindowFlow::ring(const QString &from, bool audioOnly, const QString &number, const QString &account)
 {
     QNetworkRequest request(QUrl(QString("http://127.0.0.1:%1/api/engine/v1/ring").arg(m_fixture.server().port())));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    const QJsonObject body{{"account", "demo"}, {"from", from}, {"number", number}, {"audioOnly", audioOnly}};
+    const QJsonObject body{{"account", account}, {"from", from}, {"number", number}, {"audioOnly", audioOnly}};
     QNetworkReply *reply = m_network.post(request, QJsonDocument(body).toJson());
     const bool answered = QTest::qWaitFor([reply] { return reply->isFinished(); }, kdtest::kStateWaitMs);
     const bool ok = answered && reply->error() == QNetworkReply::NoError;
@@ -201,9 +240,8 @@ void TestCallWindowFlow::ringFromTheServerAnswerAndHangUp()
     // both the ring and its end in one go, before a poll could see the ring.
     kd::sdk::currentEngineControl()->setRingTimeout(500);
     QList<enums::CallStatus> statuses;
-    const QMetaObject::Connection recorder =
-        connect(&calls(), &CCallController::sigCallStatusChanged, this,
-                [&statuses](enums::CallStatus status) { statuses << status; });
+    const QMetaObject::Connection recorder = connect(&calls(), &CCallController::sigCallStatusChanged, this,
+                                                     [&statuses](enums::CallStatus status) { statuses << status; });
     QVERIFY(ring("Dan", true));
     QTRY_VERIFY_WITH_TIMEOUT(statuses.contains(enums::Ended), 30000);
     disconnect(recorder);
@@ -211,6 +249,134 @@ void TestCallWindowFlow::ringFromTheServerAnswerAndHangUp()
     QTRY_VERIFY(CHomeDlg::getInstance()->isVisible());
     kd::sdk::currentEngineControl()->setRingTimeout(45000);
     QCOMPARE(alerts.texts(), QStringList());
+}
+
+void TestCallWindowFlow::answerJoinsWithTheMeetingPassword_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("accountPassword");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("member"); // of the rung meeting; else it is rung into one of another's
+    QTest::addColumn<QByteArray>("answer");
+    const QByteArray video = "m_pBtnVideoAccept";
+    QTest::newRow("invited member") << "demo"
+                                    << "Demo2026!"
+                                    << "Dana Demo" << true << video;
+    QTest::newRow("invited member, audio only") << "demo"
+                                                << "Demo2026!"
+                                                << "Dana Demo" << true << QByteArray("m_pBtnAudioAccept");
+    QTest::newRow("organiser") << "sbergstrom"
+                               << "Harbour#2026" << QString::fromUtf8("Sofia Bergstr\u00f6m") << true << video;
+    // Nothing in the client knows the password: the user is asked for it.
+    QTest::newRow("not among the meetings") << "demo"
+                                            << "Demo2026!"
+                                            << "Dana Demo" << false << video;
+}
+
+// A ring into a meeting with a password (4711) joins it as the meetings
+// list's join does: with the password the client knows, or, knowing none,
+// with the one the user gives when asked; no box says the call failed.
+void TestCallWindowFlow::answerJoinsWithTheMeetingPassword()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, accountPassword);
+    QFETCH(QString, name);
+    QFETCH(bool, member);
+    QFETCH(QByteArray, answer);
+    if (account != "demo") {
+        QVERIFY(m_fixture.signIn(account, accountPassword));
+        QTRY_VERIFY(CHomeDlg::getInstance()->isVisible());
+    }
+    QString number = "80002";
+    confserver::CConfStore &store = m_fixture.store();
+    if (member) {
+        // The meetings list the client shows holds it, password and all.
+        const auto listed = [] {
+            for (const ucmconferenceData &meeting :
+                 kd_app::models::CUCMApiManager::getInstance()->getConferenceList()) {
+                if (meeting.numericId == 80002) {
+                    return meeting.confPassword == "4711";
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(listed(), kdtest::kStateWaitMs);
+    } else {
+        // Sofia's meeting, of which demo is no member.
+        const QJsonObject meeting{{"name", "Closed circle"},
+                                  {"startTime", double(QDateTime::currentMSecsSinceEpoch())},
+                                  {"duration", 1800000},
+                                  {"confPassword", "4711"},
+                                  {"userIds", QJsonArray{5}}};
+        const confserver::CResult created = store.addMeeting(store.issueToken(5), QJsonDocument(meeting).toJson());
+        QVERIFY(!created.isError());
+        number = QString::number(created.value.toObject().value("numericId").toInt());
+    }
+    CAlertAnswerer alerts(QMessageBox::Ok, 10);
+    CPasswordAsked asked;
+    if (!member) {
+        givePasswordWhenAsked(&asked, "4711");
+    }
+    QVERIFY(ring("Carol Lee", false, number, account));
+    QTRY_COMPARE_WITH_TIMEOUT(calls().getCallStatus(), enums::ConfIncoming, kdtest::kStateWaitMs);
+    kd_app::views::CallInviteWidget *invite = callWindow()->getCallInviteWidget();
+    QTRY_VERIFY(invite->isVisible());
+    QTest::mouseClick(invite->findChild<QPushButton *>(answer.constData()), Qt::LeftButton);
+
+    QTRY_COMPARE_WITH_TIMEOUT(calls().getCallStatus(), enums::Connected, kdtest::kStateWaitMs);
+    QVERIFY(peopleIn(number).contains(name));
+    QCOMPARE(asked.asked, !member);
+    if (!member) {
+        // The number is the ring's, and only the password is left to give.
+        QCOMPARE(asked.number, number);
+        QVERIFY(!asked.numberEditable);
+        QVERIFY(asked.passwordEditable);
+        QCOMPARE(asked.passwordGiven, QString());
+    }
+    QVERIFY(hangUpAndWait());
+    QCOMPARE(alerts.texts(), QStringList());
+}
+
+void TestCallWindowFlow::answerTakesTheJoinChoices_data()
+{
+    QTest::addColumn<QByteArray>("answer"); // empty: answered automatically
+    QTest::addColumn<bool>("micOff");
+    QTest::addColumn<bool>("cameraOff");
+    const QByteArray video = "m_pBtnVideoAccept";
+    const QByteArray audio = "m_pBtnAudioAccept";
+    QTest::newRow("video, microphone off") << video << true << false;
+    QTest::newRow("audio only, microphone off") << audio << true << false;
+    QTest::newRow("video, both off") << video << true << true;
+    QTest::newRow("video, both on") << video << false << false;
+    QTest::newRow("answered automatically, microphone off") << QByteArray() << true << false;
+}
+
+// "Turn off Microphone" and "Turn off Camera" hold for an answer as for a
+// join, whatever the last call left the devices at.
+void TestCallWindowFlow::answerTakesTheJoinChoices()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, micOff);
+    QFETCH(bool, cameraOff);
+    kd_app::helpers::CUserConfigUtils *config = kd_app::helpers::CUserConfigUtils::getInstance();
+    config->setDisableMicOnJoinConf(micOff);
+    config->setDisableCameraOnJoinConf(cameraOff);
+    config->setAutoAnswer(answer.isEmpty());
+    // The last call ended unmuted, with the camera on.
+    CCallController::enableMic(true);
+    CCallController::enableCamera(true);
+
+    QVERIFY(ring("Carol Lee", false));
+    if (!answer.isEmpty()) {
+        kd_app::views::CallInviteWidget *invite = callWindow()->getCallInviteWidget();
+        QTRY_VERIFY_WITH_TIMEOUT(invite->isVisible(), kdtest::kStateWaitMs);
+        QTest::mouseClick(invite->findChild<QPushButton *>(answer.constData()), Qt::LeftButton);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(calls().getCallStatus(), enums::Connected, kdtest::kStateWaitMs);
+    config->setAutoAnswer(false);
+    QCOMPARE(CCallController::isMicEnabled(), !micOff);
+    QCOMPARE(CCallController::isCameraEnabled(), !cameraOff);
+    QVERIFY(hangUpAndWait());
 }
 
 void TestCallWindowFlow::ringEndsWithItsMeeting_data()
@@ -250,39 +416,61 @@ void TestCallWindowFlow::ringEndsWithItsMeeting()
 void TestCallWindowFlow::rejoinOfAnEndedMeetingSaysItEnded_data()
 {
     QTest::addColumn<bool>("guest");
-    QTest::newRow("member") << false;
-    QTest::newRow("guest") << true;
+    QTest::addColumn<bool>("joinedBefore"); // in this run of the client
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("text");
+    const QString ended = "Meeting ended or terminated by meeting host(100).";
+    QTest::newRow("member") << false << true << "80005" << ended;
+    QTest::newRow("guest") << true << true << "80005" << ended;
+    // A meeting nobody of this process took part in: as after a restart.
+    QTest::newRow("member, after a restart of the client") << false << false << "80006" << ended;
+    QTest::newRow("guest, after a restart of the client") << true << false << "80006" << ended;
+    QTest::newRow("member, never a meeting") << false << false << "80099"
+                                             << "The meeting does not exist(4205).";
+    QTest::newRow("guest, never a meeting") << true << false << "80099"
+                                            << "The meeting does not exist(4205).";
 }
 
-// Joining again a meeting that ended after one took part in it says that it
-// ended, to a guest as to a signed-in member.
+// Joining again a meeting that ended says that it ended, to a guest as to a
+// signed-in member, whether or not this run of the client took part in it;
+// a number that never was a meeting is told apart.
 void TestCallWindowFlow::rejoinOfAnEndedMeetingSaysItEnded()
 {
     QFETCH(bool, guest);
+    QFETCH(bool, joinedBefore);
+    QFETCH(QString, number);
+    QFETCH(QString, text);
     if (guest) {
         m_fixture.signOut();
         kd_app::helpers::CUserConfigUtils::getInstance()->setUseHttps(false);
     }
     const QString server = QString("127.0.0.1:%1").arg(m_fixture.server().port());
-    const auto join = [guest, server] {
+    const auto join = [guest, server, number] {
         if (guest) {
-            calls().anonymousJoinConf(server, "80005", "Guest", QString());
+            calls().anonymousJoinConf(server, number, "Guest", QString());
         } else {
-            calls().dialOut("80005", QString(), true, QString());
+            calls().dialOut(number, QString(), true, QString());
         }
     };
-    join();
-    QTRY_COMPARE_WITH_TIMEOUT(calls().getCallStatus(), enums::Connected, kdtest::kStateWaitMs);
-    QVERIFY(hangUpAndWait());
+    if (joinedBefore) {
+        join();
+        QTRY_COMPARE_WITH_TIMEOUT(calls().getCallStatus(), enums::Connected, kdtest::kStateWaitMs);
+        QVERIFY(hangUpAndWait());
+    }
+    // Each meeting's id and organiser.
+    const QMap<QString, QPair<QString, int>> meetings{{"80005", {"5", 3}}, {"80006", {"6", 2}}};
     confserver::CConfStore &store = m_fixture.store();
-    QVERIFY(store.terminateMeeting(store.issueToken(3), "5").noContent);
+    if (meetings.contains(number)) {
+        const QPair<QString, int> meeting = meetings.value(number);
+        QVERIFY(store.terminateMeeting(store.issueToken(meeting.second), meeting.first).noContent);
+    }
 
     CAlertAnswerer alerts(QMessageBox::Ok, 10);
     join();
     QTRY_COMPARE(alerts.answered(), 1);
     QVERIFY(kd::sdk::currentEngineControl()->waitForIdle(kdtest::kStateWaitMs));
     QCoreApplication::processEvents();
-    QCOMPARE(alerts.texts(), QStringList{"Meeting ended or terminated by meeting host(100)."});
+    QCOMPARE(alerts.texts(), QStringList{text});
     QCOMPARE(calls().getCallStatus(), enums::Ended);
 }
 

@@ -169,14 +169,15 @@ void TestToolbarInCall::endedMeetingEndsTheCallOnce_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("meetingId"); // 1: demo's own, 6: another's that demo is invited to
     QTest::newRow("the engine hears it") << true << QString("Meeting ended or terminated by meeting host(100).") << 1;
+    // One event, one text, whoever hears it first.
     QTest::newRow("the attendee poll hears it")
-        << false << QString("The meeting has ended or has been deleted(3070).") << 1;
+        << false << QString("Meeting ended or terminated by meeting host(100).") << 1;
     // Ending the meeting ends everybody's part in it: an invited member is
     // told that it ended, not that they may not ask.
     QTest::newRow("the engine hears it, invited")
         << true << QString("Meeting ended or terminated by meeting host(100).") << 6;
     QTest::newRow("the attendee poll hears it, invited")
-        << false << QString("The meeting has ended or has been deleted(3070).") << 6;
+        << false << QString("Meeting ended or terminated by meeting host(100).") << 6;
 }
 
 // The host ends the meeting on the server: whoever hears it first, the call

@@ -45,6 +45,8 @@ private slots:
     void meetingsPerOrganiserAreBounded();
     void endedMeetingTellsItsPeople();
     void endedMeetingsAreBounded();
+    void endedMeetingToldFromNone_data();
+    void endedMeetingToldFromNone();
     void generatedUsersGetAvatarsWhenAsked();
 
 private:
@@ -81,7 +83,7 @@ void TestMeetingKinds::launchingMeetingRuns()
     QCOMPARE(call("GET", "/api/engine/v1/meetings/70001/participants").array().size(), 1);
     QCOMPARE(call("DELETE", rest("meetings/1")).errorCode(), 3040);
     QCOMPARE(call("PUT", rest("meetings/1/control/terminate")).status, 204);
-    QCOMPARE(call("GET", "/api/engine/v1/meetings/70001").errorCode(), 4205);
+    QCOMPARE(call("GET", "/api/engine/v1/meetings/70001").errorCode(), 3070);
 }
 
 void TestMeetingKinds::newMeetingsSkipThePermanentRooms()
@@ -110,7 +112,7 @@ void TestMeetingKinds::dialledNumbers_data()
     QTest::newRow("permanent room") << "8201000" << 0 << "Room" << false << false;
     QTest::newRow("personal room") << "9001" << 0 << "Alice's room" << false << false;
     QTest::newRow("call number") << "6002" << 0 << "Bob" << true << false;
-    QTest::newRow("nobody's number") << "6003" << 4205 << "" << false << true;
+    QTest::newRow("nobody's number") << "6003" << 4205 << "" << false << false;
 }
 
 void TestMeetingKinds::dialledNumbers()
@@ -257,6 +259,57 @@ void TestMeetingKinds::endedMeetingsAreBounded()
     QCOMPARE(state(third), 3070);
     // What has not ended is never forgotten.
     QCOMPARE(state("70001"), 0);
+}
+
+void TestMeetingKinds::endedMeetingToldFromNone_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QStringList>("steps");
+    // What each route of the engine API answers: 0 for {"ended": true} at the state route.
+    QTest::addColumn<int>("errorCode");
+    QTest::addColumn<QString>("words");
+    const QString over = "The meeting has ended";
+    const QString none = "The meeting does not exist";
+    QTest::newRow("ended") << "70001" << QStringList{"terminate"} << 3070 << over;
+    QTest::newRow("deleted before its start") << "8200998" << QStringList{"delete"} << 3070 << over;
+    QTest::newRow("never a meeting") << "70009" << QStringList() << 4205 << none;
+    QTest::newRow("ended over a week ago") << "70001" << QStringList{"terminate", "week"} << 4205 << none;
+    QTest::newRow("ended before as many others")
+        << "70001" << QStringList{"keep one", "terminate", "delete"} << 4205 << none;
+}
+
+// One who dials a meeting that is over hears so, not that there never was
+// one; the server keeps the numbers for a week, and only so many.
+void TestMeetingKinds::endedMeetingToldFromNone()
+{
+    QFETCH(QString, number);
+    QFETCH(QStringList, steps);
+    QFETCH(int, errorCode);
+    QFETCH(QString, words);
+    for (const QString &step : steps) {
+        if (step == "keep one") {
+            m_store.setEndedNumbersKept(1);
+        } else if (step == "terminate") {
+            QCOMPARE(call("PUT", rest("meetings/1/control/terminate")).status, 204);
+        } else if (step == "delete") {
+            QCOMPARE(call("DELETE", rest("meetings/3")).status, 204);
+        } else if (step == "week") {
+            m_store.advanceClock(CConfStore::kEndedNumberKeptFor + std::chrono::minutes(1));
+        }
+    }
+    m_store.setEndedNumbersKept(CConfStore::kEndedNumbersKept);
+
+    const QString meeting = "/api/engine/v1/meetings/" + number;
+    const CReply info = call("GET", meeting);
+    QCOMPARE(info.errorCode(), errorCode);
+    QCOMPARE(info.json().value("errorInfo").toString(), words);
+    const QByteArray guest = QJsonDocument(QJsonObject{{"displayName", "Gast"}}).toJson();
+    QCOMPARE(call("POST", meeting + "/join", guest).errorCode(), errorCode);
+    const QByteArray password = QJsonDocument(QJsonObject{{"password", "4711"}}).toJson();
+    QCOMPARE(call("POST", meeting + "/password", password).errorCode(), errorCode);
+    const CReply state = call("GET", meeting + "/state");
+    QCOMPARE(state.errorCode(), errorCode == 3070 ? 0 : errorCode);
+    QCOMPARE(state.json().value("ended").toBool(), errorCode == 3070);
 }
 
 void TestMeetingKinds::generatedUsersGetAvatarsWhenAsked()

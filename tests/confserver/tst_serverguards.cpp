@@ -62,7 +62,9 @@ const QByteArray kSeed = R"({
         {"id": 1, "numericId": 70001, "name": "Locked", "startInMinutes": -5, "status": "ONGOING",
          "confPassword": "4711", "applicantId": 1, "userIds": [1, 2], "participants": [{"userId": 2}]},
         {"id": 2, "numericId": 70002, "name": "Open", "startInMinutes": -5, "status": "ONGOING",
-         "applicantId": 1, "userIds": [1]}
+         "applicantId": 1, "userIds": [1]},
+        {"id": 3, "numericId": 70003, "name": "Invitation", "startInMinutes": -5, "status": "ONGOING",
+         "confPassword": "4711", "applicantId": 1, "userIds": [1, 5], "participants": [{"userId": 1}]}
     ]
 })";
 
@@ -1060,7 +1062,8 @@ void TestServerGuards::meetingPeopleOnlyForMembers_data()
     QTest::addColumn<QString>("who");
     QTest::addColumn<QString>("number");
     QTest::addColumn<int>("peopleError");
-    QTest::addColumn<int>("boardError");
+    // What is only for those in the meeting: the board, and the engine's list of a protected meeting.
+    QTest::addColumn<int>("inMeetingError");
     QTest::newRow("organiser") << "alice"
                                << "70001" << 0 << 0;
     QTest::newRow("invited") << "bob"
@@ -1071,6 +1074,9 @@ void TestServerGuards::meetingPeopleOnlyForMembers_data()
                                                            << "70001" << 0 << 0;
     QTest::newRow("not invited, open meeting") << "carl"
                                                << "70002" << 1040 << 1040;
+    // Who is there may be seen before joining; the board is for those in it.
+    QTest::newRow("invited, not joined yet") << "carl"
+                                             << "70003" << 0 << 1040;
 }
 
 void TestServerGuards::meetingPeopleOnlyForMembers()
@@ -1078,7 +1084,7 @@ void TestServerGuards::meetingPeopleOnlyForMembers()
     QFETCH(QString, who);
     QFETCH(QString, number);
     QFETCH(int, peopleError);
-    QFETCH(int, boardError);
+    QFETCH(int, inMeetingError);
     const QString token = login(who.section('+', 0, 0));
     QVERIFY(!token.isEmpty());
     if (who.endsWith("+join")) {
@@ -1091,10 +1097,10 @@ void TestServerGuards::meetingPeopleOnlyForMembers()
     QCOMPARE(call("GET", "/api/rest/v2.0/meetings/" + number + "/simpleparticipants?token=" + token).errorCode(),
              peopleError);
     QCOMPARE(call("GET", "/api/engine/v1/meetings/" + number + "/participants?token=" + token).errorCode(),
-             number == "70002" ? 0 : peopleError);
+             number == "70002" ? 0 : inMeetingError);
     QCOMPARE(
         call("GET", "/api/rest/v2.0/acsToken?token=" + token + "&confNumericId=" + number + "&deviceId=1").errorCode(),
-        boardError);
+        inMeetingError);
 }
 
 void TestServerGuards::passwordGuessesAreLimited()

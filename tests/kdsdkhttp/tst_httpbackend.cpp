@@ -249,6 +249,7 @@ void TestHttpBackend::cleanup()
     m_http->setPasswordAttemptLimit(10, 5, std::chrono::milliseconds(0));
     m_http->setPasswordAttemptLimit(10, 5, std::chrono::minutes(1));
     m_store.setEndedMeetingsKept(CConfStore::kEndedMeetingsPerOrganiser, CConfStore::kEndedMeetings);
+    m_store.setEndedNumbersKept(CConfStore::kEndedNumbersKept);
 }
 
 void TestHttpBackend::prepare(bool tls, bool trusted)
@@ -1177,6 +1178,7 @@ void TestHttpBackend::queueEndsWithTheMeeting()
 void TestHttpBackend::ringFromTheServer_data()
 {
     QTest::addColumn<QByteArray>("number");
+    QTest::addColumn<QString>("password"); // the answer's
     QTest::addColumn<bool>("serverCannotSay");
     QTest::addColumn<bool>("terminated"); // the organiser ends the meeting while it rings
     QTest::addColumn<bool>("answered");
@@ -1187,14 +1189,19 @@ void TestHttpBackend::ringFromTheServer_data()
     const int call = KD_ERROR_TYPE_CALL;
     const int server = KD_ERROR_TYPE_SERVER;
     const int ended = KD_CALL_END_MEETING_ENDED;
-    QTest::newRow("answered: joins its meeting") << QByteArray("70001") << false << false << true << 0 << 0;
-    QTest::newRow("answered: the join's own refusal")
-        << QByteArray("70002") << false << false << true << server << int(KD_SERVER_ERROR_MEETING_PASSWORD_REQUIRED);
-    QTest::newRow("its meeting ends while it rings") << QByteArray("70001") << false << true << false << call << ended;
-    QTest::newRow("answered after its meeting ended") << QByteArray("70001") << false << true << true << call << ended;
+    QTest::newRow("answered: joins its meeting") << QByteArray("70001") << "" << false << false << true << 0 << 0;
+    QTest::newRow("answered: the join's own refusal") << QByteArray("70002") << "" << false << false << true << server
+                                                      << int(KD_SERVER_ERROR_MEETING_PASSWORD_REQUIRED);
+    QTest::newRow("answered with the meeting's password")
+        << QByteArray("70002") << "4711" << false << false << true << 0 << 0;
+    QTest::newRow("answered with a wrong password") << QByteArray("70002") << "1234" << false << false << true << server
+                                                    << int(KD_SERVER_ERROR_WRONG_MEETING_PASSWORD);
+    QTest::newRow("its meeting ends while it rings")
+        << QByteArray("70001") << "" << false << true << false << call << ended;
+    QTest::newRow("answered after its meeting ended")
+        << QByteArray("70001") << "" << false << true << true << call << ended;
     // Only the server's word ends a ring; the answer hears what the join hears.
-    QTest::newRow("server cannot say") << QByteArray("70001") << true << true << true << server
-                                       << int(KD_SERVER_ERROR_MEETING_UNAVAILABLE);
+    QTest::newRow("server cannot say") << QByteArray("70001") << "" << true << true << true << call << ended;
 }
 
 // A ring from the server invites into a meeting: answering it joins the
@@ -1202,6 +1209,7 @@ void TestHttpBackend::ringFromTheServer_data()
 void TestHttpBackend::ringFromTheServer()
 {
     QFETCH(QByteArray, number);
+    QFETCH(QString, password);
     QFETCH(bool, serverCannotSay);
     QFETCH(bool, terminated);
     QFETCH(bool, answered);
@@ -1236,12 +1244,12 @@ void TestHttpBackend::ringFromTheServer()
     }
     if (answered) {
         // Its meeting may have been seen to end first: then there is nothing to answer.
-        m_manager->acceptCall(true);
+        m_manager->acceptCall(true, password);
     }
     if (type == 0) {
         QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, kdtest::kStateWaitMs);
         const KDCallInfo call = connected.at(0).at(0).value<KDCallInfo>();
-        QCOMPARE(call.peer, std::string("Standup"));
+        QCOMPARE(call.peer, std::string(number == "70001" ? "Standup" : "Board"));
         QCOMPARE(participantsOf(QString::fromLatin1(number)), before + QStringList{"Alice Archer"});
         QVERIFY(m_manager->hangUp());
         QTRY_COMPARE_WITH_TIMEOUT(participantsOf(QString::fromLatin1(number)), before, kdtest::kStateWaitMs);
@@ -1257,8 +1265,12 @@ void TestHttpBackend::rejoinOfAnEndedMeeting_data()
 {
     QTest::addColumn<bool>("guest");
     QTest::addColumn<bool>("joinedBefore");
-    QTest::addColumn<bool>("dropped"); // the server has forgotten the ended meeting since
-    QTest::addColumn<bool>("serverCannotSay");
+    // What the server has forgotten since: "meeting" what it kept of the
+    // meeting (not its number), "number" that too.
+    QTest::addColumn<QString>("forgotten");
+    // "state" the server cannot say whether it ended; "answer" it answers the
+    // dial as for a number it never had (4205), once.
+    QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("code");
     using namespace kd::sdk;
@@ -1266,13 +1278,30 @@ void TestHttpBackend::rejoinOfAnEndedMeeting_data()
     const int ended = KD_CALL_END_MEETING_ENDED;
     const int server = KD_ERROR_TYPE_SERVER;
     const int missing = KD_SERVER_ERROR_MEETING_UNAVAILABLE;
-    QTest::newRow("member") << false << true << false << false << call << ended;
-    QTest::newRow("member, meeting forgotten") << false << true << true << false << call << ended;
-    QTest::newRow("guest") << true << true << false << false << call << ended;
-    QTest::newRow("guest, meeting forgotten") << true << true << true << false << call << ended;
-    // Nothing tells this client the number was ever a meeting.
-    QTest::newRow("never joined") << false << false << false << false << server << missing;
-    QTest::newRow("server cannot say") << false << true << false << true << server << missing;
+    QTest::newRow("member") << false << true << ""
+                            << "" << call << ended;
+    QTest::newRow("member, meeting forgotten") << false << true << "meeting"
+                                               << "" << call << ended;
+    QTest::newRow("guest") << true << true << ""
+                           << "" << call << ended;
+    QTest::newRow("guest, meeting forgotten") << true << true << "meeting"
+                                              << "" << call << ended;
+    // After a restart of the client: the server's word alone tells.
+    QTest::newRow("never joined") << false << false << ""
+                                  << "" << call << ended;
+    QTest::newRow("guest, never joined") << true << false << "meeting"
+                                         << "" << call << ended;
+    QTest::newRow("server cannot say") << false << true << ""
+                                       << "state" << call << ended;
+    QTest::newRow("answered as no meeting, joined before") << false << true << ""
+                                                           << "answer" << call << ended;
+    // Nobody can tell any more: the user reads the server's words.
+    QTest::newRow("answered as no meeting") << false << false << ""
+                                            << "answer" << server << missing;
+    QTest::newRow("number forgotten") << false << false << "number"
+                                      << "" << server << missing;
+    QTest::newRow("number forgotten, joined before") << false << true << "number"
+                                                     << "" << server << missing;
 }
 
 // Dialling a meeting again after it ended: the user hears that it ended,
@@ -1281,8 +1310,8 @@ void TestHttpBackend::rejoinOfAnEndedMeeting()
 {
     QFETCH(bool, guest);
     QFETCH(bool, joinedBefore);
-    QFETCH(bool, dropped);
-    QFETCH(bool, serverCannotSay);
+    QFETCH(QString, forgotten);
+    QFETCH(QString, fault);
     QFETCH(int, type);
     QFETCH(int, code);
     prepare(false);
@@ -1302,17 +1331,25 @@ void TestHttpBackend::rejoinOfAnEndedMeeting()
         QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, kdtest::kStateWaitMs);
         QVERIFY(m_manager->hangUp());
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kdtest::kStateWaitMs);
+        // It has left the meeting at the server: a fault below is for the dial.
+        QVERIFY(kd::sdk::currentEngineControl()->waitForIdle(kdtest::kStateWaitMs));
     }
     const QString organiser = m_store.issueToken(1);
     QVERIFY(m_store.terminateMeeting(organiser, "1").noContent);
-    if (dropped) {
+    if (!forgotten.isEmpty()) {
         // Another meeting of the organiser ends, and only the newest ended one is kept.
         m_store.setEndedMeetingsKept(1, 1);
+        if (forgotten == "number") {
+            m_store.setEndedNumbersKept(1);
+        }
         QVERIFY(m_store.terminateMeeting(organiser, "4").noContent);
         QCOMPARE(m_store.terminateMeeting(organiser, "1").errorCode, confserver::codes::kMeetingMissing);
     }
-    if (serverCannotSay) {
+    if (fault == "state") {
         m_http->addFault(CFault{"/state", CFault::Kind::Http500, 0, -1});
+    } else if (fault == "answer") {
+        m_http->addFault(
+            CFault{"/meetings/70001", CFault::Kind::ErrorCode, kd::sdk::KD_SERVER_ERROR_MEETING_UNAVAILABLE, 1});
     }
     ended.clear();
     errors.clear();
@@ -1320,6 +1357,9 @@ void TestHttpBackend::rejoinOfAnEndedMeeting()
     QVERIFY(m_manager->dialOut(number.constData(), true));
     checkEndedWith(ended, errors, type, code);
     QCOMPARE(connected.count(), joinedBefore ? 1 : 0);
+    if (type == kd::sdk::KD_ERROR_TYPE_SERVER && fault.isEmpty()) {
+        QCOMPARE(errors.at(0).at(0).value<KDError>().msg, std::string("The meeting does not exist"));
+    }
 }
 
 // Ids and limits that no integer of the engine holds read as missing (0),

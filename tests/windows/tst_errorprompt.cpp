@@ -59,6 +59,19 @@ void TestErrorPrompt::prompt_data()
     QTest::newRow("logged in, server error at sign-in") << int(LoggedIn) << 4 << "avlogin" << 2010 << "" << false << "";
     QTest::newRow("logged in, server error")
         << int(LoggedIn) << 4 << "dialOut" << 4204 << "" << false << "The contact is offline(4204).";
+    // "can not be activated" fits none of what a server means by 4205: its own words say which.
+    QTest::newRow("no such meeting, in the server's words")
+        << int(LoggedIn) << 4 << "onCallEnd" << 4205 << "The meeting does not exist" << false
+        << "The meeting does not exist(4205).";
+    QTest::newRow("guest, the server cannot tell ended from none")
+        << int(AnonymousLoggingIn) << 4 << "onCallEnd" << 4205 << "The meeting does not exist or has ended." << false
+        << "The meeting does not exist or has ended(4205).";
+    QTest::newRow("the server's words stay as they are")
+        << int(LoggedIn) << 4 << "onCallEnd" << 4205 << "<b>50%1</b>  gone" << false << "<b>50%1</b> gone(4205).";
+    QTest::newRow("the server's words, as many as a box shows")
+        << int(LoggedIn) << 4 << "onCallEnd" << 4205 << QString(5000, 'w') << false << QString(200, 'w') + "(4205).";
+    QTest::newRow("no such meeting, no words")
+        << int(LoggedIn) << 4 << "onCallEnd" << 4205 << " " << false << "The meeting can not be activated(4205).";
     QTest::newRow("guest, engine error") << int(AnonymousLoggedIn) << 0 << "dialOut" << 12 << "" << false
                                          << "Call timeout(12).";
     QTest::newRow("guest joining, call end without row")

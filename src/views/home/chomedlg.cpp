@@ -502,9 +502,22 @@ void CHomeDlg::slotJoinConf(QString number, QString password, bool isAudioOnly, 
 {
     Q_UNUSED(peerName)
     KD_LOG << "number:" << number << ", isAudioOnly:" << isAudioOnly;
-    auto *dialog = new CJoinConfDlg(number, password, isAudioOnly, this);
+    runJoinDialog(number, password, isAudioOnly, false);
+}
+
+void CHomeDlg::askMeetingPassword(const QString &number)
+{
+    KD_LOG << "number:" << number;
+    runJoinDialog(number, QString(), false, true);
+}
+
+void CHomeDlg::runJoinDialog(const QString &number, const QString &password, bool isAudioOnly, bool askPassword)
+{
+    const auto dialog = std::make_unique<CJoinConfDlg>(number, password, isAudioOnly, this);
+    if (askPassword) {
+        dialog->askForPassword();
+    }
     dialog->exec();
-    delete dialog;
 }
 
 void CHomeDlg::slotP2pCall(QString number, QString password, bool isAudioOnly, QString peerName)

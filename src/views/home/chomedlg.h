@@ -45,6 +45,9 @@ public:
 
     void updateWebPages();
     void stopWebPages();
+    // The join dialog for a meeting whose password the user must give: an
+    // answered ring that could not join without it.
+    void askMeetingPassword(const QString &number);
     // Right of the operation bar and below the title bar, on the screen.
     QPoint getContentTopLeft() const;
     bool isMaximizedFlag() const { return m_maximizer.isMaximized(); }
@@ -95,6 +98,7 @@ protected:
 private:
     explicit CHomeDlg(QWidget *parent);
 
+    void runJoinDialog(const QString &number, const QString &password, bool isAudioOnly, bool askPassword);
     void initConnections();
     void initMenu();
     void retranslateMenu();

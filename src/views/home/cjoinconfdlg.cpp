@@ -51,13 +51,21 @@ void CJoinConfDlg::showEvent(QShowEvent *event)
         combo->setText(m_qstrNumber);
         combo->setEnabled(false);
         ui->m_pEditPassword->setText(m_qstrPassword);
-        ui->m_pEditPassword->setEnabled(false);
+        ui->m_pEditPassword->setEnabled(m_bAskPassword);
     }
     CJoinConfRules::loadChoices(CJoinConfFields::of(*ui));
     KD_LOG << "Update control values, conf numbers count:" << combo->count();
     m_dpiScaler.init(width(), height(), this);
     CBaseDlg::showEvent(event);
     centerWindowOnScreen();
+    if (m_bAskPassword) {
+        ui->m_pEditPassword->setFocus();
+    }
+}
+
+void CJoinConfDlg::askForPassword()
+{
+    m_bAskPassword = true;
 }
 
 void CJoinConfDlg::onDpiChanged()

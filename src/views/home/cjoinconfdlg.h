@@ -24,6 +24,9 @@ public:
     ~CJoinConfDlg() override;
 
     void joinConf(bool isAudioOnly);
+    // The given number's meeting wants a password nobody gave yet: the
+    // password field stays open for the user, and has the focus.
+    void askForPassword();
 
 public slots:
     void slotOnVideoJoin();
@@ -39,6 +42,7 @@ private:
     QString m_qstrNumber;
     QString m_qstrPassword;
     bool m_bIsAudioOnly = false;
+    bool m_bAskPassword = false;
     CDpiScaler m_dpiScaler;
 };
 

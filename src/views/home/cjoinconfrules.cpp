@@ -78,8 +78,7 @@ bool CJoinConfRules::join(const CJoinConfFields &fields, bool isAudioOnly)
     CUserConfigUtils *config = CUserConfigUtils::getInstance();
     config->setDisableCameraOnJoinConf(cameraOff);
     config->setDisableMicOnJoinConf(micOff);
-    CCallController::enableMic(!micOff);
-    CCallController::enableCamera(!cameraOff);
+    CCallController::applyJoinChoices();
     CCallController::getInstance().dialOut(number, fields.password->text(), !isAudioOnly, QString());
     return true;
 }
