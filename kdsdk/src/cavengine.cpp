@@ -1310,6 +1310,9 @@ int CAVEngine::dialOut(const char *number, bool enable_video)
     if (meetingKey(plainNumber).empty()) {
         return KD_ERR_INVALID_ARGUMENT;
     }
+    if (dialAnswersRing(plainNumber)) {
+        return answerRing(enable_video, password);
+    }
     uint64_t serial = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -1327,6 +1330,15 @@ int CAVEngine::dialOut(const char *number, bool enable_video)
     }
     post([this, serial, plainNumber, password] { joinDialled(serial, plainNumber, password); });
     return KD_OK;
+}
+
+// A dial into the meeting that is ringing is its answer: that is how a
+// meeting password goes with the answer.
+bool CAVEngine::dialAnswersRing(const std::string &plainNumber)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_phase == CallPhase::Incoming && m_ringJoinsMeeting &&
+           meetingKey(plainNumber) == meetingKey(m_call.conference_number);
 }
 
 // On the dispatcher: joins the meeting of a dial, or of an answered ring, at
@@ -1422,16 +1434,16 @@ void CAVEngine::connectDialled(uint64_t serial, const KDMeetingInfo &meeting)
 
 int CAVEngine::acceptCall(bool enable_video)
 {
-    return acceptCall(enable_video, nullptr);
-}
-
-int CAVEngine::acceptCall(bool enable_video, const char *password)
-{
-    // The password is a secret: the record names the call kind only.
     if (const int forced = enter("acceptCall", flag(enable_video))) {
         return forced;
     }
-    const std::string meetingPassword = str(password);
+    return answerRing(enable_video, std::string());
+}
+
+// Answers the ringing call; a ring into a meeting joins it with the password
+// given (empty for none).
+int CAVEngine::answerRing(bool enable_video, const std::string &meetingPassword)
+{
     KDCallInfo info;
     uint64_t serial = 0;
     bool joins = false;

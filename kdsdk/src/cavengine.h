@@ -126,7 +126,6 @@ public:
     int unregisterSIPServer() override;
     int dialOut(const char *number, bool enable_video) override;
     int acceptCall(bool enable_video) override;
-    int acceptCall(bool enable_video, const char *password) override;
     int hangUp() override;
     int declineCall() override;
     bool conferenceControllable() override;
@@ -240,6 +239,8 @@ private:
     // server does not answer, back once it does.
     void noteAccountReach(const std::string &token, const COutcome &outcome);
     void joinDialled(uint64_t serial, const std::string &number, const std::string &password);
+    bool dialAnswersRing(const std::string &plainNumber);
+    int answerRing(bool enable_video, const std::string &meetingPassword);
     void connectDialled(uint64_t serial, const KDMeetingInfo &meeting);
     // Under the lock: whether the dial of this serial is still on. If the user
     // hung up meanwhile, the joined meeting is left (queued, so the lock is

@@ -133,8 +133,6 @@ public:
     virtual int unregisterSIPServer() = 0;
     virtual int dialOut(const char *number, bool enable_video) = 0;
     virtual int acceptCall(bool enable_video) = 0;
-    // Answers a ring into a meeting with its meeting password.
-    virtual int acceptCall(bool enable_video, const char *password) = 0;
     virtual int hangUp() = 0;
     virtual int declineCall() = 0;
     virtual bool conferenceControllable() = 0;

@@ -214,7 +214,13 @@ bool CCallController::acceptCall(bool enableVideo)
     const QString password = knownMeetingPassword(m_qstrPureConfNumber);
     m_bRingAnswered = true;
     m_qstrMeetingWantingPassword.clear();
-    return sdk().acceptCall(enableVideo, password);
+    if (password.isEmpty()) {
+        return sdk().acceptCall(enableVideo);
+    }
+    // The engine takes a dial into the ringing meeting as its answer, with
+    // the dial's password.
+    const QString dialString = composeDialString(m_qstrPureConfNumber, password);
+    return sdk().dialOut(dialString.toUtf8().constData(), enableVideo);
 }
 
 QString CCallController::knownMeetingPassword(const QString &meetingNumber)

@@ -446,15 +446,6 @@ bool CKDSdkManager::acceptCall(bool enable_video)
     return rst == 0;
 }
 
-bool CKDSdkManager::acceptCall(bool enable_video, const QString &password)
-{
-    KD_LOG << "enable_video:" << enable_video << ", with a meeting password:" << !password.isEmpty();
-    const int rst = m_pAVEngine->acceptCall(enable_video, password.toUtf8().constData());
-    KD_WARN_RST(rst);
-    KD_LOG << "done";
-    return rst == 0;
-}
-
 bool CKDSdkManager::hangUp()
 {
     KD_LOG;

@@ -72,8 +72,6 @@ public:
     bool setUserImage(const char *background_file_path, const char *user_image_path);
     bool dialOut(const char *number, bool enable_video);
     bool acceptCall(bool enable_video);
-    // Answers a ring into a meeting with its meeting password.
-    bool acceptCall(bool enable_video, const QString &password);
     bool hangUp();
     bool declineCall();
     bool conferenceControllable();

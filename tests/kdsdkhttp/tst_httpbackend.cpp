@@ -1243,8 +1243,13 @@ void TestHttpBackend::ringFromTheServer()
         }
     }
     if (answered) {
-        // Its meeting may have been seen to end first: then there is nothing to answer.
-        m_manager->acceptCall(true, password);
+        // Its meeting may have been seen to end first: then there is nothing
+        // to answer. A password goes with a dial into the ringing meeting.
+        if (password.isEmpty()) {
+            m_manager->acceptCall(true);
+        } else {
+            m_manager->dialOut(QByteArray(number + '*' + password.toUtf8()).constData(), true);
+        }
     }
     if (type == 0) {
         QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, kdtest::kStateWaitMs);
