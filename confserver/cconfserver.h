@@ -79,7 +79,8 @@ struct CServerLimits
     std::chrono::milliseconds anonymousFeedbackWindow{std::chrono::minutes(10)};
     // What each count of attempts (wrong passwords, joins, uploads) keeps
     // at most: accounts, meetings or addresses with attempts within its
-    // window. Beyond, others are refused until some are forgotten.
+    // window. Beyond, it forgets those with the fewest attempts to make
+    // room, never one held back, and refuses nobody for want of room.
     size_t limiterKeys = CAttemptLimiter::kDefaultKeys;
 };
 

@@ -44,8 +44,8 @@ using confserver::CDecodeTurns;
 using confserver::CPictureStructure;
 using confserver::CResult;
 using confserver::CServerLimits;
-using kdtest::residentKb;
 using kdtest::pngHeaderOnly;
+using kdtest::residentKb;
 
 namespace {
 
@@ -95,6 +95,17 @@ struct CLimitedServer
 };
 
 const QByteArray kFeaturesRequest = "GET /api/engine/v1/features HTTP/1.1\r\nHost: x\r\n\r\n";
+
+// The status of a request to the server at the port, sent from an address
+// of the loopback range; -1 when it could not be sent.
+int statusAt(quint16 port, const QByteArray &source, const QByteArray &verb, const QString &path,
+             const QByteArray &body)
+{
+    CRawConnection connection(port, source.constData());
+    const bool sent = connection.send(verb + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    return sent ? connection.status(10000) : -1;
+}
 
 // A whiteboard poll of the meeting's board that waits for a change up to 20 s.
 QByteArray boardPoll(CLimitedServer &server, const QString &jwt)
@@ -256,6 +267,8 @@ private slots:
     void meetingPasswordGuessesAreLimitedInAll();
     void signInGuessesAreLimited();
     void sipGuessesAreLimited();
+    void fullGuessTablesLetOthersIn_data();
+    void fullGuessTablesLetOthersIn();
     void storedTextsAreBounded_data();
     void storedTextsAreBounded();
     void meetingPeopleAreBounded();
@@ -335,10 +348,7 @@ QString TestServerGuards::login(const QString &account)
 int TestServerGuards::statusFrom(const char *source, const QByteArray &verb, const QString &path,
                                  const QByteArray &body)
 {
-    CRawConnection connection(quint16(QUrl(m_server->baseUrl()).port()), source);
-    const bool sent = connection.send(verb + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: x\r\nContent-Length: " +
-                                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    return sent ? connection.status(10000) : -1;
+    return statusAt(quint16(QUrl(m_server->baseUrl()).port()), source, verb, path, body);
 }
 
 int TestServerGuards::rawStatus(const QByteArray &request, int timeoutMs)
@@ -1114,6 +1124,49 @@ void TestServerGuards::sipGuessesAreLimited()
         QCOMPARE(statusFrom("127.0.0.5", "POST", "/api/engine/v1/login", wrongSignIn), 401);
     }
     QCOMPARE(registerSip("127.0.0.5", "6002", "s2"), 429);
+}
+
+void TestServerGuards::fullGuessTablesLetOthersIn_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("flood"); // a body; %1: a number of the flood's own
+    QTest::addColumn<int>("addresses");
+    QTest::addColumn<int>("each");         // requests from each address
+    QTest::addColumn<QByteArray>("right"); // a member's request
+    QTest::newRow("sign-ins naming accounts that do not exist")
+        << "/api/engine/v1/login"
+        << R"({"account": "ghost%1", "password": "x"})" << 4 << 30
+        << QByteArray(R"({"account": "alice", "password": "Alice2026!"})");
+    QTest::newRow("SIP registrations naming accounts that do not exist")
+        << "/api/engine/v1/sip/register"
+        << R"({"username": "ghost%1", "password": "x"})" << 4 << 30
+        << QByteArray(R"({"username": "6001", "password": "s1"})");
+    QTest::newRow("guest joins from many addresses") << "/api/engine/v1/meetings/70002/join"
+                                                     << "{}" << 60 << 1 << QByteArray("{}");
+}
+
+// Strangers who fill a table of guesses (or joins) with keys of their own
+// do not hold back anybody else: a member's right password, from an
+// address that has not been guessing, is let in.
+void TestServerGuards::fullGuessTablesLetOthersIn()
+{
+    QFETCH(QString, route);
+    QFETCH(QString, flood);
+    QFETCH(int, addresses);
+    QFETCH(int, each);
+    QFETCH(QByteArray, right);
+    CServerLimits limits;
+    limits.limiterKeys = 40;
+    CLimitedServer server(limits);
+    QVERIFY(server.started);
+    for (int address = 0; address < addresses; ++address) {
+        const QByteArray source = "127.0.3." + QByteArray::number(address + 1);
+        for (int i = 0; i < each; ++i) {
+            const QByteArray body = flood.arg(address * each + i).toUtf8();
+            QVERIFY(statusAt(server.port(), source, "POST", route, body) > 0);
+        }
+    }
+    QCOMPARE(statusAt(server.port(), "127.0.4.1", "POST", route, right), 200);
 }
 
 void TestServerGuards::storedTextsAreBounded_data()
