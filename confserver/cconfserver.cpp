@@ -541,14 +541,17 @@ void CConfServer::join(const httplib::Request &request, httplib::Response &respo
     // join counts for its account, wherever it comes from (an office behind
     // one address). A token that is no sign-in's is refused by the store.
     const QString signIn = token(request);
-    if (signIn.isEmpty() && !m_guestJoins->take(clientAddress(request))) {
-        sendError(response, codes::kTooManyAttempts,
-                  QStringLiteral("Too many guest joins from this address, try again later"));
+    const std::string address = clientAddress(request);
+    if (signIn.isEmpty() && !m_guestJoins->take(address)) {
+        sendTooMany(response, QStringLiteral("Too many guest joins from this address, try again later"),
+                    m_guestJoins->waitOf(address));
         return;
     }
     const int userId = signIn.isEmpty() ? 0 : m_store.userOfToken(signIn);
-    if (userId && !m_accountJoins->take("user|" + std::to_string(userId))) {
-        sendError(response, codes::kTooManyAttempts, QStringLiteral("Too many joins of this account, try again later"));
+    const std::string account = "user|" + std::to_string(userId);
+    if (userId && !m_accountJoins->take(account)) {
+        sendTooMany(response, QStringLiteral("Too many joins of this account, try again later"),
+                    m_accountJoins->waitOf(account));
         return;
     }
     send(response,

@@ -1023,10 +1023,13 @@ void TestServerGuards::passwordGuessesAreLimited()
     QCOMPARE(guess("join", "0001").errorCode(), 6601);
     QCOMPARE(guess("password", "4711").errorCode(), 0); // a right password is not a failure
     QCOMPARE(guess("password", "0002").errorCode(), 6601);
-    // Used up: even the right password waits, on both routes.
+    // Used up: even the right password waits, on both routes, and is told
+    // for how many seconds at most.
     const CReply refused = guess("password", "4711");
     QCOMPARE(refused.status, 429);
     QCOMPARE(refused.errorCode(), 6609);
+    const int retryAfter = refused.json().value("retryAfter").toInt();
+    QVERIFY2(retryAfter >= 1 && retryAfter <= 2, qPrintable(QString::number(retryAfter)));
     QCOMPARE(guess("join", "4711").status, 429);
     // Another meeting is counted apart.
     QCOMPARE(call("POST", "/api/engine/v1/meetings/70002/join", "{}").errorCode(), 0);
@@ -1270,6 +1273,8 @@ void TestServerGuards::joinsPerAddressAreLimited()
     QCOMPARE(refused.status, 429);
     QCOMPARE(refused.errorCode(), 6609);
     QVERIFY(refused.json().value("errorInfo").toString().contains("join"));
+    const int retryAfter = refused.json().value("retryAfter").toInt();
+    QVERIFY2(retryAfter >= 1 && retryAfter <= 60, qPrintable(QString::number(retryAfter)));
     CRawConnection other(quint16(QUrl(m_server->baseUrl()).port()), "127.0.0.2");
     QVERIFY(other.send("POST /api/engine/v1/meetings/70002/join HTTP/1.1\r\nHost: x\r\n"
                        "Content-Length: 2\r\n\r\n{}"));
