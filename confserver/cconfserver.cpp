@@ -155,6 +155,20 @@ bool ipAddress(const std::string &text, std::string *address)
     return false;
 }
 
+// Compares the whole of both, so that the time it takes does not tell how
+// much of a guess was right.
+bool sameSecret(const std::string &given, const std::string &secret)
+{
+    if (given.size() != secret.size()) {
+        return false;
+    }
+    unsigned char differ = 0;
+    for (size_t i = 0; i < secret.size(); ++i) {
+        differ |= static_cast<unsigned char>(given[i] ^ secret[i]);
+    }
+    return differ == 0;
+}
+
 // A throttled answer goes out in a piece every this many milliseconds.
 constexpr int kThrottleStepMs = 50;
 // Marks an answer for throttling between the fault and the route's handler;
@@ -409,20 +423,24 @@ std::unique_ptr<CConnectionGuard> CConfServer::makeGuard() const
                                               m_limits.anonymousLargeBodies);
 }
 
-bool CConfServer::setFront(const std::string &address)
+bool CConfServer::setFront(const std::string &address, const std::string &secret)
 {
     std::string front;
-    if (!ipAddress(address, &front)) {
+    if (!ipAddress(address, &front) || secret.empty()) {
         return false;
     }
     m_front = front;
+    m_frontSecret = secret;
     return true;
 }
 
 void CConfServer::findOrigin(const httplib::Request &request) const
 {
     const std::string own = m_bTls ? "https" : "http";
-    if (m_front.empty() || request.remote_addr != m_front) {
+    // Any process of the machine can reach the front's address: only the
+    // front knows its secret.
+    if (m_front.empty() || request.remote_addr != m_front ||
+        !sameSecret(request.get_header_value(kFrontSecretHeader), m_frontSecret)) {
         setClientOrigin(request, request.remote_addr, own);
         return;
     }

@@ -113,12 +113,15 @@ public:
 
     // Before start().
     void setLimits(const CServerLimits &limits);
-    // The address of the front the server stands behind (nginx on this
-    // machine): of a request that comes from there, the client is the one
-    // the front names in X-Forwarded-For, and the scheme it used the one in
-    // X-Forwarded-Proto. From any other peer these fields count for nothing.
-    // False when it is not an IP address.
-    bool setFront(const std::string &address);
+    // The front the server stands behind (nginx on this machine): its
+    // address, and the secret it proves itself with in every request it
+    // passes on (kFrontSecretHeader). Of a request that comes from there
+    // with the secret, the client is the one the front names in
+    // X-Forwarded-For, and the scheme it used the one in X-Forwarded-Proto;
+    // from any other peer, a process of the machine that reaches the
+    // server's port without the secret too, these fields count for nothing.
+    // False when the address is no IP address or there is no secret.
+    bool setFront(const std::string &address, const std::string &secret);
     void addFault(const CFault &fault);
     // How many wrong passwords of one meeting all clients together, and one
     // client, may send within the window; the meeting's organiser and
@@ -136,6 +139,8 @@ public:
     std::vector<std::string> requestsTo(const std::string &route) const;
     // The meetings' whiteboards, with the last background upload.
     CWhiteboards &whiteboards() { return *m_whiteboards; }
+
+    static constexpr const char *kFrontSecretHeader = "X-Confserver-Front";
 
     static std::string defaultCertPath();
     static std::string defaultKeyPath();
@@ -189,6 +194,7 @@ private:
     std::unique_ptr<httplib::Server> m_server;
     std::function<void(int)> m_widenBacklog;
     std::string m_front;
+    std::string m_frontSecret;
     std::thread m_thread;
     std::atomic<bool> m_bListenEnded{false};
     // From start() until the listening thread is joined.

@@ -77,15 +77,20 @@ QByteArray picture(const QSize &size, const char *format)
     return data;
 }
 
+// What the front of the tests proves itself with.
+const QByteArray kFrontSecret = "0123456789abcdef0123456789abcdef";
+// The head line that carries it.
+const QByteArray kFrontProof = QByteArray(CConfServer::kFrontSecretHeader) + ": " + kFrontSecret + "\r\n";
+
 // A server of its own, on a store of the seed, with limits of the test's,
-// behind a front at that address if one is given.
+// behind a front at that address (with kFrontSecret) if one is given.
 struct CLimitedServer
 {
     explicit CLimitedServer(const CServerLimits &limits, const std::string &front = std::string()) : server(store)
     {
         started = store.loadSeed(kSeed);
         server.setLimits(limits);
-        started = started && (front.empty() || server.setFront(front)) && server.start();
+        started = started && (front.empty() || server.setFront(front, kFrontSecret.toStdString())) && server.start();
     }
     quint16 port() const { return quint16(QUrl(server.baseUrl()).port()); }
 
@@ -526,7 +531,8 @@ void TestServerGuards::frontNamesTheClient_data()
     QTest::addColumn<bool>("sameClient");
     const QByteArray front = "127.0.0.1";
     const QByteArray other = "127.0.0.3";
-    const auto forwarded = [](const QByteArray &client) { return "X-Forwarded-For: " + client; };
+    // The front's word, with its secret.
+    const auto forwarded = [](const QByteArray &client) { return kFrontProof + "X-Forwarded-For: " + client; };
     QTest::newRow("two clients through the front")
         << front << forwarded("127.0.0.9") << front << forwarded("127.0.0.10") << false;
     QTest::newRow("one client, two connections of the front")
@@ -538,9 +544,18 @@ void TestServerGuards::frontNamesTheClient_data()
         << front << forwarded("127.0.0.20, 127.0.0.9") << front << forwarded("127.0.0.21,127.0.0.9") << true;
     QTest::newRow("a peer that is not the front")
         << other << forwarded("127.0.0.9") << other << forwarded("127.0.0.10") << true;
-    QTest::newRow("the front without a word") << front << QByteArray() << front << QByteArray() << true;
+    QTest::newRow("the front without a word")
+        << front << kFrontProof.trimmed() << front << kFrontProof.trimmed() << true;
     QTest::newRow("a word that is no address")
         << front << forwarded("nobody") << front << forwarded("somebody") << true;
+    // Any process of the machine reaches the server from the front's address.
+    QTest::newRow("a process at the front's address, without the secret")
+        << front << QByteArray("X-Forwarded-For: 127.0.0.9") << front << QByteArray("X-Forwarded-For: 127.0.0.10")
+        << true;
+    const QByteArray guess = QByteArray(CConfServer::kFrontSecretHeader) + ": " + QByteArray(kFrontSecret.size(), '0') +
+                             "\r\nX-Forwarded-For: ";
+    QTest::newRow("a process at the front's address, with a guessed secret")
+        << front << guess + "127.0.0.9" << front << guess + "127.0.0.10" << true;
     QTest::newRow("the server's own word, sent by a client")
         << other << QByteArray("X-Confserver-Client-Address: 127.0.0.9") << other
         << QByteArray("X-Confserver-Client-Address: 127.0.0.10") << true;
@@ -548,7 +563,7 @@ void TestServerGuards::frontNamesTheClient_data()
 
 // Behind the front every request comes from the front's address: each
 // limit that is kept per address counts the client the front names, and
-// only the front's word counts. Joins are one such limit.
+// only the front's word counts, told by its secret. Joins are one such limit.
 void TestServerGuards::frontNamesTheClient()
 {
     QFETCH(QByteArray, source);
@@ -572,12 +587,17 @@ void TestServerGuards::frontNamesTheClient()
 void TestServerGuards::frontNamesTheScheme_data()
 {
     QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QByteArray>("proof");
     QTest::addColumn<QByteArray>("proto");
     QTest::addColumn<QString>("scheme");
-    QTest::newRow("front serving HTTPS") << QByteArray("127.0.0.1") << QByteArray("https") << "https";
-    QTest::newRow("front serving HTTP") << QByteArray("127.0.0.1") << QByteArray("http") << "http";
-    QTest::newRow("front with another word") << QByteArray("127.0.0.1") << QByteArray("gopher") << "http";
-    QTest::newRow("a peer that is not the front") << QByteArray("127.0.0.3") << QByteArray("https") << "http";
+    const QByteArray front = "127.0.0.1";
+    QTest::newRow("front serving HTTPS") << front << kFrontProof << QByteArray("https") << "https";
+    QTest::newRow("front serving HTTP") << front << kFrontProof << QByteArray("http") << "http";
+    QTest::newRow("front with another word") << front << kFrontProof << QByteArray("gopher") << "http";
+    QTest::newRow("a peer that is not the front")
+        << QByteArray("127.0.0.3") << kFrontProof << QByteArray("https") << "http";
+    QTest::newRow("a process at the front's address, without the secret")
+        << front << QByteArray() << QByteArray("https") << "http";
 }
 
 // Behind a front that serves HTTPS the server itself speaks HTTP: the whole
@@ -586,6 +606,7 @@ void TestServerGuards::frontNamesTheScheme_data()
 void TestServerGuards::frontNamesTheScheme()
 {
     QFETCH(QByteArray, source);
+    QFETCH(QByteArray, proof);
     QFETCH(QByteArray, proto);
     QFETCH(QString, scheme);
     CLimitedServer server(CServerLimits(), "127.0.0.1");
@@ -593,9 +614,8 @@ void TestServerGuards::frontNamesTheScheme()
     server.store.publishUpgrade("9.0.0", "parvela_9.0.0_amd64.deb", "package");
     server.store.setUpgradeUrlAbsolute(true);
     CRawConnection connection(server.port(), source.constData());
-    QVERIFY(connection.send("GET /api/rest/v2.0/latestAppVersion?appType=linux HTTP/1.1\r\nHost: front.test:8443\r\n"
-                            "X-Forwarded-Proto: " +
-                            proto + "\r\n\r\n"));
+    QVERIFY(connection.send("GET /api/rest/v2.0/latestAppVersion?appType=linux HTTP/1.1\r\nHost: front.test:8443\r\n" +
+                            proof + "X-Forwarded-Proto: " + proto + "\r\n\r\n"));
     const QByteArray head = connection.head(kdtest::kStateWaitMs);
     QVERIFY2(head.startsWith("HTTP/1.1 200 "), head.constData());
     const QJsonObject offer =
