@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include <arpa/inet.h>
@@ -255,6 +256,14 @@ CConfServer::CConfServer(CConfStore &store, bool tls, const std::string &certPat
     m_server->new_task_queue = [this] {
         return new CGrowingTaskQueue(m_limits.maxWorkers, m_limits.maxWaiting, kKeptWorkers);
     };
+    // As servers listen: a restart binds at once however many connections
+    // of the last run wait out their close (SO_REUSEADDR), and a second
+    // server on the port is refused instead of sharing its clients
+    // (the library's own options ask for SO_REUSEPORT).
+    m_server->set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     m_server->set_read_timeout(kReadTimeoutSeconds);
     m_server->set_write_timeout(kWriteTimeoutSeconds);
     m_server->set_keep_alive_timeout(kKeepAliveSeconds);
@@ -321,15 +330,19 @@ std::string CConfServer::selfSignedKeyPath()
 bool CConfServer::start(const std::string &host, int port)
 {
     if (!m_server->is_valid() || m_thread.joinable()) {
+        m_startError = m_thread.joinable() ? "it listens already" : "the certificate or its key cannot be read";
         return false;
     }
     m_host = host;
+    errno = 0;
     if (port == 0) {
         m_port = m_server->bind_to_any_port(host);
     } else {
         m_port = m_server->bind_to_port(host, port) ? port : -1;
     }
     if (m_port <= 0) {
+        // What the system said of the last address tried.
+        m_startError = errno != 0 ? std::strerror(errno) : "no address to listen on";
         return false;
     }
     m_widenBacklog(kListenBacklog);

@@ -98,9 +98,12 @@ public:
     CConfServer(const CConfServer &) = delete;
     CConfServer &operator=(const CConfServer &) = delete;
 
-    // Port 0 takes any free port. False when the address cannot be bound or
-    // the certificate cannot be read.
+    // Port 0 takes any free port. False when the address cannot be bound
+    // (a port another server listens on is refused) or the certificate
+    // cannot be read.
     bool start(const std::string &host = "127.0.0.1", int port = 0);
+    // Why the last start() could not listen, in the system's words.
+    const std::string &startError() const { return m_startError; }
     void stop();
     // Makes the server stop, from any thread, without waiting for it: wait()
     // then returns once the requests in flight are answered.
@@ -201,6 +204,7 @@ private:
     std::atomic<bool> m_bStarted{false};
     int m_port = 0;
     std::string m_host;
+    std::string m_startError;
 
     mutable std::mutex m_faultMutex;
     std::vector<CFault> m_faults;

@@ -149,8 +149,8 @@ int main(int argc, char *argv[])
         server.addFault(switchOn);
     }
     if (!server.start(parser.value(host).toStdString(), parser.value(port).toInt())) {
-        std::fprintf(stderr, "confserver: cannot listen on %s:%s\n", qPrintable(parser.value(host)),
-                     qPrintable(parser.value(port)));
+        std::fprintf(stderr, "confserver: cannot listen on %s:%s: %s\n", qPrintable(parser.value(host)),
+                     qPrintable(parser.value(port)), server.startError().c_str());
         return 1;
     }
     std::printf("confserver listening on %s (seed %s)\n", qPrintable(server.baseUrl()), qPrintable(parser.value(seed)));

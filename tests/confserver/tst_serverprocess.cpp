@@ -41,6 +41,7 @@ private slots:
     void downloadsShareThePackage();
     void stopSignalsLeaveNothingBehind_data();
     void stopSignalsLeaveNothingBehind();
+    void onePortServesOneServer();
     void frontSecretStaysTheUsers_data();
     void frontSecretStaysTheUsers();
 };
@@ -335,6 +336,42 @@ void TestServerProcess::stopSignalsLeaveNothingBehind()
     QTRY_COMPARE_WITH_TIMEOUT(server.state(), QProcess::NotRunning, kdtest::kStateWaitMs);
     QCOMPARE(server.exitStatus(), QProcess::NormalExit);
     QCOMPARE(QDir(temporary.path()).entryList(entries), QStringList());
+}
+
+// A second server on a port in use is refused, and says why, instead of
+// sharing the clients of the first; once the first has ended, a server
+// listens there at once, however many of its connections wait out their
+// close.
+void TestServerProcess::onePortServesOneServer()
+{
+    QProcess first;
+    const QString base = startServer(first, {});
+    QVERIFY(!base.isEmpty());
+    const QString port = QString::number(QUrl(base).port());
+    // Closed by the server after each answer: its side waits out the close.
+    for (int i = 0; i < 50; ++i) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(QUrl(base).port()));
+        QVERIFY(socket.waitForConnected(kdtest::kStateWaitMs));
+        socket.write("GET /api/engine/v1/ping HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, kdtest::kStateWaitMs);
+    }
+
+    QProcess second;
+    QVERIFY(startServer(second, {"--port", port}).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, kdtest::kStateWaitMs);
+    QCOMPARE(second.exitCode(), 1);
+    const QString said = QString::fromUtf8(second.readAllStandardError());
+    QVERIFY2(said.contains("cannot listen on 127.0.0.1:" + port + ": Address already in use"), qPrintable(said));
+    QVERIFY(!signIn(base).isEmpty());
+
+    first.terminate();
+    QVERIFY(first.waitForFinished(10000));
+    QProcess restarted;
+    QCOMPARE(startServer(restarted, {"--port", port}), base);
+    QVERIFY(!signIn(base).isEmpty());
+    restarted.terminate();
+    QVERIFY(restarted.waitForFinished(10000));
 }
 
 void TestServerProcess::frontSecretStaysTheUsers_data()
