@@ -16,10 +16,14 @@ namespace confserver {
 //
 // What it keeps is bounded whatever clients send: a key longer than
 // kLongestKey is kept as a digest of itself, and at most a number of keys
-// with attempts within the window are kept. While that many are kept, a key
-// that is not among them is refused rather than counted: dropping another
-// key to make room would let a flood of new keys wipe out the count of a key
-// that is being guessed.
+// with attempts within the window are kept. A key it does not keep has no
+// attempts to hold it back. Full, it makes room for a newcomer by
+// forgetting the keys with the fewest attempts, the longest quiet of them
+// first, a part of the table at once; a key that has used up its attempts
+// is never forgotten before its time, so a flood of new keys does not wipe
+// out the count of one being guessed. While every key kept has used them
+// up, a newcomer's attempts are not counted: a full table gives up counting
+// the attackers, never holds back anybody else.
 class CAttemptLimiter
 {
 public:
@@ -31,14 +35,14 @@ public:
     explicit CAttemptLimiter(int attempts = 5, std::chrono::milliseconds window = std::chrono::minutes(1),
                              size_t keys = kDefaultKeys);
 
-    // True while the key has used up its failures within the window, or
-    // could not be counted.
+    // True while the key has used up its attempts within the window.
     bool blocked(const std::string &key);
+    // How long the key waits before its next attempt: zero when it has one now.
+    std::chrono::milliseconds waitOf(const std::string &key);
     void failed(const std::string &key);
     // An attempt made earlier (one a former run of the server remembers).
     void failedAt(const std::string &key, Clock::time_point when);
-    // Counts an attempt unless the key has used them up (or cannot be
-    // counted): false then.
+    // Counts an attempt unless the key has used them up: false then.
     bool take(const std::string &key);
     // Attempts older than the new window are forgotten at once.
     void setLimit(int attempts, std::chrono::milliseconds window);
@@ -51,11 +55,16 @@ private:
     static std::string boundedKey(const std::string &key);
     // Under the lock. The key's attempts within the window; null when it has none.
     Attempts *find(const std::string &key, Clock::time_point now);
-    // Whether another key may be kept.
+    bool hasUsedUp(const Attempts &attempts) const;
+    std::chrono::milliseconds waitOf(const Attempts *attempts, Clock::time_point now) const;
+    // Whether another key may be kept, once room is made for it.
     bool hasRoom(Clock::time_point now);
+    // Forgets the keys that need be forgotten least, so that a number of
+    // newcomers fit: never one that has used up its attempts.
+    void makeRoom(Clock::time_point now);
     // Adds an attempt of the key made at `when` (now, or a moment within the
-    // window); false when it cannot be kept.
-    bool count(const std::string &key, Clock::time_point now, Clock::time_point when);
+    // window), unless the key cannot be kept.
+    void count(const std::string &key, Clock::time_point now, Clock::time_point when);
     void forgetOld(Attempts &attempts, Clock::time_point now) const;
     // Forgets the attempts older than the window, and the keys left without any.
     void forgetOldKeys(Clock::time_point now);
@@ -68,6 +77,8 @@ private:
     // Before this time no kept attempt is older than the window: looking
     // for keys to forget would find none.
     Clock::time_point m_nextForget{};
+    // Before this time a full table would find no key it may forget.
+    Clock::time_point m_nextRoom{};
 };
 
 } // namespace confserver

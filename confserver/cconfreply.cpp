@@ -1,5 +1,7 @@
 #include "cconfreply.h"
 
+#include <algorithm>
+
 #include <httplib.h>
 
 #include <QFile>
@@ -55,8 +57,21 @@ void sendError(httplib::Response &response, int code, const QString &info)
     response.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), kJson);
 }
 
+void sendTooMany(httplib::Response &response, const QString &info, std::chrono::milliseconds wait)
+{
+    const qint64 seconds = std::max<qint64>(1, (wait.count() + 999) / 1000);
+    const QJsonObject body{{"errorCode", codes::kTooManyAttempts}, {"errorInfo", info}, {"retryAfter", seconds}};
+    response.status = httpStatusOf(codes::kTooManyAttempts);
+    response.set_header("Retry-After", std::to_string(seconds));
+    response.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), kJson);
+}
+
 void sendResult(httplib::Response &response, const CResult &result)
 {
+    if (result.errorCode == codes::kTooManyAttempts && result.retryAfter.count() > 0) {
+        sendTooMany(response, result.errorInfo, result.retryAfter);
+        return;
+    }
     if (result.isError()) {
         sendError(response, result.errorCode, result.errorInfo);
         return;

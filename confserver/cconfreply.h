@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -18,6 +19,9 @@ struct CResult;
 // error body {"errorCode", "errorInfo"} with the status its code has.
 void sendResult(httplib::Response &response, const CResult &result);
 void sendError(httplib::Response &response, int code, const QString &info);
+// A refusal for too many attempts (429, 6609) that says when the next one
+// is let in: in whole seconds, as "retryAfter" and in Retry-After.
+void sendTooMany(httplib::Response &response, const QString &info, std::chrono::milliseconds wait);
 // Answers a file compiled into the server (pages, scripts, sheets), never
 // kept by the browser; 404 when there is no such resource.
 void sendResource(httplib::Response &response, const QString &resource, const char *contentType);

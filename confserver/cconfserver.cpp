@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include <arpa/inet.h>
@@ -155,6 +156,20 @@ bool ipAddress(const std::string &text, std::string *address)
     return false;
 }
 
+// Compares the whole of both, so that the time it takes does not tell how
+// much of a guess was right.
+bool sameSecret(const std::string &given, const std::string &secret)
+{
+    if (given.size() != secret.size()) {
+        return false;
+    }
+    unsigned char differ = 0;
+    for (size_t i = 0; i < secret.size(); ++i) {
+        differ |= static_cast<unsigned char>(given[i] ^ secret[i]);
+    }
+    return differ == 0;
+}
+
 // A throttled answer goes out in a piece every this many milliseconds.
 constexpr int kThrottleStepMs = 50;
 // Marks an answer for throttling between the fault and the route's handler;
@@ -241,6 +256,14 @@ CConfServer::CConfServer(CConfStore &store, bool tls, const std::string &certPat
     m_server->new_task_queue = [this] {
         return new CGrowingTaskQueue(m_limits.maxWorkers, m_limits.maxWaiting, kKeptWorkers);
     };
+    // As servers listen: a restart binds at once however many connections
+    // of the last run wait out their close (SO_REUSEADDR), and a second
+    // server on the port is refused instead of sharing its clients
+    // (the library's own options ask for SO_REUSEPORT).
+    m_server->set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     m_server->set_read_timeout(kReadTimeoutSeconds);
     m_server->set_write_timeout(kWriteTimeoutSeconds);
     m_server->set_keep_alive_timeout(kKeepAliveSeconds);
@@ -307,15 +330,19 @@ std::string CConfServer::selfSignedKeyPath()
 bool CConfServer::start(const std::string &host, int port)
 {
     if (!m_server->is_valid() || m_thread.joinable()) {
+        m_startError = m_thread.joinable() ? "it listens already" : "the certificate or its key cannot be read";
         return false;
     }
     m_host = host;
+    errno = 0;
     if (port == 0) {
         m_port = m_server->bind_to_any_port(host);
     } else {
         m_port = m_server->bind_to_port(host, port) ? port : -1;
     }
     if (m_port <= 0) {
+        // What the system said of the last address tried.
+        m_startError = errno != 0 ? std::strerror(errno) : "no address to listen on";
         return false;
     }
     m_widenBacklog(kListenBacklog);
@@ -409,20 +436,24 @@ std::unique_ptr<CConnectionGuard> CConfServer::makeGuard() const
                                               m_limits.anonymousLargeBodies);
 }
 
-bool CConfServer::setFront(const std::string &address)
+bool CConfServer::setFront(const std::string &address, const std::string &secret)
 {
     std::string front;
-    if (!ipAddress(address, &front)) {
+    if (!ipAddress(address, &front) || secret.empty()) {
         return false;
     }
     m_front = front;
+    m_frontSecret = secret;
     return true;
 }
 
 void CConfServer::findOrigin(const httplib::Request &request) const
 {
     const std::string own = m_bTls ? "https" : "http";
-    if (m_front.empty() || request.remote_addr != m_front) {
+    // Any process of the machine can reach the front's address: only the
+    // front knows its secret.
+    if (m_front.empty() || request.remote_addr != m_front ||
+        !sameSecret(request.get_header_value(kFrontSecretHeader), m_frontSecret)) {
         setClientOrigin(request, request.remote_addr, own);
         return;
     }
@@ -541,14 +572,17 @@ void CConfServer::join(const httplib::Request &request, httplib::Response &respo
     // join counts for its account, wherever it comes from (an office behind
     // one address). A token that is no sign-in's is refused by the store.
     const QString signIn = token(request);
-    if (signIn.isEmpty() && !m_guestJoins->take(clientAddress(request))) {
-        sendError(response, codes::kTooManyAttempts,
-                  QStringLiteral("Too many guest joins from this address, try again later"));
+    const std::string address = clientAddress(request);
+    if (signIn.isEmpty() && !m_guestJoins->take(address)) {
+        sendTooMany(response, QStringLiteral("Too many guest joins from this address, try again later"),
+                    m_guestJoins->waitOf(address));
         return;
     }
     const int userId = signIn.isEmpty() ? 0 : m_store.userOfToken(signIn);
-    if (userId && !m_accountJoins->take("user|" + std::to_string(userId))) {
-        sendError(response, codes::kTooManyAttempts, QStringLiteral("Too many joins of this account, try again later"));
+    const std::string account = "user|" + std::to_string(userId);
+    if (userId && !m_accountJoins->take(account)) {
+        sendTooMany(response, QStringLiteral("Too many joins of this account, try again later"),
+                    m_accountJoins->waitOf(account));
         return;
     }
     send(response,

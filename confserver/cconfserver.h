@@ -79,7 +79,8 @@ struct CServerLimits
     std::chrono::milliseconds anonymousFeedbackWindow{std::chrono::minutes(10)};
     // What each count of attempts (wrong passwords, joins, uploads) keeps
     // at most: accounts, meetings or addresses with attempts within its
-    // window. Beyond, others are refused until some are forgotten.
+    // window. Beyond, it forgets those with the fewest attempts to make
+    // room, never one held back, and refuses nobody for want of room.
     size_t limiterKeys = CAttemptLimiter::kDefaultKeys;
 };
 
@@ -97,9 +98,12 @@ public:
     CConfServer(const CConfServer &) = delete;
     CConfServer &operator=(const CConfServer &) = delete;
 
-    // Port 0 takes any free port. False when the address cannot be bound or
-    // the certificate cannot be read.
+    // Port 0 takes any free port. False when the address cannot be bound
+    // (a port another server listens on is refused) or the certificate
+    // cannot be read.
     bool start(const std::string &host = "127.0.0.1", int port = 0);
+    // Why the last start() could not listen, in the system's words.
+    const std::string &startError() const { return m_startError; }
     void stop();
     // Makes the server stop, from any thread, without waiting for it: wait()
     // then returns once the requests in flight are answered.
@@ -112,12 +116,15 @@ public:
 
     // Before start().
     void setLimits(const CServerLimits &limits);
-    // The address of the front the server stands behind (nginx on this
-    // machine): of a request that comes from there, the client is the one
-    // the front names in X-Forwarded-For, and the scheme it used the one in
-    // X-Forwarded-Proto. From any other peer these fields count for nothing.
-    // False when it is not an IP address.
-    bool setFront(const std::string &address);
+    // The front the server stands behind (nginx on this machine): its
+    // address, and the secret it proves itself with in every request it
+    // passes on (kFrontSecretHeader). Of a request that comes from there
+    // with the secret, the client is the one the front names in
+    // X-Forwarded-For, and the scheme it used the one in X-Forwarded-Proto;
+    // from any other peer, a process of the machine that reaches the
+    // server's port without the secret too, these fields count for nothing.
+    // False when the address is no IP address or there is no secret.
+    bool setFront(const std::string &address, const std::string &secret);
     void addFault(const CFault &fault);
     // How many wrong passwords of one meeting all clients together, and one
     // client, may send within the window; the meeting's organiser and
@@ -135,6 +142,8 @@ public:
     std::vector<std::string> requestsTo(const std::string &route) const;
     // The meetings' whiteboards, with the last background upload.
     CWhiteboards &whiteboards() { return *m_whiteboards; }
+
+    static constexpr const char *kFrontSecretHeader = "X-Confserver-Front";
 
     static std::string defaultCertPath();
     static std::string defaultKeyPath();
@@ -188,12 +197,14 @@ private:
     std::unique_ptr<httplib::Server> m_server;
     std::function<void(int)> m_widenBacklog;
     std::string m_front;
+    std::string m_frontSecret;
     std::thread m_thread;
     std::atomic<bool> m_bListenEnded{false};
     // From start() until the listening thread is joined.
     std::atomic<bool> m_bStarted{false};
     int m_port = 0;
     std::string m_host;
+    std::string m_startError;
 
     mutable std::mutex m_faultMutex;
     std::vector<CFault> m_faults;

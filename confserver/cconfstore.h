@@ -46,8 +46,8 @@ constexpr int kAccountLocked = 2010;
 constexpr int kAccountUnused = 2020;
 constexpr int kMeetingUnavailable = 4205;
 constexpr int kWrongMeetingRoomPassword = 6601;
-// Answered with status 429 while a client has guessed a meeting's password
-// wrong too often.
+// Answered with status 429 while a client has guessed a password wrong, or
+// asked for joins, too often; with the seconds until it may try again.
 constexpr int kTooManyAttempts = 6609;
 } // namespace codes
 
@@ -58,8 +58,14 @@ struct CResult
     QString errorInfo;
     QJsonValue value;
     bool noContent = false;
+    // Of a refusal for too many attempts: how long until the next is let in; 0: not said.
+    std::chrono::milliseconds retryAfter{0};
 
     static CResult error(int code, const QString &info) { return CResult{code, info, QJsonValue(), false}; }
+    static CResult tooMany(const QString &info, std::chrono::milliseconds wait)
+    {
+        return CResult{codes::kTooManyAttempts, info, QJsonValue(), false, wait};
+    }
     static CResult ok(const QJsonValue &value) { return CResult{0, QString(), value, false}; }
     static CResult empty() { return CResult{0, QString(), QJsonValue(), true}; }
     bool isError() const { return errorCode != 0; }

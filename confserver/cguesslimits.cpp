@@ -1,5 +1,7 @@
 #include "cguesslimits.h"
 
+#include <algorithm>
+
 #include "cconfstore.h"
 
 namespace confserver {
@@ -12,8 +14,9 @@ CGuessLimits::CGuessLimits(int perSecret, int perGuesser, std::chrono::milliseco
 CResult CGuessLimits::check(const std::string &secret, const std::string &guesser, int wrong,
                             const std::function<CResult()> &check)
 {
-    if (m_secrets.blocked(secret) || m_guessers.blocked(guesser)) {
-        return CResult::error(codes::kTooManyAttempts, QStringLiteral("Too many wrong passwords, try again later"));
+    const std::chrono::milliseconds wait = std::max(m_secrets.waitOf(secret), m_guessers.waitOf(guesser));
+    if (wait.count() > 0) {
+        return CResult::tooMany(QStringLiteral("Too many wrong passwords, try again later"), wait);
     }
     const CResult result = check();
     if (result.errorCode == wrong) {

@@ -21,8 +21,9 @@ public:
     CGuessLimits(int perSecret, int perGuesser, std::chrono::milliseconds window);
 
     // The check's answer, or 6609 (status 429) without asking it while the
-    // secret or the guesser has used up its guesses; an answer with the
-    // code `wrong` counts as a wrong guess for both.
+    // secret or the guesser has used up its guesses, with the time until
+    // both have one again; an answer with the code `wrong` counts as a wrong
+    // guess for both.
     CResult check(const std::string &secret, const std::string &guesser, int wrong,
                   const std::function<CResult()> &check);
     // Past wrong guesses older than the new window are forgotten at once.

@@ -9,6 +9,7 @@
 
 #include "cconfserver.h"
 #include "cconfstore.h"
+#include "cfrontsecret.h"
 #include "cstopsignals.h"
 #include "cupgradepackage.h"
 
@@ -65,10 +66,15 @@ int main(int argc, char *argv[])
     const QCommandLineOption front(QStringLiteral("front"),
                                    QStringLiteral("The address of the front this server stands behind (nginx on "
                                                   "this machine): its X-Forwarded-For and X-Forwarded-Proto name "
-                                                  "the client."),
+                                                  "the client. Needs --front-secret."),
                                    QStringLiteral("address"));
+    const QCommandLineOption frontSecret(QStringLiteral("front-secret"),
+                                         QStringLiteral("The file of the secret the front proves itself with, "
+                                                        "readable by this user alone; made when missing "
+                                                        "(tools/front.sh reads DIR/front.secret)."),
+                                         QStringLiteral("file"));
     parser.addOptions({seed, host, port, tls, cert, key, fault, users, meetings, feedbackDir, publishVersion, package,
-                       absoluteUrl, front});
+                       absoluteUrl, front, frontSecret});
     parser.process(app);
 
     confserver::CConfStore store;
@@ -117,9 +123,22 @@ int main(int argc, char *argv[])
     store.addGeneratedMeetings(generatedMeetings, store.firstUserId());
     confserver::CConfServer server(store, parser.isSet(tls), parser.value(cert).toStdString(),
                                    parser.value(key).toStdString());
-    if (parser.isSet(front) && !server.setFront(parser.value(front).toStdString())) {
-        std::fprintf(stderr, "confserver: --front takes an IP address: %s\n", qPrintable(parser.value(front)));
+    if (parser.isSet(front) != parser.isSet(frontSecret)) {
+        std::fprintf(stderr, "confserver: --front and --front-secret go together\n");
         return 2;
+    }
+    if (parser.isSet(front)) {
+        const QString secretPath = parser.value(frontSecret);
+        QString reason;
+        const std::string secret = confserver::CFrontSecret::readOrMake(secretPath, &reason);
+        if (secret.empty()) {
+            std::fprintf(stderr, "confserver: the front's secret %s: %s\n", qPrintable(secretPath), qPrintable(reason));
+            return 2;
+        }
+        if (!server.setFront(parser.value(front).toStdString(), secret)) {
+            std::fprintf(stderr, "confserver: --front takes an IP address: %s\n", qPrintable(parser.value(front)));
+            return 2;
+        }
     }
     for (const QString &text : parser.values(fault)) {
         confserver::CFault switchOn;
@@ -130,8 +149,8 @@ int main(int argc, char *argv[])
         server.addFault(switchOn);
     }
     if (!server.start(parser.value(host).toStdString(), parser.value(port).toInt())) {
-        std::fprintf(stderr, "confserver: cannot listen on %s:%s\n", qPrintable(parser.value(host)),
-                     qPrintable(parser.value(port)));
+        std::fprintf(stderr, "confserver: cannot listen on %s:%s: %s\n", qPrintable(parser.value(host)),
+                     qPrintable(parser.value(port)), server.startError().c_str());
         return 1;
     }
     std::printf("confserver listening on %s (seed %s)\n", qPrintable(server.baseUrl()), qPrintable(parser.value(seed)));

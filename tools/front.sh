@@ -6,10 +6,17 @@
 #   tools/front.sh DIR LISTEN UPSTREAM [CERT KEY]
 #
 # DIR: the run's own folder (configuration, pid file, logs, temporary files;
-# made when missing); LISTEN: the address and port nginx listens on
-# (127.0.0.1:8080, 0.0.0.0:8443, [::1]:8080); UPSTREAM: confserver's
-# loopback address and port; CERT and KEY: with them nginx serves HTTPS with
-# that certificate and key (PEM). It ends, its workers with it, on SIGTERM.
+# made when missing, the user's alone); LISTEN: the address and port nginx
+# listens on (127.0.0.1:8080, 0.0.0.0:8443, [::1]:8080); UPSTREAM:
+# confserver's loopback address and port; CERT and KEY: with them nginx
+# serves HTTPS with that certificate and key (PEM). It ends, its workers
+# with it, on SIGTERM.
+#
+# confserver believes what the front says of its clients only from requests
+# that carry the run's secret: start it first with
+# --front 127.0.0.1 --front-secret DIR/front.secret (it makes the file). The
+# secret goes into DIR/nginx.conf, which only the user may read, and never
+# onto a command line, which every user of the machine sees.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ $# -ne 3 ] && [ $# -ne 5 ]; then
@@ -26,14 +33,24 @@ else
     cert=${KD_BUILD_DIR:-$root/build}/confserver/tls/server.pem
     key=${cert%.pem}.key
 fi
-mkdir -p "$dir"
+(umask 077 && mkdir -p "$dir")
+chmod 700 "$dir"
 dir=$(cd "$dir" && pwd)
+secret=
+[ -f "$dir/front.secret" ] && read -r secret <"$dir/front.secret"
+if ! [[ $secret =~ ^[A-Za-z0-9]{32,256}$ ]]; then
+    echo "$0: no secret in $dir/front.secret: start confserver with --front-secret $dir/front.secret first" >&2
+    exit 2
+fi
 cert=$(realpath "$cert")
 key=$(realpath "$key")
 user_line="s|@USER@|$(id -un) $(id -gn)|"
 # nginx switches its workers to another user only when it starts as root.
 [ "$(id -u)" -eq 0 ] || user_line='/^user @USER@;$/d'
-sed -e "$user_line" -e "s|@DIR@|$dir|g" -e "s|@LISTEN@|$listen|g" -e "s|@SSL@|$ssl|g" \
+config=$(sed -e "$user_line" -e "s|@DIR@|$dir|g" -e "s|@LISTEN@|$listen|g" -e "s|@SSL@|$ssl|g" \
     -e "s|@UPSTREAM@|$upstream|g" -e "s|@CERT@|$cert|g" -e "s|@KEY@|$key|g" \
-    "$root/confserver/front/nginx.conf" >"$dir/nginx.conf"
+    "$root/confserver/front/nginx.conf")
+# The secret by the shell's own means: the arguments of a command are anybody's to read.
+rm -f "$dir/nginx.conf"
+(umask 077 && printf '%s\n' "${config//@SECRET@/$secret}" >"$dir/nginx.conf")
 exec nginx -p "$dir" -c "$dir/nginx.conf" -e "$dir/error.log"

@@ -99,7 +99,12 @@ trap stop_all EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
-"$build/bin/confserver" --seed "$seed" --port 0 --front 127.0.0.1 >"$server_log" 2>&1 &
+# The front proves itself to confserver with a secret of this run's, which
+# confserver makes in the front's folder.
+(umask 077 && mkdir -p "$front_dir")
+rm -f "$front_dir/front.secret"
+"$build/bin/confserver" --seed "$seed" --port 0 --front 127.0.0.1 --front-secret "$front_dir/front.secret" \
+    >"$server_log" 2>&1 &
 server_pid=$!
 upstream=
 for _ in $(seq 1 50); do

@@ -91,7 +91,12 @@ enum KDServerErrorCode {
     KD_SERVER_ERROR_MEETING_UNAVAILABLE = 4205, // no such meeting (a server may also mean one that ended)
     KD_SERVER_ERROR_WRONG_MEETING_PASSWORD = 6601,
     KD_SERVER_ERROR_MEETING_PASSWORD_REQUIRED = 6602,
+    // Too many wrong passwords, or joins, within a while: when the server
+    // says how long to wait, the error's params hold the seconds, the one
+    // entry there (fewer than KD_RETRY_AFTER_LONGEST).
+    KD_SERVER_ERROR_TOO_MANY_ATTEMPTS = 6609,
 };
+const int KD_RETRY_AFTER_LONGEST = 86400;
 
 struct KDOperationRecord
 {

@@ -232,7 +232,8 @@ template <typename Reply> void readResult(const httplib::Result &result, bool ex
     const QJsonValue serverCode = object.value(QLatin1String("errorCode"));
     if (isJson && reply.json.isObject() && jsonInt(serverCode) != 0) {
         reply.outcome =
-            COutcome::refused(jsonInt(serverCode), object.value(QLatin1String("errorInfo")).toString().toStdString());
+            COutcome::refused(jsonInt(serverCode), object.value(QLatin1String("errorInfo")).toString().toStdString(),
+                              jsonInt(object.value(QLatin1String("retryAfter"))));
         return;
     }
     const std::string status = "HTTP " + std::to_string(result->status);

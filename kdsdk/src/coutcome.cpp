@@ -99,9 +99,14 @@ COutcome::COutcome(int result, int type, int code, const std::string &text)
 {
 }
 
-COutcome COutcome::refused(int serverCode, const std::string &serverText)
+COutcome COutcome::refused(int serverCode, const std::string &serverText, int retryAfterSeconds)
 {
-    return COutcome(resultOfServerCode(serverCode), KD_ERROR_TYPE_SERVER, serverCode, serverText);
+    COutcome outcome(resultOfServerCode(serverCode), KD_ERROR_TYPE_SERVER, serverCode, serverText);
+    // A wait of a day or more is no server's word for "in a while".
+    if (retryAfterSeconds > 0 && retryAfterSeconds < KD_RETRY_AFTER_LONGEST) {
+        outcome.m_retryAfter = retryAfterSeconds;
+    }
+    return outcome;
 }
 
 COutcome COutcome::unreachable(const std::string &detail)
@@ -158,6 +163,9 @@ kd::engine::KDError COutcome::toError(const std::string &action) const
     error.action = action;
     error.code = m_code;
     error.msg = m_text;
+    if (m_retryAfter > 0) {
+        error.params.push_back(std::to_string(m_retryAfter));
+    }
     return error;
 }
 

@@ -21,8 +21,9 @@ public:
     // The engine's own result code, with the event its kind of failure gives.
     COutcome(int result);
 
-    // The server answered with its own error code and text.
-    static COutcome refused(int serverCode, const std::string &serverText);
+    // The server answered with its own error code and text; for too many
+    // attempts, with the seconds it says to wait (0: it did not say).
+    static COutcome refused(int serverCode, const std::string &serverText, int retryAfterSeconds = 0);
     // Nothing answered: refused connection, time-out, cut connection.
     static COutcome unreachable(const std::string &detail);
     static COutcome unresolved(const std::string &host);
@@ -58,6 +59,7 @@ private:
     int m_type = KD_ERROR_TYPE_OTHER;
     int m_code = 0;
     std::string m_text;
+    int m_retryAfter = 0;
 };
 
 } // namespace sdk

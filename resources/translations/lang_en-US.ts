@@ -1894,6 +1894,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>Too many attempts, please try again after %2(%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Meeting ended or terminated by meeting host(%1).</source>
         <translation type="unfinished"></translation>
     </message>

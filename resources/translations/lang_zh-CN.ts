@@ -1904,6 +1904,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
         <translation>网络不可用，请检查后重试(%1)。</translation>
     </message>
     <message>
+        <source>Too many attempts, please try again after %2(%1).</source>
+        <translation>尝试次数过多，请在 %2 之后再试(%1)。</translation>
+    </message>
+    <message>
         <source>Meeting ended or terminated by meeting host(%1).</source>
         <translation>会议已结束或被主持人终止(%1)。</translation>
     </message>

@@ -668,12 +668,27 @@ void CMainDlgManager::updateErrorMessages()
         {101, tr("Meeting ended or terminated by meeting host(%1).")},
         {102, tr("Network unavailable. Please check and try again(%1).")},
     };
+    m_retryErrorMessages = {
+        {6609, tr("Too many attempts, please try again after %2(%1).")},
+    };
 }
 
 QString CMainDlgManager::tableText(const std::map<int, QString> &table, int code) const
 {
     const auto row = table.find(code);
     return row == table.end() ? QString() : row->second;
+}
+
+QString CMainDlgManager::retryText(const KDError &err) const
+{
+    const QString words = tableText(m_retryErrorMessages, err.code);
+    bool number = false;
+    const int seconds = err.params.empty() ? 0 : QString::fromStdString(err.params.front()).toInt(&number);
+    if (words.isEmpty() || !number || seconds <= 0) {
+        return QString();
+    }
+    // A time of day stays true however long the box stays open.
+    return words.arg(err.code).arg(QTime::currentTime().addSecs(seconds).toString(QStringLiteral("HH:mm:ss")));
 }
 
 CMainDlgManager::ErrorPrompt CMainDlgManager::errorPrompt(const KDError &err, enums::LoginStatus loginStatus) const
@@ -732,7 +747,10 @@ CMainDlgManager::ErrorPrompt CMainDlgManager::errorPrompt(const KDError &err, en
         prompt.qstrText = serverWordsWithCode(err);
         return prompt;
     } else if (err.type == SERVER_ERROR) {
-        text = tableText(m_serverErrorMessages, err.code);
+        text = retryText(err);
+        if (text.isEmpty()) {
+            text = tableText(m_serverErrorMessages, err.code);
+        }
         if (text.isEmpty()) {
             text = action == ACTION_LOGIN ? tr("Failed to login(%1).") : tr("Received error(%1).");
         }

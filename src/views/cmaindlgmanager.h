@@ -96,12 +96,17 @@ private:
     // An answered ring whose meeting wanted the password the client did not
     // know: the user is asked for it instead of told; false for any other error.
     bool askForMeetingPassword(const kd::engine::KDError &err);
+    // The words for a refusal that says how long to wait, with the time to
+    // try again after; empty when the server did not say, or has no such words.
+    QString retryText(const kd::engine::KDError &err) const;
     // One box over the main window in front, in place of any still open.
     void showPrompt(const QString &text);
 
     std::map<int, QString> m_engineErrorMessages;
     std::map<int, QString> m_serverErrorMessages;
     std::map<int, QString> m_callEndMessages;
+    // Server codes whose refusal may say when to try again (in the error's params).
+    std::map<int, QString> m_retryErrorMessages;
     bool m_bUpdateMainDlgVisibility = false;
     QList<kd::engine::KDError> m_pendingErrors;
     QTimer m_linkWait;

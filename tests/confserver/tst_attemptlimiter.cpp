@@ -7,6 +7,7 @@
 #include "statewait.h"
 #include "cattemptlimiter.h"
 #include "residentmemory.h"
+#include "smallquarantine.h"
 
 using confserver::CAttemptLimiter;
 using kdtest::residentKb;
@@ -24,7 +25,8 @@ std::string longKey(char fill, const char *end)
 
 // What the local server counts attempts with (wrong passwords, joins): the
 // keys it is given come from clients, so what it keeps of them is bounded,
-// and a flood of keys never wipes out the count of one being guessed.
+// a flood of keys never wipes out the count of one held back, and a full
+// table holds back nobody for want of room.
 class TestAttemptLimiter : public QObject
 {
     Q_OBJECT
@@ -33,7 +35,9 @@ private slots:
     void keysCountAsThemselves_data();
     void keysCountAsThemselves();
     void longKeysAreKeptSmall();
-    void aFullTableKeepsItsCounts();
+    void aFullTableForgetsTheLeastTried_data();
+    void aFullTableForgetsTheLeastTried();
+    void aFullTableCountsAgainOnceKeysAreOld();
 
 private:
     static constexpr int kAttempts = 3;
@@ -87,31 +91,83 @@ void TestAttemptLimiter::longKeysAreKeptSmall()
     QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("%1 kB more").arg(grown)));
 }
 
-// With as many keys as it keeps, a newcomer is held back rather than
-// counted in the place of another: a key being guessed keeps its count
-// whatever floods in. Keys with no attempt within the window make room.
-void TestAttemptLimiter::aFullTableKeepsItsCounts()
+void TestAttemptLimiter::aFullTableForgetsTheLeastTried_data()
+{
+    QTest::addColumn<int>("guessed");  // attempts of the key being guessed before the flood
+    QTest::addColumn<int>("flood");    // attempts of each key of the flood
+    QTest::addColumn<bool>("kept");    // the guessed key's count outlives the flood
+    QTest::addColumn<bool>("counted"); // a newcomer after the flood is counted
+    QTest::newRow("a guessed key, keys of one attempt") << kAttempts - 1 << 1 << true << true;
+    QTest::newRow("a used-up key, keys one short") << kAttempts << kAttempts - 1 << true << true;
+    // Every key kept is held back: nothing may be forgotten, and a newcomer is let be.
+    QTest::newRow("a used-up key, used-up keys") << kAttempts << kAttempts << true << false;
+    // What a flood can wipe out: a key with fewer attempts than each of its own.
+    QTest::newRow("a key of one attempt, keys of more") << 1 << 2 << false << true;
+}
+
+// Full, the table makes room by forgetting the keys of the fewest
+// attempts: a flood of new keys wipes out the count of a key being guessed
+// only with as many attempts for each of its keys, and never that of a key
+// held back. A newcomer is never held back for want of room: it is counted,
+// or, while every key kept is held back, let be.
+void TestAttemptLimiter::aFullTableForgetsTheLeastTried()
+{
+    QFETCH(int, guessed);
+    QFETCH(int, flood);
+    QFETCH(bool, kept);
+    QFETCH(bool, counted);
+    CAttemptLimiter limiter(kAttempts, std::chrono::minutes(1), 8);
+    for (int i = 0; i < guessed; ++i) {
+        limiter.failed("guessed");
+    }
+    const qint64 before = residentKb();
+    QVERIFY(before > 0);
+    for (int key = 0; key < 200000; ++key) {
+        for (int i = 0; i < flood; ++i) {
+            limiter.failed("flood " + std::to_string(key));
+        }
+    }
+    // Kept whole, the flood's keys took tens of megabytes.
+    const qint64 grown = residentKb() - before;
+    QVERIFY2(grown < 8 * 1024, qPrintable(QStringLiteral("%1 kB more").arg(grown)));
+    for (int i = guessed; i < kAttempts; ++i) {
+        limiter.failed("guessed");
+    }
+    QCOMPARE(limiter.blocked("guessed"), kept);
+
+    QVERIFY(!limiter.blocked("newcomer"));
+    for (int i = 0; i < kAttempts; ++i) {
+        QVERIFY(limiter.take("newcomer"));
+    }
+    QCOMPARE(limiter.blocked("newcomer"), counted);
+    QCOMPARE(limiter.take("newcomer"), !counted);
+}
+
+// A table full of keys held back counts newcomers again once the keys'
+// attempts leave the window; till then, they tell how long they wait.
+void TestAttemptLimiter::aFullTableCountsAgainOnceKeysAreOld()
 {
     CAttemptLimiter limiter(kAttempts, std::chrono::minutes(1), 4);
-    for (int i = 0; i < kAttempts - 1; ++i) {
-        limiter.failed("victim");
+    for (int key = 0; key < 4; ++key) {
+        for (int i = 0; i < kAttempts; ++i) {
+            limiter.failed("held " + std::to_string(key));
+        }
     }
-    for (int i = 0; i < 3; ++i) {
-        QVERIFY(limiter.take("caller " + std::to_string(i)));
+    const std::chrono::milliseconds wait = limiter.waitOf("held 0");
+    QVERIFY2(wait > std::chrono::milliseconds(0) && wait <= std::chrono::minutes(1),
+             qPrintable(QString::number(wait.count())));
+    QCOMPARE(limiter.waitOf("newcomer").count(), 0);
+    for (int i = 0; i < kAttempts; ++i) {
+        limiter.failed("newcomer");
     }
-    QVERIFY(limiter.blocked("newcomer"));
-    QVERIFY(!limiter.take("newcomer"));
-    for (int i = 0; i < 1000; ++i) {
-        limiter.failed("flood " + std::to_string(i));
-    }
-    QVERIFY(!limiter.blocked("victim"));
-    limiter.failed("victim");
-    QVERIFY(limiter.blocked("victim"));
-    QVERIFY(limiter.take("caller 0"));
+    QVERIFY(!limiter.blocked("newcomer"));
 
     limiter.setLimit(kAttempts, std::chrono::milliseconds(300));
-    QVERIFY(kdtest::waitForState([&limiter] { return limiter.take("newcomer"); }, kdtest::kStateWaitMs));
-    QVERIFY(!limiter.blocked("newcomer"));
+    QVERIFY(kdtest::waitForState([&limiter] { return !limiter.blocked("held 0"); }, kdtest::kStateWaitMs));
+    for (int i = 0; i < kAttempts; ++i) {
+        limiter.failed("newcomer");
+    }
+    QVERIFY(limiter.blocked("newcomer"));
 }
 
 QTEST_GUILESS_MAIN(TestAttemptLimiter)

@@ -28,8 +28,9 @@ namespace {
 const char kSignIn[] = R"({"account": "demo", "password": "Demo2026!"})";
 
 // The server program behind nginx, started as tools/run.sh starts them:
-// confserver on a loopback port of its own, trusting the front's word, and
-// nginx with the repository's configuration in a folder of the test's.
+// confserver on a loopback port of its own, trusting the word of the front
+// that proves itself with the secret confserver makes in the front's
+// folder, and nginx with the repository's configuration in that folder.
 class CFrontedServer
 {
 public:
@@ -38,7 +39,7 @@ public:
     {
         m_server.start(QCoreApplication::applicationDirPath() + "/confserver",
                        QStringList{"--seed", QStringLiteral(CONFSERVER_SOURCE_DIR "/seed/demo.json"), "--port", "0",
-                                   "--front", "127.0.0.1"} +
+                                   "--front", "127.0.0.1", "--front-secret", m_folder.filePath("front.secret")} +
                            serverArguments);
         if (!m_server.waitForReadyRead(kdtest::kStateWaitMs)) {
             return;

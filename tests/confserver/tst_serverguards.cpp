@@ -79,15 +79,20 @@ QByteArray picture(const QSize &size, const char *format, QImage::Format pixels 
     return data;
 }
 
+// What the front of the tests proves itself with.
+const QByteArray kFrontSecret = "0123456789abcdef0123456789abcdef";
+// The head line that carries it.
+const QByteArray kFrontProof = QByteArray(CConfServer::kFrontSecretHeader) + ": " + kFrontSecret + "\r\n";
+
 // A server of its own, on a store of the seed, with limits of the test's,
-// behind a front at that address if one is given.
+// behind a front at that address (with kFrontSecret) if one is given.
 struct CLimitedServer
 {
     explicit CLimitedServer(const CServerLimits &limits, const std::string &front = std::string()) : server(store)
     {
         started = store.loadSeed(kSeed);
         server.setLimits(limits);
-        started = started && (front.empty() || server.setFront(front)) && server.start();
+        started = started && (front.empty() || server.setFront(front, kFrontSecret.toStdString())) && server.start();
     }
     quint16 port() const { return quint16(QUrl(server.baseUrl()).port()); }
 
@@ -97,6 +102,17 @@ struct CLimitedServer
 };
 
 const QByteArray kFeaturesRequest = "GET /api/engine/v1/features HTTP/1.1\r\nHost: x\r\n\r\n";
+
+// The status of a request to the server at the port, sent from an address
+// of the loopback range; -1 when it could not be sent.
+int statusAt(quint16 port, const QByteArray &source, const QByteArray &verb, const QString &path,
+             const QByteArray &body)
+{
+    CRawConnection connection(port, source.constData());
+    const bool sent = connection.send(verb + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    return sent ? connection.status(10000) : -1;
+}
 
 // A whiteboard poll of the meeting's board that waits for a change up to 20 s.
 QByteArray boardPoll(CLimitedServer &server, const QString &jwt)
@@ -262,6 +278,8 @@ private slots:
     void meetingPasswordGuessesAreLimitedInAll();
     void signInGuessesAreLimited();
     void sipGuessesAreLimited();
+    void fullGuessTablesLetOthersIn_data();
+    void fullGuessTablesLetOthersIn();
     void storedTextsAreBounded_data();
     void storedTextsAreBounded();
     void meetingPeopleAreBounded();
@@ -341,10 +359,7 @@ QString TestServerGuards::login(const QString &account)
 int TestServerGuards::statusFrom(const char *source, const QByteArray &verb, const QString &path,
                                  const QByteArray &body)
 {
-    CRawConnection connection(quint16(QUrl(m_server->baseUrl()).port()), source);
-    const bool sent = connection.send(verb + ' ' + path.toUtf8() + " HTTP/1.1\r\nHost: x\r\nContent-Length: " +
-                                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    return sent ? connection.status(10000) : -1;
+    return statusAt(quint16(QUrl(m_server->baseUrl()).port()), source, verb, path, body);
 }
 
 int TestServerGuards::rawStatus(const QByteArray &request, int timeoutMs)
@@ -522,7 +537,8 @@ void TestServerGuards::frontNamesTheClient_data()
     QTest::addColumn<bool>("sameClient");
     const QByteArray front = "127.0.0.1";
     const QByteArray other = "127.0.0.3";
-    const auto forwarded = [](const QByteArray &client) { return "X-Forwarded-For: " + client; };
+    // The front's word, with its secret.
+    const auto forwarded = [](const QByteArray &client) { return kFrontProof + "X-Forwarded-For: " + client; };
     QTest::newRow("two clients through the front")
         << front << forwarded("127.0.0.9") << front << forwarded("127.0.0.10") << false;
     QTest::newRow("one client, two connections of the front")
@@ -534,9 +550,18 @@ void TestServerGuards::frontNamesTheClient_data()
         << front << forwarded("127.0.0.20, 127.0.0.9") << front << forwarded("127.0.0.21,127.0.0.9") << true;
     QTest::newRow("a peer that is not the front")
         << other << forwarded("127.0.0.9") << other << forwarded("127.0.0.10") << true;
-    QTest::newRow("the front without a word") << front << QByteArray() << front << QByteArray() << true;
+    QTest::newRow("the front without a word")
+        << front << kFrontProof.trimmed() << front << kFrontProof.trimmed() << true;
     QTest::newRow("a word that is no address")
         << front << forwarded("nobody") << front << forwarded("somebody") << true;
+    // Any process of the machine reaches the server from the front's address.
+    QTest::newRow("a process at the front's address, without the secret")
+        << front << QByteArray("X-Forwarded-For: 127.0.0.9") << front << QByteArray("X-Forwarded-For: 127.0.0.10")
+        << true;
+    const QByteArray guess = QByteArray(CConfServer::kFrontSecretHeader) + ": " + QByteArray(kFrontSecret.size(), '0') +
+                             "\r\nX-Forwarded-For: ";
+    QTest::newRow("a process at the front's address, with a guessed secret")
+        << front << guess + "127.0.0.9" << front << guess + "127.0.0.10" << true;
     QTest::newRow("the server's own word, sent by a client")
         << other << QByteArray("X-Confserver-Client-Address: 127.0.0.9") << other
         << QByteArray("X-Confserver-Client-Address: 127.0.0.10") << true;
@@ -544,7 +569,7 @@ void TestServerGuards::frontNamesTheClient_data()
 
 // Behind the front every request comes from the front's address: each
 // limit that is kept per address counts the client the front names, and
-// only the front's word counts. Joins are one such limit.
+// only the front's word counts, told by its secret. Joins are one such limit.
 void TestServerGuards::frontNamesTheClient()
 {
     QFETCH(QByteArray, source);
@@ -568,12 +593,17 @@ void TestServerGuards::frontNamesTheClient()
 void TestServerGuards::frontNamesTheScheme_data()
 {
     QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QByteArray>("proof");
     QTest::addColumn<QByteArray>("proto");
     QTest::addColumn<QString>("scheme");
-    QTest::newRow("front serving HTTPS") << QByteArray("127.0.0.1") << QByteArray("https") << "https";
-    QTest::newRow("front serving HTTP") << QByteArray("127.0.0.1") << QByteArray("http") << "http";
-    QTest::newRow("front with another word") << QByteArray("127.0.0.1") << QByteArray("gopher") << "http";
-    QTest::newRow("a peer that is not the front") << QByteArray("127.0.0.3") << QByteArray("https") << "http";
+    const QByteArray front = "127.0.0.1";
+    QTest::newRow("front serving HTTPS") << front << kFrontProof << QByteArray("https") << "https";
+    QTest::newRow("front serving HTTP") << front << kFrontProof << QByteArray("http") << "http";
+    QTest::newRow("front with another word") << front << kFrontProof << QByteArray("gopher") << "http";
+    QTest::newRow("a peer that is not the front")
+        << QByteArray("127.0.0.3") << kFrontProof << QByteArray("https") << "http";
+    QTest::newRow("a process at the front's address, without the secret")
+        << front << QByteArray() << QByteArray("https") << "http";
 }
 
 // Behind a front that serves HTTPS the server itself speaks HTTP: the whole
@@ -582,6 +612,7 @@ void TestServerGuards::frontNamesTheScheme_data()
 void TestServerGuards::frontNamesTheScheme()
 {
     QFETCH(QByteArray, source);
+    QFETCH(QByteArray, proof);
     QFETCH(QByteArray, proto);
     QFETCH(QString, scheme);
     CLimitedServer server(CServerLimits(), "127.0.0.1");
@@ -589,9 +620,8 @@ void TestServerGuards::frontNamesTheScheme()
     server.store.publishUpgrade("9.0.0", "parvela_9.0.0_amd64.deb", "package");
     server.store.setUpgradeUrlAbsolute(true);
     CRawConnection connection(server.port(), source.constData());
-    QVERIFY(connection.send("GET /api/rest/v2.0/latestAppVersion?appType=linux HTTP/1.1\r\nHost: front.test:8443\r\n"
-                            "X-Forwarded-Proto: " +
-                            proto + "\r\n\r\n"));
+    QVERIFY(connection.send("GET /api/rest/v2.0/latestAppVersion?appType=linux HTTP/1.1\r\nHost: front.test:8443\r\n" +
+                            proof + "X-Forwarded-Proto: " + proto + "\r\n\r\n"));
     const QByteArray head = connection.head(kdtest::kStateWaitMs);
     QVERIFY2(head.startsWith("HTTP/1.1 200 "), head.constData());
     const QJsonObject offer =
@@ -1114,10 +1144,13 @@ void TestServerGuards::passwordGuessesAreLimited()
     QCOMPARE(guess("join", "0001").errorCode(), 6601);
     QCOMPARE(guess("password", "4711").errorCode(), 0); // a right password is not a failure
     QCOMPARE(guess("password", "0002").errorCode(), 6601);
-    // Used up: even the right password waits, on both routes.
+    // Used up: even the right password waits, on both routes, and is told
+    // for how many seconds at most.
     const CReply refused = guess("password", "4711");
     QCOMPARE(refused.status, 429);
     QCOMPARE(refused.errorCode(), 6609);
+    const int retryAfter = refused.json().value("retryAfter").toInt();
+    QVERIFY2(retryAfter >= 1 && retryAfter <= 2, qPrintable(QString::number(retryAfter)));
     QCOMPARE(guess("join", "4711").status, 429);
     // Another meeting is counted apart.
     QCOMPARE(call("POST", "/api/engine/v1/meetings/70002/join", "{}").errorCode(), 0);
@@ -1215,6 +1248,49 @@ void TestServerGuards::sipGuessesAreLimited()
         QCOMPARE(statusFrom("127.0.0.5", "POST", "/api/engine/v1/login", wrongSignIn), 401);
     }
     QCOMPARE(registerSip("127.0.0.5", "6002", "s2"), 429);
+}
+
+void TestServerGuards::fullGuessTablesLetOthersIn_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("flood"); // a body; %1: a number of the flood's own
+    QTest::addColumn<int>("addresses");
+    QTest::addColumn<int>("each");         // requests from each address
+    QTest::addColumn<QByteArray>("right"); // a member's request
+    QTest::newRow("sign-ins naming accounts that do not exist")
+        << "/api/engine/v1/login"
+        << R"({"account": "ghost%1", "password": "x"})" << 4 << 30
+        << QByteArray(R"({"account": "alice", "password": "Alice2026!"})");
+    QTest::newRow("SIP registrations naming accounts that do not exist")
+        << "/api/engine/v1/sip/register"
+        << R"({"username": "ghost%1", "password": "x"})" << 4 << 30
+        << QByteArray(R"({"username": "6001", "password": "s1"})");
+    QTest::newRow("guest joins from many addresses") << "/api/engine/v1/meetings/70002/join"
+                                                     << "{}" << 60 << 1 << QByteArray("{}");
+}
+
+// Strangers who fill a table of guesses (or joins) with keys of their own
+// do not hold back anybody else: a member's right password, from an
+// address that has not been guessing, is let in.
+void TestServerGuards::fullGuessTablesLetOthersIn()
+{
+    QFETCH(QString, route);
+    QFETCH(QString, flood);
+    QFETCH(int, addresses);
+    QFETCH(int, each);
+    QFETCH(QByteArray, right);
+    CServerLimits limits;
+    limits.limiterKeys = 40;
+    CLimitedServer server(limits);
+    QVERIFY(server.started);
+    for (int address = 0; address < addresses; ++address) {
+        const QByteArray source = "127.0.3." + QByteArray::number(address + 1);
+        for (int i = 0; i < each; ++i) {
+            const QByteArray body = flood.arg(address * each + i).toUtf8();
+            QVERIFY(statusAt(server.port(), source, "POST", route, body) > 0);
+        }
+    }
+    QCOMPARE(statusAt(server.port(), "127.0.4.1", "POST", route, right), 200);
 }
 
 void TestServerGuards::storedTextsAreBounded_data()
@@ -1318,6 +1394,8 @@ void TestServerGuards::joinsPerAddressAreLimited()
     QCOMPARE(refused.status, 429);
     QCOMPARE(refused.errorCode(), 6609);
     QVERIFY(refused.json().value("errorInfo").toString().contains("join"));
+    const int retryAfter = refused.json().value("retryAfter").toInt();
+    QVERIFY2(retryAfter >= 1 && retryAfter <= 60, qPrintable(QString::number(retryAfter)));
     CRawConnection other(quint16(QUrl(m_server->baseUrl()).port()), "127.0.0.2");
     QVERIFY(other.send("POST /api/engine/v1/meetings/70002/join HTTP/1.1\r\nHost: x\r\n"
                        "Content-Length: 2\r\n\r\n{}"));

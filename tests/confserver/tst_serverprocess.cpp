@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include "statewait.h"
 #include "cconfserver.h"
@@ -40,6 +41,9 @@ private slots:
     void downloadsShareThePackage();
     void stopSignalsLeaveNothingBehind_data();
     void stopSignalsLeaveNothingBehind();
+    void onePortServesOneServer();
+    void frontSecretStaysTheUsers_data();
+    void frontSecretStaysTheUsers();
 };
 
 namespace {
@@ -332,6 +336,89 @@ void TestServerProcess::stopSignalsLeaveNothingBehind()
     QTRY_COMPARE_WITH_TIMEOUT(server.state(), QProcess::NotRunning, kdtest::kStateWaitMs);
     QCOMPARE(server.exitStatus(), QProcess::NormalExit);
     QCOMPARE(QDir(temporary.path()).entryList(entries), QStringList());
+}
+
+// A second server on a port in use is refused, and says why, instead of
+// sharing the clients of the first; once the first has ended, a server
+// listens there at once, however many of its connections wait out their
+// close.
+void TestServerProcess::onePortServesOneServer()
+{
+    QProcess first;
+    const QString base = startServer(first, {});
+    QVERIFY(!base.isEmpty());
+    const QString port = QString::number(QUrl(base).port());
+    // Closed by the server after each answer: its side waits out the close.
+    for (int i = 0; i < 50; ++i) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(QUrl(base).port()));
+        QVERIFY(socket.waitForConnected(kdtest::kStateWaitMs));
+        socket.write("GET /api/engine/v1/ping HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, kdtest::kStateWaitMs);
+    }
+
+    QProcess second;
+    QVERIFY(startServer(second, {"--port", port}).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, kdtest::kStateWaitMs);
+    QCOMPARE(second.exitCode(), 1);
+    const QString said = QString::fromUtf8(second.readAllStandardError());
+    QVERIFY2(said.contains("cannot listen on 127.0.0.1:" + port + ": Address already in use"), qPrintable(said));
+    QVERIFY(!signIn(base).isEmpty());
+
+    first.terminate();
+    QVERIFY(first.waitForFinished(10000));
+    QProcess restarted;
+    QCOMPARE(startServer(restarted, {"--port", port}), base);
+    QVERIFY(!signIn(base).isEmpty());
+    restarted.terminate();
+    QVERIFY(restarted.waitForFinished(10000));
+}
+
+void TestServerProcess::frontSecretStaysTheUsers_data()
+{
+    QTest::addColumn<QByteArray>("secret"); // the file's bytes; empty: no file
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("refusal"); // empty: the server starts
+    QTest::newRow("made when missing") << QByteArray() << 0 << QString();
+    QTest::newRow("the user's alone") << QByteArray(40, 'k') + '\n' << 0600 << QString();
+    QTest::newRow("others may read it") << QByteArray(40, 'k') << 0640 << "nobody else may read";
+    QTest::newRow("too short") << QByteArray(31, 'k') << 0600 << "32 to 256 letters and digits";
+    QTest::newRow("not letters and digits") << QByteArray(40, 'k') + "\"; x" << 0600 << "letters and digits";
+}
+
+// The secret the front proves itself with stays in a file only the user
+// who runs the server reads: made so, or refused unless it is so.
+void TestServerProcess::frontSecretStaysTheUsers()
+{
+    QFETCH(QByteArray, secret);
+    QFETCH(int, mode);
+    QFETCH(QString, refusal);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("front.secret");
+    if (!secret.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(secret);
+        file.close();
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+    }
+    QProcess server;
+    const QString base = startServer(server, {"--front", "127.0.0.1", "--front-secret", path});
+    if (refusal.isEmpty()) {
+        QVERIFY(!base.isEmpty());
+        QFileInfo made(path);
+        QCOMPARE(made.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                 QFile::Permissions());
+        QVERIFY(made.size() > 32);
+        server.terminate();
+        QVERIFY(server.waitForFinished(10000));
+        return;
+    }
+    QVERIFY(base.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(server.state(), QProcess::NotRunning, kdtest::kStateWaitMs);
+    QCOMPARE(server.exitCode(), 2);
+    const QString said = QString::fromUtf8(server.readAllStandardError());
+    QVERIFY2(said.contains(refusal), qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(TestServerProcess)

@@ -191,6 +191,7 @@ private slots:
     void ringFromTheServer();
     void rejoinOfAnEndedMeeting_data();
     void rejoinOfAnEndedMeeting();
+    void guessedPasswordTellsWhenToTryAgain();
     void numbersOutOfRangeReadAsMissing_data();
     void numbersOutOfRangeReadAsMissing();
 
@@ -1365,6 +1366,39 @@ void TestHttpBackend::rejoinOfAnEndedMeeting()
     if (type == kd::sdk::KD_ERROR_TYPE_SERVER && fault.isEmpty()) {
         QCOMPARE(errors.at(0).at(0).value<KDError>().msg, std::string("The meeting does not exist"));
     }
+}
+
+// While a meeting's password is being guessed, a guest who knows it is
+// refused for a while and hears from the server how long; a member of the
+// meeting, signed in, is not held back.
+void TestHttpBackend::guessedPasswordTellsWhenToTryAgain()
+{
+    prepare(false);
+    m_http->setPasswordAttemptLimit(2, 5, std::chrono::minutes(1));
+    AVFeature feature;
+    QVERIFY(m_manager->getFeature("127.0.0.1", unsigned(m_http->port()), feature));
+    const QByteArray server = "@127.0.0.1:" + QByteArray::number(m_http->port());
+    QSignalSpy ended(m_manager, &CKDSdkManager::eventCallEnd);
+    QSignalSpy errors(m_manager, &CKDSdkManager::eventError);
+    for (const char *guess : {"1111", "2222"}) {
+        QVERIFY(m_manager->dialOut(QByteArray("70002*" + QByteArray(guess) + server).constData(), true));
+        checkEndedWith(ended, errors, kd::sdk::KD_ERROR_TYPE_SERVER, kd::sdk::KD_SERVER_ERROR_WRONG_MEETING_PASSWORD);
+        ended.clear();
+        errors.clear();
+    }
+    QVERIFY(m_manager->dialOut(QByteArray("70002*4711" + server).constData(), true));
+    checkEndedWith(ended, errors, kd::sdk::KD_ERROR_TYPE_SERVER, kd::sdk::KD_SERVER_ERROR_TOO_MANY_ATTEMPTS);
+    for (const KDError &reason : {ended.at(0).at(0).value<KDCallInfo>().err, errors.at(0).at(0).value<KDError>()}) {
+        QCOMPARE(reason.params.size(), size_t(1));
+        const int seconds = QString::fromStdString(reason.params.front()).toInt();
+        QVERIFY2(seconds >= 1 && seconds <= 60, reason.params.front().c_str());
+    }
+
+    QVERIFY(!signIn("bob", "Bob2026!").token.empty());
+    QSignalSpy connected(m_manager, &CKDSdkManager::eventCallConnected);
+    QVERIFY(m_manager->dialOut("70002*4711", true));
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, kdtest::kStateWaitMs);
+    QVERIFY(m_manager->hangUp());
 }
 
 // Ids and limits that no integer of the engine holds read as missing (0),

@@ -6,23 +6,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "smallquarantine.h"
 #include "updateserver.h"
 #include "views/upgrade/cdownloadmanager.h"
 
 using kd_app::views::CDownloadManager;
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-// Freed blocks wait in the address sanitizer's quarantine (256 MiB unless
-// told otherwise) before their memory is used again, so the peak measured
-// below would grow with every buffer the transfer passed through; a small
-// quarantine keeps it about what the client holds.
-extern "C" const char *__asan_default_options()
-{
-    return "quarantine_size_mb=4";
-}
-#endif
-#endif
 
 namespace {
 

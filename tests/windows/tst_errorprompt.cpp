@@ -16,6 +16,8 @@ class TestErrorPrompt : public QObject
 private slots:
     void prompt_data();
     void prompt();
+    void refusalSaysWhenToTryAgain_data();
+    void refusalSaysWhenToTryAgain();
 };
 
 void TestErrorPrompt::prompt_data()
@@ -109,6 +111,55 @@ void TestErrorPrompt::prompt()
     QCOMPARE(prompt.bShown, !text.isEmpty());
     QCOMPARE(prompt.qstrText, text);
     QCOMPARE(prompt.bEndsSignIn, endsSignIn);
+}
+
+void TestErrorPrompt::refusalSaysWhenToTryAgain_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("params");
+    QTest::addColumn<int>("wait"); // seconds the text tells; 0: none, the text is
+    QTest::addColumn<QString>("text");
+    QTest::newRow("too many attempts, with the server's wait") << 6609 << QStringList{"45"} << 45 << QString();
+    QTest::newRow("too many attempts, the server did not say")
+        << 6609 << QStringList() << 0 << "Too many attempts, please try again later(6609).";
+    QTest::newRow("a wait that is no number")
+        << 6609 << QStringList{"soon"} << 0 << "Too many attempts, please try again later(6609).";
+    QTest::newRow("another refusal with a wait")
+        << 6601 << QStringList{"45"} << 0 << "Invalid meeting room password(6601).";
+}
+
+// A guest refused while others guess the meeting's password, or anybody
+// over a limit of the server's, is told the time to try again after, when
+// the server says how long to wait.
+void TestErrorPrompt::refusalSaysWhenToTryAgain()
+{
+    QFETCH(int, code);
+    QFETCH(QStringList, params);
+    QFETCH(int, wait);
+    QFETCH(QString, text);
+    KDError err;
+    err.type = 4;
+    err.action = "onCallEnd";
+    err.code = code;
+    for (const QString &param : params) {
+        err.params.push_back(param.toStdString());
+    }
+    const QDateTime before = QDateTime::currentDateTime();
+    const CMainDlgManager::ErrorPrompt prompt =
+        CMainDlgManager::getInstance()->errorPrompt(err, kd_app::enums::AnonymousLoggingIn);
+    const QDateTime after = QDateTime::currentDateTime();
+    QVERIFY(prompt.bShown);
+    if (wait == 0) {
+        QCOMPARE(prompt.qstrText, text);
+        return;
+    }
+    // The clock may have moved on a second or more while the text was made.
+    QStringList told;
+    for (QDateTime time = before.addSecs(wait); time <= after.addSecs(wait + 1); time = time.addSecs(1)) {
+        told << QStringLiteral("Too many attempts, please try again after %1(6609).")
+                    .arg(time.toString(QStringLiteral("HH:mm:ss")));
+    }
+    QVERIFY2(told.contains(prompt.qstrText), qPrintable(prompt.qstrText));
 }
 
 QTEST_MAIN(TestErrorPrompt)

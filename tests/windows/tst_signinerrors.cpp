@@ -140,11 +140,12 @@ void TestSignInErrors::failedSignIn_data()
             << "Alice2026!" << 0 << "Server unreachable, please try again later(8).";
     }
     // The server makes the account wait after so many wrong passwords: the
-    // user is told to wait, not that the right password is wrong.
-    QTest::newRow("too many wrong passwords") << "127.0.0.1"
-                                              << "http"
-                                              << "erin"
-                                              << "Erin2026!" << 3 << "Too many attempts, please try again later(6609).";
+    // user is told to wait, and until when, not that the right password is wrong.
+    QTest::newRow("too many wrong passwords")
+        << "127.0.0.1"
+        << "http"
+        << "erin"
+        << "Erin2026!" << 3 << "Too many attempts, please try again after hh:mm:ss(6609).";
 }
 
 void TestSignInErrors::failedSignIn()
@@ -190,7 +191,10 @@ void TestSignInErrors::failedSignIn()
     QCOMPARE(login.getLoginStatus(), LoggingIn);
 
     QTRY_COMPARE_WITH_TIMEOUT(answerer.answered(), 1, kdtest::kStateWaitMs);
-    QCOMPARE(answerer.texts().first(), text);
+    // A time of day moves with the clock: its form is what is compared.
+    QString shown = answerer.texts().first();
+    shown.replace(QRegularExpression(QStringLiteral("\\b\\d\\d:\\d\\d:\\d\\d\\b")), QStringLiteral("hh:mm:ss"));
+    QCOMPARE(shown, text);
     // Back at the form, ready for the next try.
     QCOMPARE(login.getLoginStatus(), LoginFailed);
     QVERIFY(loginDlg()->isVisible());
