@@ -10,41 +10,77 @@
 #
 # The server is confserver on a loopback port behind nginx as its front
 # (tools/front.sh, confserver/front/nginx.conf), which the client signs in
-# to; all three end together.
-#
-# Options, before the client's own arguments:
-#   --portal        serve the demo organisation as a "CCM" server: the client
-#                   then shows the server's own web pages for meetings,
-#                   contacts and conference control
-#   --tls           the front serves HTTPS (the test authority's certificate
-#                   for 127.0.0.1 and localhost, unless --cert and --key)
-#   --listen ADDRESS:PORT
-#                   where the front listens, for instance 0.0.0.0:8443 to
-#                   serve other machines (default: 127.0.0.1 and a free port)
-#   --cert FILE --key FILE
-#                   the front's certificate and key (PEM) with --tls
+# to; all three end together. tools/run.sh --help lists the options.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+
+usage() {
+    cat <<'USAGE'
+usage: tools/run.sh [OPTION]... [-- CLIENT-ARGUMENT...]
+
+Starts the local conference server with its demo data behind nginx, and the
+client pointed at it. What follows -- goes to the client as it is.
+
+  --portal        serve the demo organisation as a "CCM" server: the client
+                  then shows the server's own web pages for meetings,
+                  contacts and conference control
+  --tls           the front serves HTTPS (the test authority's certificate
+                  for 127.0.0.1 and localhost, unless --cert and --key)
+  --listen ADDRESS:PORT
+                  where the front listens, for instance 0.0.0.0:8443 to
+                  serve other machines (default: 127.0.0.1 and a free port)
+  --cert FILE --key FILE
+                  the front's certificate and key (PEM) with --tls
+  -h, --help      show this and exit
+USAGE
+}
+
+# A mistyped option must not start a server other than the one asked for.
+refuse() {
+    echo "tools/run.sh: $1" >&2
+    usage >&2
+    exit 2
+}
+
 seed=$root/confserver/seed/demo.json
 tls= listen= cert= key=
 while [ $# -gt 0 ]; do
     case $1 in
     --portal) seed=$root/confserver/seed/demo-portal.json ;;
     --tls) tls=1 ;;
-    --listen) listen=${2:?--listen takes ADDRESS:PORT}; shift ;;
-    --cert) cert=${2:?--cert takes a file}; shift ;;
-    --key) key=${2:?--key takes a file}; shift ;;
-    *) break ;;
+    --listen)
+        [ -n "${2:-}" ] || refuse "--listen takes ADDRESS:PORT"
+        listen=$2
+        shift
+        ;;
+    --cert)
+        [ -n "${2:-}" ] || refuse "--cert takes a file"
+        cert=$2
+        shift
+        ;;
+    --key)
+        [ -n "${2:-}" ] || refuse "--key takes a file"
+        key=$2
+        shift
+        ;;
+    -h | --help)
+        usage
+        exit 0
+        ;;
+    --)
+        shift
+        break
+        ;;
+    -*) refuse "unknown option $1" ;;
+    *) refuse "the client's arguments go after --: $1" ;;
     esac
     shift
 done
 if [ -n "$listen" ] && ! [[ $listen =~ ^(.+):([0-9]+)$ ]]; then
-    echo "--listen takes ADDRESS:PORT, such as 0.0.0.0:8443" >&2
-    exit 2
+    refuse "--listen takes ADDRESS:PORT, such as 0.0.0.0:8443"
 fi
 if [ -n "$cert$key" ] && { [ -z "$tls" ] || [ -z "$cert" ] || [ -z "$key" ]; }; then
-    echo "--cert and --key go together, with --tls" >&2
-    exit 2
+    refuse "--cert and --key go together, with --tls"
 fi
 build=${KD_BUILD_DIR:-$root/build}
 appdata=${KD_APPDATA:-$build/demo-appdata}
