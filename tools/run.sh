@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts the client against the local conference server
-# with its demo data. Without a display it starts a virtual one and says how
-# to look at it.
+# with its demo data. Without a display it starts a virtual one of its own
+# and says how to look at it.
 #
 # The client keeps its settings under $KD_APPDATA (default: build/demo-appdata,
 # so your own settings are left alone); the server address and port of this
@@ -10,7 +10,8 @@
 #
 # The server is confserver on a loopback port behind nginx as its front
 # (tools/front.sh, confserver/front/nginx.conf), which the client signs in
-# to; all three end together. tools/run.sh --help lists the options.
+# to; all three end together, and a virtual display the script started ends
+# with them. tools/run.sh --help lists the options.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -117,10 +118,11 @@ get_ini() {
 }
 
 # The conference server on a free loopback port, and its front; both end
-# with this script, and so does the client.
+# with this script, and so do the client and the virtual display.
 server_log=$(mktemp)
+display_file=
 front_dir=$build/front
-server_pid= front_pid= client_pid=
+server_pid= front_pid= client_pid= display_pid=
 stop_all() {
     trap - EXIT INT TERM HUP
     for pid in $client_pid $front_pid $server_pid; do
@@ -129,7 +131,13 @@ stop_all() {
     for pid in $client_pid $front_pid $server_pid; do
         wait "$pid" 2>/dev/null || true
     done
-    rm -f "$server_log"
+    # The display last, so that the client ends as it was asked to rather
+    # than losing its display.
+    if [ -n "$display_pid" ]; then
+        kill "$display_pid" 2>/dev/null || true
+        wait "$display_pid" 2>/dev/null || true
+    fi
+    rm -f "$server_log" ${display_file:+"$display_file"}
 }
 trap stop_all EXIT
 trap 'exit 130' INT
@@ -232,12 +240,25 @@ echo "       -H 'Content-Type: application/json' \\"
 echo "       -d '{\"account\": \"demo\", \"from\": \"Carol Lee\", \"number\": \"80001\", \"audioOnly\": false}'"
 
 if [ -z "${DISPLAY:-}" ]; then
-    export DISPLAY=:77
-    if ! xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; then
-        Xvfb "$DISPLAY" -screen 0 1600x1000x24 >/dev/null 2>&1 &
-        sleep 1
+    # A display number nobody uses, chosen by the server itself, which says
+    # it once it takes connections. In a session of its own, so that Ctrl-C
+    # reaches only this script, which ends the display after the client.
+    display_file=$(mktemp)
+    setsid Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+    display_pid=$!
+    number=
+    for _ in $(seq 1 100); do
+        number=$(head -n 1 "$display_file")
+        [ -n "$number" ] && break
+        kill -0 "$display_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ -z "$number" ]; then
+        echo "The virtual display did not start." >&2
+        exit 1
     fi
-    echo "No display found: the client runs on the virtual display $DISPLAY."
+    export DISPLAY=:$number
+    echo "No display found: the client runs on the virtual display $DISPLAY, which ends with it."
     # xwd leaves some of the client's windows black here; ImageMagick reads them all.
     echo "Look at it with: import -display $DISPLAY -window root screen.png"
     echo "or install x11vnc, run: x11vnc -display $DISPLAY, and connect a VNC viewer."
