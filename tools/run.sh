@@ -227,7 +227,7 @@ set_ini "$config" Config useHttps "$([ -n "$tls" ] && echo true || echo false)"
 url_host=$host
 [[ $host == *:* ]] && url_host="[$host]"
 set_ini "$config" Config JoinConfServerAddress "$url_host:$port"
-export appdata
+export KD_APPDATA=$appdata
 
 echo "Conference server: $scheme://$url_host:$port (demo data, ends with the client);"
 echo "  nginx in front ($front_dir, listening on $listen), confserver behind it on $upstream."
