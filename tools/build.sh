@@ -8,7 +8,7 @@ source "$root/tools/compiler-cache.sh"
 # Line tables are enough for backtraces and keep objects, archives and links
 # a fraction of the size of full debug information.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
     "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"
 # Ninja decides what to compile before the form compiler rewrites its

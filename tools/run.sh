@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts the client against the local conference server
-# with its demo data. Without a display it starts a virtual one and says how
-# to look at it.
+# with its demo data. Without a display it starts a virtual one of its own
+# and says how to look at it.
 #
 # The client keeps its settings under $KD_APPDATA (default: build/demo-appdata,
 # so your own settings are left alone); the server address and port of this
@@ -10,41 +10,78 @@
 #
 # The server is confserver on a loopback port behind nginx as its front
 # (tools/front.sh, confserver/front/nginx.conf), which the client signs in
-# to; all three end together.
-#
-# Options, before the client's own arguments:
-#   --portal        serve the demo organisation as a "CCM" server: the client
-#                   then shows the server's own web pages for meetings,
-#                   contacts and conference control
-#   --tls           the front serves HTTPS (the test authority's certificate
-#                   for 127.0.0.1 and localhost, unless --cert and --key)
-#   --listen ADDRESS:PORT
-#                   where the front listens, for instance 0.0.0.0:8443 to
-#                   serve other machines (default: 127.0.0.1 and a free port)
-#   --cert FILE --key FILE
-#                   the front's certificate and key (PEM) with --tls
+# to; all three end together, and a virtual display the script started ends
+# with them. tools/run.sh --help lists the options.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+
+usage() {
+    cat <<'USAGE'
+usage: tools/run.sh [OPTION]... [-- CLIENT-ARGUMENT...]
+
+Starts the local conference server with its demo data behind nginx, and the
+client pointed at it. What follows -- goes to the client as it is.
+
+  --portal        serve the demo organisation as a "CCM" server: the client
+                  then shows the server's own web pages for meetings,
+                  contacts and conference control
+  --tls           the front serves HTTPS (the test authority's certificate
+                  for 127.0.0.1 and localhost, unless --cert and --key)
+  --listen ADDRESS:PORT
+                  where the front listens, for instance 0.0.0.0:8443 to
+                  serve other machines (default: 127.0.0.1 and a free port)
+  --cert FILE --key FILE
+                  the front's certificate and key (PEM) with --tls
+  -h, --help      show this and exit
+USAGE
+}
+
+# A mistyped option must not start a server other than the one asked for.
+refuse() {
+    echo "tools/run.sh: $1" >&2
+    usage >&2
+    exit 2
+}
+
 seed=$root/confserver/seed/demo.json
 tls= listen= cert= key=
 while [ $# -gt 0 ]; do
     case $1 in
     --portal) seed=$root/confserver/seed/demo-portal.json ;;
     --tls) tls=1 ;;
-    --listen) listen=${2:?--listen takes ADDRESS:PORT}; shift ;;
-    --cert) cert=${2:?--cert takes a file}; shift ;;
-    --key) key=${2:?--key takes a file}; shift ;;
-    *) break ;;
+    --listen)
+        [ -n "${2:-}" ] || refuse "--listen takes ADDRESS:PORT"
+        listen=$2
+        shift
+        ;;
+    --cert)
+        [ -n "${2:-}" ] || refuse "--cert takes a file"
+        cert=$2
+        shift
+        ;;
+    --key)
+        [ -n "${2:-}" ] || refuse "--key takes a file"
+        key=$2
+        shift
+        ;;
+    -h | --help)
+        usage
+        exit 0
+        ;;
+    --)
+        shift
+        break
+        ;;
+    -*) refuse "unknown option $1" ;;
+    *) refuse "the client's arguments go after --: $1" ;;
     esac
     shift
 done
 if [ -n "$listen" ] && ! [[ $listen =~ ^(.+):([0-9]+)$ ]]; then
-    echo "--listen takes ADDRESS:PORT, such as 0.0.0.0:8443" >&2
-    exit 2
+    refuse "--listen takes ADDRESS:PORT, such as 0.0.0.0:8443"
 fi
 if [ -n "$cert$key" ] && { [ -z "$tls" ] || [ -z "$cert" ] || [ -z "$key" ]; }; then
-    echo "--cert and --key go together, with --tls" >&2
-    exit 2
+    refuse "--cert and --key go together, with --tls"
 fi
 build=${KD_BUILD_DIR:-$root/build}
 appdata=${KD_APPDATA:-$build/demo-appdata}
@@ -81,10 +118,11 @@ get_ini() {
 }
 
 # The conference server on a free loopback port, and its front; both end
-# with this script, and so does the client.
+# with this script, and so do the client and the virtual display.
 server_log=$(mktemp)
+display_file=
 front_dir=$build/front
-server_pid= front_pid= client_pid=
+server_pid= front_pid= client_pid= display_pid=
 stop_all() {
     trap - EXIT INT TERM HUP
     for pid in $client_pid $front_pid $server_pid; do
@@ -93,7 +131,13 @@ stop_all() {
     for pid in $client_pid $front_pid $server_pid; do
         wait "$pid" 2>/dev/null || true
     done
-    rm -f "$server_log"
+    # The display last, so that the client ends as it was asked to rather
+    # than losing its display.
+    if [ -n "$display_pid" ]; then
+        kill "$display_pid" 2>/dev/null || true
+        wait "$display_pid" 2>/dev/null || true
+    fi
+    rm -f "$server_log" ${display_file:+"$display_file"}
 }
 trap stop_all EXIT
 trap 'exit 130' INT
@@ -188,7 +232,7 @@ set_ini "$config" Config useHttps "$([ -n "$tls" ] && echo true || echo false)"
 url_host=$host
 [[ $host == *:* ]] && url_host="[$host]"
 set_ini "$config" Config JoinConfServerAddress "$url_host:$port"
-export appdata
+export KD_APPDATA=$appdata
 
 echo "Conference server: $scheme://$url_host:$port (demo data, ends with the client);"
 echo "  nginx in front ($front_dir, listening on $listen), confserver behind it on $upstream."
@@ -201,12 +245,25 @@ echo "       -H 'Content-Type: application/json' \\"
 echo "       -d '{\"account\": \"demo\", \"from\": \"Carol Lee\", \"number\": \"80001\", \"audioOnly\": false}'"
 
 if [ -z "${DISPLAY:-}" ]; then
-    export DISPLAY=:77
-    if ! xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; then
-        Xvfb "$DISPLAY" -screen 0 1600x1000x24 >/dev/null 2>&1 &
-        sleep 1
+    # A display number nobody uses, chosen by the server itself, which says
+    # it once it takes connections. In a session of its own, so that Ctrl-C
+    # reaches only this script, which ends the display after the client.
+    display_file=$(mktemp)
+    setsid Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+    display_pid=$!
+    number=
+    for _ in $(seq 1 100); do
+        number=$(head -n 1 "$display_file")
+        [ -n "$number" ] && break
+        kill -0 "$display_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ -z "$number" ]; then
+        echo "The virtual display did not start." >&2
+        exit 1
     fi
-    echo "No display found: the client runs on the virtual display $DISPLAY."
+    export DISPLAY=:$number
+    echo "No display found: the client runs on the virtual display $DISPLAY, which ends with it."
     # xwd leaves some of the client's windows black here; ImageMagick reads them all.
     echo "Look at it with: import -display $DISPLAY -window root screen.png"
     echo "or install x11vnc, run: x11vnc -display $DISPLAY, and connect a VNC viewer."

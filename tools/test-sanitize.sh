@@ -10,8 +10,7 @@ source "$root/tools/compiler-cache.sh"
 # -O1 and no debug information keep the build and the run fast; reports
 # still name the functions.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g0" -DCMAKE_C_FLAGS_DEBUG="-O1 -g0" \
+    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g0" \
     -DKD_SANITIZE=ON -DKD_FUZZ=ON "${launcher[@]}" >/dev/null
 stage=$(date +%s)
 cmake --build "$build" -j "$jobs"

@@ -15,8 +15,10 @@ class CPlatform
 public:
     CPlatform() = delete;
 
-    // The per-user data root is taken from the variable "appdata"; where the
-    // system does not set it, it is set here to the user's data folder.
+    // The per-user data root is taken from the variable "appdata", which the
+    // rest of the program and the processes it starts read. KD_APPDATA, the
+    // documented choice, sets it; where neither is set, it is set here to the
+    // user's data folder.
     static void ensureAppDataVariable();
 
     // The folder of the running executable, links resolved; also before the

@@ -24,6 +24,10 @@ namespace kd_app {
 
 void CPlatform::ensureAppDataVariable()
 {
+    if (!qEnvironmentVariableIsEmpty("KD_APPDATA")) {
+        qputenv("appdata", qgetenv("KD_APPDATA"));
+        return;
+    }
     if (!qEnvironmentVariableIsEmpty("appdata")) {
         return;
     }

@@ -13,15 +13,26 @@
 
 namespace kd_app {
 
-namespace {
+struct CScreenGrab::Private
+{
+    class ShmGrab;
+
+    // The shared-memory grab, when the display offers it; null otherwise.
+    ShmGrab *shmGrab();
+
+    bool triedShm = false;
+    std::unique_ptr<ShmGrab> shm;
+};
 
 // A grab through X shared memory: the server writes the pixels straight
 // into our memory, instead of sending 8 MB a frame down the socket for Qt
-// to convert.
-class CShmGrab
+// to convert. Nested in Private rather than in an anonymous namespace: the
+// unity build compiles this file as part of another, and a class other
+// files see (Private) must not hold a type that only one file knows.
+class CScreenGrab::Private::ShmGrab
 {
 public:
-    ~CShmGrab()
+    ~ShmGrab()
     {
         releaseSegment();
         if (m_connection) {
@@ -139,6 +150,8 @@ private:
     size_t m_size = 0;
 };
 
+namespace {
+
 // Without shared memory the toolkit grabs a window. On X11 that asks the
 // server, which any thread may do; other platforms (the offscreen one in
 // tests) copy the window's own backing store, which the graphical thread may
@@ -146,30 +159,23 @@ private:
 // only that thread may read it.
 bool windowGrabAllowedHere()
 {
-    return QGuiApplication::platformName() == QLatin1String("xcb")
-           || QThread::currentThread() == QCoreApplication::instance()->thread();
+    return QGuiApplication::platformName() == QLatin1String("xcb") ||
+           QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
 } // namespace
 
-struct CScreenGrab::Private
+CScreenGrab::Private::ShmGrab *CScreenGrab::Private::shmGrab()
 {
-    // The shared-memory grab, when the display offers it; null otherwise.
-    CShmGrab *shmGrab()
-    {
-        if (!triedShm) {
-            triedShm = true;
-            auto grab = std::make_unique<CShmGrab>();
-            if (QGuiApplication::platformName() == QLatin1String("xcb") && grab->open()) {
-                shm = std::move(grab);
-            }
+    if (!triedShm) {
+        triedShm = true;
+        auto grab = std::make_unique<ShmGrab>();
+        if (QGuiApplication::platformName() == QLatin1String("xcb") && grab->open()) {
+            shm = std::move(grab);
         }
-        return shm.get();
     }
-
-    bool triedShm = false;
-    std::unique_ptr<CShmGrab> shm;
-};
+    return shm.get();
+}
 
 CScreenGrab::CScreenGrab() : d(std::make_unique<Private>())
 {
@@ -183,7 +189,7 @@ QImage CScreenGrab::grab(unsigned windowId)
     if (!screen) {
         return QImage();
     }
-    CShmGrab *shm = d->shmGrab();
+    Private::ShmGrab *shm = d->shmGrab();
     if (!shm && windowId == 0) {
         // The screen's whole area, named: some platforms find nothing to
         // grab for an open-ended area.
@@ -211,7 +217,7 @@ QImage CScreenGrab::grabArea(const QRect &area)
     if (!screen || area.isEmpty()) {
         return QImage();
     }
-    CShmGrab *shm = d->shmGrab();
+    Private::ShmGrab *shm = d->shmGrab();
     if (!shm) {
         const QRect inside = area & screen->virtualGeometry();
         return screen->grabWindow(0, inside.x(), inside.y(), inside.width(), inside.height()).toImage();

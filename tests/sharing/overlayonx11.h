@@ -174,6 +174,10 @@ private slots:
     {
         m_board = new WhiteBoard(nullptr);
         m_overlay = new CbackgroundWidget(nullptr);
+        // The windows below get to paint the toolbar's place for as long as
+        // a loaded machine needs: the client's own bound is wall-clock time,
+        // and a still picture taken when it runs out keeps the toolbar.
+        m_overlay->setPictureWaitLimit(kdtest::kStateWaitMs);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         WhiteBoard *board = m_board;
         CbackgroundWidget *overlay = m_overlay;
@@ -497,7 +501,7 @@ private:
         // and before the picker opens, as it is for a user, whose pointer
         // the canvas keeps while the picture is taken.
         if (picture == Picture::InPlace) {
-            QTRY_VERIFY(m_bCompositor || !m_overlay->screenPicture().isNull());
+            QTRY_VERIFY_WITH_TIMEOUT(m_bCompositor || !m_overlay->screenPicture().isNull(), kdtest::kStateWaitMs);
         }
         m_overlay->onBtnSelectPenClicked();
         QTest::mouseClick(child<QPushButton>(m_overlay->colorPicker(), "color_red"), Qt::LeftButton);

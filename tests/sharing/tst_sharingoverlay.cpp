@@ -1121,7 +1121,7 @@ void TestSharingOverlay::windowShapeWithoutCompositor()
 
     // The stop question shows nothing but the frame.
     CAlertAnswerer answerer(QMessageBox::No);
-    QTimer::singleShot(0, this, [this, overlay, onToolbar] {
+    QTimer::singleShot(0, this, [overlay, onToolbar] {
         QCoreApplication::processEvents();
         QVERIFY(!overlay->mask().contains(onToolbar));
     });

@@ -2,7 +2,9 @@
 
 #include <sys/types.h>
 
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,9 +29,12 @@ private slots:
     void firstStartRunsTheDelayedStartUp();
     void secondStart_data();
     void secondStart();
+    void dataFolderFromEnvironment_data();
+    void dataFolderFromEnvironment();
     void crashLeavesOneDump();
 
 private:
+    static QString fileText(const QString &path);
     QString logText(const QString &name) const;
     QString firstLog() const { return logText(QStringLiteral("app.log")); }
     void setConfigValue(const QByteArray &section, const QByteArray &line);
@@ -60,10 +65,15 @@ void TestStartup::cleanupTestCase()
     m_first.waitForFinished();
 }
 
+QString TestStartup::fileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 QString TestStartup::logText(const QString &name) const
 {
-    QFile log(m_dir.filePath(QStringLiteral("parvela/") + name));
-    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    return fileText(m_dir.filePath(QStringLiteral("parvela/") + name));
 }
 
 void TestStartup::setConfigValue(const QByteArray &section, const QByteArray &line)
@@ -134,7 +144,8 @@ void TestStartup::secondStart()
     if (!prompt.isEmpty()) {
         // The box waits for the user; what matters is that it was raised and
         // that nothing was handed over before it was closed.
-        QTRY_COMPARE_WITH_TIMEOUT(logText(conflictLog).count(QStringLiteral("Prompt: ") + prompt), promptsBefore + 1, kdtest::kStateWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(logText(conflictLog).count(QStringLiteral("Prompt: ") + prompt), promptsBefore + 1,
+                                  kdtest::kStateWaitMs);
         QCOMPARE(second.state(), QProcess::Running);
         second.kill();
         second.waitForFinished();
@@ -155,6 +166,45 @@ void TestStartup::secondStart()
     for (const QString &line : lines) {
         QVERIFY2(!line.contains(QStringLiteral("Secret-77")), qPrintable(line));
     }
+}
+
+void TestStartup::dataFolderFromEnvironment_data()
+{
+    QTest::addColumn<bool>("oldVariableSet");
+    QTest::newRow("KD_APPDATA alone") << false;
+    QTest::newRow("KD_APPDATA over appdata") << true;
+}
+
+// The folder the README names through KD_APPDATA holds the settings and
+// logs of a program started without the run script; the older variable
+// still works, but gives way to it.
+void TestStartup::dataFolderFromEnvironment()
+{
+    QFETCH(bool, oldVariableSet);
+    const QTemporaryDir chosen;
+    const QTemporaryDir old;
+    QVERIFY(chosen.isValid() && old.isValid());
+    QProcessEnvironment environment = m_environment;
+    environment.insert(QStringLiteral("KD_APPDATA"), chosen.path());
+    if (oldVariableSet) {
+        environment.insert(QStringLiteral("appdata"), old.path());
+    } else {
+        environment.remove(QStringLiteral("appdata"));
+    }
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QCoreApplication::applicationDirPath() + "/parvela", QStringList());
+    QVERIFY(program.waitForStarted());
+    const auto stop = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished();
+    });
+    const QString log = chosen.filePath(QStringLiteral("parvela/app.log"));
+    QTRY_VERIFY_WITH_TIMEOUT(fileText(log).contains("UrlJoinConfProtocol: 0"), kdtest::kStateWaitMs);
+    QVERIFY(QFileInfo::exists(chosen.filePath(QStringLiteral("parvela/Brivana/Config/config.ini"))));
+    QVERIFY(!QFileInfo::exists(old.filePath(QStringLiteral("parvela"))));
 }
 
 void TestStartup::crashLeavesOneDump()

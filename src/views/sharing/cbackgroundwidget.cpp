@@ -64,8 +64,6 @@ constexpr int kPanelRadius = 5;
 // toolbar covered before the still picture of the screen is taken, and
 // between looks while they have not.
 constexpr int kPictureDelayMs = 150;
-// A window below that has not painted by then is not waited for longer.
-constexpr int kPictureWaitMs = 3000;
 
 QString drawingImage(const char *name)
 {
@@ -533,7 +531,7 @@ void CbackgroundWidget::showPaintWindow()
         const QRect face = toolbarFaceRegion().boundingRect();
         m_toolbarAsShownAt = QRect(mapToGlobal(face.topLeft()), face.size());
         m_toolbarAsShown = grabScreenArea(m_toolbarAsShownAt);
-        m_pictureDeadline.setRemainingTime(kPictureWaitMs);
+        m_pictureDeadline.setRemainingTime(m_nPictureWaitMs);
         m_bTakingPicture = true;
         updateWindowShape();
         // Meanwhile the window shows only its frame, and the window system
@@ -872,7 +870,7 @@ void CbackgroundWidget::takePictureOnceUncovered()
             QTimer::singleShot(kPictureDelayMs, this, &CbackgroundWidget::takePictureOnceUncovered);
             return;
         }
-        KD_LOG << "the screen below the toolbar was not painted within" << kPictureWaitMs
+        KD_LOG << "the screen below the toolbar was not painted within" << m_nPictureWaitMs
                << "ms: the picture keeps the toolbar";
     }
     m_screenPicture = picture;

@@ -79,6 +79,10 @@ public:
     // The still picture of the screen painted under the strokes without a
     // compositor; null before the first.
     QImage screenPicture() const { return m_screenPicture; }
+    // How long the windows below get to paint the place the toolbar left
+    // before the still picture is taken with the toolbar still in it.
+    static constexpr int kPictureWaitMs = 3000;
+    void setPictureWaitLimit(int milliseconds) { m_nPictureWaitMs = milliseconds; }
 
     PaintListWidget *toolMenu() const;
     ColorWidget *colorPicker() const;
@@ -210,6 +214,7 @@ private:
     QImage m_toolbarAsShown;
     QRect m_toolbarAsShownAt;
     QDeadlineTimer m_pictureDeadline;
+    int m_nPictureWaitMs = kPictureWaitMs;
     // The pixels the strokes cover, in the canvas's coordinates; computed
     // again only after the strokes or the canvas's size changed.
     QRegion m_strokeRegion;
