@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTextCursor>
 #include <QThread>
 #include <QtConcurrent>
@@ -434,12 +433,11 @@ void FeedBackDlg::hideWaitingDlg()
 void FeedBackDlg::saveLog()
 {
     const QString archive = userFolder() + m_qstrZipName;
-    QString folder = helpers::CUserConfigUtils::getInstance()
-                         ? helpers::CUserConfigUtils::getInstance()->getScreenPicPath()
-                         : QString();
-    if (folder.isEmpty()) {
-        folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    }
+    // The snapshot folder of the settings (the download folder unless the
+    // user chose another), where it exists.
+    const QString folder = CFileDialogs::folderOrHome(helpers::CUserConfigUtils::getInstance()
+                                                          ? helpers::CUserConfigUtils::getInstance()->getScreenPicPath()
+                                                          : QString());
     const QString target =
         CFileDialogs::saveFileName(this, tr("Save Log"), folder + m_qstrZipName, QStringLiteral("(*.zip)"));
     KD_LOG << "target:" << target;
