@@ -18,6 +18,7 @@
 #include "helpers/cuserconfigutils.h"
 #include "models/cloginmanager.h"
 #include "views/base/alertdlg.h"
+#include "views/base/csigninwindows.h"
 #include "views/cmaindlgmanager.h"
 #include "views/upgrade/cdownloadmanager.h"
 #include "views/upgrade/cupdategetjson.h"
@@ -237,6 +238,7 @@ void CDownloadThread::Tstart(bool wantNdm, bool force)
     m_useHttps = config ? config->isUseHttps() : true;
     m_port = login.getPort();
     m_useNDMinfoFlag = useNdm;
+    m_bForSignIn = !wantNdm && !force && login.getLoginStatus() == enums::LoggedIn;
     startRun();
 }
 
@@ -272,8 +274,18 @@ void CDownloadThread::slot_updateMessage(bool toUpdate)
         KD_LOG << "stopped, no offer";
         return;
     }
+    const bool signedIn = models::CLoginManager::getInstance().getLoginStatus() == enums::LoggedIn;
+    if (m_bForSignIn && !signedIn) {
+        KD_LOG << "the sign-in that asked has ended, no offer";
+        return;
+    }
     if (!m_updateMessageWidget) {
         m_updateMessageWidget = new CUpdateMessageWidget(nullptr);
+        // Offered by the conference server of the sign-in, it acts for that
+        // sign-in and ends with it.
+        if (!m_useNDMinfoFlag && signedIn) {
+            CSignInWindows::joinClosing(m_updateMessageWidget, [this] { slot_No(); });
+        }
         connect(m_updateMessageWidget, &CUpdateMessageWidget::signal_DownLoad, this, &CDownloadThread::slot_DownLoad);
         connect(m_updateMessageWidget, &CUpdateMessageWidget::signal_Cancel, this, &CDownloadThread::slot_Cancel);
         connect(m_updateMessageWidget, &CUpdateMessageWidget::signal_Yes, this, &CDownloadThread::slot_Yes);

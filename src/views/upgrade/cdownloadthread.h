@@ -159,6 +159,8 @@ private:
     bool m_useHttps = false;
     int m_port = 0;
     bool m_useNDMinfoFlag = false;
+    // The run checks for the sign-in that started it: its offer goes with it.
+    bool m_bForSignIn = false;
     // Made and deleted by run on the worker thread, in the thread it belongs to.
     CDownloadManager *m_downloadManager = nullptr;
     QPointer<CUpdateMessageWidget> m_updateMessageWidget;
