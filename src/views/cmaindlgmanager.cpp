@@ -204,6 +204,11 @@ void CMainDlgManager::updateMainDlgVisibility()
     CLoginDlg *loginDlg = CLoginDlg::getInstance();
     const bool loginShown = applyVisibility(loginDlg, showLogin, "CLoginDlg");
     CHomeDlg *homeDlg = CHomeDlg::getInstance();
+    // What stands over the home window (a dialog half filled in, a box)
+    // steps aside with it, for a call, and comes back with it.
+    if (!showHome && homeDlg->isVisible()) {
+        CModualDlgsManager::putAway(homeDlg, false);
+    }
     const bool homeShown = applyVisibility(homeDlg, showHome, "CHomeDlg");
 
     CLayoutBackgroundDlg *callDlg = CLayoutBackgroundDlg::getInstance();
@@ -250,6 +255,10 @@ void CMainDlgManager::updateMainDlgVisibility()
             }
             placeOnHandOverScreen(callDlg);
         }
+    }
+
+    if (homeShown) {
+        CModualDlgsManager::bringBack(homeDlg);
     }
 
     while (!m_pendingErrors.isEmpty()) {

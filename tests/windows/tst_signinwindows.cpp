@@ -10,6 +10,9 @@
 #include "alertanswerer.h"
 #include "homefixture.h"
 #include "ownxvfb.h"
+#include "views/call/clayoutbackgrounddlg.h"
+#include "views/conferences/cconferencesschedulepage.h"
+#include "views/conferences/cconferenceswidget.h"
 #include "views/feedback/feedbackdlg.h"
 #include "views/home/chomedlg.h"
 #include "views/home/cjoinconfcombo.h"
@@ -22,11 +25,13 @@
 #include "views/upgrade/cupdategetjson.h"
 #include "views/upgrade/cupdatemessagewidget.h"
 
+using kd_app::models::CCallController;
 using kd_app::models::CLoginManager;
 using kd_app::models::CUCMApiManager;
 using kd_app::views::CDownloadThread;
 using kd_app::views::CHomeDlg;
 using kd_app::views::CJoinConfDlg;
+using kd_app::views::CLayoutBackgroundDlg;
 using kd_app::views::CLoginDlg;
 using kd_app::views::CMyHeadpicDlg;
 using kd_app::views::CMyInfoDlg;
@@ -36,6 +41,7 @@ namespace enums = kd_app::enums;
 
 namespace {
 
+// Meeting 70002 has no password: a ring for it can be answered.
 const QByteArray kSeed = R"({
     "organisation": {"companyShortName": "Harbour", "appServerType": "UCM"},
     "users": [
@@ -106,7 +112,8 @@ QStringList otherShownWindows()
 } // namespace
 
 // The windows of a sign-in, on an X server of the test's own against the
-// local server: an ended sign-in takes its windows along, however it ends.
+// local server: a ring takes nothing the user was typing, and an ended
+// sign-in takes its windows along, however it ends.
 class TestSignInWindows : public QObject
 {
     Q_OBJECT
@@ -114,10 +121,16 @@ class TestSignInWindows : public QObject
 private slots:
     void initTestCase();
     void cleanup();
+    void ringLeavesTypedWorkAsItWas_data();
+    void ringLeavesTypedWorkAsItWas();
     void endedSignInTakesItsWindows_data();
     void endedSignInTakesItsWindows();
 
 private:
+    // Rings alice, waits for the call window with the form out of its way,
+    // then declines, or answers and hangs up; returns once the home window
+    // is back.
+    void ringThrough(bool answer, const std::function<bool()> &formShown);
     void endSignIn(bool serverForgets);
 
     CHomeFixture m_fixture;
@@ -142,6 +155,98 @@ void TestSignInWindows::cleanup()
     m_fixture.store().publishUpgrade(QString());
     QVERIFY(m_fixture.startServer());
     m_fixture.signOut();
+}
+
+void TestSignInWindows::ringThrough(bool answer, const std::function<bool()> &formShown)
+{
+    CCallController &calls = CCallController::getInstance();
+    QVERIFY(!m_fixture.store().ring(R"({"account": "alice", "from": "Bob", "number": "70002"})").isError());
+    QTRY_COMPARE_WITH_TIMEOUT(calls.getCallStatus(), enums::ConfIncoming, kdtest::kStateWaitMs);
+    QTRY_VERIFY(CLayoutBackgroundDlg::getInstance()->isVisible());
+    // Out of the way of the ring, not thrown away.
+    QVERIFY(!home()->isVisible());
+    QVERIFY(!formShown());
+    if (answer) {
+        QVERIFY(calls.acceptCall(false));
+        QTRY_COMPARE_WITH_TIMEOUT(calls.getCallStatus(), enums::Connected, kdtest::kStateWaitMs);
+        QVERIFY(!formShown());
+        calls.hangUp();
+    } else {
+        calls.declineCall();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(home()->isVisible(), kdtest::kStateWaitMs);
+    QTRY_VERIFY(formShown());
+}
+
+void TestSignInWindows::ringLeavesTypedWorkAsItWas_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<bool>("answer");
+    for (const char *form : {"join dialog", "password dialog", "meeting form"}) {
+        QTest::addRow("%s, declined", form) << form << false;
+        QTest::addRow("%s, answered and hung up", form) << form << true;
+    }
+}
+
+void TestSignInWindows::ringLeavesTypedWorkAsItWas()
+{
+    QFETCH(QString, form);
+    QFETCH(bool, answer);
+    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QTRY_VERIFY(home()->isVisible());
+    // No box is expected; one that came would otherwise wait for a user.
+    CAlertAnswerer answerer(QMessageBox::Ok, 3);
+
+    if (form == "join dialog") {
+        const bool ran =
+            inDialog<CJoinConfDlg>([] { home()->slotOnBtnJoinConfClicked(); },
+                                   [&](CJoinConfDlg *join) {
+                                       const QPointer<CJoinConfDlg> dialog(join);
+                                       auto *number = child<CJoinConfCombo>(join, "m_pCmbBoxConfNumber");
+                                       number->setText("80123");
+                                       child<QLineEdit>(join, "m_pEditPassword")->setText("4711");
+                                       ringThrough(answer, [dialog] { return dialog && dialog->isVisible(); });
+                                       QVERIFY(dialog);
+                                       QCOMPARE(number->currentText(), QString("80123"));
+                                       QCOMPARE(child<QLineEdit>(join, "m_pEditPassword")->text(), QString("4711"));
+                                   });
+        QVERIFY(ran);
+    } else if (form == "password dialog") {
+        const bool ran = inDialog<CMyInfoDlg>(
+            [] { home()->slotOnAvatarClicked(Qt::LeftButton); },
+            [&](CMyInfoDlg *card) {
+                const bool typed = inDialog<CMyPasswordDlg>(
+                    [card] { card->on_m_pBtnChangePassword_clicked(); },
+                    [&](CMyPasswordDlg *password) {
+                        const QPointer<CMyPasswordDlg> dialog(password);
+                        const QStringList fields{"m_LEtOldPassword", "m_LEtNewPassword", "m_LEtConfirmPassword"};
+                        const QStringList texts{"Alice2026!", "Fresh2026x", "Fresh2026"};
+                        for (int i = 0; i < fields.size(); ++i) {
+                            child<QLineEdit>(password, qPrintable(fields.at(i)))->setText(texts.at(i));
+                        }
+                        ringThrough(answer, [dialog] { return dialog && dialog->isVisible(); });
+                        QVERIFY(dialog);
+                        for (int i = 0; i < fields.size(); ++i) {
+                            QCOMPARE(child<QLineEdit>(password, qPrintable(fields.at(i)))->text(), texts.at(i));
+                        }
+                        // The card beneath came back too.
+                        QVERIFY(card->isVisible());
+                    });
+                QVERIFY(typed);
+            });
+        QVERIFY(ran);
+    } else {
+        kd_app::views::CConferencesWidget *meetings = home()->conferencesPage();
+        meetings->slot_schedule_clicked();
+        CConferencesSchedulePage *schedule = meetings->schedulePage();
+        child<QLineEdit>(schedule, "lineEdit_meetingtitle")->setText("Quarter review");
+        child<QPlainTextEdit>(schedule, "plainTextEdit_description")->setPlainText("Bring the figures");
+        ringThrough(answer,
+                    [meetings, schedule] { return meetings->currentPage() == schedule && schedule->isVisible(); });
+        QCOMPARE(schedule->getTitle(), QString("Quarter review"));
+        QCOMPARE(schedule->getDescription(), QString("Bring the figures"));
+    }
+    QCOMPARE(answerer.texts(), QStringList());
 }
 
 void TestSignInWindows::endSignIn(bool serverForgets)
@@ -203,12 +308,13 @@ void TestSignInWindows::endedSignInTakesItsWindows()
     };
     bool ended = false;
     if (opened == "join dialog") {
-        ended = inDialog<CJoinConfDlg>([] { home()->slotOnBtnJoinConfClicked(); },
-                                       [&](CJoinConfDlg *join) {
-                                           dialogs << join;
-                                           child<CJoinConfCombo>(join, "m_pCmbBoxConfNumber")->setText("70002");
-                                           endAndLook();
-                                       });
+        ended = inDialog<CJoinConfDlg>(
+            [] { home()->slotOnBtnJoinConfClicked(); },
+            [&](CJoinConfDlg *join) {
+                dialogs << join;
+                child<CJoinConfCombo>(join, "m_pCmbBoxConfNumber")->setText("70002");
+                endAndLook();
+            });
     } else {
         const bool password = opened.contains("password");
         ended = inDialog<CMyInfoDlg>(

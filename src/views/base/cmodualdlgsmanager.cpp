@@ -123,16 +123,13 @@ void endDialog(QWidget *modal)
 
 } // namespace
 
+// The home window's dialogs (profile, avatar, password, join) are not
+// ended here: they step aside with it (putAway) and end with the sign-in
+// (endOver), so that what the user typed outlives a call.
 QStringList CModualDlgsManager::rejectedClasses(bool onlyAlerts)
 {
-    QStringList classes;
-    if (!onlyAlerts) {
-        classes << "kd_app::views::CMyHeadpicDlg"
-                << "kd_app::views::CMyPasswordDlg" << ALERT_CLASS << "kd_app::views::CMyInfoDlg"
-                << "kd_app::views::CJoinConfDlg";
-    }
-    classes << ALERT_CLASS;
-    return classes;
+    Q_UNUSED(onlyAlerts)
+    return {ALERT_CLASS};
 }
 
 QStringList CModualDlgsManager::closedClasses(bool onlyAlerts)
