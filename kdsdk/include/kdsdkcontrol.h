@@ -88,6 +88,7 @@ enum KDServerErrorCode {
     // The meeting is over (ended or deleted): heard as a call whose meeting
     // ended (KD_CALL_END_MEETING_ENDED), not passed on.
     KD_SERVER_ERROR_MEETING_ENDED = 3070,
+    KD_SERVER_ERROR_PASSWORD_POLICY = 4020, // the new password breaks the server's policy
     KD_SERVER_ERROR_MEETING_UNAVAILABLE = 4205, // no such meeting (a server may also mean one that ended)
     KD_SERVER_ERROR_WRONG_MEETING_PASSWORD = 6601,
     KD_SERVER_ERROR_MEETING_PASSWORD_REQUIRED = 6602,

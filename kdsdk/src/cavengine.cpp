@@ -489,31 +489,42 @@ KDPasswordPolicy CAVEngine::getPasswordPolicy()
     return m_backend->passwordPolicy();
 }
 
-int CAVEngine::changePassword(const char *oldPassword, const char *newPassword)
+int CAVEngine::changePassword(const char *oldPassword, const char *newPassword, KDError *failure)
+{
+    const COutcome outcome = changePasswordOutcome(str(oldPassword), str(newPassword));
+    if (!outcome.ok() && failure) {
+        *failure = outcome.toError("changePassword");
+    }
+    return outcome.result();
+}
+
+COutcome CAVEngine::changePasswordOutcome(const std::string &oldPassword, const std::string &newPassword)
 {
     if (const int forced = enter("changePassword")) {
-        return forced;
+        return COutcome(forced);
     }
-    const std::string oldPlain = CPasswordCipher::unwrapTransport(str(oldPassword));
-    const std::string newPlain = CPasswordCipher::unwrapTransport(str(newPassword));
-    if (const int rule = CPasswordCipher::checkPolicy(newPlain, m_backend->passwordPolicy())) {
-        return rule;
+    const std::string oldPlain = CPasswordCipher::unwrapTransport(oldPassword);
+    const std::string newPlain = CPasswordCipher::unwrapTransport(newPassword);
+    // The server's own policy, checked here to spare the round trip: the
+    // answer is the server's refusal of it.
+    if (CPasswordCipher::checkPolicy(newPlain, m_backend->passwordPolicy())) {
+        return COutcome::refused(KD_SERVER_ERROR_PASSWORD_POLICY, "The new password breaks the password policy");
     }
     std::string token;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_signedIn) {
-            return KD_ERR_NOT_SIGNED_IN;
+            return COutcome(KD_ERR_NOT_SIGNED_IN);
         }
         token = m_user.token;
     }
-    const int rc = m_backend->changePassword(token, oldPlain, newPlain);
-    if (rc == KD_OK) {
+    const COutcome outcome = m_backend->changePassword(token, oldPlain, newPlain);
+    if (outcome.ok()) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_user.everChangedPasswd = true;
         m_user.passwordChangeRequired = false;
     }
-    return rc;
+    return outcome;
 }
 
 // ---- devices and sound ----------------------------------------------------

@@ -101,7 +101,7 @@ public:
     int uploadUserImage(const char *path) override;
     int validatePassword(const char *password) override;
     kd::engine::KDPasswordPolicy getPasswordPolicy() override;
-    int changePassword(const char *oldPassword, const char *newPassword) override;
+    int changePassword(const char *oldPassword, const char *newPassword, kd::engine::KDError *failure) override;
     int changeDisplayName(const char *display_name) override;
     int getUserInfo(kd::engine::KDUserInfo &info) override;
     std::string getDisplayName() override;
@@ -210,6 +210,7 @@ private:
                    kd::engine::KDWindowHandle window);
     int startSending(int type);
     void raiseError(const std::string &action, const COutcome &outcome);
+    COutcome changePasswordOutcome(const std::string &oldPassword, const std::string &newPassword);
     // Ends the call; given a serial, only while that call is still on (the
     // user may have hung up first).
     void endCall(int code, const std::string &msg, uint64_t serial = kAnyCall);

@@ -534,19 +534,19 @@ kd::engine::KDPasswordPolicy CHttpBackend::passwordPolicy()
     return fallback;
 }
 
-int CHttpBackend::changePassword(const std::string &token, const std::string &oldPassword,
-                                 const std::string &newPassword)
+COutcome CHttpBackend::changePassword(const std::string &token, const std::string &oldPassword,
+                                      const std::string &newPassword)
 {
     CEndpoint endpoint;
     if (!accountEndpoint(&endpoint)) {
-        return KD_ERR_NOT_SIGNED_IN;
+        return COutcome(KD_ERR_NOT_SIGNED_IN);
     }
     QJsonObject body;
     body[QLatin1String("oldPassword")] = QString::fromStdString(oldPassword);
     body[QLatin1String("newPassword")] = QString::fromStdString(newPassword);
     return post(endpoint, withToken(std::string(kApi) + "/password", token),
                 QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), kJson)
-        .outcome.result();
+        .outcome;
 }
 
 int CHttpBackend::changeDisplayName(const std::string &token, const std::string &displayName)

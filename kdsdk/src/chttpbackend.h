@@ -42,8 +42,8 @@ public:
     int refreshUser(const std::string &token, kd::engine::KDUserInfo &user) override;
     void signOut(const std::string &token) override;
     kd::engine::KDPasswordPolicy passwordPolicy() override;
-    int changePassword(const std::string &token, const std::string &oldPassword,
-                       const std::string &newPassword) override;
+    COutcome changePassword(const std::string &token, const std::string &oldPassword,
+                            const std::string &newPassword) override;
     int changeDisplayName(const std::string &token, const std::string &displayName) override;
     bool meetingRoundTrip(const std::string &number, int &milliseconds) override;
     COutcome takeIncomingCall(kd::engine::KDCallInfo &call) override;

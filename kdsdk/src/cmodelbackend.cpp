@@ -200,20 +200,20 @@ kd::engine::KDPasswordPolicy CModelBackend::passwordPolicy()
     return policy;
 }
 
-int CModelBackend::changePassword(const std::string &token, const std::string &oldPassword,
-                                  const std::string &newPassword)
+COutcome CModelBackend::changePassword(const std::string &token, const std::string &oldPassword,
+                                       const std::string &newPassword)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     KDModelAccount *account = accountOfToken(token);
     if (!account) {
-        return KD_ERR_NOT_SIGNED_IN;
+        return COutcome(KD_ERR_NOT_SIGNED_IN);
     }
     if (account->password != oldPassword) {
-        return KD_ERR_AUTH_FAILED;
+        return COutcome(KD_ERR_AUTH_FAILED);
     }
     account->password = newPassword;
     account->passwordChangeRequired = false;
-    return KD_OK;
+    return COutcome();
 }
 
 int CModelBackend::changeDisplayName(const std::string &token, const std::string &displayName)

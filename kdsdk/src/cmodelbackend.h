@@ -19,8 +19,8 @@ public:
     int refreshUser(const std::string &token, kd::engine::KDUserInfo &user) override;
     void signOut(const std::string &token) override;
     kd::engine::KDPasswordPolicy passwordPolicy() override;
-    int changePassword(const std::string &token, const std::string &oldPassword,
-                       const std::string &newPassword) override;
+    COutcome changePassword(const std::string &token, const std::string &oldPassword,
+                            const std::string &newPassword) override;
     int changeDisplayName(const std::string &token, const std::string &displayName) override;
     COutcome joinMeeting(const std::string &number, const std::string &password, const std::string &server,
                          const KDJoinRequest &who, KDMeetingInfo &meeting) override;

@@ -61,7 +61,7 @@ int resultOfServerCode(int serverCode)
         return KD_ERR_NOT_SIGNED_IN;
     case 1020: // invalid parameter
     case 1021: // value out of range
-    case 4020: // new password breaks the policy
+    case KD_SERVER_ERROR_PASSWORD_POLICY:
         return KD_ERR_INVALID_ARGUMENT;
     case 1040: // no permission
     case KD_SERVER_ERROR_ACCOUNT_LOCKED:

@@ -69,8 +69,8 @@ public:
     virtual int refreshUser(const std::string &token, kd::engine::KDUserInfo &user) = 0;
     virtual void signOut(const std::string &token) = 0;
     virtual kd::engine::KDPasswordPolicy passwordPolicy() = 0;
-    virtual int changePassword(const std::string &token, const std::string &oldPassword,
-                               const std::string &newPassword) = 0;
+    virtual COutcome changePassword(const std::string &token, const std::string &oldPassword,
+                                    const std::string &newPassword) = 0;
     virtual int changeDisplayName(const std::string &token, const std::string &displayName) = 0;
     // Whether a dialled number exists and its password fits; joins it and
     // fills the meeting. The server is the dial string's "@host[:port]"

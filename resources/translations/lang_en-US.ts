@@ -1230,6 +1230,18 @@
         <source>Not found new version.</source>
         <translation>Not found new version.</translation>
     </message>
+    <message>
+        <source>This update comes over HTTPS only: sign in with HTTPS to download it.</source>
+        <translation>This update comes over HTTPS only: sign in with HTTPS to download it.</translation>
+    </message>
+    <message>
+        <source>This update comes over HTTPS only: ask your administrator to offer it over HTTPS.</source>
+        <translation>This update comes over HTTPS only: ask your administrator to offer it over HTTPS.</translation>
+    </message>
+    <message>
+        <source>This update&apos;s package is not on the update server: ask your administrator to offer it there.</source>
+        <translation>This update&apos;s package is not on the update server: ask your administrator to offer it there.</translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::CHomeDlg</name>

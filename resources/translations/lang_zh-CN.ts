@@ -1238,6 +1238,18 @@
         <source>Not found new version.</source>
         <translation>未发现新版本。</translation>
     </message>
+    <message>
+        <source>This update comes over HTTPS only: sign in with HTTPS to download it.</source>
+        <translation>此更新只能通过 HTTPS 获取：请开启 HTTPS 登录后再下载。</translation>
+    </message>
+    <message>
+        <source>This update comes over HTTPS only: ask your administrator to offer it over HTTPS.</source>
+        <translation>此更新只能通过 HTTPS 获取：请联系管理员通过 HTTPS 提供。</translation>
+    </message>
+    <message>
+        <source>This update&apos;s package is not on the update server: ask your administrator to offer it there.</source>
+        <translation>此更新的安装包不在升级服务器上：请联系管理员在升级服务器上提供。</translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::CHomeDlg</name>

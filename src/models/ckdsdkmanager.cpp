@@ -358,13 +358,20 @@ bool CKDSdkManager::validatePassword(const char *password)
     return rst == 0;
 }
 
-bool CKDSdkManager::changePassword(const char *oldPassword, const char *newPassword)
+bool CKDSdkManager::changePassword(const char *oldPassword, const char *newPassword, KDError *failure)
 {
     qInfo("CKDSdkManager::changePassword");
     const std::string oldCipher = m_pAVEngine->encodePassword(oldPassword);
     const std::string newCipher = m_pAVEngine->encodePassword(newPassword);
-    const int rst = m_pAVEngine->changePassword(oldCipher.c_str(), newCipher.c_str());
+    KDError why;
+    const int rst = m_pAVEngine->changePassword(oldCipher.c_str(), newCipher.c_str(), &why);
     KD_WARN_RST_F("changePassword", rst);
+    if (rst != 0) {
+        KD_WARN << "type:" << why.type << ", code:" << why.code;
+        if (failure) {
+            *failure = why;
+        }
+    }
     qInfo("changePassword done");
     return rst == 0;
 }

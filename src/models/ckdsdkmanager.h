@@ -60,7 +60,8 @@ public:
     bool changeDisplayName(const char *display_name, int *result = nullptr);
     kd::engine::KDPasswordPolicy getPasswordPolicy();
     bool validatePassword(const char *password);
-    bool changePassword(const char *oldPassword, const char *newPassword);
+    // failure, when given, receives why a change failed.
+    bool changePassword(const char *oldPassword, const char *newPassword, kd::engine::KDError *failure = nullptr);
     bool downloadUserImage(const char *path);
     bool uploadUserImage(const char *path);
     bool getRegisterInfo(int type, kd::engine::KDRegisterInfo &info);

@@ -548,6 +548,12 @@ QString CUCMApiManager::failureText(const kd::engine::KDError &error) const
     }
 }
 
+QString CUCMApiManager::withFailureText(const QString &text, const kd::engine::KDError &error) const
+{
+    const QString reason = failureText(error);
+    return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
+}
+
 void CUCMApiManager::reportParticipantsError(int code, const QString &text)
 {
     // Polled every few seconds during the call: an error box for each

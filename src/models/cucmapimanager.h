@@ -78,6 +78,9 @@ public:
     // server's own refusal. Empty when there is nothing better to say than
     // that it failed.
     QString failureText(const kd::engine::KDError &error) const;
+    // What failed (text), then why on a line of its own where failureText
+    // knows.
+    QString withFailureText(const QString &text, const kd::engine::KDError &error) const;
 
     static QByteArray buildPostConferenceJson(const ucmconferenceParam &conference);
     static QByteArray buildPutConferenceJson(const ucmconferenceParam &conference);

@@ -18,6 +18,7 @@
 #include "models/screenthread.h"
 #include "views/base/alertdlg.h"
 #include "views/base/cmodualdlgsmanager.h"
+#include "views/base/csigninwindows.h"
 #include "views/call/clayoutbackgrounddlg.h"
 #include "views/call/clayoutpeoplesettingdlg.h"
 #include "views/call/toolbar/clayouttoolbardlg.h"
@@ -96,6 +97,11 @@ CMainDlgManager::ProcessExit &processExit()
 bool isInCall(enums::CallStatus status)
 {
     return status >= enums::Dialing && status <= enums::Connected;
+}
+
+bool isSignedIn(enums::LoginStatus status)
+{
+    return status == enums::LoggedIn || status == enums::AnonymousLoggedIn;
 }
 
 bool isRegistered(const KDRegisterInfo &info)
@@ -216,6 +222,11 @@ void CMainDlgManager::updateMainDlgVisibility()
     CLoginDlg *loginDlg = CLoginDlg::getInstance();
     const bool loginShown = applyVisibility(loginDlg, showLogin, "CLoginDlg");
     CHomeDlg *homeDlg = CHomeDlg::getInstance();
+    // What stands over the home window (a dialog half filled in, a box)
+    // steps aside with it, for a call, and comes back with it.
+    if (!showHome && homeDlg->isVisible()) {
+        CModualDlgsManager::putAway(homeDlg, false);
+    }
     const bool homeShown = applyVisibility(homeDlg, showHome, "CHomeDlg");
 
     CLayoutBackgroundDlg *callDlg = CLayoutBackgroundDlg::getInstance();
@@ -262,6 +273,10 @@ void CMainDlgManager::updateMainDlgVisibility()
             }
             placeOnHandOverScreen(callDlg);
         }
+    }
+
+    if (homeShown) {
+        CModualDlgsManager::bringBack(homeDlg);
     }
 
     while (!m_pendingErrors.isEmpty()) {
@@ -313,6 +328,11 @@ void CMainDlgManager::slotOnLoginStatusChanged(enums::LoginStatus loginStatus)
     if (loginStatus == enums::LoggedIn) {
         CHomeDlg::getInstance()->updateWebPages();
     }
+    // Before the login window comes up: nothing of the ended sign-in may
+    // stay over it or act on it.
+    if (isSignedIn(CLoginManager::getInstance().getPrevLoginStatus()) && !isSignedIn(loginStatus)) {
+        CSignInWindows::endSignIn(CHomeDlg::getInstance());
+    }
     updateMainDlgVisibility();
     if (loginStatus == enums::LoggedIn) {
         const int protocol = CUrlJoinConfArgsParser::getInstance()->m_joinConfProtocol;
@@ -321,8 +341,7 @@ void CMainDlgManager::slotOnLoginStatusChanged(enums::LoginStatus loginStatus)
         CDownloadThread::getInstance()->Tstart(false, false);
     }
     CCallController *callController = &CCallController::getInstance();
-    if (loginStatus != enums::LoggedIn && loginStatus != enums::AnonymousLoggedIn &&
-        callController->getCallStatus() == enums::ConfIncoming) {
+    if (!isSignedIn(loginStatus) && callController->getCallStatus() == enums::ConfIncoming) {
         KD_WARN << "Improper call status, change ConfIncoming to Idle";
         callController->setCallStatus(enums::Idle);
     }

@@ -120,6 +120,7 @@ void TestFeedbackDlg::init()
 
 void TestFeedbackDlg::cleanup()
 {
+    CUserConfigUtils::getInstance()->setScreenPicPath(m_dir.filePath("pictures"));
     m_control->setOperationListener(nullptr);
     waitUntilNothingPending();
     // Pointers first: deleting a dialog deletes its waiting window, another
@@ -366,12 +367,23 @@ void TestFeedbackDlg::saveOffer_data()
     QTest::addColumn<bool>("targetExists");
     QTest::addColumn<QString>("note"); // empty: none after the save offer
     QTest::addColumn<bool>("archiveKept");
+    // The snapshot folder of the settings, and where the offer starts.
+    QTest::addColumn<QString>("snapshotFolder");
+    QTest::addColumn<QString>("offeredIn"); // "<home>": the user's home folder
 
-    QTest::newRow("saved") << "<dir>/pictures/mine.zip" << false << "Save successfully" << false;
+    const QString pictures = "<dir>/pictures";
+    QTest::newRow("saved") << "<dir>/pictures/mine.zip" << false << "Save successfully" << false << pictures
+                           << pictures;
     QTest::newRow("replacing a file the user chose")
-        << "<dir>/pictures/old.zip" << true << "Save successfully" << false;
-    QTest::newRow("into a folder that takes no file") << "<ro>/mine.zip" << false << "Save failed" << true;
-    QTest::newRow("cancelled") << QString() << false << QString() << false;
+        << "<dir>/pictures/old.zip" << true << "Save successfully" << false << pictures << pictures;
+    QTest::newRow("into a folder that takes no file")
+        << "<ro>/mine.zip" << false << "Save failed" << true << pictures << pictures;
+    QTest::newRow("cancelled") << QString() << false << QString() << false << pictures << pictures;
+    // Never made (a download folder the desktop did not create): not the
+    // program's working folder.
+    QTest::newRow("the snapshot folder does not exist")
+        << "<dir>/pictures/from-home.zip" << false << "Save successfully" << false << "<dir>/never-made"
+        << "<home>";
 }
 
 void TestFeedbackDlg::saveOffer()
@@ -380,8 +392,12 @@ void TestFeedbackDlg::saveOffer()
     QFETCH(bool, targetExists);
     QFETCH(QString, note);
     QFETCH(bool, archiveKept);
+    QFETCH(QString, snapshotFolder);
+    QFETCH(QString, offeredIn);
     target.replace("<dir>", m_dir.path());
     target.replace("<ro>", unwritableFolder(m_dir));
+    CUserConfigUtils::getInstance()->setScreenPicPath(snapshotFolder.replace("<dir>", m_dir.path()));
+    offeredIn.replace("<dir>", m_dir.path()).replace("<home>", QDir::homePath());
     if (targetExists) {
         QFile old(target);
         QVERIFY(old.open(QIODevice::WriteOnly));
@@ -403,8 +419,8 @@ void TestFeedbackDlg::saveOffer()
         notes << note;
     }
     QCOMPARE(answerer.texts(), notes);
-    // The offer starts in the picture folder, under the archive's name.
-    QCOMPARE(QFileInfo(chooser.proposals().value(0)).path(), m_dir.filePath("pictures"));
+    // The offer starts in the snapshot folder, under the archive's name.
+    QCOMPARE(QFileInfo(chooser.proposals().value(0)).path(), offeredIn);
     QVERIFY(chooser.proposals().value(0).endsWith(".zip"));
     const QString archive = userFolder() + QLatin1Char('/') + QFileInfo(chooser.proposals().value(0)).fileName();
     QCOMPARE(QFileInfo::exists(archive), archiveKept);

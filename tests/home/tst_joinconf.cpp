@@ -14,7 +14,6 @@
 #include "views/home/cjoinconfcombo.h"
 #include "views/home/cjoinconfdlg.h"
 #include "views/home/cjoinconfwidget.h"
-#include "views/base/cmodualdlgsmanager.h"
 #include "views/home/chomedlg.h"
 
 using namespace fixture;
@@ -368,8 +367,7 @@ void TestJoinConf::homeOpensTheDialogModal()
         className = modal->metaObject()->className();
         flags = modal->windowFlags();
         modality = modal->windowModality();
-        // The window manager's rule for an incoming call: the dialog must go.
-        kd_app::views::CModualDlgsManager::closeAllModualDlgs(false);
+        qobject_cast<QDialog *>(modal)->reject();
     });
     QPointer<CHomeDlg> guard(home);
     home->slotOnBtnJoinConfClicked();

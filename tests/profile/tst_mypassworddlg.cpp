@@ -18,7 +18,10 @@ const char kPolicyText[] = "The password length is 8-32 characters\n"
                            "The following special characters can be input ~!@#$%^&*()_+-=\n"
                            "Please input at least 2 combinations by upper case letters, numbers and special characters";
 const char kNewFormat[] = "Wrong new password format.(4-16 characters and no spaces)";
-const char kFailed[] = "Change new password failed.";
+// A failure names why: the policy the engine checks for the server, or the
+// server's refusal.
+const char kFailedByPolicy[] = "Change new password failed.\nThe new password breaks the password policy(4020)";
+const char kFailedByRefusal[] = "Change new password failed.\nInvalid username or password(2000)";
 
 } // namespace
 
@@ -112,7 +115,7 @@ void TestMyPasswordDlg::refusals_data()
     QTest::newRow("local passes, engine refuses") << ucm << "Ann2026!x"
                                                   << "abcd"
                                                   << "abcd"
-                                                  << "" << kFailed;
+                                                  << "" << kFailedByPolicy;
     QTest::newRow("policy: too short") << ccm << "Ann2026!x"
                                        << "Ab1"
                                        << "Ab1"
@@ -129,7 +132,7 @@ void TestMyPasswordDlg::refusals_data()
     QTest::newRow("engine refuses the change") << ccm << "Ann2026!x"
                                                << "Fresh2026x"
                                                << "Fresh2026x"
-                                               << "changePassword" << kFailed;
+                                               << "changePassword" << kFailedByRefusal;
 }
 
 void TestMyPasswordDlg::refusals()

@@ -850,14 +850,16 @@ void TestUpgradeFlow::packageFromTheUpdateServerOnly_data()
     QTest::addColumn<QString>("said");
 
     const QString onTheServer = "https://127.0.0.1:%1/download/parvela_2.9.0_all.deb";
+    const QString found = "The latest software is found (2.9.0)\n";
+    const QString overHttpsOnly =
+        found + "This update comes over HTTPS only: ask your administrator to offer it over HTTPS.";
     // Whoever changed the plain reply could name any package with a checksum to match.
-    QTest::newRow("named by a reply over plain http")
-        << false << onTheServer
-        << "download failed\nThe new version was announced over plain HTTP, so its package is not trusted.";
+    QTest::newRow("named by a reply over plain http") << false << onTheServer << overHttpsOnly;
     QTest::newRow("on another server than the reply's")
-        << true << onTheServer << "download failed\nThe package is not on the update server.";
-    QTest::newRow("a package over plain http") << true << "http://127.0.0.1:%1/download/parvela_2.9.0_all.deb"
-                                               << "download failed\nThe package's address is not HTTPS.";
+        << true << onTheServer
+        << found + "This update's package is not on the update server: ask your administrator to offer it there.";
+    QTest::newRow("a package over plain http")
+        << true << "http://127.0.0.1:%1/download/parvela_2.9.0_all.deb" << overHttpsOnly;
 }
 
 void TestUpgradeFlow::packageFromTheUpdateServerOnly()
@@ -872,12 +874,14 @@ void TestUpgradeFlow::packageFromTheUpdateServerOnly()
         QStringLiteral(R"({"VERSION": "2.9.0", "DOWNLOAD_URL": "%1"})").arg(package.arg(m_server->port()));
     updates.setAnswer("/appinfo/stable/org.parvela/desktop", CAnswer{200, reply.toUtf8(), CAnswer::Kind::Whole});
     useAppInfoForm(updates.port(), replyOverTls ? "https" : "http");
+    const size_t fetched = m_server->requestsTo("download").size();
     QCOMPARE(check(true, false), 1);
 
-    const size_t fetched = m_server->requestsTo("download").size();
-    QVERIFY(!downloadAndWait());
+    // Said at the check, with no Download that could only fail.
+    QTRY_VERIFY(prompt() && prompt()->isVisible());
     QCOMPARE(promptText("m_versionText"), said);
-    QVERIFY(button("m_pBtnDown")->isVisible());
+    QVERIFY(!button("m_pBtnDown")->isVisible());
+    QVERIFY(button("m_pBtnCancel")->isVisible());
     QCOMPARE(m_server->requestsTo("download").size(), fetched);
 }
 

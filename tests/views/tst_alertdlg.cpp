@@ -14,20 +14,19 @@
 #include "views/base/cmodualdlgsmanager.h"
 #include "views/call/toolbar/cdtmfdlg.h"
 #include "views/home/cjoinconfdlg.h"
-#include "views/profile/cmypassworddlg.h"
 
 using kd_app::views::AlertDlg;
 using kd_app::views::CModualDlgsManager;
 
 namespace {
 
-// A password dialog busy with something it will not drop on request. It
-// keeps its class's name (no meta-object of its own), which is all the
-// clean-up looks at.
-class CStubbornDlg : public kd_app::views::CMyPasswordDlg
+// A message box busy with something it will not drop on request. It keeps
+// its class's name (no meta-object of its own), which is all the clean-up
+// looks at.
+class CStubbornDlg : public AlertDlg
 {
 public:
-    CStubbornDlg() : CMyPasswordDlg(nullptr) {}
+    CStubbornDlg() : AlertDlg(nullptr, "Title", "Busy", QMessageBox::Ok, QMessageBox::Ok) {}
     void reject() override { ++rejects; }
     int rejects = 0;
 };
@@ -245,11 +244,14 @@ void TestAlertDlg::closeAllStopsAtFirstUnlistedDialog()
     QVERIFY(join->isVisible());
 }
 
+// The message boxes and the call's own dialogs go; a dialog of the home
+// window, with what the user typed into it, is not this clean-up's to end.
 void TestAlertDlg::closeAllWithoutOnlyAlertsEndsListedDialogs()
 {
-    QPointer<QDialog> bottom = showModal(new QDialog);
     QPointer<QDialog> join = showModal(new kd_app::views::CJoinConfDlg(QString(), QString(), false, nullptr));
     QSignalSpy joinRejected(join.data(), &QDialog::rejected);
+    QPointer<QDialog> box = showModal(new AlertDlg(nullptr, "Question", "Sure?", QMessageBox::Ok, QMessageBox::Ok));
+    QSignalSpy boxRejected(box.data(), &QDialog::rejected);
     QPointer<QWidget> dial = new kd_app::views::CDTMFDlg(nullptr);
     dial->setAttribute(Qt::WA_DeleteOnClose);
     dial->setWindowModality(Qt::ApplicationModal);
@@ -258,11 +260,11 @@ void TestAlertDlg::closeAllWithoutOnlyAlertsEndsListedDialogs()
 
     CModualDlgsManager::closeAllModualDlgs(false);
 
-    QVERIFY(!dial->isVisible());
-    QVERIFY(!join->isVisible());
-    QCOMPARE(joinRejected.count(), 1);
-    QVERIFY(bottom->isVisible());
-    QCOMPARE(QApplication::activeModalWidget(), bottom.data());
+    QVERIFY(!dial || !dial->isVisible());
+    QCOMPARE(boxRejected.count(), 1);
+    QVERIFY(join->isVisible());
+    QCOMPARE(joinRejected.count(), 0);
+    QCOMPARE(QApplication::activeModalWidget(), join.data());
 }
 
 void TestAlertDlg::closeAllGivesUpOnDialogThatStays()
@@ -278,13 +280,15 @@ void TestAlertDlg::closeAllGivesUpOnDialogThatStays()
     QVERIFY(bottom->isVisible());
 }
 
-// A file dialog the avatar or profile dialog opened lies over it when a call
-// comes in: it goes too, or ours would stay open under the call.
+// A dialog one of ours opened lies over it: it goes too, or ours could not.
 void TestAlertDlg::closeAllEndsADialogOverOurs()
 {
     QPointer<QDialog> bottom = showModal(new QDialog);
-    QPointer<QDialog> join = showModal(new kd_app::views::CJoinConfDlg(QString(), QString(), false, nullptr));
-    auto *files = new QFileDialog(join, "Open", QDir::tempPath());
+    QPointer<QWidget> dial = new kd_app::views::CDTMFDlg(nullptr);
+    dial->setAttribute(Qt::WA_DeleteOnClose);
+    dial->setWindowModality(Qt::ApplicationModal);
+    dial->show();
+    auto *files = new QFileDialog(dial, "Open", QDir::tempPath());
     files->setOption(QFileDialog::DontUseNativeDialog);
     QPointer<QDialog> picker = showModal(files);
     QSignalSpy pickerRejected(picker.data(), &QDialog::rejected);
@@ -297,8 +301,8 @@ void TestAlertDlg::closeAllEndsADialogOverOurs()
     CModualDlgsManager::closeAllModualDlgs(false);
 
     QCOMPARE(pickerRejected.count(), 1);
-    QVERIFY(!picker->isVisible());
-    QVERIFY(!join->isVisible());
+    QVERIFY(!picker || !picker->isVisible());
+    QVERIFY(!dial || !dial->isVisible());
     // Nothing of ours lies under the last one: it is not ours to end.
     QVERIFY(bottom->isVisible());
     QCOMPARE(QApplication::activeModalWidget(), bottom.data());

@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -87,6 +88,8 @@ private slots:
     void forcedPasswordChange();
     void passwordChangedWhileSignedIn_data();
     void passwordChangedWhileSignedIn();
+    void failedPasswordChangeSaysWhy_data();
+    void failedPasswordChangeSaysWhy();
 
 private:
     CLoginDlg *loginDlg() const { return CLoginDlg::getInstance(); }
@@ -112,9 +115,11 @@ void TestLoginForms::initTestCase()
 void TestLoginForms::waitUntilSettled()
 {
     QTRY_VERIFY_WITH_TIMEOUT(CLoginManager::getInstance().getLoginStatus() != LoggingIn &&
-                                 CLoginManager::getInstance().getLoginStatus() != AnonymousLoggingIn, kdtest::kStateWaitMs);
+                                 CLoginManager::getInstance().getLoginStatus() != AnonymousLoggingIn,
+                             kdtest::kStateWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(CCallController::getInstance().getCallStatus() == Idle ||
-                                 CCallController::getInstance().getCallStatus() == Ended, kdtest::kStateWaitMs);
+                                 CCallController::getInstance().getCallStatus() == Ended,
+                             kdtest::kStateWaitMs);
 }
 
 void TestLoginForms::init()
@@ -513,6 +518,77 @@ void TestLoginForms::passwordChangedWhileSignedIn()
     QTRY_COMPARE_WITH_TIMEOUT(CLoginManager::getInstance().getLoginStatus(), LoggedIn, kdtest::kStateWaitMs);
     CLoginManager::getInstance().logout();
     CUserConfigUtils::getInstance()->setRememberMe(true);
+    QVERIFY(m_store.loadSeed(kSeed));
+}
+
+void TestLoginForms::failedPasswordChangeSaysWhy_data()
+{
+    QTest::addColumn<bool>("forced");     // the login window's change, else the profile's dialog
+    QTest::addColumn<bool>("serverAway"); // else the server refuses the sign-in's token
+    QTest::addColumn<QString>("said");
+
+    const QString noAnswer =
+        QStringLiteral("Change new password failed.\nThe server did not answer, please try again later(7).");
+    const QString refused = QStringLiteral("Change new password failed.\nInvalid token(1010).");
+    QTest::newRow("profile, server away") << false << true << noAnswer;
+    QTest::newRow("profile, token refused") << false << false << refused;
+    QTest::newRow("forced change, server away") << true << true << noAnswer;
+    QTest::newRow("forced change, token refused") << true << false << refused;
+}
+
+void TestLoginForms::failedPasswordChangeSaysWhy()
+{
+    QFETCH(bool, forced);
+    QFETCH(bool, serverAway);
+    QFETCH(QString, said);
+    QVERIFY(m_store.loadSeed(kSeed));
+    CLoginManager &login = CLoginManager::getInstance();
+    fillLogin(forced ? QStringLiteral("cleo") : QStringLiteral("alice"),
+              forced ? QStringLiteral("Cleo2026!") : QStringLiteral("Alice2026!"));
+    child<QPushButton>(loginDlg()->loginForm(), "m_pBtnLogin")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(login.getLoginStatus(), forced ? NeedChangePassword : LoggedIn, kdtest::kStateWaitMs);
+
+    const int port = m_server->port();
+    const auto bringServerBack = [this, port] {
+        if (!m_server) {
+            m_server = std::make_unique<CConfServer>(m_store);
+            m_server->start("127.0.0.1", port);
+        }
+    };
+    // Back for the next case also when a check of this one failed.
+    const auto backAfterAFailure = qScopeGuard(bringServerBack);
+    if (serverAway) {
+        m_server.reset();
+    } else {
+        m_store.expireToken(QString::fromStdString(login.getLoginUserInfo().token));
+    }
+    // The server's own answer to the session may follow; only the first box counts.
+    CAlertAnswerer answerer(QMessageBox::Ok, 3);
+    std::unique_ptr<kd_app::views::CMyPasswordDlg> dialog;
+    if (forced) {
+        QWidget *form = loginDlg()->changePasswordForm();
+        setText(form, "m_pEditPassword", QStringLiteral("Cleo2027!"));
+        setText(form, "m_pEditConfirmPassword", QStringLiteral("Cleo2027!"));
+        child<QPushButton>(form, "m_pBtnNext")->click();
+    } else {
+        dialog = std::make_unique<kd_app::views::CMyPasswordDlg>(nullptr);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        setText(dialog.get(), "m_LEtOldPassword", QStringLiteral("Alice2026!"));
+        setText(dialog.get(), "m_LEtNewPassword", QStringLiteral("NewPass2026!"));
+        setText(dialog.get(), "m_LEtConfirmPassword", QStringLiteral("NewPass2026!"));
+        child<QPushButton>(dialog.get(), "m_pBtnOK")->click();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(answerer.answered() >= 1, kdtest::kStateWaitMs);
+    QCOMPARE(answerer.texts().first(), said);
+    QCOMPARE(login.getPassword(), forced ? QStringLiteral("Cleo2026!") : QStringLiteral("Alice2026!"));
+
+    dialog.reset();
+    bringServerBack();
+    waitUntilSettled();
+    if (login.getLoginStatus() != NotLogin) {
+        login.logout();
+    }
     QVERIFY(m_store.loadSeed(kSeed));
 }
 

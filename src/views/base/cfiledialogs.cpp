@@ -163,8 +163,12 @@ QSize CFileDialogs::sizeForScale(double factor)
 
 QString CFileDialogs::picturesFolder()
 {
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+    return folderOrHome(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+}
+
+QString CFileDialogs::folderOrHome(const QString &folder)
+{
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
 }
 
 } // namespace views

@@ -36,6 +36,9 @@ public:
     // Where a chooser for pictures starts: the user's pictures folder, or the
     // home folder when that does not exist.
     static QString picturesFolder();
+    // The folder when it exists, else the home folder: a chooser started in
+    // a folder that is not there opens in the program's working folder.
+    static QString folderOrHome(const QString &folder);
 };
 
 } // namespace views

@@ -14,7 +14,6 @@
 #include "models/cloginmanager.h"
 #include "ui_clayoutbackgrounddlg.h"
 #include "views/base/cdisplayscale.h"
-#include "views/base/cmodualdlgsmanager.h"
 #include "views/base/cwindowflags.h"
 #include "views/call/callinvitewidget.h"
 #include "views/call/callwaitingwidget.h"
@@ -384,7 +383,8 @@ void CLayoutBackgroundDlg::slotOnCallIncoming(kd::engine::KDCallInfo info)
         KD_LOG << "Not proper login status:" << loginStatus;
         return;
     }
-    CModualDlgsManager::closeAllModualDlgs(false);
+    // What the user was writing over the home window steps aside with it
+    // (the window manager), to come back as it was.
     calls().onCallIncoming(info);
     if (CUserConfigUtils::getInstance()->isAutoAnswer()) {
         KD_LOG << "Call incoming and auto answer";

@@ -195,17 +195,23 @@ void CConferencesWidget::clearForSignOut()
     m_bShownOnce = false;
 }
 
-void CConferencesWidget::slot_tokenChanged()
+bool CConferencesWidget::refreshKeepingForm()
 {
-    // A renewed token must not throw away a meeting being written or the
-    // users being chosen: those pages stay, and only the list is fetched.
+    // A meeting being written or the users being chosen are not thrown
+    // away: those pages stay, and only the list is fetched.
     QWidget *page = currentPage();
     if (page == m_pSchedulePage || page == m_pSelectuserPage) {
         KD_LOG << "fetch without leaving the page";
         requestConferences();
-    } else {
-        refreshConferences();
+        return true;
     }
+    refreshConferences();
+    return false;
+}
+
+void CConferencesWidget::slot_tokenChanged()
+{
+    refreshKeepingForm();
     if (m_pMainPage) {
         m_pMainPage->setMyRoomId(myRoomNumber());
     }
@@ -540,8 +546,8 @@ void CConferencesWidget::slotOnLanguageChanged()
 
 void CConferencesWidget::showEvent(QShowEvent *event)
 {
-    if (m_bShownOnce) {
-        refreshConferences();
+    // Shown again after a call: the form comes back as it was left.
+    if (m_bShownOnce && !refreshKeepingForm()) {
         m_pSelectuserPage->refreshContacts();
     }
     m_bShownOnce = true;

@@ -41,6 +41,9 @@ public:
     void updateDpi(double scale);
     void refreshConferences();
     void requestConferences();
+    // Fetches the list; on the form's pages (a meeting being written, its
+    // users being chosen) without leaving them: true then.
+    bool refreshKeepingForm();
     // After a sign-out: no meeting of the previous account stays in the
     // cache or on screen, and the list page is current. A meeting being
     // written stays as it is, and comes back when its account signs in again.

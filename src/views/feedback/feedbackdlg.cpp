@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTextCursor>
 #include <QThread>
 #include <QtConcurrent>
@@ -21,10 +20,9 @@
 #include "helpers/clogformat.h"
 #include "helpers/cuserconfigutils.h"
 #include "models/ckdsdkmanager.h"
-#include "models/cloginmanager.h"
-#include "models/csigninhold.h"
 #include "ui_feedbackdlg.h"
 #include "views/base/alertdlg.h"
+#include "views/base/csigninwindows.h"
 #include "views/base/cwaitingdlg.h"
 #include "views/feedback/cfeedbackuploads.h"
 #include "views/base/cfiledialogs.h"
@@ -252,10 +250,10 @@ void FeedBackDlg::initUI()
     connect(ui->m_pCloseBtn, &QPushButton::clicked, this, &FeedBackDlg::slotCloseWindow);
     connect(ui->m_uploadButton, &QPushButton::clicked, this, &FeedBackDlg::slotUploadAction);
     connect(ui->m_imgButton, &QPushButton::clicked, this, &FeedBackDlg::slotClickImgBtn);
-    connect(&models::CLoginManager::getInstance(), &models::CLoginManager::loginStatusChanged, this,
-            &FeedBackDlg::slotOnLoginStatusChanged);
-    m_pSignInHold = new models::CSignInHold(models::CSignInHold::Owner::AnySignIn, this);
-    connect(m_pSignInHold, &models::CSignInHold::resumed, this, &FeedBackDlg::showAgainAfterSignIn);
+    // Over the login window it would hide the fields and the button: it
+    // steps aside when the sign-in ends, and comes back with its draft once
+    // signed in again.
+    CSignInWindows::joinHeld(this, models::CSignInHold::Owner::AnySignIn);
 }
 
 QString FeedBackDlg::userFolder() const
@@ -396,32 +394,6 @@ void FeedBackDlg::slotUploadFeedback(int value, const QString &reason)
     hideWaitingDlg();
 }
 
-void FeedBackDlg::slotOnLoginStatusChanged(enums::LoginStatus status)
-{
-    const bool signedIn = status == enums::LoggedIn || status == enums::AnonymousLoggedIn;
-    if (signedIn || !isVisible()) {
-        return;
-    }
-    // Above the login window it would hide the fields and the button.
-    KD_LOG << "hidden while signed out, status:" << status;
-    m_pSignInHold->hold();
-    hide();
-    if (m_pWaitingDlg) {
-        m_pWaitingDlg->hide();
-    }
-}
-
-void FeedBackDlg::showAgainAfterSignIn()
-{
-    KD_LOG << "shown again";
-    show();
-    raise();
-    activateWindow();
-    if (m_bSending && m_pWaitingDlg) {
-        m_pWaitingDlg->show();
-    }
-}
-
 void FeedBackDlg::hideWaitingDlg()
 {
     KD_LOG;
@@ -434,12 +406,11 @@ void FeedBackDlg::hideWaitingDlg()
 void FeedBackDlg::saveLog()
 {
     const QString archive = userFolder() + m_qstrZipName;
-    QString folder = helpers::CUserConfigUtils::getInstance()
-                         ? helpers::CUserConfigUtils::getInstance()->getScreenPicPath()
-                         : QString();
-    if (folder.isEmpty()) {
-        folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    }
+    // The snapshot folder of the settings (the download folder unless the
+    // user chose another), where it exists.
+    const QString folder = CFileDialogs::folderOrHome(helpers::CUserConfigUtils::getInstance()
+                                                          ? helpers::CUserConfigUtils::getInstance()->getScreenPicPath()
+                                                          : QString());
     const QString target =
         CFileDialogs::saveFileName(this, tr("Save Log"), folder + m_qstrZipName, QStringLiteral("(*.zip)"));
     KD_LOG << "target:" << target;

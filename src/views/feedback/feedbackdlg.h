@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <QVector>
 
-#include "helpers/enums.h"
 #include "views/base/cbasedlg.h"
 #include "views/base/cdpiscaler.h"
 
@@ -17,9 +16,6 @@ class FeedBackDlg;
 }
 
 namespace kd_app {
-namespace models {
-class CSignInHold;
-}
 namespace views {
 
 class CWaitingDlg;
@@ -90,10 +86,6 @@ public slots:
     void hideWaitingDlg();
     // The worker of this dialog's send wrote its archive.
     void slotArchiveWritten(const QString &zipName, const QString &tempPath);
-    // Steps aside while the login window is up, and comes back with its
-    // draft once signed in again.
-    void slotOnLoginStatusChanged(kd_app::enums::LoginStatus status);
-    void showAgainAfterSignIn();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -118,8 +110,6 @@ private:
     QVector<QImage> m_vecImages;
     CDpiScaler m_dpiScaler;
     bool m_bSending = false;
-    // Holds the dialog while the login window is up.
-    models::CSignInHold *m_pSignInHold = nullptr;
 };
 
 } // namespace views

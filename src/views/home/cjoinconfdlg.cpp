@@ -43,7 +43,21 @@ void CJoinConfDlg::slotOnLanguageChanged()
 
 void CJoinConfDlg::showEvent(QShowEvent *event)
 {
-    KD_LOG << "number given:" << !m_qstrNumber.isEmpty();
+    KD_LOG << "number given:" << !m_qstrNumber.isEmpty() << "filled:" << m_bFilled;
+    if (!m_bFilled) {
+        m_bFilled = true;
+        fill();
+    }
+    m_dpiScaler.init(width(), height(), this);
+    CBaseDlg::showEvent(event);
+    centerWindowOnScreen();
+    if (m_bAskPassword) {
+        ui->m_pEditPassword->setFocus();
+    }
+}
+
+void CJoinConfDlg::fill()
+{
     CJoinConfCombo *combo = ui->m_pCmbBoxConfNumber;
     if (m_qstrNumber.isEmpty()) {
         CJoinConfRules::fillHistory(CJoinConfFields::of(*ui), CUserConfigUtils::getInstance()->getConfIds());
@@ -55,12 +69,6 @@ void CJoinConfDlg::showEvent(QShowEvent *event)
     }
     CJoinConfRules::loadChoices(CJoinConfFields::of(*ui));
     KD_LOG << "Update control values, conf numbers count:" << combo->count();
-    m_dpiScaler.init(width(), height(), this);
-    CBaseDlg::showEvent(event);
-    centerWindowOnScreen();
-    if (m_bAskPassword) {
-        ui->m_pEditPassword->setFocus();
-    }
 }
 
 void CJoinConfDlg::askForPassword()

@@ -38,12 +38,17 @@ protected:
     void onDpiChanged() override;
 
 private:
+    void fill();
+
     std::unique_ptr<Ui::CJoinConfDlg> ui;
     QString m_qstrNumber;
     QString m_qstrPassword;
     bool m_bIsAudioOnly = false;
     bool m_bAskPassword = false;
     CDpiScaler m_dpiScaler;
+    // The fields are filled at the first show: shown again (after a call),
+    // they are as the user left them.
+    bool m_bFilled = false;
 };
 
 } // namespace views

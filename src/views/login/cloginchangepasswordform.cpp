@@ -11,6 +11,7 @@
 #include "models/ckdsdkmanager.h"
 #include "models/clinguist.h"
 #include "models/cloginmanager.h"
+#include "models/cucmapimanager.h"
 #include "views/base/alertdlg.h"
 #include "views/base/cstylestrings.h"
 #include "views/login/cloginformparts.h"
@@ -161,10 +162,13 @@ void CLoginChangePasswordForm::slotOnBtnNextClicked()
         AlertDlg::information(this, tr("Prompt"), tr("The new and old password is the same."));
         return;
     }
-    if (engine->changePassword(oldPassword.toUtf8().constData(), newPassword.toUtf8().constData())) {
+    kd::engine::KDError failure;
+    if (engine->changePassword(oldPassword.toUtf8().constData(), newPassword.toUtf8().constData(), &failure)) {
         loginManager->setPassword(newPassword);
     } else {
-        AlertDlg::information(this, tr("Prompt"), tr("Change new password failed."));
+        AlertDlg::information(
+            this, tr("Prompt"),
+            models::CUCMApiManager::getInstance()->withFailureText(tr("Change new password failed."), failure));
     }
     loginManager->setLoginStatus(enums::LoggedIn);
 }

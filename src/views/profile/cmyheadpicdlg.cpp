@@ -161,12 +161,8 @@ void CMyHeadpicDlg::slotOnError(kd::engine::KDError err)
         return;
     }
     hideWaitingDlg();
-    QString text = tr("Upload picture failed.");
-    const QString reason = models::CUCMApiManager::getInstance()->failureText(err);
-    if (!reason.isEmpty()) {
-        text += QLatin1Char('\n') + reason;
-    }
-    AlertDlg::information(this, tr("Prompt"), text);
+    AlertDlg::information(this, tr("Prompt"),
+                          models::CUCMApiManager::getInstance()->withFailureText(tr("Upload picture failed."), err));
 }
 
 void CMyHeadpicDlg::showWaitingDlg()

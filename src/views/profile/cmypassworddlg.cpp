@@ -4,6 +4,7 @@
 #include "models/ckdsdkmanager.h"
 #include "models/cloginmanager.h"
 #include "models/cpasswordchangerules.h"
+#include "models/cucmapimanager.h"
 #include "ui_cmypassworddlg.h"
 #include "views/base/alertdlg.h"
 
@@ -97,8 +98,11 @@ void CMyPasswordDlg::on_m_pBtnOK_clicked()
         return;
     }
 
-    if (!sdk->changePassword(oldPassword.toUtf8().constData(), newUtf8.constData())) {
-        AlertDlg::information(nullptr, tr("Prompt"), tr("Change new password failed."));
+    kd::engine::KDError failure;
+    if (!sdk->changePassword(oldPassword.toUtf8().constData(), newUtf8.constData(), &failure)) {
+        AlertDlg::information(
+            nullptr, tr("Prompt"),
+            models::CUCMApiManager::getInstance()->withFailureText(tr("Change new password failed."), failure));
         return;
     }
     login.setPassword(newPassword);

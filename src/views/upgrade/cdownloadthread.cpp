@@ -18,6 +18,7 @@
 #include "helpers/cuserconfigutils.h"
 #include "models/cloginmanager.h"
 #include "views/base/alertdlg.h"
+#include "views/base/csigninwindows.h"
 #include "views/cmaindlgmanager.h"
 #include "views/upgrade/cdownloadmanager.h"
 #include "views/upgrade/cupdategetjson.h"
@@ -179,6 +180,26 @@ QString CDownloadThread::serverQueryAddress(bool https, const QString &server, i
         .arg(port);
 }
 
+QString CDownloadThread::undownloadableText(CDownloadManager::Refusal refusal, bool appInfoForm, bool https)
+{
+    switch (refusal) {
+    case CDownloadManager::Refusal::NotHttps:
+    case CDownloadManager::Refusal::AnnouncedOverHttp:
+        // Signed in over plain HTTP, the conference server's offer and its
+        // package come over HTTPS once the user signs in so.
+        if (!appInfoForm && !https) {
+            return tr("This update comes over HTTPS only: sign in with HTTPS to download it.");
+        }
+        return tr("This update comes over HTTPS only: ask your administrator to offer it over HTTPS.");
+    case CDownloadManager::Refusal::NotTheUpdateServer:
+        return tr("This update's package is not on the update server: ask your administrator to offer it there.");
+    case CDownloadManager::Refusal::ChecksumDiffered:
+    case CDownloadManager::Refusal::None:
+        break;
+    }
+    return QString();
+}
+
 QString CDownloadThread::appInfoQueryAddress(const helpers::CAppConfigUtils &config)
 {
     QString address = config.getSoftwareUpdateAddress() + QLatin1Char('/') + config.getSoftwareUpdateFlag() +
@@ -217,6 +238,7 @@ void CDownloadThread::Tstart(bool wantNdm, bool force)
     m_useHttps = config ? config->isUseHttps() : true;
     m_port = login.getPort();
     m_useNDMinfoFlag = useNdm;
+    m_bForSignIn = !wantNdm && !force && login.getLoginStatus() == enums::LoggedIn;
     startRun();
 }
 
@@ -252,12 +274,31 @@ void CDownloadThread::slot_updateMessage(bool toUpdate)
         KD_LOG << "stopped, no offer";
         return;
     }
+    const bool signedIn = models::CLoginManager::getInstance().getLoginStatus() == enums::LoggedIn;
+    if (m_bForSignIn && !signedIn) {
+        KD_LOG << "the sign-in that asked has ended, no offer";
+        return;
+    }
     if (!m_updateMessageWidget) {
         m_updateMessageWidget = new CUpdateMessageWidget(nullptr);
+        // Offered by the conference server of the sign-in, it acts for that
+        // sign-in and ends with it.
+        if (!m_useNDMinfoFlag && signedIn) {
+            CSignInWindows::joinClosing(m_updateMessageWidget, [this] { slot_No(); });
+        }
         connect(m_updateMessageWidget, &CUpdateMessageWidget::signal_DownLoad, this, &CDownloadThread::slot_DownLoad);
         connect(m_updateMessageWidget, &CUpdateMessageWidget::signal_Cancel, this, &CDownloadThread::slot_Cancel);
         connect(m_updateMessageWidget, &CUpdateMessageWidget::signal_Yes, this, &CDownloadThread::slot_Yes);
         connect(m_updateMessageWidget, &CUpdateMessageWidget::signal_No, this, &CDownloadThread::slot_No);
+    }
+    const QString found = tr("The latest software is found (%1)").arg(m_version);
+    const QString undownloadable = undownloadableText(m_packageRefusal, m_useNDMinfoFlag, m_useHttps);
+    if (!undownloadable.isEmpty()) {
+        // No Download that could only fail: what the user can do instead.
+        KD_LOG << "the package can never be downloaded:" << m_packageRefusal;
+        m_bDownloadAsked = false;
+        m_updateMessageWidget->showUndownloadable(found + QLatin1Char('\n') + undownloadable);
+        return;
     }
     if (m_bDownloadAsked) {
         // The run that checked takes the Download at once: the prompt keeps
@@ -265,7 +306,7 @@ void CDownloadThread::slot_updateMessage(bool toUpdate)
         KD_LOG << "downloading, no new offer";
         return;
     }
-    m_updateMessageWidget->showUpdateMessage(tr("The latest software is found (%1)").arg(m_version));
+    m_updateMessageWidget->showUpdateMessage(found);
 }
 
 void CDownloadThread::slot_DownLoad()
@@ -518,7 +559,7 @@ void CDownloadThread::run()
     emit signal_checkFinished(m_checkOutcome, m_refusalText);
     // A Download pressed during the check (or before it, which started this
     // run) is taken at once.
-    while (newer && !m_quit) {
+    while (newer && m_packageRefusal == CDownloadManager::Refusal::None && !m_quit) {
         if (takeDownloadRequest(false)) {
             emit signal_downloadStarted();
             runDownload();
@@ -526,7 +567,8 @@ void CDownloadThread::run()
         }
         msleep(kPollMs);
     }
-    if (takeDownloadRequest(true)) {
+    // A newer version's offer says itself why it cannot be downloaded.
+    if (takeDownloadRequest(true) && !newer) {
         emit signal_downloadNotStarted(m_checkOutcome, m_refusalText);
     }
 }
@@ -552,6 +594,7 @@ void CDownloadThread::checkForUpdate()
     m_hasNewVersion = false;
     m_checkOutcome = CheckOutcome::NotAnswered;
     m_refusalText.clear();
+    m_packageRefusal = CDownloadManager::Refusal::None;
     const QString url =
         m_useNDMinfoFlag ? appInfoQueryAddress(appConfig()) : serverQueryAddress(m_useHttps, m_server, m_port);
     KD_LOG << "Update Url: " << url;
@@ -595,6 +638,11 @@ void CDownloadThread::checkForUpdate()
     m_downurl = m_useNDMinfoFlag ? query->getNdmDownloadUrl() : query->getDownloadUrl();
     m_versionSource = query->getReplyUrl();
     KD_LOG << "m_version:" << m_version << ", m_downurl:" << m_downurl;
+    // Known now, not after a Download that can only fail: a package the
+    // download would refuse whatever the network does.
+    m_packageRefusal = CDownloadManager::refusalOf(
+        QUrl(packageAddress(m_downurl, m_useNDMinfoFlag, m_useHttps, m_server, m_port), QUrl::TolerantMode),
+        m_versionSource);
     m_hasNewVersion = isNewerVersion(m_version, QLatin1String(helpers::kAppVersion));
     m_checkOutcome = m_hasNewVersion ? CheckOutcome::NewerVersion : CheckOutcome::NoNewerVersion;
 }

@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include "views/upgrade/cdownloadmanager.h"
+
 class QProcess;
 
 namespace kd_app {
@@ -17,7 +19,6 @@ class CAppConfigUtils;
 }
 namespace views {
 
-class CDownloadManager;
 class CUpdateMessageWidget;
 
 // The upgrade: one check per start, in either form the settings file
@@ -73,6 +74,10 @@ public:
                                   int port);
     // The conference server's query.
     static QString serverQueryAddress(bool https, const QString &server, int port);
+    // What the offer of a version that can never be downloaded tells the
+    // user to do: why, and who can change it. Empty for a package that may
+    // be downloaded.
+    static QString undownloadableText(CDownloadManager::Refusal refusal, bool appInfoForm, bool https);
     // The app-info query: address/flag/bundle id/[prefix.]app info.
     static QString appInfoQueryAddress(const helpers::CAppConfigUtils &config);
 
@@ -137,6 +142,8 @@ private:
     QString m_downurl;
     QMutex m_mutex;       // guards m_downloadRequested and m_downloadManager
     QUrl m_versionSource; // where the reply with m_version and m_downurl came from
+    // Why the package of m_version could never be downloaded (None: it may).
+    CDownloadManager::Refusal m_packageRefusal = CDownloadManager::Refusal::None;
     std::atomic<bool> m_hasNewVersion{false};
     // Written and read by run only.
     CheckOutcome m_checkOutcome = CheckOutcome::NotAnswered;
@@ -152,6 +159,8 @@ private:
     bool m_useHttps = false;
     int m_port = 0;
     bool m_useNDMinfoFlag = false;
+    // The run checks for the sign-in that started it: its offer goes with it.
+    bool m_bForSignIn = false;
     // Made and deleted by run on the worker thread, in the thread it belongs to.
     CDownloadManager *m_downloadManager = nullptr;
     QPointer<CUpdateMessageWidget> m_updateMessageWidget;

@@ -82,6 +82,21 @@ void CUpdateMessageWidget::showUpdateMessage(const QString &text)
     show();
 }
 
+void CUpdateMessageWidget::showUndownloadable(const QString &text)
+{
+    KD_LOG << "text:" << text;
+    m_versionText->setText(text);
+    m_versionText->show();
+    m_downStatus->hide();
+    m_progressBar->hide();
+    m_downValue->hide();
+    ui->m_pBtnNo->hide();
+    ui->m_pBtnYes->hide();
+    ui->m_pBtnDown->hide();
+    ui->m_pBtnCancel->show();
+    show();
+}
+
 void CUpdateMessageWidget::updateProgress(qint64 bytesReceived, qint64 bytesTotal, int time)
 {
     const CUpdateProgress::Bar bar = CUpdateProgress::bar(bytesReceived, bytesTotal);

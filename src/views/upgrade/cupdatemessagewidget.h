@@ -16,7 +16,8 @@ namespace views {
 
 // The small "Software Update" window through which the user answers the
 // upgrade offer: offer (Cancel, Download), downloading (progress and speed,
-// Cancel), ready (No, Yes) and failed (Cancel, Download). It holds no
+// Cancel), ready (No, Yes), failed (Cancel, Download) and, for a version
+// that can never be downloaded, that offer without Download. It holds no
 // upgrade logic: every button only emits its signal, and the upgrade thread
 // drives the states. It deletes itself when closed.
 class CUpdateMessageWidget : public CDraggableWgt
@@ -30,6 +31,9 @@ public:
     // The offer; the text goes only into an empty offer line, so a window
     // that failed once keeps saying so.
     void showUpdateMessage(const QString &text);
+    // A version that can never be downloaded: the text says why and what
+    // to do instead, and only Cancel stays.
+    void showUndownloadable(const QString &text);
     // The downloading state, at its start: no bytes yet.
     void showDownloading();
     void updateProgress(qint64 bytesReceived, qint64 bytesTotal, int time);
