@@ -156,7 +156,7 @@ void CDiagnosis::watch(const std::string &host, unsigned port, const COutcome &f
             m_nextTransfer = Clock::now();
         }
         if (!firstAnswer.ok()) {
-            recordLocked(firstAnswer, 0);
+            recordLocked(firstAnswer, 0, Clock::now());
         }
         m_nextProbe =
             Clock::now() + (firstAnswer.ok() ? std::chrono::milliseconds(0) : std::chrono::milliseconds(m_periodMs));
@@ -220,7 +220,7 @@ int CDiagnosis::period() const
     return m_periodMs;
 }
 
-void CDiagnosis::recordLocked(const COutcome &outcome, int roundTripMs)
+void CDiagnosis::recordLocked(const COutcome &outcome, int roundTripMs, Clock::time_point at)
 {
     const bool answered = isAnswer(outcome);
     CProbeRecord probe;
@@ -232,7 +232,7 @@ void CDiagnosis::recordLocked(const COutcome &outcome, int roundTripMs)
     }
     m_lastFailure = answered ? 0 : outcome.result();
     if (answered) {
-        m_lastAnswer = Clock::now();
+        m_lastAnswer = std::max(m_lastAnswer, at);
     }
 }
 
@@ -262,20 +262,38 @@ void CDiagnosis::run()
             return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
         };
         const int roundTrip = elapsed(start);
+        const Clock::time_point answeredAt = Clock::now();
         int uploadMs = -1;
         int downloadMs = -1;
         if (transfer && isAnswer(answer)) {
+            // The transfers may take their whole limits: a silence is counted
+            // from the server's last answer, not from their end.
+            const auto heard = [&] {
+                std::lock_guard<std::mutex> heardLock(m_mutex);
+                if (generation == m_generation) {
+                    m_lastAnswer = std::max(m_lastAnswer, Clock::now());
+                }
+            };
+            heard();
             Clock::time_point begin = Clock::now();
-            uploadMs = m_ping(host, port, kTransferBytes, 0, limit).ok() ? elapsed(begin) : kProbeLimitMs;
+            COutcome sent = m_ping(host, port, kTransferBytes, 0, limit);
+            uploadMs = sent.ok() ? elapsed(begin) : kProbeLimitMs;
+            if (isAnswer(sent)) {
+                heard();
+            }
             begin = Clock::now();
-            downloadMs = m_ping(host, port, 0, kTransferBytes, limit).ok() ? elapsed(begin) : kProbeLimitMs;
+            COutcome received = m_ping(host, port, 0, kTransferBytes, limit);
+            downloadMs = received.ok() ? elapsed(begin) : kProbeLimitMs;
+            if (isAnswer(received)) {
+                heard();
+            }
         }
 
         lock.lock();
         if (generation != m_generation) {
             continue;
         }
-        recordLocked(answer, roundTrip);
+        recordLocked(answer, roundTrip, answeredAt);
         if (uploadMs >= 0) {
             // The time of the bytes alone: what the round trip adds goes.
             std::vector<int> answered;

@@ -104,7 +104,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void run();
-    void recordLocked(const COutcome &outcome, int roundTripMs);
+    void recordLocked(const COutcome &outcome, int roundTripMs, Clock::time_point at);
 
     const Ping m_ping;
     mutable std::mutex m_mutex;

@@ -301,6 +301,9 @@ void TestDiagnosis::slowProbesWorsenTheCallsRows()
     slow.route = "ping";
     slow.kind = CFault::Kind::Delay;
     slow.value = 500;
+    // A call is silent after five periods without an answer: slow answers
+    // must come well within that, whatever the machine adds to each.
+    m_control->setDiagProbePeriod(2 * kProbePeriodMs);
     m_server->addFault(slow);
     // The delay is the median of the kept probes: once most are slow it is poor.
     QTRY_COMPARE_WITH_TIMEOUT(audio(m_manager->getDiag()).item.status, 3, kdtest::kStateWaitMs);
@@ -320,11 +323,14 @@ void TestDiagnosis::silentServerDuringACall()
     lost.route = "ping";
     lost.kind = CFault::Kind::Drop;
     m_server->addFault(lost);
-    // The silence can be noticed while the first lost probe is still
-    // waiting out its limit: the loss row follows once it is counted.
-    QTRY_COMPARE_WITH_TIMEOUT(m_manager->getDiag().advice, 3, kdtest::kStateWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(audio(m_manager->getDiag()).media[0].items[1].status, 3, kdtest::kStateWaitMs);
-    QCOMPARE(m_manager->getDiag().advice, 3);
+    // Either may come first: a probe that was under way when the server
+    // went quiet can still answer after the silence was noticed, and a cut
+    // probe counts as lost before the silence is long enough. Both settle.
+    const auto silentAndLossy = [this] {
+        const KDDiag diag = m_manager->getDiag();
+        return diag.advice == 3 && audio(diag).media[0].items[1].status == 3;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(silentAndLossy(), kdtest::kStateWaitMs);
 }
 
 void TestDiagnosis::reportNeverWaitsForTheNetwork()
