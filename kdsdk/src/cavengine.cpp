@@ -489,13 +489,15 @@ KDPasswordPolicy CAVEngine::getPasswordPolicy()
     return m_backend->passwordPolicy();
 }
 
-int CAVEngine::changePassword(const char *oldPassword, const char *newPassword, KDError *failure)
+int CAVEngine::changePassword(const char *oldPassword, const char *newPassword)
 {
     const COutcome outcome = changePasswordOutcome(str(oldPassword), str(newPassword));
-    if (!outcome.ok() && failure) {
-        *failure = outcome.toError("changePassword");
+    if (!outcome.ok()) {
+        writeLog("changePassword " + outcome.describe());
     }
-    return outcome.result();
+    // A refusal returns the server's own code, so that the user can be told
+    // why (the policy the engine checks for the server answers as it would).
+    return outcome.errorType() == KD_ERROR_TYPE_SERVER ? outcome.errorCode() : outcome.result();
 }
 
 COutcome CAVEngine::changePasswordOutcome(const std::string &oldPassword, const std::string &newPassword)

@@ -101,7 +101,7 @@ public:
     int uploadUserImage(const char *path) override;
     int validatePassword(const char *password) override;
     kd::engine::KDPasswordPolicy getPasswordPolicy() override;
-    int changePassword(const char *oldPassword, const char *newPassword, kd::engine::KDError *failure) override;
+    int changePassword(const char *oldPassword, const char *newPassword) override;
     int changeDisplayName(const char *display_name) override;
     int getUserInfo(kd::engine::KDUserInfo &info) override;
     std::string getDisplayName() override;

@@ -95,9 +95,7 @@ public:
     virtual int uploadUserImage(const char *path) = 0;
     virtual int validatePassword(const char *password) = 0;
     virtual KDPasswordPolicy getPasswordPolicy() = 0;
-    // On failure, failure (when given) says why: the server's refusal, no
-    // answer, or the engine's own check of the server's policy.
-    virtual int changePassword(const char *oldPassword, const char *newPassword, KDError *failure) = 0;
+    virtual int changePassword(const char *oldPassword, const char *newPassword) = 0;
     virtual int changeDisplayName(const char *display_name) = 0;
     virtual int getUserInfo(KDUserInfo &info) = 0;
     virtual std::string getDisplayName() = 0;

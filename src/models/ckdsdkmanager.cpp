@@ -15,6 +15,57 @@ void *handle(WId id)
     return reinterpret_cast<void *>(id);
 }
 
+// Why a password change failed, as the engine's error events say it: the
+// engine returns the server's code (1000 and up) for a refusal, else its own
+// result code.
+KDError passwordChangeFailure(int result)
+{
+    constexpr int kEngineType = 0;
+    constexpr int kServerType = 4;
+    constexpr int kOtherType = 5;
+    KDError failure;
+    failure.action = "changePassword";
+    if (result >= 1000) {
+        failure.type = kServerType;
+        failure.code = result;
+        switch (result) {
+        case 2000:
+        case 2001:
+            failure.msg = "Invalid username or password";
+            break;
+        case 4010:
+            failure.msg = "The old password is wrong";
+            break;
+        case 4020:
+            failure.msg = "The new password breaks the password policy";
+            break;
+        default:
+            failure.msg = "The server refused the change";
+            break;
+        }
+        return failure;
+    }
+    switch (result) {
+    case CKDSdkManager::kServerUnreachable:
+        failure.type = kEngineType;
+        failure.code = 8;
+        break;
+    case 16: // the server's certificate does not verify
+        failure.type = kOtherType;
+        failure.code = 901;
+        break;
+    case 17: // the server's name does not resolve
+        failure.type = kEngineType;
+        failure.code = 16;
+        break;
+    default:
+        failure.type = kEngineType;
+        failure.code = result;
+        break;
+    }
+    return failure;
+}
+
 } // namespace
 
 // An error-code result: a warning with the code when it is not 0.
@@ -363,14 +414,10 @@ bool CKDSdkManager::changePassword(const char *oldPassword, const char *newPassw
     qInfo("CKDSdkManager::changePassword");
     const std::string oldCipher = m_pAVEngine->encodePassword(oldPassword);
     const std::string newCipher = m_pAVEngine->encodePassword(newPassword);
-    KDError why;
-    const int rst = m_pAVEngine->changePassword(oldCipher.c_str(), newCipher.c_str(), &why);
+    const int rst = m_pAVEngine->changePassword(oldCipher.c_str(), newCipher.c_str());
     KD_WARN_RST_F("changePassword", rst);
-    if (rst != 0) {
-        KD_WARN << "type:" << why.type << ", code:" << why.code;
-        if (failure) {
-            *failure = why;
-        }
+    if (rst != 0 && failure) {
+        *failure = passwordChangeFailure(rst);
     }
     qInfo("changePassword done");
     return rst == 0;
