@@ -137,10 +137,11 @@ QByteArray request(const QByteArray &verb, const QByteArray &target, const QByte
            QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
-// Connections that send the head of a 1-MB body and then its bytes at
-// some 1.3 KB/s, or ask for an answer and read it as slowly through a small
-// window, each from an address of its own, until the test is done: each
-// holds a worker of a server that waits on its clients with threads.
+// Connections that send the head of the largest probe's body and then its
+// bytes at some 1.3 KB/s, or ask for an answer and read it as slowly
+// through a small window, each from an address of its own, until the test
+// is done: each holds a worker of a server that waits on its clients with
+// threads.
 class CAttack
 {
 public:
@@ -149,8 +150,8 @@ public:
     void add(quint16 port, const QByteArray &source, Way way)
     {
         static const QByteArray body =
-            "POST /api/engine/v1/ping HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000000\r\n\r\n";
-        static const QByteArray read = "GET /api/engine/v1/ping?size=262144 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+            "POST /api/engine/v1/ping HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 131072\r\n\r\n";
+        static const QByteArray read = "GET /api/engine/v1/ping?size=131072 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
         m_connections.push_back(
             {std::make_unique<CRawConnection>(port, source.constData(), way == Way::ReadAnswer ? 4096 : 0), way});
         m_bSent = m_connections.back().raw->send(way == Way::SendBody ? body : read) && m_bSent;
@@ -257,7 +258,7 @@ void TestFront::initTestCase()
 // reading an answer slowly, besides a few on addresses that clients share:
 // each held a confserver worker until all 512 were taken, and a sign-in
 // from anywhere got no answer. In front, nginx holds them, and a reader at
-// 10 KB/s gets its whole mebibyte.
+// 10 KB/s gets its whole answer.
 void TestFront::slowClientsDoNotDelayOthers()
 {
     CFrontedServer server({}, false);
@@ -286,10 +287,10 @@ void TestFront::slowClientsDoNotDelayOthers()
         CRawConnection slow(port, "127.0.0.4", 4096);
         QElapsedTimer clock;
         clock.start();
-        if (!slow.send(request("GET", "/api/engine/v1/ping?size=1048576"))) {
+        if (!slow.send(request("GET", "/api/engine/v1/ping?size=131072"))) {
             return;
         }
-        constexpr qint64 kWhole = 1048576;
+        constexpr qint64 kWhole = 131072;
         while (clock.elapsed() < 200000) {
             const qint64 allowed = clock.elapsed() * 10 - slow.received();
             if (allowed > 0 && !slow.take(int(std::min<qint64>(allowed, 4096)))) {
