@@ -441,10 +441,15 @@ bool CConfServer::setFront(const std::string &address)
     return true;
 }
 
+bool CConfServer::cameThroughFront(const httplib::Request &request) const
+{
+    return !m_front.empty() && request.remote_addr == m_front;
+}
+
 void CConfServer::findOrigin(const httplib::Request &request) const
 {
     const std::string own = m_bTls ? "https" : "http";
-    if (m_front.empty() || request.remote_addr != m_front) {
+    if (!cameThroughFront(request)) {
         setClientOrigin(request, request.remote_addr, own);
         return;
     }
@@ -852,8 +857,9 @@ void CConfServer::installRoutes()
                 });
 
     CAcsRoutes::install(server, store, *m_whiteboards, [this] { return isStopping(); });
-    CUpgradeRoutes::install(server, store,
-                            [](httplib::Response &response, const CResult &result) { send(response, result); });
+    CUpgradeRoutes::install(
+        server, store, [](httplib::Response &response, const CResult &result) { send(response, result); },
+        [this](const httplib::Request &request) { return cameThroughFront(request); });
     // Last: its pattern takes any one-word path, after the routes above had theirs.
     CPortalRoutes::install(server, store);
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -239,6 +240,8 @@ private slots:
     void frontNamesTheClient();
     void frontNamesTheScheme_data();
     void frontNamesTheScheme();
+    void packageIsTheFrontsToSend_data();
+    void packageIsTheFrontsToSend();
     void whiteboardIsWhereTheClientCame_data();
     void whiteboardIsWhereTheClientCame();
     void keptAliveAnswersComeAtOnce();
@@ -609,6 +612,58 @@ void TestServerGuards::frontNamesTheScheme()
         QJsonDocument::fromJson(connection.read(fieldOf(head, "Content-Length").toInt(), kdtest::kStateWaitMs))
             .object();
     QCOMPARE(offer.value("downloadUrl").toString(), scheme + "://front.test:8443/download/parvela_9.0.0_amd64.deb");
+}
+
+void TestServerGuards::packageIsTheFrontsToSend_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<bool>("frontSends");
+    QTest::newRow("through the front") << QByteArray("127.0.0.1") << false << true;
+    QTest::newRow("from a client") << QByteArray("127.0.0.3") << false << false;
+    // The file's name now reads another file than the checksum was made of.
+    QTest::newRow("file replaced since") << QByteArray("127.0.0.1") << true << false;
+}
+
+// Through the front, a download names the package's file for the front to
+// send, instead of a copy of it for the front to keep; anything else gets
+// the bytes the checksum was made of.
+void TestServerGuards::packageIsTheFrontsToSend()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(bool, replaced);
+    QFETCH(bool, frontSends);
+    QTemporaryDir folder;
+    // A name of more than letters: the front reads it from the redirect's address.
+    const QString path = folder.filePath(QStringLiteral("new parvela #1.deb"));
+    const QByteArray bytes = "!<arch>\npackage";
+    const auto write = [](const QString &file, const QByteArray &content) {
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(content) == content.size();
+    };
+    QVERIFY(write(path, bytes));
+    QString error;
+    const auto package = confserver::CUpgradePackage::fromFile(path, &error);
+    QVERIFY2(package, qPrintable(error));
+    if (replaced) {
+        QVERIFY(write(path + ".new", "!<arch>\nanother"));
+        QVERIFY(std::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()) == 0);
+    }
+    CLimitedServer server(CServerLimits(), "127.0.0.1");
+    QVERIFY(server.started);
+    server.store.publishUpgrade("9.0.0", "parvela_9.0.0_amd64.deb", package);
+    CRawConnection connection(server.port(), source.constData());
+    QVERIFY(connection.send("GET /download/parvela_9.0.0_amd64.deb HTTP/1.1\r\nHost: x\r\n\r\n"));
+    const QByteArray head = connection.head(kdtest::kStateWaitMs);
+    QVERIFY2(head.startsWith("HTTP/1.1 200 "), head.constData());
+    const QByteArray redirect = fieldOf(head, "X-Accel-Redirect");
+    if (frontSends) {
+        QCOMPARE(redirect, confserver::CUpgradeRoutes::kFrontFilesPrefix + QUrl::toPercentEncoding(path, "/"));
+        QCOMPARE(fieldOf(head, "Content-Length"), QByteArray("0"));
+        return;
+    }
+    QVERIFY2(redirect.isEmpty(), redirect.constData());
+    QCOMPARE(connection.read(fieldOf(head, "Content-Length").toInt(), kdtest::kStateWaitMs), bytes);
 }
 
 void TestServerGuards::whiteboardIsWhereTheClientCame_data()
