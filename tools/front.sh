@@ -28,6 +28,14 @@ else
 fi
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
+# The gate hands connections to the HTTP server on a socket in DIR, which
+# any process that reaches it could name clients through: the run's user's
+# alone. A socket's path has at most 107 bytes.
+chmod 700 "$dir"
+if [ ${#dir} -gt 98 ]; then
+    echo "$0: the folder's path is too long for the front's socket (at most 98 bytes): $dir" >&2
+    exit 2
+fi
 cert=$(realpath "$cert")
 key=$(realpath "$key")
 user_line="s|@USER@|$(id -un) $(id -gn)|"

@@ -243,15 +243,37 @@ class TestFront : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void slowClientsDoNotDelayOthers();
     void connectionsAreBoundedPerAddress();
+    void headsAreCountedBeforeTheyEnd();
     void upgradeComesThroughTheFront_data();
     void upgradeComesThroughTheFront();
+
+private:
+    // A front with the demo data for the tests that need no other: each
+    // of them comes from addresses of its own.
+    CFrontedServer &sharedFront();
+
+    std::unique_ptr<CFrontedServer> m_front;
 };
 
 void TestFront::initTestCase()
 {
     QVERIFY2(raiseFileLimit(2048), "the test needs 2048 open files");
+}
+
+void TestFront::cleanupTestCase()
+{
+    m_front.reset();
+}
+
+CFrontedServer &TestFront::sharedFront()
+{
+    if (!m_front) {
+        m_front = std::make_unique<CFrontedServer>(QStringList(), false);
+    }
+    return *m_front;
 }
 
 // Slow clients from 600 addresses, half of them trickling a body and half
@@ -352,6 +374,35 @@ void TestFront::connectionsAreBoundedPerAddress()
     QCOMPARE(answerOf(beyond, kdtest::kStateWaitMs, &body), 429);
     QCOMPARE(QJsonDocument::fromJson(body).object().value("errorCode").toInt(), 6609);
     const qint64 ms = signInAndList(port, "127.0.0.7");
+    QVERIFY2(ms >= 0 && ms < 1000, qPrintable(QString::number(ms)));
+}
+
+// Heads that never end, from two addresses, twelve thousand of them reopened
+// as the front closed them: nginx counted an address's requests only once
+// their heads were read, ran out of connections and dropped others'. Each
+// address now holds its share from the moment it connects, and the rest of
+// the front serves another address.
+void TestFront::headsAreCountedBeforeTheyEnd()
+{
+    CFrontedServer &server = sharedFront();
+    QVERIFY(server.isRunning());
+    constexpr int kEach = 600;
+    constexpr int kShare = 512;
+    std::vector<std::unique_ptr<CRawConnection>> heads;
+    for (const char *source : {"127.0.0.30", "127.0.0.31"}) {
+        for (int i = 0; i < kEach; ++i) {
+            heads.push_back(std::make_unique<CRawConnection>(server.port(), source));
+            heads.back()->send("GET /api/engine/v1/features HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+        }
+    }
+    const auto closed = [&heads] {
+        return int(std::count_if(heads.begin(), heads.end(), [](const std::unique_ptr<CRawConnection> &head) {
+            head->take(4096, false);
+            return head->hasEnded();
+        }));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(closed(), 2 * (kEach - kShare), kdtest::kStateWaitMs);
+    const qint64 ms = signInAndList(server.port(), "127.0.0.32");
     QVERIFY2(ms >= 0 && ms < 1000, qPrintable(QString::number(ms)));
 }
 
