@@ -247,6 +247,8 @@ private slots:
     void slowClientsDoNotDelayOthers();
     void connectionsAreBoundedPerAddress();
     void headsAreCountedBeforeTheyEnd();
+    void bodiesAreBoundedPerRoute_data();
+    void bodiesAreBoundedPerRoute();
     void upgradeComesThroughTheFront_data();
     void upgradeComesThroughTheFront();
 
@@ -404,6 +406,42 @@ void TestFront::headsAreCountedBeforeTheyEnd()
     QTRY_COMPARE_WITH_TIMEOUT(closed(), 2 * (kEach - kShare), kdtest::kStateWaitMs);
     const qint64 ms = signInAndList(server.port(), "127.0.0.32");
     QVERIFY2(ms >= 0 && ms < 1000, qPrintable(QString::number(ms)));
+}
+
+void TestFront::bodiesAreBoundedPerRoute_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("refused");
+    // Sign-in bodies of a mebibyte were read whole, 160 of them at once,
+    // and parsed at 35 times their size.
+    QTest::newRow("sign-in beyond a few fields") << QByteArray("/api/engine/v1/login") << 4097 << true;
+    QTest::newRow("join beyond a few fields") << QByteArray("/api/engine/v1/meetings/80001/join") << 4097 << true;
+    QTest::newRow("largest meeting") << QByteArray("/api/rest/v2.0/meetings?token=x") << 65536 << false;
+    QTest::newRow("meeting beyond its members") << QByteArray("/api/rest/v2.0/meetings/1?token=x") << 65537 << true;
+    QTest::newRow("largest stroke") << QByteArray("/acs/strokes") << 524288 << false;
+    QTest::newRow("stroke beyond its points") << QByteArray("/acs/strokes") << 524289 << true;
+    QTest::newRow("largest probe") << QByteArray("/api/engine/v1/ping") << 131072 << false;
+    QTest::newRow("probe beyond the engine's") << QByteArray("/api/engine/v1/ping") << 131073 << true;
+    QTest::newRow("picture") << QByteArray("/api/engine/v1/avatar?token=x") << 4 * 1024 * 1024 << false;
+}
+
+// Each route takes what its largest requests carry, at the front as behind
+// it; beyond that the front refuses the body from its head.
+void TestFront::bodiesAreBoundedPerRoute()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(int, bytes);
+    QFETCH(bool, refused);
+    CFrontedServer &server = sharedFront();
+    QVERIFY(server.isRunning());
+    CRawConnection connection(server.port(), "127.0.0.33");
+    const QByteArray whole = request("POST", target, QByteArray(bytes, 'x'));
+    // Refused, the body is never sent: the answer comes from the head alone.
+    QVERIFY(connection.send(refused ? whole.left(whole.indexOf("\r\n\r\n") + 4) : whole));
+    const int status = answerOf(connection, kdtest::kStateWaitMs);
+    QVERIFY2(status != 0, "no answer");
+    QCOMPARE(status == 413, refused);
 }
 
 void TestFront::upgradeComesThroughTheFront_data()
