@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cconfserver.h"
 #include "rawconnection.h"
@@ -69,6 +72,52 @@ public:
     bool isRunning() const { return m_port != 0; }
     quint16 port() const { return m_port; }
     QString baseUrl() const { return QStringLiteral("%1://127.0.0.1:%2").arg(m_bTls ? "https" : "http").arg(m_port); }
+
+    // The files nginx's processes hold open: their paths (a temporary
+    // file's unlinked one, " (deleted)" after it) with their sizes.
+    QList<QPair<QString, qint64>> openFiles() const
+    {
+        QList<QPair<QString, qint64>> files;
+        QFile pidFile(m_folder.filePath("nginx.pid"));
+        if (!pidFile.open(QIODevice::ReadOnly)) {
+            return files;
+        }
+        const QByteArray master = pidFile.readAll().trimmed();
+        for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
+            QFile stat("/proc/" + pid + "/stat");
+            if (!stat.open(QIODevice::ReadOnly)) {
+                continue;
+            }
+            // pid (name) state ppid ...
+            const QList<QByteArray> fields = stat.readAll().split(')').value(1).split(' ');
+            if (pid.toLatin1() != master && fields.value(2) != master) {
+                continue;
+            }
+            const QString descriptors = "/proc/" + pid + "/fd";
+            for (const QString &descriptor : QDir(descriptors).entryList(QDir::Files | QDir::System)) {
+                const QString path = descriptors + '/' + descriptor;
+                struct stat status = {};
+                char target[4096];
+                const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target, sizeof(target));
+                if (length > 0 && ::stat(QFile::encodeName(path).constData(), &status) == 0 &&
+                    S_ISREG(status.st_mode)) {
+                    files.append({QFile::decodeName(QByteArray(target, int(length))), qint64(status.st_size)});
+                }
+            }
+        }
+        return files;
+    }
+    // The sizes of the temporary files in which nginx keeps answers.
+    QList<qint64> answerFiles() const
+    {
+        QList<qint64> sizes;
+        for (const auto &file : openFiles()) {
+            if (file.first.startsWith(m_folder.filePath("proxy/"))) {
+                sizes.append(file.second);
+            }
+        }
+        return sizes;
+    }
 
 private:
     void startFront(const QString &upstream, bool tls)
@@ -222,6 +271,31 @@ qint64 signInAndList(quint16 port, const QByteArray &source)
     return clock.elapsed();
 }
 
+// The token of a sign-in from the address; empty when it failed.
+QByteArray signedIn(quint16 port, const char *source)
+{
+    CRawConnection connection(port, source);
+    QByteArray body;
+    if (!connection.send(request("POST", "/api/engine/v1/login", kSignIn)) ||
+        answerOf(connection, kdtest::kStateWaitMs, &body) != 200) {
+        return QByteArray();
+    }
+    return QJsonDocument::fromJson(body).object().value("token").toString().toLatin1();
+}
+
+// Connections from the address that each ask for the target and take
+// nothing of the answer, through a small window.
+std::vector<std::unique_ptr<CRawConnection>> slowReaders(quint16 port, const char *source, int count,
+                                                         const QByteArray &target)
+{
+    std::vector<std::unique_ptr<CRawConnection>> readers;
+    for (int i = 0; i < count; ++i) {
+        readers.push_back(std::make_unique<CRawConnection>(port, source, 4096));
+        readers.back()->send(request("GET", target));
+    }
+    return readers;
+}
+
 // Enough files for the attack's connections.
 bool raiseFileLimit(rlim_t files)
 {
@@ -251,6 +325,9 @@ private slots:
     void bodiesAreBoundedPerRoute();
     void upgradeComesThroughTheFront_data();
     void upgradeComesThroughTheFront();
+    void packagesAreSentFromTheirFile();
+    void slowReadersHoldBoundedFiles();
+    void largeAnswersAreFewAtOnce();
 
 private:
     // A front with the demo data for the tests that need no other: each
@@ -490,6 +567,83 @@ void TestFront::upgradeComesThroughTheFront()
     QVERIFY(get(address, &downloaded));
     QCOMPARE(downloaded.size(), bytes.size());
     QVERIFY(downloaded == bytes);
+}
+
+// Slow downloads of a package cost the front a temporary copy of it each,
+// 60 of them 2.9 GiB of disk. The front sends it from its file instead.
+void TestFront::packagesAreSentFromTheirFile()
+{
+    QTemporaryDir folder;
+    const QString packagePath = folder.filePath("parvela_9.0.0_amd64.deb");
+    QFile package(packagePath);
+    QVERIFY(package.open(QIODevice::WriteOnly));
+    package.write(QByteArray("!<arch>\n") + QByteArray(4 * 1024 * 1024, 'd'));
+    package.close();
+    CFrontedServer server({"--publish-version", "9.0.0", "--package", packagePath}, false);
+    QVERIFY(server.isRunning());
+    const auto readers = slowReaders(server.port(), "127.0.0.34", 4, "/download/parvela_9.0.0_amd64.deb");
+    const auto sendingFromTheFile = [&server, &packagePath] {
+        const auto files = server.openFiles();
+        return std::count_if(files.begin(), files.end(),
+                             [&packagePath](const QPair<QString, qint64> &file) { return file.first == packagePath; });
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(sendingFromTheFile(), 4, kdtest::kStateWaitMs);
+    QCOMPARE(server.answerFiles(), QList<qint64>());
+}
+
+// Every other answer the front keeps for a slow reader has a bound: what
+// does not fit comes from confserver as the reader takes it.
+void TestFront::slowReadersHoldBoundedFiles()
+{
+    // A list of meetings of a mebibyte and more.
+    CFrontedServer server({"--generate-meetings", "5000"}, false);
+    QVERIFY(server.isRunning());
+    const QByteArray token = signedIn(server.port(), "127.0.0.35");
+    QVERIFY(!token.isEmpty());
+    const auto readers =
+        slowReaders(server.port(), "127.0.0.35", 4, "/api/rest/v2.0/meetings?joinMode=TORVE&token=" + token);
+    // The front's temporary file of an answer stops at 256 KiB; nginx
+    // writes one 32 KiB at a time.
+    constexpr qint64 kBound = 256 * 1024;
+    constexpr qint64 kWrite = 32 * 1024;
+    const auto filled = [&server] {
+        const QList<qint64> sizes = server.answerFiles();
+        return sizes.size() == 4 &&
+               std::all_of(sizes.begin(), sizes.end(), [](qint64 size) { return size >= kBound - kWrite; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(filled(), kdtest::kStateWaitMs);
+    const QList<qint64> sizes = server.answerFiles();
+    QVERIFY2(std::all_of(sizes.begin(), sizes.end(), [](qint64 size) { return size <= kBound + kWrite; }),
+             qPrintable(QStringLiteral("%1 bytes").arg(*std::max_element(sizes.begin(), sizes.end()))));
+}
+
+// The answers that may be larger are kept whole in larger files, so few of
+// them at once: an address beyond its 8 is refused.
+void TestFront::largeAnswersAreFewAtOnce()
+{
+    // A list of users of some two mebibytes.
+    CFrontedServer server({"--generate-users", "5000"}, false);
+    QVERIFY(server.isRunning());
+    const QByteArray token = signedIn(server.port(), "127.0.0.38");
+    QVERIFY(!token.isEmpty());
+    const auto readers = slowReaders(server.port(), "127.0.0.38", 10, "/api/rest/v2.0/users?token=" + token);
+    std::vector<int> statuses(readers.size(), 0);
+    const auto answered = [&readers, &statuses](int status) {
+        for (size_t i = 0; i < readers.size(); ++i) {
+            if (statuses[i] == 0) {
+                readers[i]->take(4096);
+                statuses[i] = readers[i]->head(0).split(' ').value(1).toInt();
+            }
+        }
+        return int(std::count(statuses.begin(), statuses.end(), status));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(answered(200), 8, kdtest::kStateWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(answered(429), 2, kdtest::kStateWaitMs);
+    // Another address is served meanwhile.
+    CRawConnection other(server.port(), "127.0.0.39");
+    QVERIFY(other.send(request("GET", "/api/rest/v2.0/users?token=" + token)));
+    const QByteArray head = other.head(kdtest::kStateWaitMs);
+    QVERIFY2(head.startsWith("HTTP/1.1 200 "), head.constData());
 }
 
 QTEST_GUILESS_MAIN(TestFront)
