@@ -328,6 +328,7 @@ private slots:
     void packagesAreSentFromTheirFile();
     void slowReadersHoldBoundedFiles();
     void largeAnswersAreFewAtOnce();
+    void guestsLeaveMembersTheirJoins();
 
 private:
     // A front with the demo data for the tests that need no other: each
@@ -644,6 +645,37 @@ void TestFront::largeAnswersAreFewAtOnce()
     QVERIFY(other.send(request("GET", "/api/rest/v2.0/users?token=" + token)));
     const QByteArray head = other.head(kdtest::kStateWaitMs);
     QVERIFY2(head.startsWith("HTTP/1.1 200 "), head.constData());
+}
+
+// After many guests' joins from one address, a member's join from it went
+// through the front's join rate all the same: the front counted both as
+// one. A made-up token is counted all the same.
+void TestFront::guestsLeaveMembersTheirJoins()
+{
+    CFrontedServer &server = sharedFront();
+    QVERIFY(server.isRunning());
+    const QByteArray join = R"({"displayName": "Guest", "videoMode": true, "password": ""})";
+    const auto joinFrom = [&server, &join](const char *source, const QByteArray &token) {
+        CRawConnection connection(server.port(), source);
+        const QByteArray query = token.isEmpty() ? QByteArray() : "?token=" + token;
+        return connection.send(request("POST", "/api/engine/v1/meetings/80001/join" + query, join))
+                   ? answerOf(connection, kdtest::kStateWaitMs)
+                   : 0;
+    };
+    QList<int> guests;
+    for (int i = 0; i < 25; ++i) {
+        guests << joinFrom("127.0.0.36", QByteArray());
+    }
+    QVERIFY2(guests.contains(429), "the guests' rate did not hold");
+    const QByteArray token = signedIn(server.port(), "127.0.0.36");
+    QVERIFY(!token.isEmpty());
+    QCOMPARE(joinFrom("127.0.0.36", token), 200);
+
+    QList<int> madeUp;
+    for (int i = 0; i < 25; ++i) {
+        madeUp << joinFrom("127.0.0.37", "made-up-" + QByteArray::number(i));
+    }
+    QVERIFY2(madeUp.contains(429), "made-up tokens passed every limit");
 }
 
 QTEST_GUILESS_MAIN(TestFront)
