@@ -46,9 +46,15 @@ constexpr size_t kKeepAliveRequests = 100;
 constexpr size_t kKeptWorkers = 8;
 // Connections the system holds for accepting, as nginx's own listen does.
 constexpr int kListenBacklog = 511;
-// Request bodies: JSON and pictures fit easily; feedback archives of logs
-// are allowed more.
-constexpr size_t kMaxBodyBytes = 16 * 1024 * 1024;
+// Request bodies: what each route's requests carry at most. A sign-in, a
+// join, a password or a name is a few fields of at most a few hundred
+// characters; a meeting lists its invited members (500 fill it) beside a
+// description of 2000 characters; a stroke has 20000 points; the engine's
+// upload probe sends 128 KiB. Pictures and archives of logs are allowed more.
+constexpr size_t kMaxFieldsBytes = 4 * 1024;
+constexpr size_t kMaxMeetingBytes = 64 * 1024;
+constexpr size_t kMaxStrokeBytes = 512 * 1024;
+constexpr size_t kMaxAvatarBytes = 16 * 1024 * 1024;
 constexpr size_t kMaxArchiveBytes = 64 * 1024 * 1024;
 // Bodies over this size are few at once: each is held whole in memory,
 // more than once, while it is handled.
@@ -74,10 +80,26 @@ constexpr std::chrono::minutes kJoinWindow{1};
 
 size_t bodyLimitOf(const std::string &path)
 {
-    if (path == CAcsRoutes::kUploadPath) {
-        return kMaxPictureFormBytes;
+    static const std::string meetings = "/api/rest/v2.0/meetings";
+    static const std::pair<std::string, size_t> routes[] = {
+        {kFeedbackPath, kMaxArchiveBytes},
+        {CAcsRoutes::kUploadPath, kMaxPictureFormBytes},
+        {"/api/engine/v1/avatar", kMaxAvatarBytes},
+        {"/acs/strokes", kMaxStrokeBytes},
+        {"/api/engine/v1/ping", size_t(kMaxProbeBytes)},
+        {meetings, kMaxMeetingBytes},
+    };
+    for (const auto &route : routes) {
+        if (path == route.first) {
+            return route.second;
+        }
     }
-    return path == kFeedbackPath ? kMaxArchiveBytes : kMaxBodyBytes;
+    // A meeting edited: "meetings/{id}".
+    if (path.compare(0, meetings.size() + 1, meetings + '/') == 0 &&
+        path.find('/', meetings.size() + 1) == std::string::npos) {
+        return kMaxMeetingBytes;
+    }
+    return kMaxFieldsBytes;
 }
 
 // The request announces a body (of a length: others are refused).
@@ -447,13 +469,18 @@ bool CConfServer::setFront(const std::string &address, const std::string &secret
     return true;
 }
 
+bool CConfServer::cameThroughFront(const httplib::Request &request) const
+{
+    // Any process of the machine can reach the front's address: only the
+    // front knows its secret.
+    return !m_front.empty() && request.remote_addr == m_front &&
+           sameSecret(request.get_header_value(kFrontSecretHeader), m_frontSecret);
+}
+
 void CConfServer::findOrigin(const httplib::Request &request) const
 {
     const std::string own = m_bTls ? "https" : "http";
-    // Any process of the machine can reach the front's address: only the
-    // front knows its secret.
-    if (m_front.empty() || request.remote_addr != m_front ||
-        !sameSecret(request.get_header_value(kFrontSecretHeader), m_frontSecret)) {
+    if (!cameThroughFront(request)) {
         setClientOrigin(request, request.remote_addr, own);
         return;
     }
@@ -864,8 +891,9 @@ void CConfServer::installRoutes()
                 });
 
     CAcsRoutes::install(server, store, *m_whiteboards, [this] { return isStopping(); });
-    CUpgradeRoutes::install(server, store,
-                            [](httplib::Response &response, const CResult &result) { send(response, result); });
+    CUpgradeRoutes::install(
+        server, store, [](httplib::Response &response, const CResult &result) { send(response, result); },
+        [this](const httplib::Request &request) { return cameThroughFront(request); });
     // Last: its pattern takes any one-word path, after the routes above had theirs.
     CPortalRoutes::install(server, store);
 }

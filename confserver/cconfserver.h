@@ -164,6 +164,8 @@ private:
     void countKeptFeedbacks();
     // A large body while its address, or the server, reads as many as it may.
     bool refuseLargeBody(const httplib::Request &request, httplib::Response &response);
+    // The request's peer is the front, whose word names the client.
+    bool cameThroughFront(const httplib::Request &request) const;
     // Names the request's client and scheme for the routes: the peer's, or
     // the front's word for them.
     void findOrigin(const httplib::Request &request) const;

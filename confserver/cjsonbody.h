@@ -9,12 +9,20 @@ namespace confserver {
 // Reads request bodies. Bodies come from anyone who can reach the server,
 // so they are not handed to QJsonDocument: its parser keeps memory for
 // every repeated key of an object until the process ends. A repeated key
-// here keeps its last value, as browsers do.
+// here keeps its last value, as browsers do. What a body becomes is a small
+// multiple of its size, and a body is refused as soon as it breaks a bound.
 class CJsonBody
 {
 public:
     // Nesting deeper than this is refused rather than followed.
     static constexpr int kMaxDepth = 64;
+    // Members of one object (each request's objects are records of a few
+    // fields): one inserted out of order moves those after it.
+    static constexpr int kMaxMembers = 256;
+    // Arrays and objects of a body: this many, and one more for every so
+    // many bytes of it.
+    static constexpr int kContainers = 16;
+    static constexpr int kBytesPerContainer = 64;
 
     // False, leaving *value alone, when the text is not one JSON value.
     static bool parse(const QByteArray &body, QJsonValue *value);

@@ -13,13 +13,6 @@
 
 namespace confserver {
 
-namespace {
-
-// The most a probe carries either way.
-constexpr long long kMaxProbeBytes = 1024 * 1024;
-
-} // namespace
-
 void installProbeAndSipRoutes(httplib::Server &server, CConfStore &store, CGuessLimits &accountGuesses)
 {
     const std::string engine = "/api/engine/v1";
@@ -33,16 +26,13 @@ void installProbeAndSipRoutes(httplib::Server &server, CConfStore &store, CGuess
         bool number = false;
         const long long size = QString::fromStdString(request.get_param_value("size")).toLongLong(&number);
         if (!number || size < 0 || size > kMaxProbeBytes) {
-            sendError(response, codes::kInvalidParameter, QStringLiteral("size must be 0 to 1048576"));
+            sendError(response, codes::kInvalidParameter, QStringLiteral("size must be 0 to %1").arg(kMaxProbeBytes));
             return;
         }
         response.set_content(std::string(size_t(size), 'p'), "application/octet-stream");
     });
+    // A larger body is refused from its head (413), as every route's is.
     server.Post(engine + "/ping", [](const httplib::Request &request, httplib::Response &response) {
-        if (request.body.size() > size_t(kMaxProbeBytes)) {
-            sendError(response, codes::kInvalidParameter, QStringLiteral("a probe carries at most 1048576 bytes"));
-            return;
-        }
         const QJsonObject received{{"received", qint64(request.body.size())}};
         response.set_content(QJsonDocument(received).toJson(QJsonDocument::Compact).toStdString(),
                              "application/json;charset=UTF-8");

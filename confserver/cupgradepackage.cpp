@@ -10,6 +10,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 
 namespace confserver {
 
@@ -30,6 +31,10 @@ std::shared_ptr<const CUpgradePackage> CUpgradePackage::fromFile(const QString &
         return nullptr;
     }
     package->m_size = status.st_size;
+    package->m_path = QFileInfo(path).absoluteFilePath();
+    package->m_device = status.st_dev;
+    package->m_inode = status.st_ino;
+    package->m_modified = status.st_mtim;
     QCryptographicHash hash(QCryptographicHash::Sha256);
     QByteArray piece(int(kHashPiece), Qt::Uninitialized);
     for (qint64 offset = 0; offset < package->m_size; offset += kHashPiece) {
@@ -58,6 +63,21 @@ CUpgradePackage::~CUpgradePackage()
     if (m_file >= 0) {
         ::close(m_file);
     }
+}
+
+QString CUpgradePackage::unchangedFilePath() const
+{
+    if (m_file < 0) {
+        return QString();
+    }
+    // Replaced, or written over since it was read.
+    struct stat named = {};
+    if (::stat(QFile::encodeName(m_path).constData(), &named) != 0) {
+        return QString();
+    }
+    const bool same = named.st_dev == m_device && named.st_ino == m_inode && named.st_size == m_size &&
+                      named.st_mtim.tv_sec == m_modified.tv_sec && named.st_mtim.tv_nsec == m_modified.tv_nsec;
+    return same ? m_path : QString();
 }
 
 bool CUpgradePackage::read(qint64 offset, char *into, qint64 length) const

@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include <sys/types.h>
+#include <time.h>
+
 #include <QByteArray>
 #include <QString>
 
@@ -24,6 +27,10 @@ public:
 
     qint64 size() const { return m_size; }
     QByteArray sha256() const { return m_sha256; }
+    // The file's absolute path while that path still names the file this
+    // package was read from, unchanged; empty otherwise (and for bytes held
+    // in memory): what another process opening the path would send.
+    QString unchangedFilePath() const;
     // Copies `length` bytes from `offset` on into `into`; false when the
     // package no longer holds them (its file was cut short).
     bool read(qint64 offset, char *into, qint64 length) const;
@@ -32,6 +39,10 @@ private:
     CUpgradePackage() = default;
 
     int m_file = -1;
+    QString m_path;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    timespec m_modified = {};
     QByteArray m_bytes;
     qint64 m_size = 0;
     QByteArray m_sha256;

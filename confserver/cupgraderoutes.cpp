@@ -55,9 +55,26 @@ void sendPackage(httplib::Response &response, const std::shared_ptr<const CUpgra
         nullptr);
 }
 
+// The front's internal redirect to the package's file, while that file is
+// still what the checksum was made of; false when this server must send it.
+bool letFrontSend(httplib::Response &response, const CUpgradePackage &package)
+{
+    const QString file = package.unchangedFilePath();
+    if (file.isEmpty()) {
+        return false;
+    }
+    response.set_header("X-Accel-Redirect",
+                        CUpgradeRoutes::kFrontFilesPrefix + QUrl::toPercentEncoding(file, "/").toStdString());
+    response.set_header("Content-Type", kPackageType);
+    return true;
+}
+
 } // namespace
 
-void CUpgradeRoutes::install(httplib::Server &server, CConfStore &store, const Sender &send)
+const char CUpgradeRoutes::kFrontFilesPrefix[] = "/.front/file";
+
+void CUpgradeRoutes::install(httplib::Server &server, CConfStore &store, const Sender &send,
+                             const FrontCheck &throughFront)
 {
     server.Get("/api/rest/v2.0/latestAppVersion", [&store, send](const httplib::Request &request,
                                                                  httplib::Response &response) {
@@ -78,19 +95,22 @@ void CUpgradeRoutes::install(httplib::Server &server, CConfStore &store, const S
                                                           {"VERSION", offer.version},
                                                           {"DOWNLOAD_URL", downloadAddress(offer, request, true)}}));
                });
-    server.Get(R"(/download/([^/]+))", [&store](const httplib::Request &request, httplib::Response &response) {
-        const CUpgradeOffer offer = store.upgradeOffer();
-        const QString name = QString::fromStdString(request.matches[1].str());
-        if (!offer.packageName.isEmpty() && name == offer.packageName) {
-            sendPackage(response, offer.package);
-            return;
-        }
-        if (offer.checksumPublished && name == offer.packageName + QStringLiteral(".sha256")) {
-            response.set_content(offer.checksumLine.toStdString(), "text/plain");
-            return;
-        }
-        response.status = 404;
-    });
+    server.Get(R"(/download/([^/]+))",
+               [&store, throughFront](const httplib::Request &request, httplib::Response &response) {
+                   const CUpgradeOffer offer = store.upgradeOffer();
+                   const QString name = QString::fromStdString(request.matches[1].str());
+                   if (!offer.packageName.isEmpty() && name == offer.packageName) {
+                       if (!throughFront(request) || !letFrontSend(response, *offer.package)) {
+                           sendPackage(response, offer.package);
+                       }
+                       return;
+                   }
+                   if (offer.checksumPublished && name == offer.packageName + QStringLiteral(".sha256")) {
+                       response.set_content(offer.checksumLine.toStdString(), "text/plain");
+                       return;
+                   }
+                   response.status = 404;
+               });
 }
 
 } // namespace confserver

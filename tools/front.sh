@@ -42,6 +42,13 @@ if ! [[ $secret =~ ^[A-Za-z0-9]{32,256}$ ]]; then
     echo "$0: no secret in $dir/front.secret: start confserver with --front-secret $dir/front.secret first" >&2
     exit 2
 fi
+# The gate hands connections to the HTTP server on a socket in DIR, which
+# any process that reaches it could name clients through: the run's user's
+# alone. A socket's path has at most 107 bytes.
+if [ ${#dir} -gt 98 ]; then
+    echo "$0: the folder's path is too long for the front's socket (at most 98 bytes): $dir" >&2
+    exit 2
+fi
 cert=$(realpath "$cert")
 key=$(realpath "$key")
 user_line="s|@USER@|$(id -un) $(id -gn)|"

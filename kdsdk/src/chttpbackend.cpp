@@ -294,6 +294,14 @@ CHttpBackend::CReply CHttpBackend::exchange(const CEndpoint &endpoint, bool expe
         return reply;
     }
     readResult(result, expectJson, reply);
+    // A TLS server behind a front (nginx) is answered for by the front: plain
+    // HTTP on its port gets a page of its own, 400, not the engine API's
+    // refusal. Asked over TLS, the same port tells the user which setting is
+    // wrong, as the server on its own would.
+    const bool apiRefusal = reply.outcome.errorType() == KD_ERROR_TYPE_SERVER;
+    if (!endpoint.secure && reply.status == 400 && !apiRefusal && answersOverTls(endpoint, timeout)) {
+        reply.outcome = COutcome::secureOnly();
+    }
     return reply;
 }
 

@@ -509,15 +509,19 @@ void TestEngineApi::probes_data()
     QTest::newRow("plain probe") << QByteArray("GET") << QString() << 0 << 200 << -1;
     QTest::newRow("download") << QByteArray("GET") << QString("?size=4096") << 0 << 200 << 4096;
     QTest::newRow("empty download") << QByteArray("GET") << QString("?size=0") << 0 << 200 << 0;
-    QTest::newRow("largest download") << QByteArray("GET") << QString("?size=1048576") << 0 << 200 << 1048576;
-    QTest::newRow("too large") << QByteArray("GET") << QString("?size=1048577") << 0 << 400 << -1;
+    // The engine's network report asks for 128 KiB.
+    QTest::newRow("largest download") << QByteArray("GET") << QString("?size=131072") << 0 << 200 << 131072;
+    QTest::newRow("too large") << QByteArray("GET") << QString("?size=131073") << 0 << 400 << -1;
     QTest::newRow("negative") << QByteArray("GET") << QString("?size=-1") << 0 << 400 << -1;
     QTest::newRow("not a number") << QByteArray("GET") << QString("?size=lots") << 0 << 400 << -1;
     QTest::newRow("upload") << QByteArray("POST") << QString() << 65536 << 200 << -1;
-    QTest::newRow("upload too large") << QByteArray("POST") << QString() << 1048577 << 400 << -1;
+    // A larger one is refused from its head, as every route's body beyond
+    // its bound (TestServerGuards::refusedBodies).
+    QTest::newRow("largest upload") << QByteArray("POST") << QString() << 131072 << 200 << -1;
 }
 
-// The engine's probes need no token and carry at most a mebibyte either way.
+// The engine's probes need no token and carry at most what the engine's
+// network report sends and fetches either way.
 void TestEngineApi::probes()
 {
     QFETCH(QByteArray, verb);

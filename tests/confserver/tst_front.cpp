@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cconfserver.h"
 #include "rawconnection.h"
@@ -70,6 +73,52 @@ public:
     bool isRunning() const { return m_port != 0; }
     quint16 port() const { return m_port; }
     QString baseUrl() const { return QStringLiteral("%1://127.0.0.1:%2").arg(m_bTls ? "https" : "http").arg(m_port); }
+
+    // The files nginx's processes hold open: their paths (a temporary
+    // file's unlinked one, " (deleted)" after it) with their sizes.
+    QList<QPair<QString, qint64>> openFiles() const
+    {
+        QList<QPair<QString, qint64>> files;
+        QFile pidFile(m_folder.filePath("nginx.pid"));
+        if (!pidFile.open(QIODevice::ReadOnly)) {
+            return files;
+        }
+        const QByteArray master = pidFile.readAll().trimmed();
+        for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
+            QFile stat("/proc/" + pid + "/stat");
+            if (!stat.open(QIODevice::ReadOnly)) {
+                continue;
+            }
+            // pid (name) state ppid ...
+            const QList<QByteArray> fields = stat.readAll().split(')').value(1).split(' ');
+            if (pid.toLatin1() != master && fields.value(2) != master) {
+                continue;
+            }
+            const QString descriptors = "/proc/" + pid + "/fd";
+            for (const QString &descriptor : QDir(descriptors).entryList(QDir::Files | QDir::System)) {
+                const QString path = descriptors + '/' + descriptor;
+                struct stat status = {};
+                char target[4096];
+                const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target, sizeof(target));
+                if (length > 0 && ::stat(QFile::encodeName(path).constData(), &status) == 0 &&
+                    S_ISREG(status.st_mode)) {
+                    files.append({QFile::decodeName(QByteArray(target, int(length))), qint64(status.st_size)});
+                }
+            }
+        }
+        return files;
+    }
+    // The sizes of the temporary files in which nginx keeps answers.
+    QList<qint64> answerFiles() const
+    {
+        QList<qint64> sizes;
+        for (const auto &file : openFiles()) {
+            if (file.first.startsWith(m_folder.filePath("proxy/"))) {
+                sizes.append(file.second);
+            }
+        }
+        return sizes;
+    }
 
 private:
     void startFront(const QString &upstream, bool tls)
@@ -138,10 +187,11 @@ QByteArray request(const QByteArray &verb, const QByteArray &target, const QByte
            QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
-// Connections that send the head of a 1-MB body and then its bytes at
-// some 1.3 KB/s, or ask for an answer and read it as slowly through a small
-// window, each from an address of its own, until the test is done: each
-// holds a worker of a server that waits on its clients with threads.
+// Connections that send the head of the largest probe's body and then its
+// bytes at some 1.3 KB/s, or ask for an answer and read it as slowly
+// through a small window, each from an address of its own, until the test
+// is done: each holds a worker of a server that waits on its clients with
+// threads.
 class CAttack
 {
 public:
@@ -150,8 +200,8 @@ public:
     void add(quint16 port, const QByteArray &source, Way way)
     {
         static const QByteArray body =
-            "POST /api/engine/v1/ping HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000000\r\n\r\n";
-        static const QByteArray read = "GET /api/engine/v1/ping?size=262144 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+            "POST /api/engine/v1/ping HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 131072\r\n\r\n";
+        static const QByteArray read = "GET /api/engine/v1/ping?size=131072 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
         m_connections.push_back(
             {std::make_unique<CRawConnection>(port, source.constData(), way == Way::ReadAnswer ? 4096 : 0), way});
         m_bSent = m_connections.back().raw->send(way == Way::SendBody ? body : read) && m_bSent;
@@ -222,6 +272,31 @@ qint64 signInAndList(quint16 port, const QByteArray &source)
     return clock.elapsed();
 }
 
+// The token of a sign-in from the address; empty when it failed.
+QByteArray signedIn(quint16 port, const char *source)
+{
+    CRawConnection connection(port, source);
+    QByteArray body;
+    if (!connection.send(request("POST", "/api/engine/v1/login", kSignIn)) ||
+        answerOf(connection, kdtest::kStateWaitMs, &body) != 200) {
+        return QByteArray();
+    }
+    return QJsonDocument::fromJson(body).object().value("token").toString().toLatin1();
+}
+
+// Connections from the address that each ask for the target and take
+// nothing of the answer, through a small window.
+std::vector<std::unique_ptr<CRawConnection>> slowReaders(quint16 port, const char *source, int count,
+                                                         const QByteArray &target)
+{
+    std::vector<std::unique_ptr<CRawConnection>> readers;
+    for (int i = 0; i < count; ++i) {
+        readers.push_back(std::make_unique<CRawConnection>(port, source, 4096));
+        readers.back()->send(request("GET", target));
+    }
+    return readers;
+}
+
 // Enough files for the attack's connections.
 bool raiseFileLimit(rlim_t files)
 {
@@ -243,10 +318,25 @@ class TestFront : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void slowClientsDoNotDelayOthers();
     void connectionsAreBoundedPerAddress();
+    void headsAreCountedBeforeTheyEnd();
+    void bodiesAreBoundedPerRoute_data();
+    void bodiesAreBoundedPerRoute();
     void upgradeComesThroughTheFront_data();
     void upgradeComesThroughTheFront();
+    void packagesAreSentFromTheirFile();
+    void slowReadersHoldBoundedFiles();
+    void largeAnswersAreFewAtOnce();
+    void guestsLeaveMembersTheirJoins();
+
+private:
+    // A front with the demo data for the tests that need no other: each
+    // of them comes from addresses of its own.
+    CFrontedServer &sharedFront();
+
+    std::unique_ptr<CFrontedServer> m_front;
 };
 
 void TestFront::initTestCase()
@@ -254,11 +344,24 @@ void TestFront::initTestCase()
     QVERIFY2(raiseFileLimit(2048), "the test needs 2048 open files");
 }
 
+void TestFront::cleanupTestCase()
+{
+    m_front.reset();
+}
+
+CFrontedServer &TestFront::sharedFront()
+{
+    if (!m_front) {
+        m_front = std::make_unique<CFrontedServer>(QStringList(), false);
+    }
+    return *m_front;
+}
+
 // Slow clients from 600 addresses, half of them trickling a body and half
 // reading an answer slowly, besides a few on addresses that clients share:
 // each held a confserver worker until all 512 were taken, and a sign-in
 // from anywhere got no answer. In front, nginx holds them, and a reader at
-// 10 KB/s gets its whole mebibyte.
+// 10 KB/s gets its whole answer.
 void TestFront::slowClientsDoNotDelayOthers()
 {
     CFrontedServer server({}, false);
@@ -287,10 +390,10 @@ void TestFront::slowClientsDoNotDelayOthers()
         CRawConnection slow(port, "127.0.0.4", 4096);
         QElapsedTimer clock;
         clock.start();
-        if (!slow.send(request("GET", "/api/engine/v1/ping?size=1048576"))) {
+        if (!slow.send(request("GET", "/api/engine/v1/ping?size=131072"))) {
             return;
         }
-        constexpr qint64 kWhole = 1048576;
+        constexpr qint64 kWhole = 131072;
         while (clock.elapsed() < 200000) {
             const qint64 allowed = clock.elapsed() * 10 - slow.received();
             if (allowed > 0 && !slow.take(int(std::min<qint64>(allowed, 4096)))) {
@@ -355,6 +458,71 @@ void TestFront::connectionsAreBoundedPerAddress()
     QVERIFY2(ms >= 0 && ms < 1000, qPrintable(QString::number(ms)));
 }
 
+// Heads that never end, from two addresses, twelve thousand of them reopened
+// as the front closed them: nginx counted an address's requests only once
+// their heads were read, ran out of connections and dropped others'. Each
+// address now holds its share from the moment it connects, and the rest of
+// the front serves another address.
+void TestFront::headsAreCountedBeforeTheyEnd()
+{
+    CFrontedServer &server = sharedFront();
+    QVERIFY(server.isRunning());
+    constexpr int kEach = 600;
+    constexpr int kShare = 512;
+    std::vector<std::unique_ptr<CRawConnection>> heads;
+    for (const char *source : {"127.0.0.30", "127.0.0.31"}) {
+        for (int i = 0; i < kEach; ++i) {
+            heads.push_back(std::make_unique<CRawConnection>(server.port(), source));
+            heads.back()->send("GET /api/engine/v1/features HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+        }
+    }
+    const auto closed = [&heads] {
+        return int(std::count_if(heads.begin(), heads.end(), [](const std::unique_ptr<CRawConnection> &head) {
+            head->take(4096, false);
+            return head->hasEnded();
+        }));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(closed(), 2 * (kEach - kShare), kdtest::kStateWaitMs);
+    const qint64 ms = signInAndList(server.port(), "127.0.0.32");
+    QVERIFY2(ms >= 0 && ms < 1000, qPrintable(QString::number(ms)));
+}
+
+void TestFront::bodiesAreBoundedPerRoute_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("refused");
+    // Sign-in bodies of a mebibyte were read whole, 160 of them at once,
+    // and parsed at 35 times their size.
+    QTest::newRow("sign-in beyond a few fields") << QByteArray("/api/engine/v1/login") << 4097 << true;
+    QTest::newRow("join beyond a few fields") << QByteArray("/api/engine/v1/meetings/80001/join") << 4097 << true;
+    QTest::newRow("largest meeting") << QByteArray("/api/rest/v2.0/meetings?token=x") << 65536 << false;
+    QTest::newRow("meeting beyond its members") << QByteArray("/api/rest/v2.0/meetings/1?token=x") << 65537 << true;
+    QTest::newRow("largest stroke") << QByteArray("/acs/strokes") << 524288 << false;
+    QTest::newRow("stroke beyond its points") << QByteArray("/acs/strokes") << 524289 << true;
+    QTest::newRow("largest probe") << QByteArray("/api/engine/v1/ping") << 131072 << false;
+    QTest::newRow("probe beyond the engine's") << QByteArray("/api/engine/v1/ping") << 131073 << true;
+    QTest::newRow("picture") << QByteArray("/api/engine/v1/avatar?token=x") << 4 * 1024 * 1024 << false;
+}
+
+// Each route takes what its largest requests carry, at the front as behind
+// it; beyond that the front refuses the body from its head.
+void TestFront::bodiesAreBoundedPerRoute()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(int, bytes);
+    QFETCH(bool, refused);
+    CFrontedServer &server = sharedFront();
+    QVERIFY(server.isRunning());
+    CRawConnection connection(server.port(), "127.0.0.33");
+    const QByteArray whole = request("POST", target, QByteArray(bytes, 'x'));
+    // Refused, the body is never sent: the answer comes from the head alone.
+    QVERIFY(connection.send(refused ? whole.left(whole.indexOf("\r\n\r\n") + 4) : whole));
+    const int status = answerOf(connection, kdtest::kStateWaitMs);
+    QVERIFY2(status != 0, "no answer");
+    QCOMPARE(status == 413, refused);
+}
+
 void TestFront::upgradeComesThroughTheFront_data()
 {
     QTest::addColumn<bool>("tls");
@@ -401,6 +569,114 @@ void TestFront::upgradeComesThroughTheFront()
     QVERIFY(get(address, &downloaded));
     QCOMPARE(downloaded.size(), bytes.size());
     QVERIFY(downloaded == bytes);
+}
+
+// Slow downloads of a package cost the front a temporary copy of it each,
+// 60 of them 2.9 GiB of disk. The front sends it from its file instead.
+void TestFront::packagesAreSentFromTheirFile()
+{
+    QTemporaryDir folder;
+    const QString packagePath = folder.filePath("parvela_9.0.0_amd64.deb");
+    QFile package(packagePath);
+    QVERIFY(package.open(QIODevice::WriteOnly));
+    package.write(QByteArray("!<arch>\n") + QByteArray(4 * 1024 * 1024, 'd'));
+    package.close();
+    CFrontedServer server({"--publish-version", "9.0.0", "--package", packagePath}, false);
+    QVERIFY(server.isRunning());
+    const auto readers = slowReaders(server.port(), "127.0.0.34", 4, "/download/parvela_9.0.0_amd64.deb");
+    const auto sendingFromTheFile = [&server, &packagePath] {
+        const auto files = server.openFiles();
+        return std::count_if(files.begin(), files.end(),
+                             [&packagePath](const QPair<QString, qint64> &file) { return file.first == packagePath; });
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(sendingFromTheFile(), 4, kdtest::kStateWaitMs);
+    QCOMPARE(server.answerFiles(), QList<qint64>());
+}
+
+// Every other answer the front keeps for a slow reader has a bound: what
+// does not fit comes from confserver as the reader takes it.
+void TestFront::slowReadersHoldBoundedFiles()
+{
+    // A list of meetings of a mebibyte and more.
+    CFrontedServer server({"--generate-meetings", "5000"}, false);
+    QVERIFY(server.isRunning());
+    const QByteArray token = signedIn(server.port(), "127.0.0.35");
+    QVERIFY(!token.isEmpty());
+    const auto readers =
+        slowReaders(server.port(), "127.0.0.35", 4, "/api/rest/v2.0/meetings?joinMode=TORVE&token=" + token);
+    // The front's temporary file of an answer stops at 256 KiB; nginx
+    // writes one 32 KiB at a time.
+    constexpr qint64 kBound = 256 * 1024;
+    constexpr qint64 kWrite = 32 * 1024;
+    const auto filled = [&server] {
+        const QList<qint64> sizes = server.answerFiles();
+        return sizes.size() == 4 &&
+               std::all_of(sizes.begin(), sizes.end(), [](qint64 size) { return size >= kBound - kWrite; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(filled(), kdtest::kStateWaitMs);
+    const QList<qint64> sizes = server.answerFiles();
+    QVERIFY2(std::all_of(sizes.begin(), sizes.end(), [](qint64 size) { return size <= kBound + kWrite; }),
+             qPrintable(QStringLiteral("%1 bytes").arg(*std::max_element(sizes.begin(), sizes.end()))));
+}
+
+// The answers that may be larger are kept whole in larger files, so few of
+// them at once: an address beyond its 8 is refused.
+void TestFront::largeAnswersAreFewAtOnce()
+{
+    // A list of users of some two mebibytes.
+    CFrontedServer server({"--generate-users", "5000"}, false);
+    QVERIFY(server.isRunning());
+    const QByteArray token = signedIn(server.port(), "127.0.0.38");
+    QVERIFY(!token.isEmpty());
+    const auto readers = slowReaders(server.port(), "127.0.0.38", 10, "/api/rest/v2.0/users?token=" + token);
+    std::vector<int> statuses(readers.size(), 0);
+    const auto answered = [&readers, &statuses](int status) {
+        for (size_t i = 0; i < readers.size(); ++i) {
+            if (statuses[i] == 0) {
+                readers[i]->take(4096);
+                statuses[i] = readers[i]->head(0).split(' ').value(1).toInt();
+            }
+        }
+        return int(std::count(statuses.begin(), statuses.end(), status));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(answered(200), 8, kdtest::kStateWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(answered(429), 2, kdtest::kStateWaitMs);
+    // Another address is served meanwhile.
+    CRawConnection other(server.port(), "127.0.0.39");
+    QVERIFY(other.send(request("GET", "/api/rest/v2.0/users?token=" + token)));
+    const QByteArray head = other.head(kdtest::kStateWaitMs);
+    QVERIFY2(head.startsWith("HTTP/1.1 200 "), head.constData());
+}
+
+// After many guests' joins from one address, a member's join from it went
+// through the front's join rate all the same: the front counted both as
+// one. A made-up token is counted all the same.
+void TestFront::guestsLeaveMembersTheirJoins()
+{
+    CFrontedServer &server = sharedFront();
+    QVERIFY(server.isRunning());
+    const QByteArray join = R"({"displayName": "Guest", "videoMode": true, "password": ""})";
+    const auto joinFrom = [&server, &join](const char *source, const QByteArray &token) {
+        CRawConnection connection(server.port(), source);
+        const QByteArray query = token.isEmpty() ? QByteArray() : "?token=" + token;
+        return connection.send(request("POST", "/api/engine/v1/meetings/80001/join" + query, join))
+                   ? answerOf(connection, kdtest::kStateWaitMs)
+                   : 0;
+    };
+    QList<int> guests;
+    for (int i = 0; i < 25; ++i) {
+        guests << joinFrom("127.0.0.36", QByteArray());
+    }
+    QVERIFY2(guests.contains(429), "the guests' rate did not hold");
+    const QByteArray token = signedIn(server.port(), "127.0.0.36");
+    QVERIFY(!token.isEmpty());
+    QCOMPARE(joinFrom("127.0.0.36", token), 200);
+
+    QList<int> madeUp;
+    for (int i = 0; i < 25; ++i) {
+        madeUp << joinFrom("127.0.0.37", "made-up-" + QByteArray::number(i));
+    }
+    QVERIFY2(madeUp.contains(429), "made-up tokens passed every limit");
 }
 
 QTEST_GUILESS_MAIN(TestFront)

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -30,7 +31,10 @@
 #include "cconfserver.h"
 #include "cconfstore.h"
 #include "cdecodeturns.h"
+#include "cjsonbody.h"
 #include "cpicturestructure.h"
+#include "cupgradepackage.h"
+#include "cupgraderoutes.h"
 #include "cwhiteboards.h"
 #include "rawconnection.h"
 #include "residentmemory.h"
@@ -254,6 +258,8 @@ private slots:
     void frontNamesTheClient();
     void frontNamesTheScheme_data();
     void frontNamesTheScheme();
+    void packageIsTheFrontsToSend_data();
+    void packageIsTheFrontsToSend();
     void whiteboardIsWhereTheClientCame_data();
     void whiteboardIsWhereTheClientCame();
     void keptAliveAnswersComeAtOnce();
@@ -265,6 +271,9 @@ private slots:
     void slowBodiesLeaveTheirPlaces();
     void jsonBodies_data();
     void jsonBodies();
+    void jsonBodiesCostASmallMultiple_data();
+    void jsonBodiesCostASmallMultiple();
+    void largestMeetingIsTaken();
     void pictures_data();
     void pictures();
     void dataPastTheRowsIsNotInflated();
@@ -424,6 +433,18 @@ void TestServerGuards::refusedBodies_data()
         << QByteArray("POST /api/rest/v2.0/feedback HTTP/1.1\r\nHost: x\r\n"
                       "Content-Length: 20971520\r\n\r\n")
         << 413;
+    // Each route takes what its largest requests carry, however many sign-in
+    // bodies of a mebibyte come at once.
+    const auto over = [](const char *target, int bytes) {
+        return QByteArray("POST ") + target +
+               " HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(bytes + 1) + "\r\n\r\n";
+    };
+    QTest::newRow("sign-in beyond a few fields") << over("/api/engine/v1/login", 4096) << 413;
+    QTest::newRow("join beyond a few fields") << over("/api/engine/v1/meetings/70002/join", 4096) << 413;
+    QTest::newRow("meeting beyond its members") << over("/api/rest/v2.0/meetings?token=x", 64 * 1024) << 413;
+    QTest::newRow("meeting edit beyond its members") << over("/api/rest/v2.0/meetings/1?token=x", 64 * 1024) << 413;
+    QTest::newRow("stroke beyond its points") << over("/acs/strokes", 512 * 1024) << 413;
+    QTest::newRow("probe beyond the engine's") << over("/api/engine/v1/ping", 128 * 1024) << 413;
 }
 
 // A request that announces no length has no body: the server answers it
@@ -519,12 +540,11 @@ void TestServerGuards::rangesGetWholeAnswers()
     QFETCH(QByteArray, range);
     CRawConnection connection(quint16(QUrl(m_server->baseUrl()).port()));
     QVERIFY(connection.isConnected());
-    QVERIFY(
-        connection.send("GET /api/engine/v1/ping?size=1048576 HTTP/1.1\r\nHost: x\r\nRange: " + range + "\r\n\r\n"));
+    QVERIFY(connection.send("GET /api/engine/v1/ping?size=131072 HTTP/1.1\r\nHost: x\r\nRange: " + range + "\r\n\r\n"));
     const QByteArray head = connection.head(kdtest::kStateWaitMs);
     QVERIFY2(head.startsWith("HTTP/1.1 200 "), head.constData());
-    QCOMPARE(fieldOf(head, "Content-Length"), QByteArray("1048576"));
-    QCOMPARE(connection.read(1048576, kdtest::kStateWaitMs), QByteArray(1048576, 'p'));
+    QCOMPARE(fieldOf(head, "Content-Length"), QByteArray("131072"));
+    QCOMPARE(connection.read(131072, kdtest::kStateWaitMs), QByteArray(131072, 'p'));
 }
 
 void TestServerGuards::frontNamesTheClient_data()
@@ -628,6 +648,58 @@ void TestServerGuards::frontNamesTheScheme()
         QJsonDocument::fromJson(connection.read(fieldOf(head, "Content-Length").toInt(), kdtest::kStateWaitMs))
             .object();
     QCOMPARE(offer.value("downloadUrl").toString(), scheme + "://front.test:8443/download/parvela_9.0.0_amd64.deb");
+}
+
+void TestServerGuards::packageIsTheFrontsToSend_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<bool>("frontSends");
+    QTest::newRow("through the front") << QByteArray("127.0.0.1") << false << true;
+    QTest::newRow("from a client") << QByteArray("127.0.0.3") << false << false;
+    // The file's name now reads another file than the checksum was made of.
+    QTest::newRow("file replaced since") << QByteArray("127.0.0.1") << true << false;
+}
+
+// Through the front, a download names the package's file for the front to
+// send, instead of a copy of it for the front to keep; anything else gets
+// the bytes the checksum was made of.
+void TestServerGuards::packageIsTheFrontsToSend()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(bool, replaced);
+    QFETCH(bool, frontSends);
+    QTemporaryDir folder;
+    // A name of more than letters: the front reads it from the redirect's address.
+    const QString path = folder.filePath(QStringLiteral("new parvela #1.deb"));
+    const QByteArray bytes = "!<arch>\npackage";
+    const auto write = [](const QString &file, const QByteArray &content) {
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(content) == content.size();
+    };
+    QVERIFY(write(path, bytes));
+    QString error;
+    const auto package = confserver::CUpgradePackage::fromFile(path, &error);
+    QVERIFY2(package, qPrintable(error));
+    if (replaced) {
+        QVERIFY(write(path + ".new", "!<arch>\nanother"));
+        QVERIFY(std::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()) == 0);
+    }
+    CLimitedServer server(CServerLimits(), "127.0.0.1");
+    QVERIFY(server.started);
+    server.store.publishUpgrade("9.0.0", "parvela_9.0.0_amd64.deb", package);
+    CRawConnection connection(server.port(), source.constData());
+    QVERIFY(connection.send("GET /download/parvela_9.0.0_amd64.deb HTTP/1.1\r\nHost: x\r\n\r\n"));
+    const QByteArray head = connection.head(kdtest::kStateWaitMs);
+    QVERIFY2(head.startsWith("HTTP/1.1 200 "), head.constData());
+    const QByteArray redirect = fieldOf(head, "X-Accel-Redirect");
+    if (frontSends) {
+        QCOMPARE(redirect, confserver::CUpgradeRoutes::kFrontFilesPrefix + QUrl::toPercentEncoding(path, "/"));
+        QCOMPARE(fieldOf(head, "Content-Length"), QByteArray("0"));
+        return;
+    }
+    QVERIFY2(redirect.isEmpty(), redirect.constData());
+    QCOMPARE(connection.read(fieldOf(head, "Content-Length").toInt(), kdtest::kStateWaitMs), bytes);
 }
 
 void TestServerGuards::whiteboardIsWhereTheClientCame_data()
@@ -894,13 +966,25 @@ void TestServerGuards::jsonBodies_data()
     // Of a repeated key the last counts, and nothing of the others stays behind.
     QTest::newRow("repeated key") << QByteArray(R"({"account":"mallory","account":"alice","password":"Alice2026!"})")
                                   << 0;
-    QTest::newRow("deep nesting") << QByteArray(100000, '[') << 1020;
+    QTest::newRow("deep nesting") << QByteArray(4096, '[') << 1020;
     QTest::newRow("nesting inside an object") << QByteArray(R"({"account":"alice","password":"Alice2026!","x":)") +
-                                                     QByteArray(5000, '[') + QByteArray(5000, ']') + "}"
+                                                     QByteArray(1000, '[') + QByteArray(1000, ']') + "}"
                                               << 1020;
     QTest::newRow("broken UTF-8") << QByteArray("{\"account\":\"\xff\xfe\",\"password\":\"x\"}") << 1020;
     QTest::newRow("number too large") << QByteArray(R"({"account":"alice","password":1e400})") << 1020;
     QTest::newRow("not an object") << QByteArray(R"(["alice","Alice2026!"])") << 1020;
+    // Every array and object costs a hundred bytes and more however short
+    // its text: a body has 16 and one for every 64 bytes of it.
+    const QByteArray signIn = R"({"account":"alice","password":"Alice2026!","x":)";
+    QTest::newRow("a few arrays") << signIn + "[" + QByteArray("[],").repeated(9) + "[]]}" << 0;
+    QTest::newRow("arrays beyond their share") << signIn + "[" + QByteArray("[],").repeated(1000) + "[]]}" << 1020;
+    // A member that does not come last moves those after it.
+    QByteArray members;
+    for (int i = 300; i > 0; --i) {
+        members += ",\"" + QByteArray::number(i) + "\":0";
+    }
+    QTest::newRow("an object of many members")
+        << R"({"account":"alice","password":"Alice2026!")" + members + "}" << 1020;
 }
 
 void TestServerGuards::jsonBodies()
@@ -908,6 +992,105 @@ void TestServerGuards::jsonBodies()
     QFETCH(QByteArray, body);
     QFETCH(int, errorCode);
     QCOMPARE(call("POST", "/api/engine/v1/login", body).errorCode(), errorCode);
+}
+
+// The sanitizer's allocator keeps memory of its own beside every block.
+#if defined(__SANITIZE_ADDRESS__)
+#define KD_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KD_ADDRESS_SANITIZER
+#endif
+#endif
+
+namespace {
+
+// The peak of this process's resident memory since it was last set back
+// (setBackPeakMemory()), in kilobytes; -1 when the system does not tell.
+qint64 peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QRegularExpression peak(QStringLiteral("^VmHWM:\\s*(\\d+) kB"), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch found = peak.match(QString::fromLatin1(status.readAll()));
+    return found.hasMatch() ? found.captured(1).toLongLong() : -1;
+}
+
+bool setBackPeakMemory()
+{
+    QFile references(QStringLiteral("/proc/self/clear_refs"));
+    return references.open(QIODevice::WriteOnly) && references.write("5") == 1;
+}
+
+} // namespace
+
+void TestServerGuards::jsonBodiesCostASmallMultiple_data()
+{
+    QTest::addColumn<QByteArray>("item");
+    // The size of the largest body a route takes (a stroke's), of the
+    // densest items of each kind.
+    QTest::newRow("numbers") << QByteArray("0,");
+    QTest::newRow("texts") << QByteArray("\"\",");
+    QTest::newRow("empty arrays") << QByteArray("[],");
+    QTest::newRow("arrays in arrays") << QByteArray(60, '[') + QByteArray(60, ']') + ',';
+    QTest::newRow("objects") << QByteArray("{},");
+}
+
+// A body, read or refused, never costs more than a small multiple of its
+// size: read into the parser's own document first and then into Qt's, it
+// cost 30 to 80 times, and a nesting too deep was read to the end.
+void TestServerGuards::jsonBodiesCostASmallMultiple()
+{
+    QFETCH(QByteArray, item);
+    constexpr int kBodyBytes = 512 * 1024;
+    const QByteArray body = "[" + item.repeated(kBodyBytes / item.size()) + "0]";
+#ifdef KD_ADDRESS_SANITIZER
+    QSKIP("the sanitizer keeps memory of its own beside every block");
+#endif
+    if (!setBackPeakMemory() || peakResidentKb() < 0) {
+        QSKIP("the system does not tell this process's peak memory");
+    }
+    const qint64 before = peakResidentKb();
+    {
+        QJsonValue value;
+        confserver::CJsonBody::parse(body, &value);
+    }
+    const double multiple = double(peakResidentKb() - before) * 1024 / body.size();
+    QVERIFY2(multiple < 24, qPrintable(QStringLiteral("%1 times the body").arg(multiple, 0, 'f', 1)));
+}
+
+// The largest meeting the client writes, with as many invited members as
+// a meeting holds and the longest description, is taken whole.
+void TestServerGuards::largestMeetingIsTaken()
+{
+    m_store.addGeneratedUsers(CConfStore::kParticipantsPerMeeting);
+    const QString token = login("alice");
+    QJsonArray invited;
+    for (const QJsonValue &user : call("GET", "/api/rest/v2.0/users?token=" + token).array()) {
+        if (invited.size() < CConfStore::kParticipantsPerMeeting) {
+            invited.append(user.toObject().value("id").toInt());
+        }
+    }
+    QCOMPARE(invited.size(), CConfStore::kParticipantsPerMeeting);
+    const QJsonObject meeting{{"name", QString(128, QChar(0x4f1a))},
+                              {"startTime", double(QDateTime::currentMSecsSinceEpoch() + 3600 * 1000)},
+                              {"duration", 3600.0 * 1000},
+                              {"confPassword", QString(32, '7')},
+                              {"remarks", QString(2000, QChar(0x8bae))},
+                              {"userIds", invited}};
+    // Indented, as the client writes it.
+    const QByteArray body = QJsonDocument(meeting).toJson();
+    const CReply added = call("POST", "/api/rest/v2.0/meetings?token=" + token, body);
+    QVERIFY2(added.status == 200, qPrintable(QStringLiteral("%1 for %2 bytes").arg(added.status).arg(body.size())));
+    QJsonObject edited = meeting;
+    edited["id"] = added.json().value("id");
+    edited["numericId"] = added.json().value("numericId");
+    const CReply put =
+        call("PUT", "/api/rest/v2.0/meetings/" + QString::number(edited.value("id").toInt()) + "?token=" + token,
+             QJsonDocument(edited).toJson());
+    QCOMPARE(put.status, 200);
 }
 
 void TestServerGuards::pictures_data()
@@ -1310,8 +1493,9 @@ void TestServerGuards::storedTextsAreBounded_data()
     QTest::newRow("description at its longest")
         << QByteArray("POST") << meetings << meeting("remarks", 2000) << QString();
     QTest::newRow("description") << QByteArray("POST") << meetings << meeting("remarks", 2001) << "The description";
-    QTest::newRow("description of an edit") << QByteArray("PUT") << "/api/rest/v2.0/meetings/2?token=%1"
-                                            << meeting("remarks", 4 << 20) << "The description";
+    // A body beyond the route's is refused from its head (refusedBodies).
+    QTest::newRow("description of an edit")
+        << QByteArray("PUT") << "/api/rest/v2.0/meetings/2?token=%1" << meeting("remarks", 2001) << "The description";
     QTest::newRow("meeting password at its longest")
         << QByteArray("POST") << meetings << meeting("confPassword", 32) << QString();
     QTest::newRow("meeting password") << QByteArray("POST") << meetings << meeting("confPassword", 33)
@@ -1679,7 +1863,7 @@ void TestServerGuards::slowTransfersLetGoOfWorkers_data()
         << QByteArray("POST /api/engine/v1/ping HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n") << false;
     // More than the server's buffers for the connection hold, so that it waits for the client to read.
     QTest::newRow("answers read a kilobyte at a time")
-        << QByteArray("GET /api/engine/v1/ping?size=1048576 HTTP/1.1\r\nHost: x\r\n\r\n").repeated(8) << true;
+        << QByteArray("GET /api/engine/v1/ping?size=131072 HTTP/1.1\r\nHost: x\r\n\r\n").repeated(64) << true;
 }
 
 // Clients that send their request, or read their answer, a little now and

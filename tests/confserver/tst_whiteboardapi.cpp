@@ -732,6 +732,17 @@ void TestWhiteboardApi::refusesBadStrokes_data()
                                         "color": {"r": 1, "g": 2, "b": 3, "a": 2}})")
                              << 400;
     QTest::newRow("not an object") << QByteArray("[1, 2]") << 400;
+    // The page writes a point to a tenth of a pixel: its largest stroke
+    // fits the route's body.
+    QByteArray most;
+    for (int i = 0; i < 20000; ++i) {
+        most += (i == 0 ? "" : ",") + QByteArray("1919.9,1079.9");
+    }
+    QTest::newRow("most points") << R"({"tool": "pencil", "width": 4, "points": [)" + most + "], " + colour + "}"
+                                 << 200;
+    QTest::newRow("a point too many") << R"({"tool": "pencil", "width": 4, "points": [)" + most + ",1,1], " + colour +
+                                             "}"
+                                      << 400;
 }
 
 void TestWhiteboardApi::refusesBadStrokes()

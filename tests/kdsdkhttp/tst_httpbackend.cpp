@@ -149,6 +149,59 @@ private:
     QByteArray m_seen;
 };
 
+// A front that serves HTTPS on its port as nginx does: TLS goes on to the
+// server behind it, and plain HTTP is answered by the front itself, with a
+// page of its own (400), not with the engine API's words.
+class CTlsFront : public QObject
+{
+public:
+    explicit CTlsFront(quint16 target) : m_target(target)
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *client = m_server.nextPendingConnection()) {
+                connect(client, &QTcpSocket::readyRead, client, [this, client] { take(client); });
+                connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+            }
+        });
+    }
+    bool start() { return m_server.listen(QHostAddress::LocalHost); }
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    void take(QTcpSocket *client)
+    {
+        if (auto *upstream = client->findChild<QTcpSocket *>()) {
+            if (upstream->state() == QAbstractSocket::ConnectedState) {
+                upstream->write(client->readAll());
+            }
+            return;
+        }
+        const QByteArray seen = client->peek(64 * 1024);
+        // A TLS connection begins with a handshake record.
+        if (seen.startsWith('\x16')) {
+            auto *upstream = new QTcpSocket(client);
+            connect(upstream, &QTcpSocket::connected, upstream,
+                    [client, upstream] { upstream->write(client->readAll()); });
+            connect(upstream, &QTcpSocket::readyRead, client,
+                    [client, upstream] { client->write(upstream->readAll()); });
+            connect(upstream, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+            upstream->connectToHost(QHostAddress::LocalHost, m_target);
+            return;
+        }
+        if (!seen.contains("\r\n\r\n")) {
+            return;
+        }
+        const QByteArray page = "<html><head><title>400 The plain HTTP request was sent to HTTPS port</title></head>"
+                                "<body><center><h1>400 Bad Request</h1></center></body></html>";
+        client->write("HTTP/1.1 400 Bad Request\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                      QByteArray::number(page.size()) + "\r\n\r\n" + page);
+        client->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    quint16 m_target;
+};
+
 } // namespace
 
 // The engine signs in, refreshes its token, dials and uploads against a real
@@ -339,6 +392,9 @@ void TestHttpBackend::signIn_data()
     // The reverse: the TLS server closes the plain connection without a word.
     QTest::newRow("https port asked in http") << false << true << local << false << alice << right << -3 << 0
                                               << int(KD_ERROR_TYPE_OTHER) << KD_OTHER_ERROR_SECURE_ANSWER_ONLY;
+    // A front serving HTTPS answers plain HTTP itself: the user is told the same.
+    QTest::newRow("https front asked in http") << false << true << local << false << alice << right << -4 << 0
+                                               << int(KD_ERROR_TYPE_OTHER) << KD_OTHER_ERROR_SECURE_ANSWER_ONLY;
     // A proxy in front of a server that is down speaks for it: the server
     // did not answer, as if it had been asked directly.
     for (const int status : {502, 503, 504}) {
@@ -375,9 +431,11 @@ void TestHttpBackend::signIn()
     QFETCH(int, code);
 
     // -2: an HTTPS client sent to the plain HTTP port; -3: a plain client
-    // sent to the HTTPS port.
+    // sent to the HTTPS port; -4: to a front that serves HTTPS there.
     const bool plainPortForTls = faultKind == -2;
     const bool tlsPortForPlain = faultKind == -3;
+    CTlsFront front(m_https->port());
+    QVERIFY(faultKind != -4 || front.start());
     prepare(tls, trusted);
     if (faultKind >= 0) {
         CFault fault;
@@ -386,7 +444,10 @@ void TestHttpBackend::signIn()
         fault.value = faultValue;
         server(tls).addFault(fault);
     }
-    const int port = closed ? closedPort() : server((tls && !plainPortForTls) || tlsPortForPlain).port();
+    int port = closed ? closedPort() : server((tls && !plainPortForTls) || tlsPortForPlain).port();
+    if (faultKind == -4) {
+        port = front.port();
+    }
 
     QStringList order;
     connect(m_manager, &CKDSdkManager::eventLoginSucceed, this, [&order] { order << "login"; });
