@@ -653,12 +653,15 @@ void TestServerGuards::frontNamesTheScheme()
 void TestServerGuards::packageIsTheFrontsToSend_data()
 {
     QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QByteArray>("proof");
     QTest::addColumn<bool>("replaced");
     QTest::addColumn<bool>("frontSends");
-    QTest::newRow("through the front") << QByteArray("127.0.0.1") << false << true;
-    QTest::newRow("from a client") << QByteArray("127.0.0.3") << false << false;
+    QTest::newRow("through the front") << QByteArray("127.0.0.1") << kFrontProof << false << true;
+    QTest::newRow("from a client") << QByteArray("127.0.0.3") << kFrontProof << false << false;
+    // Any process of the machine reaches confserver from the front's address.
+    QTest::newRow("front's address, no secret") << QByteArray("127.0.0.1") << QByteArray() << false << false;
     // The file's name now reads another file than the checksum was made of.
-    QTest::newRow("file replaced since") << QByteArray("127.0.0.1") << true << false;
+    QTest::newRow("file replaced since") << QByteArray("127.0.0.1") << kFrontProof << true << false;
 }
 
 // Through the front, a download names the package's file for the front to
@@ -667,6 +670,7 @@ void TestServerGuards::packageIsTheFrontsToSend_data()
 void TestServerGuards::packageIsTheFrontsToSend()
 {
     QFETCH(QByteArray, source);
+    QFETCH(QByteArray, proof);
     QFETCH(bool, replaced);
     QFETCH(bool, frontSends);
     QTemporaryDir folder;
@@ -689,7 +693,7 @@ void TestServerGuards::packageIsTheFrontsToSend()
     QVERIFY(server.started);
     server.store.publishUpgrade("9.0.0", "parvela_9.0.0_amd64.deb", package);
     CRawConnection connection(server.port(), source.constData());
-    QVERIFY(connection.send("GET /download/parvela_9.0.0_amd64.deb HTTP/1.1\r\nHost: x\r\n\r\n"));
+    QVERIFY(connection.send("GET /download/parvela_9.0.0_amd64.deb HTTP/1.1\r\nHost: x\r\n" + proof + "\r\n"));
     const QByteArray head = connection.head(kdtest::kStateWaitMs);
     QVERIFY2(head.startsWith("HTTP/1.1 200 "), head.constData());
     const QByteArray redirect = fieldOf(head, "X-Accel-Redirect");
