@@ -252,8 +252,12 @@ private:
     std::thread m_thread;
 };
 
+// Served without waiting behind others, with room for a loaded machine.
+constexpr qint64 kServedPromptlyMs = 3000;
+
 // A sign-in and the user's meetings, as the client asks for them first,
 // from the address; the milliseconds they took, or -1 when either failed.
+
 qint64 signInAndList(quint16 port, const QByteArray &source)
 {
     QElapsedTimer clock;
@@ -430,7 +434,9 @@ void TestFront::slowClientsDoNotDelayOthers()
     qInfo("a 10 KB/s reader: %lld bytes, whole after %lld ms", static_cast<long long>(readerBytes),
           static_cast<long long>(readerMs));
     QVERIFY2(slowest >= 0, qPrintable(figures.join(QStringLiteral(", "))));
-    QVERIFY2(slowest < 1000, qPrintable(figures.join(QStringLiteral(", "))));
+    // A client held behind the slow ones waits for them, tens of seconds;
+    // a loaded machine's scheduling adds far less than this.
+    QVERIFY2(slowest < kServedPromptlyMs, qPrintable(figures.join(QStringLiteral(", "))));
     QVERIFY2(readerMs > 0, qPrintable(QStringLiteral("%1 bytes").arg(readerBytes)));
 }
 
@@ -455,7 +461,7 @@ void TestFront::connectionsAreBoundedPerAddress()
     QCOMPARE(answerOf(beyond, kdtest::kStateWaitMs, &body), 429);
     QCOMPARE(QJsonDocument::fromJson(body).object().value("errorCode").toInt(), 6609);
     const qint64 ms = signInAndList(port, "127.0.0.7");
-    QVERIFY2(ms >= 0 && ms < 1000, qPrintable(QString::number(ms)));
+    QVERIFY2(ms >= 0 && ms < kServedPromptlyMs, qPrintable(QString::number(ms)));
 }
 
 // Heads that never end, from two addresses, twelve thousand of them reopened
@@ -484,7 +490,7 @@ void TestFront::headsAreCountedBeforeTheyEnd()
     };
     QTRY_COMPARE_WITH_TIMEOUT(closed(), 2 * (kEach - kShare), kdtest::kStateWaitMs);
     const qint64 ms = signInAndList(server.port(), "127.0.0.32");
-    QVERIFY2(ms >= 0 && ms < 1000, qPrintable(QString::number(ms)));
+    QVERIFY2(ms >= 0 && ms < kServedPromptlyMs, qPrintable(QString::number(ms)));
 }
 
 void TestFront::bodiesAreBoundedPerRoute_data()

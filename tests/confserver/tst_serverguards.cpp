@@ -83,6 +83,9 @@ QByteArray picture(const QSize &size, const char *format, QImage::Format pixels 
     return data;
 }
 
+// Another client is served without waiting for the slow ones, who would
+// hold it for tens of seconds; a loaded machine adds far less than this.
+constexpr qint64 kServedPromptlyMs = 3000;
 // What the front of the tests proves itself with.
 const QByteArray kFrontSecret = "0123456789abcdef0123456789abcdef";
 // The head line that carries it.
@@ -1892,7 +1895,7 @@ void TestServerGuards::slowTransfersLetGoOfWorkers()
     clock.start();
     QVERIFY(other.send(kFeaturesRequest));
     QCOMPARE(other.status(kdtest::kStateWaitMs), 200);
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < kServedPromptlyMs, qPrintable(QString::number(clock.elapsed())));
     QTRY_COMPARE_WITH_TIMEOUT(slow.ended(), 4, kdtest::kStateWaitMs);
 }
 
@@ -1974,7 +1977,7 @@ void TestServerGuards::waitingPollsLeaveWorkersForOthers()
     clock.start();
     QVERIFY(plain.send(kFeaturesRequest));
     QCOMPARE(plain.status(10000), 200);
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < kServedPromptlyMs, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(server.server.whiteboards().waiting(), waiting);
 
     std::vector<int> statuses(polls.size(), 0);
