@@ -1118,7 +1118,7 @@ CResult CConfStore::terminateMeeting(const QString &token, const QString &id)
     return CResult::empty();
 }
 
-CResult CConfStore::participantsOf(const QString &number) const
+CResult CConfStore::participantsOf(const QString &number, double callerId) const
 {
     int meetingNumber = 0;
     if (!parseWhole(number, &meetingNumber)) {
@@ -1129,7 +1129,8 @@ CResult CConfStore::participantsOf(const QString &number) const
         if (userByRoom(number)) {
             // A personal room is always open: whoever is in it now.
             const auto room = m_roomParticipants.find(number);
-            return CResult::ok(participantsJson(room != m_roomParticipants.end() ? room->second : QJsonArray()));
+            return CResult::ok(
+                participantsJson(room != m_roomParticipants.end() ? room->second : QJsonArray(), callerId));
         }
         return CResult::error(codes::kMeetingMissing, QStringLiteral("Meeting does not exist"));
     }
@@ -1142,10 +1143,10 @@ CResult CConfStore::participantsOf(const QString &number) const
     if (!isRunning(meeting) && !joined) {
         return notRunning();
     }
-    return CResult::ok(participantsJson(entries));
+    return CResult::ok(participantsJson(entries, callerId));
 }
 
-QJsonArray CConfStore::participantsJson(const QJsonArray &entries) const
+QJsonArray CConfStore::participantsJson(const QJsonArray &entries, double callerId) const
 {
     QJsonArray participants;
     for (const QJsonValue &value : entries) {
@@ -1171,6 +1172,9 @@ QJsonArray CConfStore::participantsJson(const QJsonArray &entries) const
             participant["userLastModifiedTime"] = 0;
         } else {
             continue;
+        }
+        if (callerId != 0 && entry.value("participantId").toDouble() == callerId) {
+            participant["self"] = true;
         }
         participants.append(participant);
     }
@@ -2022,11 +2026,11 @@ CResult CConfStore::meetingParticipants(const QString &number, const QString &to
     if (meetingId && isEnded(m_meetings.at(meetingId))) {
         return notRunning();
     }
+    bool numeric = false;
+    const double caller = participantId.toDouble(&numeric);
     if (meetingId) {
         const QJsonObject &meeting = m_meetings.at(meetingId);
         bool allowed = meeting.value("confPassword").toString().isEmpty() || isMember(meeting, userOf(token));
-        bool numeric = false;
-        const double caller = participantId.toDouble(&numeric);
         const QJsonArray entries = meeting.value("participants").toArray();
         allowed =
             allowed || (numeric && std::any_of(entries.begin(), entries.end(), [this, caller](const QJsonValue &entry) {
@@ -2037,7 +2041,9 @@ CResult CConfStore::meetingParticipants(const QString &number, const QString &to
             return CResult::error(codes::kNoPermission, QStringLiteral("Not a member of this meeting"));
         }
     }
-    return participantsOf(number);
+    // A caller in the meeting tells its own entry from the others: a name
+    // does not, two guests may give the same one.
+    return participantsOf(number, numeric ? caller : 0);
 }
 
 CResult CConfStore::joinMeeting(const QString &token, const QString &number, const QByteArray &body)

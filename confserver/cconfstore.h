@@ -351,8 +351,9 @@ private:
     // The meeting of an edit, delete or terminate, when the token's user may change it.
     CResult ownedMeeting(const QString &token, const QString &id, int *userId, int *meetingId) const;
     CResult readMeetingBody(const QByteArray &body, QJsonObject *meeting) const;
-    CResult participantsOf(const QString &number) const;
-    QJsonArray participantsJson(const QJsonArray &entries) const;
+    // The entry with the caller's participant id (0: none) is marked "self".
+    CResult participantsOf(const QString &number, double callerId = 0) const;
+    QJsonArray participantsJson(const QJsonArray &entries, double callerId = 0) const;
     // A join of a user's personal room (owner), which has no meeting record.
     CResult joinRoom(const QString &number, int owner, int userId, const QString &deviceId, const QJsonObject &request);
     // The list entry of one who joins, with a new participant id.

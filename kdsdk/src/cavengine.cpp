@@ -244,9 +244,10 @@ void CAVEngine::publishScene()
         std::lock_guard<std::mutex> lock(m_mutex);
         scene.localName = QString::fromStdString(m_signedIn ? m_user.displayName : m_localName);
         if (m_phase == CallPhase::Connected) {
-            for (const std::string &name : m_meeting.participants) {
+            for (const std::string &name : m_meeting.participants.shown()) {
                 scene.participants << QString::fromStdString(name);
             }
+            scene.unshownParticipants = m_meeting.participants.unshown();
         }
         scene.localContentFrame = m_contentFrame;
         scene.contentSender = QString::fromStdString(m_remoteSender);
@@ -1421,8 +1422,10 @@ void CAVEngine::connectDialled(uint64_t serial, const KDMeetingInfo &meeting)
         }
         m_phase = CallPhase::Connected;
         m_meeting = meeting;
-        if (m_meeting.participants.empty()) {
-            m_meeting.participants.push_back(meeting.name);
+        // A person called directly is the one picture; a meeting shows
+        // whoever is in it, nobody at first when the caller is the first.
+        if (meeting.pointToPoint) {
+            m_meeting.participants.add(meeting.name);
         }
         m_call.peer = meeting.name;
         // A direct call is of the engine's call type 1; the peer is the person called.
@@ -1440,7 +1443,7 @@ void CAVEngine::connectDialled(uint64_t serial, const KDMeetingInfo &meeting)
         handler.onCallConnected(copy);
     });
     startNetworkRating(serial);
-    if (meeting.participantId != 0) {
+    if (!meeting.pointToPoint) {
         startMeetingWatch(serial);
     }
 }
@@ -1478,7 +1481,7 @@ int CAVEngine::answerRing(bool enable_video, const std::string &meetingPassword)
             m_meeting = KDMeetingInfo();
             m_meeting.number = m_call.conference_number;
             m_meeting.name = m_call.peer;
-            m_meeting.participants.push_back(m_call.peer);
+            m_meeting.participants.add(m_call.peer);
             m_callStart = Clock::now();
             m_hostMuted = false;
             info = m_call;
@@ -1628,7 +1631,8 @@ int CAVEngine::getStats(KDStats &stats)
     if (!m_call.isAudioOnly) {
         const int height = m_hd ? 1080 : 720;
         add(1, 0, "H.264", rate, height * 16 / 9, height);
-        for (size_t i = 0; i < m_meeting.participants.size() && i < 20; ++i) {
+        // A stream for each picture of the remote video, however large the meeting.
+        for (size_t i = 0; i < m_meeting.participants.shown().size(); ++i) {
             add(1, 1, "H.264", rate / 2, 640, 360);
         }
     }

@@ -257,9 +257,11 @@ private:
     void startNetworkRating(uint64_t serial);
     void rateNetwork(uint64_t serial);
     // While a joined meeting's call lasts, asks the server every 2 s whether
-    // the meeting is over, and ends the call when it is.
+    // the meeting is over, and ends the call when it is; and who is in it.
     void startMeetingWatch(uint64_t serial);
     void watchMeeting(uint64_t serial);
+    // On the dispatcher: the call's remote video shows these people from now on.
+    void showParticipants(uint64_t serial, const CRemotePeople &others);
 
     std::unique_ptr<IBackend> m_backend;
     std::unique_ptr<CDiagnosis> m_diagnosis;

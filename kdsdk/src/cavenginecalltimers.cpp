@@ -1,6 +1,7 @@
 // The timed work of a call: an incoming call that rings out, the network
 // rating of a connected call, given at the connect and then every period,
-// and the watch on a meeting, rung for or joined, that the server may end.
+// and the watch on a meeting, rung for or joined, that the server may end
+// and whose people come and go.
 
 #include "cavengine.h"
 
@@ -289,7 +290,7 @@ void CAVEngine::startMeetingWatch(uint64_t serial)
 
 // Runs on the deadlines' thread. A meeting that its host ends, or that is
 // deleted, takes its calls with it: the call ends as one the far end ended
-// with that reason.
+// with that reason. While it runs, its remote video shows whoever is in it.
 void CAVEngine::watchMeeting(uint64_t serial)
 {
     KDMeetingInfo meeting;
@@ -301,6 +302,10 @@ void CAVEngine::watchMeeting(uint64_t serial)
         meeting = m_meeting;
     }
     const bool ended = m_backend->meetingEnded(meeting);
+    CRemotePeople others;
+    if (!ended && m_backend->meetingParticipants(meeting, others) && others != meeting.participants) {
+        post([this, serial, others] { showParticipants(serial, others); });
+    }
     {
         // Hung up while the server was asked: a later call has its own watch,
         // which this one's next round must not replace.
@@ -317,6 +322,20 @@ void CAVEngine::watchMeeting(uint64_t serial)
         writeLog("the meeting ended at the server");
         endCall(KD_CALL_END_MEETING_ENDED, "the meeting has ended", serial);
     });
+}
+
+void CAVEngine::showParticipants(uint64_t serial, const CRemotePeople &others)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_phase != CallPhase::Connected || m_callSerial != serial || m_meeting.participants == others) {
+            return;
+        }
+        m_meeting.participants = others;
+    }
+    writeLog("the meeting's people changed: " + std::to_string(others.shown().size()) + " shown, " +
+             std::to_string(others.unshown()) + " more");
+    publishScene();
 }
 
 } // namespace sdk

@@ -94,6 +94,21 @@ std::string text(const QJsonObject &object, const char *key)
     return object.value(QLatin1String(key)).toString().toStdString();
 }
 
+// Those of a participant list who are not this client: the server marks
+// the entry of the participant id it was asked with.
+CRemotePeople othersIn(const QJsonArray &participants)
+{
+    CRemotePeople others;
+    for (const QJsonValue &value : participants) {
+        const QJsonObject participant = value.toObject();
+        const std::string name = text(participant, "name");
+        if (!name.empty() && !participant.value(QLatin1String("self")).toBool()) {
+            others.add(name);
+        }
+    }
+    return others;
+}
+
 } // namespace
 
 std::chrono::milliseconds CHttpBackend::defaultTimeout()
@@ -630,17 +645,22 @@ CHttpBackend::CMeetingState CHttpBackend::meetingState(const CEndpoint &endpoint
     }
 }
 
+bool CHttpBackend::joinedEndpoint(int64_t participantId, CEndpoint *endpoint) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_joined.find(participantId);
+    if (found == m_joined.end()) {
+        return false;
+    }
+    *endpoint = found->second;
+    return true;
+}
+
 bool CHttpBackend::meetingEnded(const KDMeetingInfo &meeting)
 {
     CEndpoint endpoint;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const auto found = m_joined.find(meeting.participantId);
-        if (found == m_joined.end()) {
-            return false;
-        }
-        // The server the meeting was joined on, a guest's own included.
-        endpoint = found->second;
+    if (!joinedEndpoint(meeting.participantId, &endpoint)) {
+        return false;
     }
     // With the participant id the server keeps the call listed: a call that
     // stops asking leaves the meeting there, as a dropped one would. A
@@ -648,6 +668,23 @@ bool CHttpBackend::meetingEnded(const KDMeetingInfo &meeting)
     // is over for the call in it.
     const CMeetingState state = meetingState(endpoint, meeting.number, meeting.participantId);
     return state == CMeetingState::Ended || state == CMeetingState::Unknown;
+}
+
+bool CHttpBackend::meetingParticipants(const KDMeetingInfo &meeting, CRemotePeople &others)
+{
+    CEndpoint endpoint;
+    if (!joinedEndpoint(meeting.participantId, &endpoint)) {
+        return false;
+    }
+    // The participant id is what lets a guest, or anyone in a meeting with a
+    // password, read the list; it also marks this client's own entry.
+    const CReply reply = get(endpoint, std::string(kApi) + "/meetings/" + encoded(meeting.number) +
+                                           "/participants?participantId=" + std::to_string(meeting.participantId));
+    if (!reply.outcome.ok() || !reply.json.isArray()) {
+        return false;
+    }
+    others = othersIn(reply.json.array());
+    return true;
 }
 
 bool CHttpBackend::rungMeetingEnded(const std::string &number)
@@ -780,12 +817,7 @@ COutcome CHttpBackend::joinMeeting(const std::string &number, const std::string 
     }
     // The others in the meeting before this client: the server lists them
     // only to those in it, so they come with the join.
-    for (const QJsonValue &value : entry.value(QLatin1String("participants")).toArray()) {
-        const std::string name = text(value.toObject(), "name");
-        if (!name.empty()) {
-            meeting.participants.push_back(name);
-        }
-    }
+    meeting.participants = othersIn(entry.value(QLatin1String("participants")).toArray());
     return KD_OK;
 }
 

@@ -48,6 +48,7 @@ public:
     bool meetingRoundTrip(const std::string &number, int &milliseconds) override;
     COutcome takeIncomingCall(kd::engine::KDCallInfo &call) override;
     bool meetingEnded(const KDMeetingInfo &meeting) override;
+    bool meetingParticipants(const KDMeetingInfo &meeting, CRemotePeople &others) override;
     bool rungMeetingEnded(const std::string &number) override;
     COutcome joinMeeting(const std::string &number, const std::string &password, const std::string &server,
                          const KDJoinRequest &who, KDMeetingInfo &meeting) override;
@@ -115,6 +116,9 @@ private:
     // tells. With its participant id, the caller stays listed there.
     enum class CMeetingState { Running, Ended, Unknown, CannotSay };
     CMeetingState meetingState(const CEndpoint &endpoint, const std::string &number, int64_t participantId = 0) const;
+    // The server a meeting was joined on with this participant id, a
+    // guest's own included; false when this client has no such entry.
+    bool joinedEndpoint(int64_t participantId, CEndpoint *endpoint) const;
     // Meetings this client joined or was rung for, by server ("host:port/number").
     static std::string meetingPlace(const CEndpoint &endpoint, const std::string &number);
     void rememberMeeting(const CEndpoint &endpoint, const std::string &number);

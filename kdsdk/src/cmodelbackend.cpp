@@ -52,6 +52,15 @@ std::string initialsImage(const std::string &name)
     return bytes.toStdString();
 }
 
+CRemotePeople peopleOf(const KDModelMeeting &meeting)
+{
+    CRemotePeople people;
+    for (const std::string &name : meeting.participants) {
+        people.add(name);
+    }
+    return people;
+}
+
 } // namespace
 
 const KDModelServer *CModelBackend::findServer(const std::string &address) const
@@ -243,11 +252,24 @@ COutcome CModelBackend::joinMeeting(const std::string &number, const std::string
     }
     meeting.number = found->second.number;
     meeting.name = found->second.name.empty() ? found->second.number : found->second.name;
-    meeting.participants = found->second.participants;
+    meeting.participants = peopleOf(found->second);
     meeting.hosts = found->second.hosts;
     meeting.contentLocked = found->second.contentLocked;
     meeting.waitQueue = found->second.waitQueue;
     return KD_OK;
+}
+
+// A meeting given again through the control interface has the people it
+// lists now: a test lets them come and go during a call.
+bool CModelBackend::meetingParticipants(const KDMeetingInfo &meeting, CRemotePeople &others)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_meetings.find(meeting.number);
+    if (found == m_meetings.end()) {
+        return false;
+    }
+    others = peopleOf(found->second);
+    return true;
 }
 
 COutcome CModelBackend::uploadUserImage(const std::string &token, const std::string &path)

@@ -24,6 +24,7 @@ public:
     int changeDisplayName(const std::string &token, const std::string &displayName) override;
     COutcome joinMeeting(const std::string &number, const std::string &password, const std::string &server,
                          const KDJoinRequest &who, KDMeetingInfo &meeting) override;
+    bool meetingParticipants(const KDMeetingInfo &meeting, CRemotePeople &others) override;
     COutcome uploadUserImage(const std::string &token, const std::string &path) override;
     COutcome downloadUserImage(const std::string &token, std::string &imageBytes) override;
     COutcome uploadFeedback(const std::vector<std::string> &files, const std::string &contact,

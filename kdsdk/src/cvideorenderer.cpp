@@ -93,8 +93,7 @@ private:
             paintLocal(painter, scene);
             break;
         case CVideoRenderer::RemoteVideo:
-            paintRemote(painter, scene);
-            return scene.participants.size();
+            return paintRemote(painter, scene);
         case CVideoRenderer::RemoteContent:
             paintPattern(painter, QStringLiteral("Content: %1").arg(scene.contentSender), QColor(30, 60, 110));
             break;
@@ -148,15 +147,21 @@ private:
         paintCaption(painter, caption);
     }
 
-    void paintRemote(QPainter &painter, const CVideoScene &scene)
+    // A tile for each remote person, the last one for those without a
+    // picture of their own; the number of tiles.
+    int paintRemote(QPainter &painter, const CVideoScene &scene)
     {
         painter.fillRect(rect(), QColor(25, 25, 35));
         if (scene.participants.isEmpty()) {
             painter.setPen(Qt::lightGray);
             painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Waiting for participants"));
-            return;
+            return 0;
         }
-        const int count = scene.participants.size();
+        QStringList captions = scene.participants;
+        if (scene.unshownParticipants > 0) {
+            captions << QStringLiteral("+%1 more").arg(scene.unshownParticipants);
+        }
+        const int count = captions.size();
         int columns = 1;
         while (columns * columns < count) {
             ++columns;
@@ -166,10 +171,13 @@ private:
             const QRect cell(width() * (i % columns) / columns, height() * (i / columns) / rows, width() / columns,
                              height() / rows);
             const QRect inner = cell.adjusted(2, 2, -2, -2);
-            painter.fillRect(inner, QColor::fromHsv((i * 47 + int(m_frame)) % 360, 90, 120));
+            const bool person = i < scene.participants.size();
+            painter.fillRect(inner,
+                             person ? QColor::fromHsv((i * 47 + int(m_frame)) % 360, 90, 120) : QColor(60, 60, 72));
             painter.setPen(Qt::white);
-            painter.drawText(inner, Qt::AlignCenter | Qt::TextWordWrap, scene.participants.at(i));
+            painter.drawText(inner, Qt::AlignCenter | Qt::TextWordWrap, captions.at(i));
         }
+        return count;
     }
 
     void paintPattern(QPainter &painter, const QString &caption, const QColor &base)

@@ -25,7 +25,10 @@ class CVideoSurface;
 struct CVideoScene
 {
     QString localName;
+    // The remote people with a picture each, and how many more there are:
+    // those share the last place.
     QStringList participants;
+    int unshownParticipants = 0;
     QImage localContentFrame;
     QString contentSender;
     bool cameraOn = true;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "coutcome.h"
+#include "cremotepeople.h"
 #include "engine/kdtypes.h"
 #include "kdsdkcontrol.h"
 
@@ -28,7 +29,8 @@ struct KDMeetingInfo
 {
     std::string number;
     std::string name;
-    std::vector<std::string> participants;
+    // The others in the meeting, as its remote video shows them.
+    CRemotePeople participants;
     std::vector<std::string> hosts;
     bool contentLocked = false;
     // The number was a person's, not a meeting's: a direct call to them.
@@ -121,6 +123,10 @@ public:
     // or deleted. False while it runs and whenever the server cannot be
     // asked: only the server's word ends a call.
     virtual bool meetingEnded(const KDMeetingInfo &meeting) { return false; }
+
+    // The others in the meeting this client joined, as the server lists them
+    // now. False whenever it cannot be asked: the call keeps whom it shows.
+    virtual bool meetingParticipants(const KDMeetingInfo &meeting, CRemotePeople &others) { return false; }
 
     // Whether the server that rang this client says the meeting of the ring
     // is over; false whenever it cannot be asked, as above.

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 #include "clientfixture.h"
@@ -230,15 +231,20 @@ void TestCallPanels::audioPanelReportsMovementWithoutButtons()
     CAudioModeWidget panel(nullptr);
     panel.resize(400, 300);
     panel.show();
-    auto *background = panel.findChild<QWidget *>("m_pWgtBg");
-    QVERIFY(background->hasMouseTracking());
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
     QSignalSpy moved(&panel, &CAudioModeWidget::sigMouseMove);
     QSignalSpy pressed(&panel, &CAudioModeWidget::sigMousePress);
-    QMouseEvent move(QEvent::MouseMove, QPointF(30, 30), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(background, &move);
-    QVERIFY(moved.count() >= 1);
-    QTest::mousePress(&panel, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    QCOMPARE(pressed.count(), 1);
+    // As the window system gives them: over the background, then over the
+    // microphone's picture, which does not track the mouse itself.
+    QWindow *window = panel.windowHandle();
+    QTest::mouseMove(window, QPoint(30, 30));
+    QTRY_COMPARE(moved.count(), 1);
+    const QWidget *picture = panel.findChild<QWidget *>("m_pWgtAudioStatus");
+    QTest::mouseMove(window, picture->mapTo(&panel, picture->rect().center()));
+    QTRY_COMPARE(moved.count(), 2);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTRY_COMPARE(pressed.count(), 1);
 }
 
 QTEST_MAIN(TestCallPanels)

@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -109,6 +112,7 @@ private slots:
     void frameMoveMovesEveryPlacedWindowAlike();
     void stripLeavesTheToolbarFree();
     void renderWindowsFollowTheCells();
+    void remoteCellFollowsTheMeeting();
     void callEndingWhileSharingForgetsTheDrawingWindows();
     // Last: it signs in anew, against a server of its own.
     void whiteboardShowsOnceItsTokenArrives();
@@ -501,6 +505,53 @@ void TestLayoutEngine::renderWindowsFollowTheCells()
     stats = g_control->renderStats();
     QCOMPARE(stats[kd::sdk::KD_RENDER_REMOTE_VIDEO].window, uint64_t(remote));
     QCOMPARE(stats[kd::sdk::KD_RENDER_LOCAL_VIDEO].window, uint64_t(local));
+}
+
+// The remote cell shows who is in the meeting now, as people join and
+// leave during the call, and never more than a grid of 4 x 4: a larger
+// meeting gives the last place to the count of the others, and the engine
+// takes a video stream only for each person it shows.
+void TestLayoutEngine::remoteCellFollowsTheMeeting()
+{
+    const auto meetingOf = [](int people) {
+        kd::sdk::KDModelMeeting meeting;
+        meeting.number = "2002";
+        meeting.name = "Open";
+        for (int i = 1; i <= people; ++i) {
+            meeting.participants.push_back("Guest " + std::to_string(i));
+        }
+        return meeting;
+    };
+    const auto emptyAgain = qScopeGuard([&meetingOf] { g_control->addMeeting(meetingOf(0)); });
+    const WId remote = m_frame->engine->getRemoteCell()->getVideoWinId();
+    const auto tiles = [remote]() {
+        const kd::sdk::KDRenderStats stats = g_control->renderStats()[kd::sdk::KD_RENDER_REMOTE_VIDEO];
+        return stats.window == uint64_t(remote) && stats.framesPainted > 0 ? stats.tiles : -1;
+    };
+    const auto remoteStreams = [] {
+        kd::engine::KDStats stats;
+        CKDSdkManager::getInstance()->getStats(stats);
+        const auto end = stats.streams + std::min(stats.count, kd::engine::KDStats::kMaxStreams);
+        return int(std::count_if(stats.streams, end, [](const kd::engine::KDStreamStats &stream) {
+            return stream.mediaType == 1 && stream.direction == 1;
+        }));
+    };
+    dial(true);
+    // The first in the meeting: nobody to show, not even the meeting's name.
+    QTRY_COMPARE_WITH_TIMEOUT(tiles(), 0, kdtest::kStateWaitMs);
+
+    struct Change
+    {
+        int people;
+        int tiles;
+    };
+    for (const Change &change : {Change{2, 2}, Change{1, 1}, Change{16, 16}, Change{17, 16}, Change{0, 0}}) {
+        g_control->addMeeting(meetingOf(change.people));
+        // Each change changes the streams, so that those seen are its own.
+        const int shown = change.people > change.tiles ? change.tiles - 1 : change.people;
+        QTRY_COMPARE_WITH_TIMEOUT(remoteStreams(), shown, kdtest::kStateWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(tiles(), change.tiles, kdtest::kStateWaitMs);
+    }
 }
 
 void TestLayoutEngine::callEndingWhileSharingForgetsTheDrawingWindows()

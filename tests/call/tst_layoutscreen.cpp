@@ -18,6 +18,7 @@
 #include "ownxvfb.h"
 #include "screenpixels.h"
 #include "tokenserver.h"
+#include "views/call/caudiomodewidget.h"
 #include "views/call/clayoutcellcoverdlg.h"
 #include "views/call/clayoutcelldlg.h"
 #include "views/call/clayoutfloatingcellsdlg.h"
@@ -83,6 +84,8 @@ private slots:
     void videoThroughTheCovers();
     void hungCaptureDoesNotHoldTheDestruction();
     void toolbarStaysUnderThePointer();
+    void toolbarComesBackOverTheAudioPanel_data();
+    void toolbarComesBackOverTheAudioPanel();
     void stripStaysUnderTheCallsWindows();
     void stripStaysWholeOnTheScreen_data();
     void stripStaysWholeOnTheScreen();
@@ -90,7 +93,7 @@ private slots:
 
 private:
     void startCompositor(bool on);
-    bool showCall();
+    bool showCall(bool video = true);
 
     QTemporaryDir m_appData;
     QProcess m_compositor;
@@ -130,9 +133,9 @@ void TestLayoutScreen::startCompositor(bool on)
     }
 }
 
-// The call frame shown and the open meeting dialled; false (with the
-// failure reported) when the call did not connect.
-bool TestLayoutScreen::showCall()
+// The call frame shown and the open meeting dialled, with video or audio
+// only; false (with the failure reported) when the call did not connect.
+bool TestLayoutScreen::showCall(bool video)
 {
     m_frame = std::make_unique<CHostFrame>();
     m_frame->place(QRect(100, 80, 1284, 766));
@@ -140,7 +143,7 @@ bool TestLayoutScreen::showCall()
     if (!QTest::qWaitForWindowExposed(m_frame.get())) {
         return false;
     }
-    CCallController::getInstance().dialOut("2002", QString(), true, QString());
+    CCallController::getInstance().dialOut("2002", QString(), video, QString());
     settle(g_control);
     return !QTest::currentTestFailed() && CCallController::getInstance().getCallStatus() == enums::Connected;
 }
@@ -286,6 +289,52 @@ void TestLayoutScreen::toolbarStaysUnderThePointer()
 
     QVERIFY(xdoinput::moveTo(engine->getRemoteCell()));
     QTRY_VERIFY_WITH_TIMEOUT(!m_frame->toolbar->isVisible(), kdtest::kStateWaitMs);
+}
+
+void TestLayoutScreen::toolbarComesBackOverTheAudioPanel_data()
+{
+    QTest::addColumn<QString>("part");
+    // The call's video windows can leave the panel's background with a
+    // native window of its own (after a video call), which the pointer then
+    // reaches instead of the panel's window.
+    QTest::addColumn<bool>("nativeBackground");
+    QTest::newRow("the microphone's picture") << "m_pWgtAudioStatus" << false;
+    QTest::newRow("the background") << "m_pWgtBg" << false;
+    QTest::newRow("the picture, over a native background") << "m_pWgtAudioStatus" << true;
+    QTest::newRow("a native background") << "m_pWgtBg" << true;
+}
+
+// In an audio-only call the pointer moved anywhere over the panel brings
+// the bar back: over the microphone's picture in its middle as elsewhere.
+void TestLayoutScreen::toolbarComesBackOverTheAudioPanel()
+{
+    QFETCH(QString, part);
+    QFETCH(bool, nativeBackground);
+    QVERIFY(showCall(false));
+    CLayoutPeopleSettingDlg *engine = m_frame->engine;
+    QCOMPARE(engine->getLayoutMode(), enums::LayoutMode_AudioOnly);
+    QWidget *panel = engine->getAudioWidget();
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    if (nativeBackground) {
+        panel->findChild<QWidget *>("m_pWgtBg")->winId();
+    }
+    auto *target = panel->findChild<QWidget *>(part);
+    QVERIFY(target);
+    // The middle of the picture, or a point of the background well away from it.
+    const QPoint aim = part == "m_pWgtBg" ? xdoinput::globalPoint(target, QPoint(target->width() / 8, 40))
+                                          : xdoinput::globalPoint(target);
+    QVERIFY(!m_frame->toolbar->isVisible());
+
+    bool shown = false;
+    for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+        // A loaded machine may still part the moves by more than a gesture:
+        // try again, each stroke well inside the part aimed at.
+        const QPoint start = aim + QPoint(-20, -30 + 10 * attempt);
+        QVERIFY(strokeThrough({start, start + QPoint(15, 10), start + QPoint(30, 20)}));
+        QVERIFY(target->rect().contains(target->mapFromGlobal(start + QPoint(30, 20))));
+        shown = QTest::qWaitFor([this] { return m_frame->toolbar->isVisible(); }, 2000);
+    }
+    QVERIFY(shown);
 }
 
 // A window the call opened over the video (the management window) stays

@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <QtTest>
 
 #include "statewait.h"
@@ -21,6 +22,7 @@ using namespace kd::engine;
 using confserver::CConfServer;
 using confserver::CConfStore;
 using confserver::CFault;
+using confserver::CResult;
 using kd_app::models::CKDSdkManager;
 
 Q_DECLARE_METATYPE(CFault::Kind)
@@ -236,6 +238,8 @@ private slots:
     void takesPartWhileInTheCall();
     void callKeepsItsPlace_data();
     void callKeepsItsPlace();
+    void remoteVideoFollowsTheMeeting_data();
+    void remoteVideoFollowsTheMeeting();
     void callEndsWithTheMeeting_data();
     void callEndsWithTheMeeting();
     void queueEndsWithTheMeeting_data();
@@ -636,7 +640,8 @@ void TestHttpBackend::dialOut_data()
     const int wrongPassword = KD_SERVER_ERROR_WRONG_MEETING_PASSWORD;
     QTest::newRow("running meeting") << QByteArray("70001") << false << 0 << 0 << QByteArray("Standup") << 2;
     QTest::newRow("with its password") << QByteArray("70002*4711") << false << 0 << 0 << QByteArray("Board") << 1;
-    QTest::newRow("not started yet") << QByteArray("70003") << false << 0 << 0 << QByteArray("Later") << 1;
+    // The first in it: nobody to see yet.
+    QTest::newRow("not started yet") << QByteArray("70003") << false << 0 << 0 << QByteArray("Later") << 0;
     QTest::newRow("password missing") << QByteArray("70002") << false << server
                                       << int(KD_SERVER_ERROR_MEETING_PASSWORD_REQUIRED) << QByteArray() << 0;
     QTest::newRow("wrong password") << QByteArray("70002*1234") << false << server << wrongPassword << QByteArray()
@@ -1097,6 +1102,72 @@ void TestHttpBackend::callKeepsItsPlace()
     QVERIFY2(participantsOf(meeting).contains(listedAs), qPrintable(participantsOf(meeting).join(", ")));
     QVERIFY(m_manager->hangUp());
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kdtest::kStateWaitMs);
+}
+
+void TestHttpBackend::remoteVideoFollowsTheMeeting_data()
+{
+    QTest::addColumn<QByteArray>("account"); // empty: a guest
+    QTest::addColumn<QByteArray>("number");
+    // Who else is in the meeting when the caller gets in.
+    QTest::addColumn<int>("others");
+    // The name the caller is listed under, which one who joins later gives too.
+    QTest::addColumn<QString>("callersName");
+    QTest::addColumn<bool>("serverFailsMeanwhile");
+    QTest::newRow("guest") << QByteArray() << QByteArray("70001") << 2 << QSysInfo::machineHostName() << false;
+    QTest::newRow("member listed before, the server failing")
+        << QByteArray("bob") << QByteArray("70001") << 1 << "Bob Brand" << true;
+    QTest::newRow("first in a meeting with a password")
+        << QByteArray("bob") << QByteArray("70002*4711") << 0 << "Bob Brand" << false;
+}
+
+// The remote video shows who is in the meeting as the server lists them,
+// within a few seconds of each join and leave, never the caller itself (not
+// even when another gives the same name), nor the meeting's name in place of
+// people. A server that fails to say leaves the picture as it was.
+void TestHttpBackend::remoteVideoFollowsTheMeeting()
+{
+    QFETCH(QByteArray, account);
+    QFETCH(QByteArray, number);
+    QFETCH(int, others);
+    QFETCH(QString, callersName);
+    QFETCH(bool, serverFailsMeanwhile);
+    prepare(false);
+    QVERIFY(enter(account));
+    QWidget remote;
+    remote.resize(320, 180);
+    remote.show();
+    QSignalSpy connected(m_manager, &CKDSdkManager::eventCallConnected);
+    QVERIFY(m_manager->dialOut(number.constData(), true));
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, kdtest::kStateWaitMs);
+    QVERIFY(m_manager->setRemoteVideoWindow(remote.winId()));
+    kd::sdk::IEngineControl *control = kd::sdk::currentEngineControl();
+    const auto tiles = [control, &remote] {
+        const kd::sdk::KDRenderStats stats = control->renderStats()[kd::sdk::KD_RENDER_REMOTE_VIDEO];
+        return stats.window == uint64_t(remote.winId()) && stats.framesPainted > 0 ? stats.tiles : -1;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(tiles(), others, kdtest::kStateWaitMs);
+
+    const QString meeting = QString::fromLatin1(number.left(5));
+    const QString password = QString::fromLatin1(number.mid(6));
+    const CResult joined = m_store.joinMeeting(
+        QString(), meeting, QJsonDocument(QJsonObject{{"displayName", callersName}, {"password", password}}).toJson());
+    QCOMPARE(joined.errorCode, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(tiles(), others + 1, kdtest::kStateWaitMs);
+
+    const std::string listRoute = "/meetings/" + meeting.toStdString() + "/participants";
+    if (serverFailsMeanwhile) {
+        m_http->addFault(CFault{listRoute, CFault::Kind::Http500, 0, -1});
+    }
+    const size_t asked = m_http->requestsTo(listRoute).size();
+    const QJsonObject leaving{{"participantId", joined.value.toObject().value("participantId")}};
+    QCOMPARE(m_store.leaveMeeting(meeting, QJsonDocument(leaving).toJson()).errorCode, 0);
+    if (serverFailsMeanwhile) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_http->requestsTo(listRoute).size() >= asked + 2, kdtest::kStateWaitMs);
+        QCOMPARE(tiles(), others + 1);
+        m_http->clearFaults();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(tiles(), others, kdtest::kStateWaitMs);
+    QVERIFY(m_manager->hangUp());
 }
 
 void TestHttpBackend::callEndsWithTheMeeting_data()

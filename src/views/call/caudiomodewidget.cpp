@@ -1,6 +1,8 @@
 #include "caudiomodewidget.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
+#include <QWindow>
 
 #include "helpers/cgeneralutils.h"
 #include "helpers/clogformat.h"
@@ -12,8 +14,6 @@ namespace views {
 CAudioModeWidget::CAudioModeWidget(QWidget *parent) : CBaseWgt(parent), ui(std::make_unique<Ui::CAudioModeWidget>())
 {
     ui->setupUi(this);
-    ui->m_pWgtBg->setMouseTracking(true);
-    ui->m_pWgtBg->installEventFilter(this);
     helpers::CGeneralUtils::setStyle(this, QStringLiteral(":/resources/qss/audio-mode-widget.qss"));
 }
 
@@ -27,30 +27,50 @@ void CAudioModeWidget::setMicMuted(bool micEnabled)
                    : QStringLiteral("border-image:url(:/resources/images/audio_mute-1x.png) no-repeat"));
 }
 
+// The pointer is watched where the program hands it to the panel's windows,
+// before any part of the panel takes it: a part without mouse tracking (the
+// microphone's picture) swallows plain movement, and a part may have a
+// native window of its own (a video call before leaves the background one),
+// whose events the panel's own window never sees.
 bool CAudioModeWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->m_pWgtBg && event->type() == QEvent::MouseMove) {
-        emit sigMouseMove(static_cast<QMouseEvent *>(event));
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseMove || type == QEvent::MouseButtonPress) && isPanelWindow(watched)) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (type == QEvent::MouseMove) {
+            emit sigMouseMove(mouse);
+        } else {
+            emit sigMousePress(mouse);
+        }
     }
     return CBaseWgt::eventFilter(watched, event);
 }
 
-void CAudioModeWidget::mouseMoveEvent(QMouseEvent *event)
+bool CAudioModeWidget::isPanelWindow(const QObject *object) const
 {
-    CBaseWgt::mouseMoveEvent(event);
-    emit sigMouseMove(event);
-}
-
-void CAudioModeWidget::mousePressEvent(QMouseEvent *event)
-{
-    CBaseWgt::mousePressEvent(event);
-    emit sigMousePress(event);
+    const QWindow *own = windowHandle();
+    // Native parts' windows are children of the panel's; the windows it owns
+    // (the toolbar) are only transient to it, and are not its parts.
+    for (const QWindow *window = qobject_cast<const QWindow *>(object); window && own; window = window->parent()) {
+        if (window == own) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void CAudioModeWidget::showEvent(QShowEvent *event)
 {
     m_dpiScaler.init(width(), height(), this);
+    // Every event of the program passes the filter: only while shown.
+    QCoreApplication::instance()->installEventFilter(this);
     CBaseWgt::showEvent(event);
+}
+
+void CAudioModeWidget::hideEvent(QHideEvent *event)
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+    CBaseWgt::hideEvent(event);
 }
 
 void CAudioModeWidget::onDpiChanged()

@@ -15,7 +15,8 @@ namespace views {
 
 // The panel of an audio-only call: a dark area with the microphone's state in
 // its middle. It reports mouse movement and presses, plain movement included,
-// so that the layout engine can show its toolbar.
+// so that the layout engine can show its toolbar: all of them, over whichever
+// of its parts the pointer is.
 class CAudioModeWidget : public CBaseWgt
 {
     Q_OBJECT
@@ -33,12 +34,14 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void onDpiChanged() override;
 
 private:
+    // The panel's own window, or the native window of one of its parts.
+    bool isPanelWindow(const QObject *object) const;
+
     std::unique_ptr<Ui::CAudioModeWidget> ui;
 };
 
