@@ -497,8 +497,11 @@ int CAVEngine::changePassword(const char *oldPassword, const char *newPassword)
         writeLog("changePassword " + outcome.describe());
     }
     // A refusal returns the server's own code, so that the user can be told
-    // why (the policy the engine checks for the server answers as it would).
-    return outcome.errorType() == KD_ERROR_TYPE_SERVER ? outcome.errorCode() : outcome.result();
+    // why (the policy the engine checks for the server answers as it would);
+    // a connection that was not the secure one asked for, its own (9xx).
+    const bool told = outcome.errorType() == KD_ERROR_TYPE_SERVER ||
+                      (outcome.errorType() == KD_ERROR_TYPE_OTHER && outcome.errorCode() != 0);
+    return told ? outcome.errorCode() : outcome.result();
 }
 
 COutcome CAVEngine::changePasswordOutcome(const std::string &oldPassword, const std::string &newPassword)

@@ -16,8 +16,9 @@ void *handle(WId id)
 }
 
 // Why a password change failed, as the engine's error events say it: the
-// engine returns the server's code (1000 and up) for a refusal, else its own
-// result code.
+// engine returns the server's code (1000 and up) for a refusal, the code of
+// a connection that was not the secure one asked for (900 and up), else its
+// own result code.
 KDError passwordChangeFailure(int result)
 {
     constexpr int kEngineType = 0;
@@ -45,14 +46,16 @@ KDError passwordChangeFailure(int result)
         }
         return failure;
     }
+    if (result >= 900) {
+        // The connection was not the secure one asked for, or the reverse.
+        failure.type = kOtherType;
+        failure.code = result;
+        return failure;
+    }
     switch (result) {
     case CKDSdkManager::kServerUnreachable:
         failure.type = kEngineType;
         failure.code = 8;
-        break;
-    case 16: // the server's certificate does not verify
-        failure.type = kOtherType;
-        failure.code = 901;
         break;
     case 17: // the server's name does not resolve
         failure.type = kEngineType;

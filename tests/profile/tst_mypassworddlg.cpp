@@ -22,6 +22,8 @@ const char kNewFormat[] = "Wrong new password format.(4-16 characters and no spa
 // server's refusal.
 const char kFailedByPolicy[] = "Change new password failed.\nThe new password breaks the password policy(4020)";
 const char kFailedByRefusal[] = "Change new password failed.\nInvalid username or password(2000)";
+const char kFailedUntrusted[] =
+    "Change new password failed.\nThe server's certificate could not be verified, the connection is not safe(6).";
 
 } // namespace
 
@@ -133,6 +135,11 @@ void TestMyPasswordDlg::refusals_data()
                                                << "Fresh2026x"
                                                << "Fresh2026x"
                                                << "changePassword" << kFailedByRefusal;
+    // The engine's result 16: the server's certificate does not verify.
+    QTest::newRow("server not trusted") << ccm << "Ann2026!x"
+                                        << "Fresh2026x"
+                                        << "Fresh2026x"
+                                        << "changePassword=16" << kFailedUntrusted;
 }
 
 void TestMyPasswordDlg::refusals()
@@ -147,7 +154,9 @@ void TestMyPasswordDlg::refusals()
     const auto dialog = profile::shownDialog<CMyPasswordDlg>();
     QVERIFY(dialog);
     if (!engineFault.isEmpty()) {
-        m_control->failNext(engineFault.toStdString(), 4);
+        // "operation" or "operation=result"; 4 is a refused sign-in.
+        const QString result = engineFault.section('=', 1);
+        m_control->failNext(engineFault.section('=', 0, 0).toStdString(), result.isEmpty() ? 4 : result.toInt());
     }
     type(dialog.get(), oldPassword, newPassword, confirm);
     QSignalSpy finished(dialog.get(), &QDialog::finished);
