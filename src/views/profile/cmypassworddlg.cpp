@@ -100,8 +100,9 @@ void CMyPasswordDlg::on_m_pBtnOK_clicked()
 
     kd::engine::KDError failure;
     if (!sdk->changePassword(oldPassword.toUtf8().constData(), newUtf8.constData(), &failure)) {
+        // Over this dialog, so that it ends with the sign-in as the dialog does.
         AlertDlg::information(
-            nullptr, tr("Prompt"),
+            this, tr("Prompt"),
             models::CUCMApiManager::getInstance()->withFailureText(tr("Change new password failed."), failure));
         return;
     }
