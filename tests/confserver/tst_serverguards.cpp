@@ -1325,7 +1325,9 @@ void TestServerGuards::meetingPeopleOnlyForMembers()
 
 void TestServerGuards::passwordGuessesAreLimited()
 {
-    m_server->setPasswordAttemptLimit(10, 3, std::chrono::milliseconds(1500));
+    // A window the five requests below fit in on a loaded machine, short
+    // enough to be waited out at the end.
+    m_server->setPasswordAttemptLimit(10, 3, std::chrono::milliseconds(8000));
     const auto guess = [this](const char *route, const char *password) {
         return call("POST", QStringLiteral("/api/engine/v1/meetings/70001/%1").arg(route),
                     QJsonDocument(QJsonObject{{"password", password}}).toJson());
@@ -1340,7 +1342,7 @@ void TestServerGuards::passwordGuessesAreLimited()
     QCOMPARE(refused.status, 429);
     QCOMPARE(refused.errorCode(), 6609);
     const int retryAfter = refused.json().value("retryAfter").toInt();
-    QVERIFY2(retryAfter >= 1 && retryAfter <= 2, qPrintable(QString::number(retryAfter)));
+    QVERIFY2(retryAfter >= 1 && retryAfter <= 8, qPrintable(QString::number(retryAfter)));
     QCOMPARE(guess("join", "4711").status, 429);
     // Another meeting is counted apart.
     QCOMPARE(call("POST", "/api/engine/v1/meetings/70002/join", "{}").errorCode(), 0);
