@@ -332,6 +332,7 @@ private slots:
     void upgradeComesThroughTheFront();
     void packagesAreSentFromTheirFile();
     void slowReadersHoldBoundedFiles();
+    void slowBoardReadersHoldNoWorker();
     void largeAnswersAreFewAtOnce();
     void guestsLeaveMembersTheirJoins();
 
@@ -599,8 +600,11 @@ void TestFront::packagesAreSentFromTheirFile()
     QCOMPARE(server.answerFiles(), QList<qint64>());
 }
 
-// Every other answer the front keeps for a slow reader has a bound: what
-// does not fit comes from confserver as the reader takes it.
+// Every answer the front keeps for a slow reader has a bound. A user's
+// meetings, each with its members, may be a large answer: it is taken whole
+// into a larger file (at most 8 MiB), so that the slow reader holds the
+// front, not a confserver worker, where an ordinary answer's file stops at
+// 256 KiB.
 void TestFront::slowReadersHoldBoundedFiles()
 {
     // A list of meetings of a mebibyte and more.
@@ -610,18 +614,64 @@ void TestFront::slowReadersHoldBoundedFiles()
     QVERIFY(!token.isEmpty());
     const auto readers =
         slowReaders(server.port(), "127.0.0.35", 4, "/api/rest/v2.0/meetings?joinMode=TORVE&token=" + token);
-    // The front's temporary file of an answer stops at 256 KiB; nginx
-    // writes one 32 KiB at a time.
-    constexpr qint64 kBound = 256 * 1024;
+    // nginx writes a file 32 KiB at a time.
+    constexpr qint64 kOrdinaryBound = 256 * 1024;
+    constexpr qint64 kLargeBound = 8 * 1024 * 1024;
     constexpr qint64 kWrite = 32 * 1024;
-    const auto filled = [&server] {
+    const auto beyondTheOrdinary = [&server] {
         const QList<qint64> sizes = server.answerFiles();
         return sizes.size() == 4 &&
-               std::all_of(sizes.begin(), sizes.end(), [](qint64 size) { return size >= kBound - kWrite; });
+               std::all_of(sizes.begin(), sizes.end(), [](qint64 size) { return size > kOrdinaryBound + kWrite; });
     };
-    QTRY_VERIFY_WITH_TIMEOUT(filled(), kdtest::kStateWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(beyondTheOrdinary(), kdtest::kStateWaitMs);
     const QList<qint64> sizes = server.answerFiles();
-    QVERIFY2(std::all_of(sizes.begin(), sizes.end(), [](qint64 size) { return size <= kBound + kWrite; }),
+    QVERIFY2(std::all_of(sizes.begin(), sizes.end(), [](qint64 size) { return size <= kLargeBound + kWrite; }),
+             qPrintable(QStringLiteral("%1 bytes").arg(*std::max_element(sizes.begin(), sizes.end()))));
+}
+
+// A meeting's board may hold answers of a mebibyte and more: a member's
+// slow readers of it had the rest of each answer come from confserver at
+// their pace, a worker each. The board is taken whole into a file of its
+// own bound.
+void TestFront::slowBoardReadersHoldNoWorker()
+{
+    CFrontedServer &server = sharedFront();
+    QVERIFY(server.isRunning());
+    const QByteArray token = signedIn(server.port(), "127.0.0.40");
+    QVERIFY(!token.isEmpty());
+    CRawConnection grant(server.port(), "127.0.0.40");
+    QByteArray body;
+    QVERIFY(grant.send(request("GET", "/api/rest/v2.0/acsToken?token=" + token + "&confNumericId=80001&deviceId=40")));
+    QCOMPARE(answerOf(grant, kdtest::kStateWaitMs, &body), 200);
+    const QByteArray jwt = QJsonDocument::fromJson(body).object().value("acsJsonWebToken").toString().toLatin1();
+    QVERIFY(!jwt.isEmpty());
+    // Three strokes of 20000 points each, written at length: an answer holds
+    // two of them, some 900 KB.
+    QByteArray points;
+    for (int i = 0; i < 20000; ++i) {
+        points += (i ? "," : "") + QByteArray::number(1000.0 + i / 100000.0 + 0.0000011, 'f', 7) + "," +
+                  QByteArray::number(500.9876543, 'f', 7);
+    }
+    const QByteArray stroke =
+        R"({"tool": "pencil", "width": 2, "color": {"r": 255, "g": 0, "b": 0, "a": 1}, "points": [)" + points + "]}";
+    for (int i = 0; i < 3; ++i) {
+        CRawConnection drawing(server.port(), "127.0.0.40");
+        QVERIFY(drawing.send(request("POST", "/acs/strokes?jwt=" + jwt, stroke)));
+        QCOMPARE(answerOf(drawing, kdtest::kStateWaitMs, &body), 200);
+    }
+    const auto readers = slowReaders(server.port(), "127.0.0.41", 4, "/acs/board?since=0&jwt=" + jwt);
+    // More than an ordinary answer's file holds, and no more than the board's.
+    constexpr qint64 kOrdinaryBound = 256 * 1024;
+    constexpr qint64 kBoardBound = 4 * 1024 * 1024;
+    constexpr qint64 kWrite = 32 * 1024;
+    const auto taken = [&server] {
+        const QList<qint64> sizes = server.answerFiles();
+        return sizes.size() == 4 &&
+               std::all_of(sizes.begin(), sizes.end(), [](qint64 size) { return size > kOrdinaryBound + kWrite; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(taken(), kdtest::kStateWaitMs);
+    const QList<qint64> sizes = server.answerFiles();
+    QVERIFY2(std::all_of(sizes.begin(), sizes.end(), [](qint64 size) { return size <= kBoardBound + kWrite; }),
              qPrintable(QStringLiteral("%1 bytes").arg(*std::max_element(sizes.begin(), sizes.end()))));
 }
 
