@@ -88,7 +88,7 @@ enum KDServerErrorCode {
     // The meeting is over (ended or deleted): heard as a call whose meeting
     // ended (KD_CALL_END_MEETING_ENDED), not passed on.
     KD_SERVER_ERROR_MEETING_ENDED = 3070,
-    KD_SERVER_ERROR_PASSWORD_POLICY = 4020,     // the new password breaks the server's policy
+    KD_SERVER_ERROR_PASSWORD_POLICY = 4020, // the new password breaks the server's policy
     KD_SERVER_ERROR_MEETING_UNAVAILABLE = 4205, // no such meeting (a server may also mean one that ended)
     KD_SERVER_ERROR_WRONG_MEETING_PASSWORD = 6601,
     KD_SERVER_ERROR_MEETING_PASSWORD_REQUIRED = 6602,
@@ -274,10 +274,6 @@ public:
     virtual void clearStats() = 0;
     // An incoming call nobody answers ends by itself after this long (45 s).
     virtual void setRingTimeout(int milliseconds) = 0;
-    // A dial into the meeting of a ring that ended by itself this long ago
-    // (3000 ms) is the ring's late answer: it is refused as an answer to
-    // nothing would be, not dialled.
-    virtual void setLateAnswerWindow(int milliseconds) = 0;
     // A connected call is rated at the connect and then this often (5000 ms).
     virtual void setNetworkRatingPeriod(int milliseconds) = 0;
 

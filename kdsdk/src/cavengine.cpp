@@ -1336,13 +1336,6 @@ int CAVEngine::dialOut(const char *number, bool enable_video)
         if (m_phase != CallPhase::Idle) {
             return KD_ERR_BUSY;
         }
-        // The client heard of the ring's end after this dial set out to
-        // answer it: a join now would connect a call nobody expects.
-        if (!m_endedRingMeeting.empty() && meetingKey(plainNumber) == m_endedRingMeeting &&
-            Clock::now() - m_endedRingAt < std::chrono::milliseconds(m_lateAnswerMs)) {
-            return KD_ERR_NO_CALL;
-        }
-        m_endedRingMeeting.clear();
         m_phase = CallPhase::Dialling;
         serial = ++m_callSerial;
         m_call.clear();
@@ -1354,12 +1347,6 @@ int CAVEngine::dialOut(const char *number, bool enable_video)
     }
     post([this, serial, plainNumber, password] { joinDialled(serial, plainNumber, password); });
     return KD_OK;
-}
-
-void CAVEngine::forgetEndedRing()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_endedRingMeeting.clear();
 }
 
 // A dial into the meeting that is ringing is its answer: that is how a
@@ -1531,10 +1518,6 @@ void CAVEngine::endCall(int code, const std::string &msg, uint64_t serial)
         }
         signedIn = m_signedIn;
         info = m_call;
-        if (m_phase == CallPhase::Incoming && m_ringJoinsMeeting) {
-            m_endedRingMeeting = meetingKey(m_call.conference_number);
-            m_endedRingAt = Clock::now();
-        }
         m_phase = CallPhase::Idle;
         ++m_callSerial;
         m_presence.owe(m_meeting);
@@ -1578,7 +1561,6 @@ int CAVEngine::hangUp()
     }
     // Whatever the state, the client hears that the call is over.
     endCall(KD_OK, std::string());
-    forgetEndedRing();
     return KD_OK;
 }
 
@@ -1588,7 +1570,6 @@ int CAVEngine::declineCall()
         return forced;
     }
     endCall(KD_OK, std::string());
-    forgetEndedRing();
     return KD_OK;
 }
 

@@ -165,7 +165,6 @@ public:
     void setStats(const kd::engine::KDStats &stats) override;
     void clearStats() override;
     void setRingTimeout(int milliseconds) override;
-    void setLateAnswerWindow(int milliseconds) override;
     void setNetworkRatingPeriod(int milliseconds) override;
     void setSyntheticMicLevel(float level) override;
     void pollDevices() override;
@@ -242,8 +241,6 @@ private:
     void noteAccountReach(const std::string &token, const COutcome &outcome);
     void joinDialled(uint64_t serial, const std::string &number, const std::string &password);
     bool dialAnswersRing(const std::string &plainNumber);
-    // The client ended the ring itself: a dial into its meeting is a dial.
-    void forgetEndedRing();
     int answerRing(bool enable_video, const std::string &meetingPassword);
     void connectDialled(uint64_t serial, const KDMeetingInfo &meeting);
     // Under the lock: whether the dial of this serial is still on. If the user
@@ -337,11 +334,6 @@ private:
     // The call area beside the call state (given statistics).
     CCallManager m_calls;
     int m_ringTimeoutMs = 45000;
-    // The meeting of the last ring that ended without the client's word, and
-    // when: its answer may be on its way as a dial.
-    std::string m_endedRingMeeting;
-    Clock::time_point m_endedRingAt;
-    int m_lateAnswerMs = 3000;
     int m_ratingPeriodMs = 5000;
     // What the model rates a call: the latest injected rating, else the best.
     float m_modelRating = 5.0f;

@@ -51,12 +51,6 @@ void CAVEngine::setRingTimeout(int milliseconds)
     m_ringTimeoutMs = milliseconds;
 }
 
-void CAVEngine::setLateAnswerWindow(int milliseconds)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_lateAnswerMs = milliseconds;
-}
-
 void CAVEngine::setNetworkRatingPeriod(int milliseconds)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -3,7 +3,6 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QScopeGuard>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
@@ -247,8 +246,6 @@ private slots:
     void queueEndsWithTheMeeting();
     void ringFromTheServer_data();
     void ringFromTheServer();
-    void lateAnswerDialsNothing_data();
-    void lateAnswerDialsNothing();
     void rejoinOfAnEndedMeeting_data();
     void rejoinOfAnEndedMeeting();
     void guessedPasswordTellsWhenToTryAgain();
@@ -1400,48 +1397,6 @@ void TestHttpBackend::ringFromTheServer()
     checkEndedWith(ended, errors, type, code);
     QCOMPARE(connected.count(), 0);
     QVERIFY(!participantsOf(QString::fromLatin1(number)).contains("Alice Archer"));
-}
-
-void TestHttpBackend::lateAnswerDialsNothing_data()
-{
-    QTest::addColumn<int>("lateAnswerWindowMs");
-    QTest::addColumn<bool>("joins");
-    QTest::newRow("answered as it rang out") << 600000 << false;
-    QTest::newRow("dialled long after") << 0 << true;
-}
-
-// An answer with the meeting's password is a dial into the ringing meeting.
-// When the ring rang out just before, the dial answers nothing: it must not
-// join the meeting behind the back of a client that heard the ring end.
-void TestHttpBackend::lateAnswerDialsNothing()
-{
-    QFETCH(int, lateAnswerWindowMs);
-    QFETCH(bool, joins);
-    prepare(false);
-    QVERIFY(!signIn("alice", "Alice2026!").token.empty());
-    kd::sdk::IEngineControl *control = kd::sdk::currentEngineControl();
-    control->setLateAnswerWindow(lateAnswerWindowMs);
-    control->setRingTimeout(100);
-    const auto restore = qScopeGuard([control] {
-        control->setRingTimeout(45000);
-        control->setLateAnswerWindow(3000);
-    });
-    QSignalSpy ended(m_manager, &CKDSdkManager::eventCallEnd);
-    QSignalSpy connected(m_manager, &CKDSdkManager::eventCallConnected);
-    QVERIFY(!m_store.ring(R"({"account": "alice", "from": "Bob Brand", "number": "70002"})").isError());
-    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kdtest::kStateWaitMs);
-
-    QCOMPARE(m_manager->dialOut("70002*4711", true), joins);
-    if (joins) {
-        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, kdtest::kStateWaitMs);
-        QVERIFY(participantsOf("70002").contains("Alice Archer"));
-        QVERIFY(m_manager->hangUp());
-        return;
-    }
-    QVERIFY(control->waitForIdle(kdtest::kStateWaitMs));
-    QCoreApplication::sendPostedEvents();
-    QCOMPARE(connected.count(), 0);
-    QVERIFY(!participantsOf("70002").contains("Alice Archer"));
 }
 
 void TestHttpBackend::rejoinOfAnEndedMeeting_data()
