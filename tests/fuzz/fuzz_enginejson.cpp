@@ -39,6 +39,10 @@ public:
         // Every backend of a run opens its own connections: closed after
         // each answer, none of them waits on a worker of this server.
         m_server.set_keep_alive_max_count(1);
+        // A plain 400 has the backend ask the port over TLS (a front's answer
+        // to plain HTTP): what this server cannot read as a request it drops
+        // at once, so that the probe ends in a moment, not at its limit.
+        m_server.set_read_timeout(0, 50000);
         m_server.Get(".*", answer);
         m_server.Post(".*", answer);
         m_port = m_server.bind_to_any_port("127.0.0.1");
