@@ -33,10 +33,7 @@ run() {
         return 1
     fi
     cp -r "$root/tests/fuzz/corpus/$name" "$work/$name"
-    # An input of the engine's target may make half a dozen requests, some
-    # of them over TLS (each loading the system's authorities, slow under
-    # the sanitizers on a busy machine): a hang is still told from that.
-    if "$binary" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1 \
+    if "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -print_final_stats=1 \
         -artifact_prefix="$artifacts/$name-" "$work/$name" > "$work/$name.log" 2>&1; then
         echo "fuzz_$name: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$work/$name.log" |
             grep -o '[0-9]*$') runs in ${seconds} s, no failure"

@@ -39,10 +39,6 @@ public:
         // Every backend of a run opens its own connections: closed after
         // each answer, none of them waits on a worker of this server.
         m_server.set_keep_alive_max_count(1);
-        // A plain 400 has the backend ask the port over TLS (a front's answer
-        // to plain HTTP): what this server cannot read as a request it drops
-        // at once, so that the probe ends in a moment, not at its limit.
-        m_server.set_read_timeout(0, 50000);
         m_server.Get(".*", answer);
         m_server.Post(".*", answer);
         m_port = m_server.bind_to_any_port("127.0.0.1");
@@ -96,8 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0) {
         return 0;
     }
-    // The first byte picks the reply's status, the rest is the body.
-    static const int statuses[] = {200, 200, 200, 400, 401, 403, 404, 500};
+    // The first byte picks the reply's status, the rest is the body. No 400:
+    // a plain 400 that is not the engine API's has the backend try the port
+    // over TLS (a front's answer to plain HTTP), a handshake that loads the
+    // system's authorities, not a reading of replies; 409 reads as 400 does.
+    static const int statuses[] = {200, 200, 200, 409, 401, 403, 404, 500};
     const int status = statuses[data[0] % 8];
     const std::string body(reinterpret_cast<const char *>(data) + 1, size - 1);
 
