@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -24,9 +26,35 @@ public:
     static constexpr int kContainers = 16;
     static constexpr int kBytesPerContainer = 64;
 
+    // What a route's body may hold, narrower than the bounds above. The
+    // parse ends at the first value past one, so that a body the route
+    // would refuse costs no more than the largest it takes.
+    struct CBounds
+    {
+        int depth = kMaxDepth;
+        int members = kMaxMembers;
+        // Of one array.
+        int items = std::numeric_limits<int>::max();
+        // Of one text or key, in UTF-8.
+        int textBytes = std::numeric_limits<int>::max();
+    };
+
+    enum class Read {
+        Value,
+        NotJson,
+        // A bound was broken: the rest of the body was not read.
+        OverBounds,
+    };
+
     // False, leaving *value alone, when the text is not one JSON value.
     static bool parse(const QByteArray &body, QJsonValue *value);
     static bool parseObject(const QByteArray &body, QJsonObject *object);
+    static Read read(const QByteArray &body, const CBounds &bounds, QJsonValue *value);
+    static Read readObject(const QByteArray &body, const CBounds &bounds, QJsonObject *object);
+
+    // The values and keys every parse of the process has read: what bodies
+    // cost before they were taken or refused.
+    static qint64 valuesRead();
 };
 
 } // namespace confserver

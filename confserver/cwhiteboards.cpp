@@ -34,12 +34,31 @@ CResult invalid(const QString &info)
     return CResult::error(codes::kInvalidParameter, info);
 }
 
+// What a stroke is made of: an object of a few members, its colour an
+// object of four and its points an array. Read as far as these allow, a body
+// of half a megabyte of numbers ends at the last point a stroke may have.
+CJsonBody::CBounds strokeBounds()
+{
+    CJsonBody::CBounds bounds;
+    bounds.depth = 2;
+    bounds.members = 16;
+    bounds.items = 2 * CWhiteboards::kMaxPoints;
+    bounds.textBytes = 64;
+    return bounds;
+}
+
 // The stroke as the board keeps it, or an error.
 CResult readStroke(const QByteArray &body, QJsonObject *stroke)
 {
     QJsonObject request;
-    if (!CJsonBody::parseObject(body, &request)) {
+    switch (CJsonBody::readObject(body, strokeBounds(), &request)) {
+    case CJsonBody::Read::Value:
+        break;
+    case CJsonBody::Read::NotJson:
         return invalid(QStringLiteral("The body is not a JSON object"));
+    case CJsonBody::Read::OverBounds:
+        return invalid(QStringLiteral("A stroke has at most %1 points, and a tool, a width and a colour")
+                           .arg(CWhiteboards::kMaxPoints));
     }
     const QString tool = request.value("tool").toString();
     if (tool != kPencil && tool != kNitePen && tool != kEraser) {
@@ -223,16 +242,8 @@ bool CWhiteboards::waitForChange(int meeting, qint64 since, const QString &epoch
         lock, timeout, [&] { return m_endedWaits.count(wait) > 0 || isNewFor(boardOrBlank(meeting), since, epoch); });
 }
 
-CResult CWhiteboards::addStroke(const CAcsGrant &drawer, const QByteArray &body)
+CResult CWhiteboards::refusal(const CBoard &board, const CAcsGrant &drawer, qint64 points) const
 {
-    QJsonObject data;
-    const CResult read = readStroke(body, &data);
-    if (read.isError()) {
-        return read;
-    }
-    const qint64 points = data.value("points").toArray().size() / 2;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    CBoard &board = boardOf(drawer.meetingNumber);
     if (int(board.strokes.size()) >= m_limits.strokesPerBoard || board.points + points > m_limits.pointsPerBoard) {
         return CResult::error(codes::kBoardFull, QStringLiteral("The board is full"));
     }
@@ -257,6 +268,32 @@ CResult CWhiteboards::addStroke(const CAcsGrant &drawer, const QByteArray &body)
     const CDrawn account = drawn != m_drawnByAccount.end() ? drawn->second : CDrawn();
     if (account.strokes >= m_limits.strokesPerAccount || account.points + points > m_limits.pointsPerAccount) {
         return CResult::error(codes::kDrawnEnough, QStringLiteral("You have drawn all you may on the boards"));
+    }
+    return CResult();
+}
+
+CResult CWhiteboards::addStroke(const CAcsGrant &drawer, const QByteArray &body)
+{
+    // A drawer with no room left for the smallest stroke is told so before
+    // its body is read: refused strokes sent again and again cost nothing.
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const CResult full = refusal(boardOrBlank(drawer.meetingNumber), drawer, 1);
+        if (full.isError()) {
+            return full;
+        }
+    }
+    QJsonObject data;
+    const CResult read = readStroke(body, &data);
+    if (read.isError()) {
+        return read;
+    }
+    const qint64 points = data.value("points").toArray().size() / 2;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CBoard &board = boardOf(drawer.meetingNumber);
+    const CResult full = refusal(board, drawer, points);
+    if (full.isError()) {
+        return full;
     }
     changed(board);
     const qint64 id = ++m_lastStrokeId;

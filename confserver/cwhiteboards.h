@@ -162,6 +162,8 @@ private:
     void changed(CBoard &board);
     // A stroke leaves its board: it no longer counts for its account or in all.
     void forget(const CStroke &stroke);
+    // Why the drawer may not add a stroke of so many points now; no error when it may.
+    CResult refusal(const CBoard &board, const CAcsGrant &drawer, qint64 points) const;
 
     bool isNewFor(const CBoard &board, qint64 since, const QString &epoch) const;
 

@@ -15,11 +15,13 @@
 #include "cavatarimage.h"
 #include "cconfserver.h"
 #include "cconfstore.h"
+#include "cjsonbody.h"
 #include "cpicturestructure.h"
 #include "cwhiteboards.h"
 #include "hostilepictures.h"
 #include "serverclient.h"
 
+using confserver::CAcsGrant;
 using confserver::CAvatarImage;
 using confserver::CBackgroundUpload;
 using confserver::CBoardLimits;
@@ -98,6 +100,8 @@ private slots:
     void boardsAreApartPerMeeting();
     void refusesBadStrokes_data();
     void refusesBadStrokes();
+    void strokesAreReadNoFurtherThanTheyMayGo_data();
+    void strokesAreReadNoFurtherThanTheyMayGo();
     void backgroundAndStart();
     void uploads_data();
     void uploads();
@@ -754,6 +758,57 @@ void TestWhiteboardApi::refusesBadStrokes()
     const CReply reply = send("POST", "/acs/strokes", jwt, Via::Bearer, body);
     QCOMPARE(reply.status, status);
     QCOMPARE(revisionOf(jwt) != before, status == 200);
+}
+
+void TestWhiteboardApi::strokesAreReadNoFurtherThanTheyMayGo_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("drawnEnough"); // the drawer has no room left on the board
+    QTest::addColumn<int>("errorCode");
+    const QByteArray head = R"({"tool":"pencil","width":1,"color":{"r":1,"g":2,"b":3,"a":1},"points":)";
+    // The largest body the route takes, of the densest points.
+    const QByteArray numbers = "[" + QByteArray("1,").repeated(256 * 1024) + "1]";
+    QTest::newRow("half a megabyte of points") << head + numbers + "}" << false << 1020;
+    QTest::newRow("points one deeper") << head + "[" + numbers + "]}" << false << 1020;
+    QTest::newRow("points after a long text")
+        << R"({"tool":")" + QByteArray(64 * 1024, 'p') + R"(","points":)" + numbers + "}" << false << 1020;
+    QByteArray members;
+    for (int i = 0; i < 32; ++i) {
+        members += "\"m" + QByteArray::number(i) + "\":1,";
+    }
+    QTest::newRow("points after many members") << "{" + members + R"("points":)" + numbers + "}" << false << 1020;
+    QTest::newRow("a whole stroke from a drawer with no room")
+        << head + "[1,1]}" << true << confserver::codes::kDrawnEnough;
+}
+
+// A stroke's body is read as far as a stroke may go, and no further: the
+// points past the 20000th, the members past a stroke's few, a text longer
+// than a tool's name or nesting deeper than a colour's. A drawer who has
+// drawn all he may is refused before his body is read. Read whole, half a
+// megabyte of points cost a third of a second, and those of an account
+// that had drawn its share as much again for each stroke refused.
+void TestWhiteboardApi::strokesAreReadNoFurtherThanTheyMayGo()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, drawnEnough);
+    QFETCH(int, errorCode);
+    CWhiteboards boards;
+    CBoardLimits limits;
+    limits.pointsPerParticipant = 1;
+    boards.setLimits(limits);
+    CAcsGrant drawer;
+    drawer.userId = 1;
+    drawer.meetingNumber = 70001;
+    drawer.deviceId = QStringLiteral("42");
+    if (drawnEnough) {
+        QVERIFY(!boards.addStroke(drawer, json(stroke("pencil", 1, {1, 1}))).isError());
+    }
+    const qint64 before = confserver::CJsonBody::valuesRead();
+    QCOMPARE(boards.addStroke(drawer, body).errorCode, errorCode);
+    const qint64 read = confserver::CJsonBody::valuesRead() - before;
+    // A stroke's most points and the few values beside them.
+    const qint64 most = drawnEnough ? 0 : 2 * CWhiteboards::kMaxPoints + 64;
+    QVERIFY2(read <= most, qPrintable(QStringLiteral("%1 values read").arg(read)));
 }
 
 void TestWhiteboardApi::backgroundAndStart()
