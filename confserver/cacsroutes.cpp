@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include <httplib.h>
 
@@ -12,6 +13,7 @@
 #include "cconfreply.h"
 #include "cconfstore.h"
 #include "cmultipartform.h"
+#include "crequestturns.h"
 #include "cportalroutes.h"
 #include "cwhiteboards.h"
 
@@ -247,6 +249,11 @@ void CAcsRoutes::install(httplib::Server &server, CConfStore &store, CWhiteboard
             }
             const auto endWait = [&boards, wait](void *) { boards.endWait(wait); };
             const std::unique_ptr<void, decltype(endWait)> waiting(wait > 0 ? &boards : nullptr, endWait);
+            // Waiting, the page holds none of its user's turns at the server's work.
+            std::optional<CRequestTurns::CAside> aside;
+            if (wait > 0) {
+                aside.emplace();
+            }
             while (wait > 0 && std::chrono::steady_clock::now() < deadline && !stopping()) {
                 const auto left =
                     std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -258,6 +265,7 @@ void CAcsRoutes::install(httplib::Server &server, CConfStore &store, CWhiteboard
                     return;
                 }
             }
+            aside.reset();
             QJsonObject board = boards.board(grant.meetingNumber, since, epoch, numberParam(request, "after"));
             // A page whose wait a newer one of its user ended waits a little
             // before it asks again, or the user's pages would take turns

@@ -28,6 +28,7 @@
 #include "cjsonbody.h"
 #include "cportalroutes.h"
 #include "cprobeandsiproutes.h"
+#include "crequestturns.h"
 #include "cupgraderoutes.h"
 #include "cwhiteboards.h"
 
@@ -265,6 +266,7 @@ CConfServer::CConfServer(CConfStore &store, bool tls, const std::string &certPat
     : m_store(store), m_bTls(tls)
 {
     m_guard = makeGuard();
+    m_turns = makeTurns();
     if (tls) {
         auto server =
             std::make_unique<CGuardedServer<httplib::SSLServer>>(m_guard, m_limits, certPath.c_str(), keyPath.c_str());
@@ -276,7 +278,9 @@ CConfServer::CConfServer(CConfStore &store, bool tls, const std::string &certPat
         m_server = std::move(server);
     }
     m_server->new_task_queue = [this] {
-        return new CGrowingTaskQueue(m_limits.maxWorkers, m_limits.maxWaiting, kKeptWorkers);
+        // A request whose answer went wrong may not have given its turn back.
+        return new CGrowingTaskQueue(m_limits.maxWorkers, m_limits.maxWaiting, kKeptWorkers,
+                                     CGrowingTaskQueue::startDetached, &CRequestTurns::giveBack);
     };
     // As servers listen: a restart binds at once however many connections
     // of the last run wait out their close (SO_REUSEADDR), and a second
@@ -375,6 +379,7 @@ bool CConfServer::start(const std::string &host, int port)
     // Each start has a guard of its own, with the limits of the time: one
     // closed by an earlier stop admits nothing.
     m_guard = makeGuard();
+    m_turns = makeTurns();
     m_bListenEnded = false;
     m_bStarted = true;
     m_thread = std::thread([this] {
@@ -417,6 +422,7 @@ void CConfServer::requestStop()
     }
     m_server->stop();
     m_guard->close();
+    m_turns->close();
 }
 
 void CConfServer::wait()
@@ -450,6 +456,11 @@ void CConfServer::setLimits(const CServerLimits &limits)
     m_guestJoins->setKeyLimit(limits.limiterKeys);
     m_accountJoins->setKeyLimit(limits.limiterKeys);
     m_whiteboards->setWorkers(limits.maxWorkers);
+}
+
+std::unique_ptr<CRequestTurns> CConfServer::makeTurns() const
+{
+    return std::make_unique<CRequestTurns>(m_limits.turnsAtOnce, m_limits.turnsWaiting, m_limits.longestTurnWait);
 }
 
 std::unique_ptr<CConnectionGuard> CConfServer::makeGuard() const
@@ -523,6 +534,38 @@ bool CConfServer::isSignedIn(const httplib::Request &request)
         return true;
     }
     return request.path == CAcsRoutes::kUploadPath && m_store.acsGrant(CAcsRoutes::jwtOf(request));
+}
+
+std::string CConfServer::partyOf(const httplib::Request &request)
+{
+    const QString signIn = token(request);
+    const int user = signIn.isEmpty() ? 0 : m_store.userOfToken(signIn);
+    if (user) {
+        return "user|" + std::to_string(user);
+    }
+    CAcsGrant grant;
+    if (request.path.compare(0, 5, "/acs/") == 0 && m_store.acsGrant(CAcsRoutes::jwtOf(request), &grant)) {
+        return "user|" + std::to_string(grant.userId);
+    }
+    // A token of nobody's names no party: each made up would be one more.
+    return "address|" + clientAddress(request);
+}
+
+bool CConfServer::takeTurn(const httplib::Request &request, httplib::Response &response)
+{
+    switch (m_turns->take(partyOf(request))) {
+    case CRequestTurns::Taken::Turn:
+        return true;
+    case CRequestTurns::Taken::TooMany:
+    case CRequestTurns::Taken::TimedOut:
+        sendTooMany(response, QStringLiteral("Too many of your requests at once, try again later"),
+                    std::chrono::seconds(1));
+        return false;
+    case CRequestTurns::Taken::Closed:
+        response.status = 503;
+        return false;
+    }
+    return false;
 }
 
 bool CConfServer::refuseLargeBody(const httplib::Request &request, httplib::Response &response)
@@ -756,6 +799,12 @@ void CConfServer::installRoutes()
             }
             return httplib::Server::HandlerResponse::Handled;
         }
+        // Last: a request refused above costs nothing worth a turn, and a
+        // turn is not held while a refusal goes out.
+        if (!takeTurn(request, response)) {
+            endConnectionAfterAnswer(request);
+            return httplib::Server::HandlerResponse::Handled;
+        }
         keepBodyless(request);
         CAcsRoutes::keepFormRaw(request);
         return httplib::Server::HandlerResponse::Unhandled;
@@ -765,6 +814,9 @@ void CConfServer::installRoutes()
         m_guard->answered({request.remote_addr, request.remote_port}, endsConnection(request));
     });
     server.set_post_routing_handler([this](const httplib::Request &, httplib::Response &response) {
+        // The work is done: the answer goes out at the reader's pace, which
+        // holds up none of the party's other requests.
+        CRequestTurns::giveBack();
         if (response.has_header(kThrottleHeader)) {
             throttle(response);
         }

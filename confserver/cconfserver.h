@@ -24,6 +24,7 @@ namespace confserver {
 
 class CConnectionGuard;
 class CConfStore;
+class CRequestTurns;
 class CGuessLimits;
 class CWhiteboards;
 struct CResult;
@@ -82,6 +83,13 @@ struct CServerLimits
     // window. Beyond, it forgets those with the fewest attempts to make
     // room, never one held back, and refuses nobody for want of room.
     size_t limiterKeys = CAttemptLimiter::kDefaultKeys;
+    // One party's requests (an account's, or an address's without a
+    // sign-in) that run at once, that wait for their turn, and how long one
+    // waits at most; more are refused with 429. A party holds this many
+    // workers at most, a sixteenth of them.
+    int turnsAtOnce = 2;
+    int turnsWaiting = 30;
+    std::chrono::milliseconds longestTurnWait{5000};
 };
 
 // The HTTP(S) front of a CConfStore: the REST API under "/api/rest/v2.0/",
@@ -177,7 +185,13 @@ private:
     void join(const httplib::Request &request, httplib::Response &response);
     // The request carries a live sign-in, or the upload a whiteboard token.
     bool isSignedIn(const httplib::Request &request);
+    // Whose turns the request takes: its sign-in's or whiteboard token's
+    // account, else its client's address.
+    std::string partyOf(const httplib::Request &request);
+    // Waits for the request's turn; false, answered, when it gets none.
+    bool takeTurn(const httplib::Request &request, httplib::Response &response);
     std::unique_ptr<CConnectionGuard> makeGuard() const;
+    std::unique_ptr<CRequestTurns> makeTurns() const;
     // False once the server is stopping.
     bool sleepUnlessStopped(int ms);
     bool isStopping() const;
@@ -187,6 +201,9 @@ private:
     bool m_bTls;
     CServerLimits m_limits;
     std::unique_ptr<CConnectionGuard> m_guard;
+    // Made with the limits at each start; the workers, which hold turns,
+    // end before the server does.
+    std::unique_ptr<CRequestTurns> m_turns;
     std::unique_ptr<CGuessLimits> m_meetingGuesses;
     std::unique_ptr<CAttemptLimiter> m_anonymousFeedbacks;
     // Account passwords at sign-in and SIP passwords at registration.

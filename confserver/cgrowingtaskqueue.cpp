@@ -14,9 +14,9 @@ thread_local bool t_bShedding = false;
 } // namespace
 
 CGrowingTaskQueue::CGrowingTaskQueue(size_t maxWorkers, size_t maxWaiting, size_t keptWorkers,
-                                     ThreadStarter startThread)
+                                     ThreadStarter startThread, std::function<void()> taskEnded)
     : m_maxWorkers(maxWorkers), m_maxWaiting(maxWaiting), m_keptWorkers(keptWorkers),
-      m_startThread(std::move(startThread))
+      m_startThread(std::move(startThread)), m_taskEnded(std::move(taskEnded))
 {
 }
 
@@ -111,6 +111,9 @@ void CGrowingTaskQueue::work()
         m_tasks.pop_front();
         lock.unlock();
         task();
+        if (m_taskEnded) {
+            m_taskEnded();
+        }
         lock.lock();
     }
     if (--m_workers == 0) {

@@ -28,8 +28,10 @@ public:
     // throws like std::thread when the system has no thread to give.
     using ThreadStarter = std::function<void(std::function<void()> loop)>;
 
+    // taskEnded: called on the worker after each task it ran, to let go of
+    // what the task's thread held for it.
     explicit CGrowingTaskQueue(size_t maxWorkers = 512, size_t maxWaiting = 1024, size_t keptWorkers = 8,
-                               ThreadStarter startThread = startDetached);
+                               ThreadStarter startThread = startDetached, std::function<void()> taskEnded = {});
     ~CGrowingTaskQueue() override;
 
     void enqueue(std::function<void()> fn) override;
@@ -51,6 +53,7 @@ private:
     const size_t m_maxWaiting;
     const size_t m_keptWorkers;
     const ThreadStarter m_startThread;
+    const std::function<void()> m_taskEnded;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_allDone;

@@ -110,6 +110,13 @@ struct CLimitedServer
 
 const QByteArray kFeaturesRequest = "GET /api/engine/v1/features HTTP/1.1\r\nHost: x\r\n\r\n";
 
+// The status of an answer's head; 0 without one.
+int statusOf(const QByteArray &head)
+{
+    const QList<QByteArray> words = head.left(head.indexOf("\r\n")).split(' ');
+    return words.size() >= 2 ? words.at(1).toInt() : 0;
+}
+
 // The status of a request to the server at the port, sent from an address
 // of the loopback range; -1 when it could not be sent.
 int statusAt(quint16 port, const QByteArray &source, const QByteArray &verb, const QString &path,
@@ -313,6 +320,8 @@ private slots:
     void waitingPollsLeaveWorkersForOthers();
     void anotherAddressIsServedUnderAttack();
     void floodsLeaveMemoryAndOthersAlone();
+    void oneMembersFloodLeavesOthersTheirPace_data();
+    void oneMembersFloodLeavesOthersTheirPace();
     void sessionsPerAccountAreCapped();
     void seedNumbersOutOfRange_data();
     void seedNumbersOutOfRange();
@@ -2154,6 +2163,124 @@ void TestServerGuards::floodsLeaveMemoryAndOthersAlone()
     QVERIFY2(slow.isEmpty(), qPrintable(slow));
     // Read whole, the floods took hundreds of megabytes.
     QVERIFY2(peak - before < 32 * 1024, qPrintable(QStringLiteral("%1 kB more").arg(peak - before)));
+}
+
+void TestServerGuards::oneMembersFloodLeavesOthersTheirPace_data()
+{
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<QString>("path"); // %1: the member's sign-in, %2: his whiteboard token
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<int>("addresses");
+    // His meetings listed whole: 96 of them with long descriptions and a
+    // hundred invited each, over a megabyte an answer.
+    QTest::newRow("largest meetings list")
+        << QByteArray("GET") << "/api/rest/v2.0/meetings?token=%1" << QByteArray() << 128 << 16;
+    // Half a megabyte of points, far more than a stroke may have.
+    QTest::newRow("strokes past their bound")
+        << QByteArray("POST") << "/acs/strokes?jwt=%2"
+        << R"({"tool":"pencil","width":1,"color":{"r":1,"g":2,"b":3,"a":1},"points":[)" +
+               QByteArray("1,").repeated(256 * 1024 - 64) + "1]}"
+        << 400 << 2;
+}
+
+// One member asks for what costs the server most, from 128 connections of
+// 16 addresses without pause, while another member signs in and reads his
+// lists. Run side by side, the flood's answers took every core, and the
+// other's round took seconds (a worst of 4 to 12 s here); taking turns, the
+// flood holds two of them, and the other's round stays near its usual time.
+void TestServerGuards::oneMembersFloodLeavesOthersTheirPace()
+{
+    QFETCH(QByteArray, verb);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(int, connections);
+    QFETCH(int, addresses);
+    CLimitedServer server{CServerLimits()};
+    QVERIFY(server.started);
+    const quint16 port = server.port();
+    server.store.addGeneratedUsers(100);
+    const QString flooder = server.store.issueToken(1);
+    QJsonArray invited;
+    for (int id = 6; id < 106; ++id) {
+        invited.append(id);
+    }
+    for (int i = 0; i < 96; ++i) {
+        const QJsonObject meeting{{"name", QStringLiteral("Meeting %1").arg(i)},
+                                  {"startTime", double(QDateTime::currentMSecsSinceEpoch() + 3600 * 1000)},
+                                  {"duration", 3600.0 * 1000},
+                                  {"remarks", QString(2000, QChar(0x8bae))},
+                                  {"userIds", invited}};
+        QVERIFY(!server.store.addMeeting(flooder, QJsonDocument(meeting).toJson()).isError());
+    }
+    const QString jwt =
+        server.store.acsToken(flooder, "70002", "1").value.toObject().value("acsJsonWebToken").toString();
+    QVERIFY(!jwt.isEmpty());
+    const QByteArray request =
+        verb + ' ' + QString(path).replace("%1", flooder).replace("%2", jwt).toLatin1() +
+        " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
+        body;
+
+    std::atomic<bool> done{false};
+    std::atomic<int> answered{0};
+    std::vector<std::thread> flood;
+    for (int i = 0; i < connections; ++i) {
+        const QByteArray source = "127.0.1." + QByteArray::number(10 + i % addresses);
+        flood.emplace_back([&, source] {
+            while (!done) {
+                CRawConnection connection(port, source.constData());
+                const int status = connection.send(request) ? statusOf(connection.head(30000)) : 0;
+                connection.ends(30000);
+                ++answered;
+                // Refused, he asks again at the pace the front lets an address ask.
+                if (status == 429) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+            }
+        });
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(answered >= connections, kdtest::kStateWaitMs);
+
+    const QByteArray signIn = R"({"account": "bob", "password": "Bob2026!"})";
+    const QByteArray login = "POST /api/engine/v1/login HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
+                             QByteArray::number(signIn.size()) + "\r\n\r\n" + signIn;
+    // The answer's body, empty unless its status is 200.
+    const auto fetch = [port](const QByteArray &head) {
+        CRawConnection connection(port, "127.0.0.2");
+        if (!connection.send(head) || statusOf(connection.head(30000)) != 200 || !connection.ends(30000)) {
+            return QByteArray();
+        }
+        return connection.read(std::numeric_limits<int>::max(), 0);
+    };
+    std::vector<qint64> rounds;
+    QString failed;
+    // Beside the flood of old, twenty rounds took minutes.
+    QElapsedTimer all;
+    all.start();
+    for (int i = 0; i < 20 && failed.isEmpty() && all.elapsed() < 60000; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const QByteArray token = QJsonDocument::fromJson(fetch(login)).object().value("token").toString().toLatin1();
+        const QByteArray lists = " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+        if (token.isEmpty() || fetch("GET /api/rest/v2.0/meetings?token=" + token + lists).isEmpty() ||
+            fetch("GET /api/rest/v2.0/users?token=" + token + lists).isEmpty()) {
+            failed = QStringLiteral("round %1 failed after %2 ms").arg(i).arg(clock.elapsed());
+        }
+        rounds.push_back(clock.elapsed());
+    }
+    done = true;
+    for (std::thread &thread : flood) {
+        thread.join();
+    }
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    std::sort(rounds.begin(), rounds.end());
+    const qint64 median = rounds[rounds.size() / 2];
+    const qint64 worst = rounds.back();
+    qInfo("another member's %d rounds beside the flood: median %lld ms, worst %lld ms", int(rounds.size()), median,
+          worst);
+    // A round waits at most for the flood's two turns at the store; one
+    // that waited behind its answers took seconds.
+    QVERIFY2(worst < 1000, qPrintable(QStringLiteral("worst %1 ms").arg(worst)));
 }
 
 void TestServerGuards::sessionsPerAccountAreCapped()
