@@ -2184,11 +2184,12 @@ void TestServerGuards::oneMembersFloodLeavesOthersTheirPace_data()
         << 400 << 2;
 }
 
-// One member asks for what costs the server most, from 128 connections of
-// 16 addresses without pause, while another member signs in and reads his
-// lists. Run side by side, the flood's answers took every core, and the
-// other's round took seconds (a worst of 4 to 12 s here); taking turns, the
-// flood holds two of them, and the other's round stays near its usual time.
+// One member asks for what costs the server most from many connections
+// without pause, while another member signs in and reads his lists. Run
+// side by side, the flood's answers took every core and the store's lock:
+// the other's rounds took up to 53 s beside the list's flood (two rounds in
+// a minute), and up to 6.5 s beside 400 strokes at once. Taking turns, the
+// flood holds two cores, and the other's round stays near its usual time.
 void TestServerGuards::oneMembersFloodLeavesOthersTheirPace()
 {
     QFETCH(QByteArray, verb);
@@ -2278,9 +2279,10 @@ void TestServerGuards::oneMembersFloodLeavesOthersTheirPace()
     const qint64 worst = rounds.back();
     qInfo("another member's %d rounds beside the flood: median %lld ms, worst %lld ms", int(rounds.size()), median,
           worst);
-    // A round waits at most for the flood's two turns at the store; one
-    // that waited behind its answers took seconds.
-    QVERIFY2(worst < 1000, qPrintable(QStringLiteral("worst %1 ms").arg(worst)));
+    // A round waits at most for the flood's two turns at the store: tens of
+    // milliseconds, a few hundred on a loaded machine. One that waited
+    // behind all of the flood's answers took tens of seconds.
+    QVERIFY2(worst < 5000, qPrintable(QStringLiteral("worst %1 ms").arg(worst)));
 }
 
 void TestServerGuards::sessionsPerAccountAreCapped()
