@@ -1,5 +1,10 @@
 #include "ckdsdkmanager.h"
 
+#include <utility>
+
+#include <QFutureWatcher>
+#include <QtConcurrent>
+
 #include "helpers/clogformat.h"
 #include "models/ckdsdkeventobserver.h"
 
@@ -424,6 +429,25 @@ bool CKDSdkManager::changePassword(const char *oldPassword, const char *newPassw
     }
     qInfo("changePassword done");
     return rst == 0;
+}
+
+void CKDSdkManager::changePasswordInBackground(const QString &oldPassword, const QString &newPassword, QObject *context,
+                                               std::function<void(bool, const KDError &)> done)
+{
+    using Outcome = std::pair<bool, KDError>;
+    auto *watcher = new QFutureWatcher<Outcome>(context);
+    connect(watcher, &QFutureWatcher<Outcome>::finished, context, [watcher, done] {
+        const Outcome outcome = watcher->result();
+        watcher->deleteLater();
+        done(outcome.first, outcome.second);
+    });
+    const QByteArray oldUtf8 = oldPassword.toUtf8();
+    const QByteArray newUtf8 = newPassword.toUtf8();
+    watcher->setFuture(QtConcurrent::run([this, oldUtf8, newUtf8] {
+        KDError failure;
+        const bool changed = changePassword(oldUtf8.constData(), newUtf8.constData(), &failure);
+        return Outcome(changed, failure);
+    }));
 }
 
 bool CKDSdkManager::downloadUserImage(const char *path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,11 @@ public:
     bool validatePassword(const char *password);
     // failure, when given, receives why a change failed.
     bool changePassword(const char *oldPassword, const char *newPassword, kd::engine::KDError *failure = nullptr);
+    // The same on a pool thread, as a silent server keeps the engine waiting
+    // for seconds; done runs on the graphical thread with the outcome, and
+    // not at all once context is gone.
+    void changePasswordInBackground(const QString &oldPassword, const QString &newPassword, QObject *context,
+                                    std::function<void(bool changed, const kd::engine::KDError &failure)> done);
     bool downloadUserImage(const char *path);
     bool uploadUserImage(const char *path);
     bool getRegisterInfo(int type, kd::engine::KDRegisterInfo &info);

@@ -39,6 +39,7 @@ void CSignInHold::onLoginStatusChanged(enums::LoginStatus status)
         return;
     }
     KD_LOG << "let go: someone else signed in";
+    emit letGo();
 }
 
 } // namespace models

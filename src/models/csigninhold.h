@@ -28,14 +28,18 @@ public:
     // ends, while the login manager still names the account that had it.
     void hold();
 
+    // The account of the latest sign-in: its server and its user.
+    static QString latestAccount();
+
 signals:
     // Signed in again by whom the work is for: it may come back.
     void resumed();
+    // Someone else signed in (another account, a guest): the work is for
+    // no one now and goes.
+    void letGo();
 
 private:
     void onLoginStatusChanged(enums::LoginStatus status);
-    // The account of the latest sign-in: its server and its user.
-    static QString latestAccount();
 
     const Owner m_owner;
     bool m_bHeld = false;

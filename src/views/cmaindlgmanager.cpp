@@ -188,6 +188,7 @@ void CMainDlgManager::initialize()
     connect(CKDSdkManager::getInstance(), &CKDSdkManager::eventError, this, &CMainDlgManager::slotOnError);
     loginManager->initConnections();
     connect(loginManager, &CLoginManager::loginStatusChanged, this, &CMainDlgManager::slotOnLoginStatusChanged);
+    connect(loginManager, &CLoginManager::sigSessionEnded, this, [this] { m_bSignInEndedByServer = true; });
     connect(loginManager, &CLoginManager::sigRegisterInfoChanged, this, &CMainDlgManager::slotOnRegisterInfoChanged);
     connect(callController, &CCallController::sigCallStatusChanged, this, &CMainDlgManager::slotOnCallStatusChanged);
     connect(callController, &CCallController::sigContentStreamStatusChanged, this,
@@ -325,6 +326,9 @@ void CMainDlgManager::slotOnError(KDError err)
 void CMainDlgManager::slotOnLoginStatusChanged(enums::LoginStatus loginStatus)
 {
     KD_LOG << "status:" << loginStatus;
+    if (loginStatus == enums::LoggingIn || loginStatus == enums::AnonymousLoggingIn || isSignedIn(loginStatus)) {
+        m_bSignInEndedByServer = false;
+    }
     if (loginStatus == enums::LoggedIn) {
         CHomeDlg::getInstance()->updateWebPages();
     }
@@ -805,6 +809,10 @@ void CMainDlgManager::handleError(KDError err)
         KD_LOG << "done";
         return;
     }
+    if (endedWithSignIn(err)) {
+        KD_LOG << "the meeting ended with the sign-in: its box says it";
+        return;
+    }
     const ErrorPrompt prompt = errorPrompt(err, loginStatus);
     if (prompt.bRenewsSignIn) {
         KD_LOG << "The server refused the token";
@@ -856,6 +864,12 @@ bool CMainDlgManager::askForMeetingPassword(const KDError &err)
     // Once this error is handled: the dialog runs an event loop of its own.
     QTimer::singleShot(0, home, [home, number] { home->askMeetingPassword(number); });
     return true;
+}
+
+bool CMainDlgManager::endedWithSignIn(const KDError &err) const
+{
+    return m_bSignInEndedByServer && err.action == ACTION_CALL_END && err.type == CALL_ERROR &&
+           tableText(m_callEndMessages, err.code) == tableText(m_callEndMessages, CALL_END_MEETING_ENDED);
 }
 
 void CMainDlgManager::showPrompt(const QString &text)

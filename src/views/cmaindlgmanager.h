@@ -101,6 +101,9 @@ private:
     QString retryText(const kd::engine::KDError &err) const;
     // One box over the main window in front, in place of any still open.
     void showPrompt(const QString &text);
+    // The meeting's end heard after the server ended the sign-in: the server
+    // went (a restart) and took the meeting along; no host ended it.
+    bool endedWithSignIn(const kd::engine::KDError &err) const;
 
     std::map<int, QString> m_engineErrorMessages;
     std::map<int, QString> m_serverErrorMessages;
@@ -108,6 +111,8 @@ private:
     // Server codes whose refusal may say when to try again (in the error's params).
     std::map<int, QString> m_retryErrorMessages;
     bool m_bUpdateMainDlgVisibility = false;
+    // The server ended the latest sign-in; until the next one starts.
+    bool m_bSignInEndedByServer = false;
     QList<kd::engine::KDError> m_pendingErrors;
     QTimer m_linkWait;
 };

@@ -123,6 +123,8 @@ private slots:
     void sessionLostWhileTheServerWasAway();
     void formNamesTheFieldItWouldBeRefusedFor_data();
     void formNamesTheFieldItWouldBeRefusedFor();
+    void sentFormIsNotHeldOverASignOut_data();
+    void sentFormIsNotHeldOverASignOut();
 
 private:
     // Goes to a page as its button would.
@@ -379,6 +381,57 @@ void TestConferencesWidget::sessionLostWhileTheServerWasAway()
     QTRY_COMPARE(meetings()->currentPage(), static_cast<QWidget *>(meetings()->mainPage()));
     QTRY_COMPARE(rows()->count(), 3);
     QCOMPARE(answerer.answered(), 1);
+}
+
+void TestConferencesWidget::sentFormIsNotHeldOverASignOut_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::newRow("answered after the sign-out") << 1000;
+    QTest::newRow("given up after the sign-out") << CUCMApiManager::kReplyTimeoutMs + 1500;
+}
+
+// A server slower than the user: the meeting is sent, the user signs out
+// while it is on its way, and the server makes it. Signed in again, the user
+// finds the list, with the meeting once, not the form to send it again; and
+// no box of the ended sign-in came over the login window.
+void TestConferencesWidget::sentFormIsNotHeldOverASignOut()
+{
+    QFETCH(int, delayMs);
+    meetings()->slot_schedule_clicked();
+    CConferencesSchedulePage *form = meetings()->schedulePage();
+    typeIntoForm(form);
+    confserver::CFault slow;
+    slow.route = "rest/v2.0/meetings";
+    slow.kind = confserver::CFault::Kind::Delay;
+    slow.value = delayMs;
+    slow.times = 1;
+    m_fixture.server().addFault(slow);
+
+    CLoginManager &login = CLoginManager::getInstance();
+    CAlertAnswerer answerer(QMessageBox::Ok, 2);
+    QSignalSpy added(CUCMApiManager::getInstance(), &CUCMApiManager::signal_addConference_succeed);
+    // While the press waits for the answer, as a hurried user would.
+    QTimer::singleShot(0, [&login] { login.logout(); });
+    QPushButton *schedule = child<QPushButton>(form, "pBtn_schedule");
+    schedule->click();
+    QCOMPARE(login.getLoginStatus(), kd_app::enums::NotLogin);
+    QTRY_VERIFY(CLoginDlg::getInstance()->isVisible());
+    if (delayMs < CUCMApiManager::kReplyTimeoutMs) {
+        QTRY_COMPARE(added.count(), 1);
+    }
+
+    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QTRY_VERIFY(CHomeDlg::getInstance()->isVisible());
+    QCOMPARE(meetings()->currentPage(), static_cast<QWidget *>(meetings()->mainPage()));
+    // Made by the server whether or not the client heard of it: the list
+    // of the next sign-in has it, once.
+    QTRY_VERIFY_WITH_TIMEOUT((meetings()->requestConferences(), rows()->count() == 3), kdtest::kStateWaitMs);
+    int budgetTalks = 0;
+    for (int index = 0; index < meetingList()->count(); ++index) {
+        budgetTalks += meetingList()->rowAt(index)->conference().name == "Budget talk" ? 1 : 0;
+    }
+    QCOMPARE(budgetTalks, 1);
+    QCOMPARE(answerer.texts(), QStringList());
 }
 
 void TestConferencesWidget::formNamesTheFieldItWouldBeRefusedFor_data()

@@ -387,6 +387,9 @@ void TestHomeDlg::serverErrors()
 // the one the user has not answered yet.
 void TestHomeDlg::repeatedErrorWhileItsBoxIsOpen()
 {
+    // The requests that fail are of a sign-in.
+    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QTRY_VERIFY(home()->isVisible());
     CAlertAnswerer answerer(QMessageBox::Ok, 3);
     QTimer::singleShot(0, [] { home()->slot_ucmapi_error(3010, "Meeting does not exist(%1)."); });
     QTimer::singleShot(0, [] { home()->slot_ucmapi_error(1999, "Internal error(%1)."); });

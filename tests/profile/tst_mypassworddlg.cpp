@@ -40,6 +40,8 @@ private slots:
     void changeThenSignInWithTheNewPassword();
     void cancelAndCloseReject_data();
     void cancelAndCloseReject();
+    void waitsWithoutHoldingTheProgram_data();
+    void waitsWithoutHoldingTheProgram();
 
 private:
     void type(CMyPasswordDlg *dialog, const QString &oldPassword, const QString &newPassword, const QString &confirm);
@@ -55,6 +57,7 @@ void TestMyPasswordDlg::initTestCase()
     QVERIFY(m_control);
     profile::addModel(m_control);
     m_control->addAccount(account("bo", "Bo2026!x", "Bo", 8));
+    m_control->addAccount(account("cy", "Cy2026!x", "Cy", 9));
 }
 
 void TestMyPasswordDlg::cleanup()
@@ -183,7 +186,7 @@ void TestMyPasswordDlg::changeThenSignInWithTheNewPassword()
     QSignalSpy accepted(dialog.get(), &QDialog::accepted);
     CAlertAnswerer answerer(QMessageBox::Ok);
     QTest::mouseClick(dialog->findChild<QPushButton *>("m_pBtnOK"), Qt::LeftButton);
-    QCOMPARE(accepted.size(), 1);
+    QTRY_COMPARE(accepted.size(), 1);
     QCOMPARE(answerer.answered(), 0);
     QCOMPARE(operationsNamed(m_control, "changePassword").size(), 1);
     QCOMPARE(CLoginManager::getInstance().getPassword(), QStringLiteral("Fresh2026x"));
@@ -210,6 +213,55 @@ void TestMyPasswordDlg::cancelAndCloseReject()
     QSignalSpy rejected(dialog.get(), &QDialog::rejected);
     QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
     QCOMPARE(rejected.size(), 1);
+}
+
+void TestMyPasswordDlg::waitsWithoutHoldingTheProgram_data()
+{
+    QTest::addColumn<bool>("refused");
+    // Refused first: the change takes the account's password.
+    QTest::newRow("refused") << true;
+    QTest::newRow("changed") << false;
+}
+
+// A server slow to answer: the dialog says it waits and takes no second
+// press, the program goes on meanwhile, and the outcome is the usual one.
+void TestMyPasswordDlg::waitsWithoutHoldingTheProgram()
+{
+    QFETCH(bool, refused);
+    QVERIFY(profile::signIn(m_control, profile::kUcmServer, "cy", "Cy2026!x"));
+    const auto dialog = profile::shownDialog<CMyPasswordDlg>();
+    QVERIFY(dialog);
+    // Long beside the few steps checked while it lasts.
+    m_control->delayNext("changePassword", 3000);
+    if (refused) {
+        m_control->failNext("changePassword", 4);
+    }
+    m_control->clearOperations();
+    type(dialog.get(), "Cy2026!x", "Fresh2026x", "Fresh2026x");
+    QSignalSpy finished(dialog.get(), &QDialog::finished);
+    CAlertAnswerer answerer(QMessageBox::Ok);
+    auto *confirm = dialog->findChild<QPushButton *>("m_pBtnOK");
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    // Back from the press while the server is still asked.
+    QVERIFY(finished.isEmpty());
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!confirm->isEnabled());
+    QCOMPARE(confirm->text(), QString("Waiting..."));
+    QTest::mouseClick(confirm, Qt::LeftButton);
+
+    if (refused) {
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.texts(), QStringList{kFailedByRefusal}, kdtest::kStateWaitMs);
+        QVERIFY(finished.isEmpty());
+        QVERIFY(confirm->isEnabled());
+        QCOMPARE(confirm->text(), QString("OK"));
+        QCOMPARE(CLoginManager::getInstance().getPassword(), QStringLiteral("Cy2026!x"));
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kdtest::kStateWaitMs);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(answerer.answered(), 0);
+        QCOMPARE(CLoginManager::getInstance().getPassword(), QStringLiteral("Fresh2026x"));
+    }
+    QCOMPARE(operationsNamed(m_control, "changePassword").size(), 1);
 }
 
 QTEST_MAIN(TestMyPasswordDlg)

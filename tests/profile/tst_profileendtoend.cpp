@@ -467,13 +467,14 @@ void TestProfileEndToEnd::changePasswordThenSignInWithIt()
     CAlertAnswerer answerer(QMessageBox::Ok);
     QTest::mouseClick(dialog.findChild<QPushButton *>("m_pBtnOK"), Qt::LeftButton);
     if (!refusal.isEmpty()) {
-        QCOMPARE(answerer.texts(), QStringList{refusal});
+        QTRY_COMPARE(answerer.texts(), QStringList{refusal});
         QCOMPARE(accepted.size(), 0);
         QCOMPARE(countPath(*m_server, "/api/engine/v1/password"), changesBefore);
         return;
     }
+    // The server is asked on a worker: the dialog ends with its answer.
+    QTRY_COMPARE_WITH_TIMEOUT(accepted.size(), 1, kdtest::kStateWaitMs);
     QCOMPARE(answerer.texts(), QStringList());
-    QCOMPARE(accepted.size(), 1);
     QCOMPARE(countPath(*m_server, "/api/engine/v1/password"), changesBefore + 1);
 
     CLoginManager &login = CLoginManager::getInstance();

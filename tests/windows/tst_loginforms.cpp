@@ -465,7 +465,7 @@ void TestLoginForms::forcedPasswordChange()
     setText(form, "m_pEditPassword", QStringLiteral("Cleo2027!"));
     setText(form, "m_pEditConfirmPassword", QStringLiteral("Cleo2027!"));
     child<QPushButton>(form, "m_pBtnNext")->click();
-    QCOMPARE(CLoginManager::getInstance().getLoginStatus(), LoggedIn);
+    QTRY_COMPARE_WITH_TIMEOUT(CLoginManager::getInstance().getLoginStatus(), LoggedIn, kdtest::kStateWaitMs);
     QCOMPARE(CLoginManager::getInstance().getPassword(), QStringLiteral("Cleo2027!"));
     QTRY_VERIFY(CHomeDlg::getInstance()->isVisible());
 
@@ -503,7 +503,9 @@ void TestLoginForms::passwordChangedWhileSignedIn()
         setText(&dialog, "m_LEtOldPassword", QStringLiteral("Alice2026!"));
         setText(&dialog, "m_LEtNewPassword", QStringLiteral("NewPass2026!"));
         setText(&dialog, "m_LEtConfirmPassword", QStringLiteral("NewPass2026!"));
+        QSignalSpy finished(&dialog, &QDialog::finished);
         child<QPushButton>(&dialog, "m_pBtnOK")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kdtest::kStateWaitMs);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
     CLoginManager::getInstance().logout();

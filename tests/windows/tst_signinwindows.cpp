@@ -1,5 +1,8 @@
 #include <functional>
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -8,6 +11,7 @@
 #include <QtTest>
 
 #include "alertanswerer.h"
+#include "helpers/cuserconfigutils.h"
 #include "homefixture.h"
 #include "ownxvfb.h"
 #include "views/call/clayoutbackgrounddlg.h"
@@ -125,6 +129,10 @@ private slots:
     void ringLeavesTypedWorkAsItWas();
     void endedSignInTakesItsWindows_data();
     void endedSignInTakesItsWindows();
+    void heldFeedbackIsItsAccountsAlone_data();
+    void heldFeedbackIsItsAccountsAlone();
+    void updateOfferWaitsForAHeldFileDialog();
+    void serverRestartDuringACall();
 
 private:
     // Rings alice, waits for the call window with the form out of its way,
@@ -308,13 +316,12 @@ void TestSignInWindows::endedSignInTakesItsWindows()
     };
     bool ended = false;
     if (opened == "join dialog") {
-        ended = inDialog<CJoinConfDlg>(
-            [] { home()->slotOnBtnJoinConfClicked(); },
-            [&](CJoinConfDlg *join) {
-                dialogs << join;
-                child<CJoinConfCombo>(join, "m_pCmbBoxConfNumber")->setText("70002");
-                endAndLook();
-            });
+        ended = inDialog<CJoinConfDlg>([] { home()->slotOnBtnJoinConfClicked(); },
+                                       [&](CJoinConfDlg *join) {
+                                           dialogs << join;
+                                           child<CJoinConfCombo>(join, "m_pCmbBoxConfNumber")->setText("70002");
+                                           endAndLook();
+                                       });
     } else {
         const bool password = opened.contains("password");
         ended = inDialog<CMyInfoDlg>(
@@ -348,6 +355,138 @@ void TestSignInWindows::endedSignInTakesItsWindows()
     QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
     QTRY_VERIFY(feedback && feedback->isVisible());
     QCOMPARE(child<QPlainTextEdit>(feedback, "m_textEdit")->toPlainText(), QString("The picture freezes"));
+}
+
+void TestSignInWindows::heldFeedbackIsItsAccountsAlone_data()
+{
+    QTest::addColumn<QString>("next"); // who signs in after alice
+    QTest::addColumn<bool>("sending"); // a send was under way as the sign-in ended
+    for (const char *next : {"alice", "bob"}) {
+        QTest::addRow("%s signs in next", next) << next << false;
+        QTest::addRow("%s signs in next, a send under way", next) << next << true;
+    }
+}
+
+// A shared computer: alice writes a feedback and signs out. Signed in again
+// she finds it as she left it, and hears how a send under way ended; bob
+// finds nothing of it: no dialog, no box, no archive of her logs.
+void TestSignInWindows::heldFeedbackIsItsAccountsAlone()
+{
+    QFETCH(QString, next);
+    QFETCH(bool, sending);
+    // Archives that earlier cases left for a save.
+    const QString folder = kd_app::helpers::CUserConfigUtils::getUserConfigPath();
+    for (const QString &archive : QDir(folder).entryList({"appLog*.zip"}, QDir::Files)) {
+        QVERIFY(QFile::remove(folder + "/" + archive));
+    }
+    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QTRY_VERIFY(home()->isVisible());
+    const QPointer<FeedBackDlg> feedback = new FeedBackDlg(nullptr);
+    feedback->show();
+    child<QPlainTextEdit>(feedback, "m_textEdit")->setPlainText("The picture freezes");
+    child<QLineEdit>(feedback, "m_contactsEdit")->setText("alice@harbour.example");
+
+    CAlertAnswerer answerer(QMessageBox::NoButton, 3);
+    CLoginManager &login = CLoginManager::getInstance();
+    if (sending) {
+        // Signed out before the send can end.
+        child<QPushButton>(feedback, "m_uploadButton")->click();
+        QVERIFY(feedback->isSending());
+    }
+    login.logout();
+    QTRY_VERIFY(CLoginDlg::getInstance()->isVisible());
+    QVERIFY(feedback && !feedback->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(feedback && !feedback->isSending(), kdtest::kStateWaitMs);
+    // Nobody is signed in to read how the send ended.
+    QCOMPARE(answerer.texts(), QStringList());
+
+    const size_t received = m_fixture.store().feedbacks().size();
+    QVERIFY(m_fixture.signIn(next, next == "alice" ? "Alice2026!" : "Bob2026!"));
+    QTRY_VERIFY(home()->isVisible());
+    if (next == "bob") {
+        QTRY_VERIFY(!feedback);
+        QTRY_COMPARE(QDir(folder).entryList({"appLog*.zip"}, QDir::Files), QStringList());
+        QTRY_VERIFY(!QFileInfo::exists(folder + "/temp"));
+        QCOMPARE(otherShownWindows().filter("FeedBackDlg"), QStringList());
+        QCOMPARE(answerer.texts(), QStringList());
+        QCOMPARE(m_fixture.store().feedbacks().size(), received);
+        return;
+    }
+    QTRY_VERIFY(feedback && feedback->isVisible());
+    QCOMPARE(child<QPlainTextEdit>(feedback, "m_textEdit")->toPlainText(), QString("The picture freezes"));
+    QCOMPARE(child<QLineEdit>(feedback, "m_contactsEdit")->text(), QString("alice@harbour.example"));
+    if (sending) {
+        // Failed, as a rule: the engine is signed out under it.
+        QTRY_COMPARE(answerer.answered(), 1);
+        QVERIFY(answerer.texts().constFirst().startsWith("Uploaded"));
+    } else {
+        QCOMPARE(answerer.texts(), QStringList());
+    }
+    QVERIFY(feedback->isVisible());
+}
+
+// The feedback's file dialog comes back with the feedback at the next
+// sign-in, and shuts every other window off until it closes; the update
+// offer of that sign-in waits for it, and then answers its buttons.
+void TestSignInWindows::updateOfferWaitsForAHeldFileDialog()
+{
+    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QTRY_VERIFY(home()->isVisible());
+    const QPointer<FeedBackDlg> feedback = new FeedBackDlg(nullptr);
+    feedback->show();
+    CDownloadThread *upgrade = CDownloadThread::getInstance();
+    bool offeredOverTheFileDialog = true;
+    const bool ran = inDialog<QFileDialog>([&feedback] { child<QPushButton>(feedback, "m_imgButton")->click(); },
+                                           [&](QFileDialog *files) {
+                                               CLoginManager::getInstance().logout();
+                                               QTRY_VERIFY(CLoginDlg::getInstance()->isVisible());
+                                               m_fixture.store().publishUpgrade("9.9.9");
+                                               QSignalSpy checked(upgrade, &CDownloadThread::signal_updateMessage);
+                                               QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+                                               QTRY_VERIFY(files->isVisible());
+                                               QTRY_VERIFY_WITH_TIMEOUT(!checked.isEmpty(), kdtest::kStateWaitMs);
+                                               // Queued behind the check's result: that has been dealt with.
+                                               bool dealtWith = false;
+                                               QMetaObject::invokeMethod(
+                                                   upgrade, [&dealtWith] { dealtWith = true; }, Qt::QueuedConnection);
+                                               QTRY_VERIFY(dealtWith);
+                                               QVERIFY(files->isVisible());
+                                               offeredOverTheFileDialog = upgrade->updateMessageWidget() &&
+                                                                          upgrade->updateMessageWidget()->isVisible();
+                                           });
+    QVERIFY(ran);
+    QVERIFY(!offeredOverTheFileDialog);
+    QTRY_VERIFY_WITH_TIMEOUT(upgrade->updateMessageWidget() && upgrade->updateMessageWidget()->isVisible(),
+                             kdtest::kStateWaitMs);
+    const QPointer<QWidget> offer = upgrade->updateMessageWidget();
+    QTest::mouseClick(child<QPushButton>(offer, "m_pBtnCancel"), Qt::LeftButton);
+    QTRY_VERIFY(!offer || !offer->isVisible());
+}
+
+// The server restarts while alice is in a meeting: the call and the sign-in
+// end together, and she is told once that the sign-in ended, not that a host
+// ended the meeting.
+void TestSignInWindows::serverRestartDuringACall()
+{
+    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QTRY_VERIFY(home()->isVisible());
+    CCallController &calls = CCallController::getInstance();
+    calls.dialOut("70002", QString(), false, QString());
+    QTRY_COMPARE_WITH_TIMEOUT(calls.getCallStatus(), enums::Connected, kdtest::kStateWaitMs);
+
+    CAlertAnswerer answerer(QMessageBox::NoButton, 3);
+    QVERIFY(m_fixture.restartServer(kSeed));
+    // The restarted server runs no meeting: the ones of before went with it.
+    QVERIFY(m_fixture.store().setMeetingStatus(1, "ENDED"));
+    QTRY_COMPARE_WITH_TIMEOUT(calls.getCallStatus(), enums::Ended, kdtest::kStateWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(CLoginManager::getInstance().getLoginStatus(), enums::NotLogin, kdtest::kStateWaitMs);
+    QTRY_VERIFY(CLoginDlg::getInstance()->isVisible());
+    QTRY_COMPARE(answerer.texts(), QStringList{kSignInAgain});
+    // Nothing more comes after it.
+    bool settled = false;
+    QTimer::singleShot(0, [&settled] { settled = true; });
+    QTRY_VERIFY(settled);
+    QCOMPARE(answerer.texts(), QStringList{kSignInAgain});
 }
 
 KD_OWN_XVFB_TEST_MAIN(TestSignInWindows)

@@ -43,12 +43,21 @@ void CSignInWindows::joinClosing(QWidget *window, std::function<void()> ending)
     join({window, std::move(ending), nullptr});
 }
 
-void CSignInWindows::joinHeld(QWidget *window, models::CSignInHold::Owner owner)
+void CSignInWindows::joinHeld(QWidget *window, models::CSignInHold::Owner owner, std::function<void()> letGo)
 {
     auto *hold = new models::CSignInHold(owner, window);
     QObject::connect(hold, &models::CSignInHold::resumed, window, [window] {
         KD_LOG << "given back:" << window;
         CModualDlgsManager::bringBack(window);
+    });
+    QObject::connect(hold, &models::CSignInHold::letGo, window, [window, letGo] {
+        KD_LOG << "let go:" << window;
+        CModualDlgsManager::endOver(window);
+        if (letGo) {
+            letGo();
+        } else {
+            window->close();
+        }
     });
     join({window, {}, hold});
 }

@@ -25,8 +25,10 @@ public:
     // itself by ending (by default it is closed). For the window's life.
     static void joinClosing(QWidget *window, std::function<void()> ending = {});
     // Held when the sign-in ends, with the windows over it; back as it was
-    // when the owner signs in again.
-    static void joinHeld(QWidget *window, models::CSignInHold::Owner owner);
+    // when the owner signs in again. When someone else signs in instead, the
+    // windows over it end and then the window by letGo (by default it is
+    // closed).
+    static void joinHeld(QWidget *window, models::CSignInHold::Owner owner, std::function<void()> letGo = {});
 
     // The sign-in has ended: everything over its main window ends, and each
     // window that joined closes or is held.

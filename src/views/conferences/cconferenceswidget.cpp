@@ -183,7 +183,11 @@ void CConferencesWidget::clearForSignOut()
     // The picker's lists go with the account: the form comes back without
     // it, with the invitees it had.
     QWidget *page = currentPage();
-    if (page == m_pSchedulePage || page == m_pSelectuserPage) {
+    if (m_bSaving) {
+        // Sent already, the meeting may be made: offered back, the form
+        // would make it twice. The account's next list says whether it was.
+        KD_LOG << "the form was sent, it is not held";
+    } else if (page == m_pSchedulePage || page == m_pSelectuserPage) {
         m_pFormHold->hold();
     }
     CUCMApiManager::getInstance()->getConferenceList().clear();
@@ -339,11 +343,19 @@ void CConferencesWidget::slot_addputConference_begin()
         AlertDlg::information(this, tr("Prompt"), refusalText(field));
         return;
     }
+    // The wait for the answer runs events: a second press meanwhile would
+    // send the meeting again.
+    if (m_bSaving) {
+        KD_LOG << "the form is being sent already";
+        return;
+    }
+    m_bSaving = true;
     if (mode == CConferencesSchedulePage::NewMeeting) {
         addConference(request);
     } else {
         putConference(request);
     }
+    m_bSaving = false;
 }
 
 bool CConferencesWidget::meetingAtRow(int index, ucmconferenceData *meeting) const

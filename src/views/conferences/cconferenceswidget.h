@@ -124,6 +124,8 @@ private:
     CConferencesSelectuserPage *m_pSelectuserPage = nullptr;
     QTimer m_refreshTimer;
     bool m_bShownOnce = false;
+    // The form's meeting is on its way to the server.
+    bool m_bSaving = false;
     models::CSignInHold *m_pFormHold = nullptr;
 };
 

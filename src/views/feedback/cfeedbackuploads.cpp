@@ -1,9 +1,13 @@
 #include "cfeedbackuploads.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QMutexLocker>
+#include <QtConcurrent>
 
 #include "helpers/clogformat.h"
+#include "helpers/cuserconfigutils.h"
 #include "models/ckdsdkmanager.h"
 #include "models/cucmapimanager.h"
 #include "views/feedback/feedbackdlg.h"
@@ -44,6 +48,46 @@ quint64 CFeedbackUploads::addSend(FeedBackDlg *dialog)
     return id;
 }
 
+void CFeedbackUploads::dropSendsOf(FeedBackDlg *dialog)
+{
+    QStringList archives;
+    QString userFolder;
+    for (auto found = m_dialogs.begin(); found != m_dialogs.end();) {
+        if (found->second != dialog) {
+            ++found;
+            continue;
+        }
+        const quint64 id = found->first;
+        KD_LOG << "dropped send:" << id;
+        QMutexLocker pending(&m_pendingLock);
+        m_dropped.insert(id);
+        const auto archive = m_archives.find(id);
+        if (archive != m_archives.end()) {
+            archives << archive->second;
+        }
+        found = m_dialogs.erase(found);
+    }
+    for (const QString &archive : archives) {
+        QFile::remove(archive);
+    }
+    // After any worker of the dialog's sends: the copies in the temp folder
+    // (its logs and pictures) go once the worker is done with them.
+    const QString folder = helpers::CUserConfigUtils::getUserConfigPath();
+    QtConcurrent::run([folder] { clearTempFolder(folder); });
+}
+
+void CFeedbackUploads::clearTempFolder(const QString &userFolder)
+{
+    QMutexLocker work(instance()->workLock());
+    QDir(userFolder + QStringLiteral("/temp")).removeRecursively();
+}
+
+bool CFeedbackUploads::isDropped(quint64 id) const
+{
+    QMutexLocker pending(&m_pendingLock);
+    return m_dropped.count(id) != 0;
+}
+
 void CFeedbackUploads::connectEngine()
 {
     models::CKDSdkManager *engine = models::CKDSdkManager::getInstance();
@@ -68,7 +112,15 @@ QStringList CFeedbackUploads::archivesInUse() const
 void CFeedbackUploads::releaseArchive(quint64 id)
 {
     QMutexLocker pending(&m_pendingLock);
-    m_archives.erase(id);
+    const auto archive = m_archives.find(id);
+    // A dropped send's archive is no one's to save.
+    if (archive != m_archives.end() && m_dropped.count(id) != 0) {
+        QFile::remove(archive->second);
+    }
+    if (archive != m_archives.end()) {
+        m_archives.erase(archive);
+    }
+    m_dropped.erase(id);
 }
 
 void CFeedbackUploads::reportArchiveWritten(quint64 id, const QString &zipName, const QString &tempPath,
@@ -112,6 +164,11 @@ void CFeedbackUploads::startUpload(quint64 id, const std::function<bool()> &uplo
 {
     // Before the upload: its result must find the queue listening.
     connectEngine();
+    if (isDropped(id)) {
+        KD_LOG << "dropped before its upload:" << id;
+        reportStopped(id);
+        return;
+    }
     QMutexLocker order(&m_uploadOrder);
     {
         QMutexLocker pending(&m_pendingLock);

@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 
 #include <QMutex>
 #include <QObject>
@@ -34,6 +35,10 @@ public:
 
     // Graphical thread: a new send of the dialog; returns its ticket.
     quint64 addSend(FeedBackDlg *dialog);
+    // Graphical thread: the dialog's sends are no one's any more (someone
+    // else signed in). Nothing of them is uploaded from now on, and their
+    // archives and the temp folder's copies go.
+    void dropSendsOf(FeedBackDlg *dialog);
 
     // Worker threads. One worker at a time: they share the temp folder, and
     // each one's clean-up must see the archives the others made.
@@ -45,6 +50,10 @@ public:
     void reportArchiveWritten(quint64 id, const QString &zipName, const QString &tempPath, const QString &archivePath);
     // The send stopped before the upload: no result will come.
     void reportStopped(quint64 id);
+    // The send was dropped: its worker stops before the upload.
+    bool isDropped(quint64 id) const;
+    // Worker threads: the copies gathered for archives, once none needs them.
+    static void clearTempFolder(const QString &userFolder);
     // Calls upload (the engine) with the send queued for the next result, so
     // that the order of the queue is the order of the engine's uploads. An
     // upload the engine refuses at once raises no event: the send then ends
@@ -66,9 +75,10 @@ private:
     QMutex m_workLock;
     // Held by a worker from queueing its send until the engine took the upload.
     QMutex m_uploadOrder;
-    mutable QMutex m_pendingLock; // guards m_pending and m_archives
+    mutable QMutex m_pendingLock; // guards m_pending, m_archives and m_dropped
     std::deque<quint64> m_pending;
     std::map<quint64, QString> m_archives;
+    std::set<quint64> m_dropped;
     // Graphical thread only.
     std::map<quint64, QPointer<FeedBackDlg>> m_dialogs;
     // Why the upload at the front of the queue failed, until its failure comes.

@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QTextCursor>
 #include <QThread>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include "helpers/cappconfigutils.h"
@@ -252,8 +253,21 @@ void FeedBackDlg::initUI()
     connect(ui->m_imgButton, &QPushButton::clicked, this, &FeedBackDlg::slotClickImgBtn);
     // Over the login window it would hide the fields and the button: it
     // steps aside when the sign-in ends, and comes back with its draft once
-    // signed in again.
-    CSignInWindows::joinHeld(this, models::CSignInHold::Owner::AnySignIn);
+    // the same account signs in again. What it holds (the text, the contact,
+    // the pictures and the logs) is that account's: whoever else signs in
+    // finds nothing of it.
+    CSignInWindows::joinHeld(this, models::CSignInHold::Owner::SameAccount, [this] { discard(); });
+}
+
+void FeedBackDlg::discard()
+{
+    KD_LOG << "the feedback goes unsent";
+    CFeedbackUploads::instance()->dropSendsOf(this);
+    removeZip();
+    m_vecImages.clear();
+    m_bHasHeldResult = false;
+    hideWaitingDlg();
+    deleteLater();
 }
 
 QString FeedBackDlg::userFolder() const
@@ -373,6 +387,30 @@ void FeedBackDlg::slotUploadFeedback(int value, const QString &reason)
         return;
     }
     m_bSending = false;
+    if (!isVisible()) {
+        // Put away with its sign-in: told when the account is back, or
+        // never, should someone else sign in.
+        KD_LOG << "held until the account signs in again";
+        m_bHasHeldResult = true;
+        m_nHeldResult = value;
+        m_qstrHeldReason = reason;
+        hideWaitingDlg();
+        return;
+    }
+    tellResult(value, reason);
+}
+
+void FeedBackDlg::tellHeldResult()
+{
+    if (!m_bHasHeldResult || !isVisible()) {
+        return;
+    }
+    m_bHasHeldResult = false;
+    tellResult(m_nHeldResult, m_qstrHeldReason);
+}
+
+void FeedBackDlg::tellResult(int value, const QString &reason)
+{
     if (value < 0) {
         // The feedback stays here to be sent again once signed in.
         QString text = tr("Uploaded failed");
@@ -471,6 +509,10 @@ void FeedBackDlg::showEvent(QShowEvent *event)
 {
     m_dpiScaler.init(width(), height(), this);
     CBaseDlg::showEvent(event);
+    if (m_bHasHeldResult) {
+        // Once shown: the box stands over the dialog.
+        QTimer::singleShot(0, this, &FeedBackDlg::tellHeldResult);
+    }
 }
 
 void FeedBackDlg::onDpiChanged()

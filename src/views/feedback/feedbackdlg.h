@@ -99,6 +99,11 @@ private:
     };
 
     void initUI();
+    // Someone else signed in: the feedback, its pictures and its archive go.
+    void discard();
+    void tellResult(int value, const QString &reason);
+    // A result that came while the dialog was put away with its sign-in.
+    void tellHeldResult();
     void refreshImages();
     void saveLog();
     QString userFolder() const;
@@ -110,6 +115,9 @@ private:
     QVector<QImage> m_vecImages;
     CDpiScaler m_dpiScaler;
     bool m_bSending = false;
+    bool m_bHasHeldResult = false;
+    int m_nHeldResult = 0;
+    QString m_qstrHeldReason;
 };
 
 } // namespace views

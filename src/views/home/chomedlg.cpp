@@ -535,6 +535,13 @@ void CHomeDlg::slotP2pCall(QString number, QString password, bool isAudioOnly, Q
 void CHomeDlg::slot_ucmapi_error(int errorCode, QString errorInfo)
 {
     KD_LOG << "errorCode:" << errorCode << "errorInfo:" << errorInfo;
+    // A request of a sign-in that has ended meanwhile (a save that waited
+    // for a slow server): its failure is no one's to read over the login
+    // window.
+    if (CLoginManager::getInstance().getLoginStatus() != enums::LoggedIn) {
+        KD_LOG << "not signed in, not shown";
+        return;
+    }
     const QString text = errorInfo.arg(errorCode);
     if (errorCode == models::CUCMApiManager::kInvalidTokenCode) {
         CLoginManager::getInstance().updateLoginToken(true, text);

@@ -162,15 +162,32 @@ void CLoginChangePasswordForm::slotOnBtnNextClicked()
         AlertDlg::information(this, tr("Prompt"), tr("The new and old password is the same."));
         return;
     }
-    kd::engine::KDError failure;
-    if (engine->changePassword(oldPassword.toUtf8().constData(), newPassword.toUtf8().constData(), &failure)) {
-        loginManager->setPassword(newPassword);
-    } else {
-        AlertDlg::information(
-            this, tr("Prompt"),
-            models::CUCMApiManager::getInstance()->withFailureText(tr("Change new password failed."), failure));
-    }
-    loginManager->setLoginStatus(enums::LoggedIn);
+    setWaiting(true);
+    engine->changePasswordInBackground(
+        oldPassword, newPassword, this, [this, newPassword](bool changed, const kd::engine::KDError &failure) {
+            setWaiting(false);
+            CLoginManager *loginManager = &CLoginManager::getInstance();
+            // The login window was closed or the sign-in given up meanwhile.
+            if (loginManager->getLoginStatus() != enums::NeedChangePassword) {
+                KD_LOG << "the sign-in has moved on, changed:" << changed;
+                return;
+            }
+            if (changed) {
+                loginManager->setPassword(newPassword);
+            } else {
+                AlertDlg::information(
+                    this, tr("Prompt"),
+                    models::CUCMApiManager::getInstance()->withFailureText(tr("Change new password failed."), failure));
+            }
+            loginManager->setLoginStatus(enums::LoggedIn);
+        });
+}
+
+void CLoginChangePasswordForm::setWaiting(bool waiting)
+{
+    m_pUi->m_pBtnNext->setEnabled(!waiting);
+    m_pUi->m_pBtnSkip->setEnabled(!waiting);
+    m_pUi->m_pBtnNext->setText(waiting ? tr("Waiting...") : tr("Next"));
 }
 
 void CLoginChangePasswordForm::slotOnBtnSkipClicked()

@@ -32,6 +32,9 @@ protected:
     void onDpiChanged() override;
 
 private:
+    // While the server is asked: one change at a time, and the user sees it.
+    void setWaiting(bool waiting);
+
     std::unique_ptr<CLoginChangePasswordFormUi> m_pUi;
 };
 

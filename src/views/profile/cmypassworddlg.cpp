@@ -1,9 +1,12 @@
 #include "cmypassworddlg.h"
 
+#include <QPointer>
+
 #include "helpers/clogformat.h"
 #include "models/ckdsdkmanager.h"
 #include "models/cloginmanager.h"
 #include "models/cpasswordchangerules.h"
+#include "models/csigninhold.h"
 #include "models/cucmapimanager.h"
 #include "ui_cmypassworddlg.h"
 #include "views/base/alertdlg.h"
@@ -98,16 +101,42 @@ void CMyPasswordDlg::on_m_pBtnOK_clicked()
         return;
     }
 
-    kd::engine::KDError failure;
-    if (!sdk->changePassword(oldPassword.toUtf8().constData(), newUtf8.constData(), &failure)) {
-        // Over this dialog, so that it ends with the sign-in as the dialog does.
-        AlertDlg::information(
-            this, tr("Prompt"),
-            models::CUCMApiManager::getInstance()->withFailureText(tr("Change new password failed."), failure));
-        return;
-    }
-    login.setPassword(newPassword);
-    accept();
+    setWaiting(true);
+    const QPointer<CMyPasswordDlg> dialog(this);
+    const QString account = models::CSignInHold::latestAccount();
+    // Bound to the sign-in rather than to the dialog: a change the server
+    // made is kept for the next sign-in even when the dialog has gone.
+    sdk->changePasswordInBackground(oldPassword, newPassword, &login,
+                                    [dialog, account, newPassword](bool changed, const kd::engine::KDError &failure) {
+                                        CLoginManager &login = CLoginManager::getInstance();
+                                        const bool sameSignIn = login.getLoginStatus() == enums::LoggedIn &&
+                                                                models::CSignInHold::latestAccount() == account;
+                                        KD_LOG << "changed:" << changed << "same sign-in:" << sameSignIn;
+                                        if (!sameSignIn) {
+                                            return;
+                                        }
+                                        if (changed) {
+                                            login.setPassword(newPassword);
+                                        }
+                                        if (!dialog) {
+                                            return;
+                                        }
+                                        dialog->setWaiting(false);
+                                        if (changed) {
+                                            dialog->accept();
+                                            return;
+                                        }
+                                        // Over this dialog, so that it ends with the sign-in as the dialog does.
+                                        AlertDlg::information(dialog, tr("Prompt"),
+                                                              models::CUCMApiManager::getInstance()->withFailureText(
+                                                                  tr("Change new password failed."), failure));
+                                    });
+}
+
+void CMyPasswordDlg::setWaiting(bool waiting)
+{
+    ui->m_pBtnOK->setEnabled(!waiting);
+    ui->m_pBtnOK->setText(waiting ? tr("Waiting...") : tr("OK"));
 }
 
 } // namespace views

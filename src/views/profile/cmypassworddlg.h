@@ -30,6 +30,8 @@ protected:
 
 private:
     void refuse(const QString &text);
+    // While the server is asked: one change at a time, and the user sees it.
+    void setWaiting(bool waiting);
 
     std::unique_ptr<Ui::CMyPasswordDlg> ui;
 };

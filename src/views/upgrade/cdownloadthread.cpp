@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -32,6 +33,8 @@ using helpers::CLogFormat;
 namespace {
 
 constexpr unsigned long kPollMs = 10;
+// How often an offer that waits looks again for the modal window.
+constexpr int kModalWaitMs = 250;
 // Longer texts are no version, whatever they hold.
 constexpr int kMaxVersionLength = 64;
 const char kServerQueryTemplate[] = "%1://%2:%3/api/rest/v2.0/latestAppVersion?appType=linux";
@@ -98,6 +101,18 @@ bool isCopyOf(const QString &candidate, const QString &package)
     return !digest.isEmpty() && digest == sha256Of(package);
 }
 
+// A window of exec (a file dialog, a message box) shuts every other window
+// off until it closes.
+bool applicationModalShown()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowModality() == Qt::ApplicationModal) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 CDownloadThread *CDownloadThread::getInstance()
@@ -113,6 +128,10 @@ CDownloadThread::CDownloadThread()
     connect(this, &CDownloadThread::signal_updateMessage, this, &CDownloadThread::slot_updateMessage);
     connect(this, &CDownloadThread::signal_downloadStarted, this, &CDownloadThread::slot_downloadStarted);
     connect(this, &CDownloadThread::signal_downloadNotStarted, this, &CDownloadThread::slot_downloadNotStarted);
+    m_pModalWait = new QTimer(this);
+    m_pModalWait->setSingleShot(true);
+    m_pModalWait->setInterval(kModalWaitMs);
+    connect(m_pModalWait, &QTimer::timeout, this, [this] { slot_updateMessage(true); });
 }
 
 CDownloadThread::~CDownloadThread()
@@ -277,6 +296,11 @@ void CDownloadThread::slot_updateMessage(bool toUpdate)
     const bool signedIn = models::CLoginManager::getInstance().getLoginStatus() == enums::LoggedIn;
     if (m_bForSignIn && !signedIn) {
         KD_LOG << "the sign-in that asked has ended, no offer";
+        return;
+    }
+    if ((!m_updateMessageWidget || !m_updateMessageWidget->isVisible()) && applicationModalShown()) {
+        KD_LOG << "the offer waits for the modal window";
+        m_pModalWait->start();
         return;
     }
     if (!m_updateMessageWidget) {

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include "views/upgrade/cdownloadmanager.h"
@@ -161,6 +162,9 @@ private:
     bool m_useNDMinfoFlag = false;
     // The run checks for the sign-in that started it: its offer goes with it.
     bool m_bForSignIn = false;
+    // Graphical thread: the offer waits for a modal window to close; one
+    // blocking the whole program would leave its buttons dead.
+    QTimer *m_pModalWait = nullptr;
     // Made and deleted by run on the worker thread, in the thread it belongs to.
     CDownloadManager *m_downloadManager = nullptr;
     QPointer<CUpdateMessageWidget> m_updateMessageWidget;
