@@ -12,6 +12,7 @@
 #include "cseedcheck.h"
 #include "cupgradepackage.h"
 #include "cwhiteboards.h"
+#include "cwholetext.h"
 
 namespace confserver {
 
@@ -751,7 +752,7 @@ CResult CConfStore::changeDisplayName(const QString &token, const QByteArray &bo
     if (!parseObject(body, &request)) {
         return CResult::notAnObject();
     }
-    const QString name = request.value("displayName").toString().trimmed();
+    const QString name = CWholeText::clean(request.value("displayName").toString().trimmed());
     if (name.isEmpty()) {
         return CResult::error(codes::kInvalidParameter, QStringLiteral("The display name is empty"));
     }
@@ -776,8 +777,8 @@ CResult CConfStore::ring(const QByteArray &body)
         return CResult::notAnObject();
     }
     const QString account = request.value("account").toString();
-    const QString from = request.value("from").toString();
-    const QString number = request.value("number").toString();
+    const QString from = CWholeText::clean(request.value("from").toString());
+    const QString number = CWholeText::clean(request.value("number").toString());
     if (account.isEmpty() || from.isEmpty()) {
         return CResult::error(codes::kInvalidParameter, QStringLiteral("account and from are required"));
     }
@@ -931,8 +932,8 @@ CResult CConfStore::uploadFeedback(const QString &token, const QString &contact,
     if (archive.isEmpty()) {
         return CResult::error(codes::kInvalidParameter, QStringLiteral("The feedback is empty"));
     }
-    record.contact = contact;
-    record.description = description;
+    record.contact = CWholeText::clean(contact);
+    record.description = CWholeText::clean(description);
     record.address = address;
     const int id = m_feedback.keep(record, archive);
     if (!id) {
@@ -1221,7 +1222,7 @@ CResult CConfStore::joinMeeting(const QString &token, const QString &number, con
 
 QJsonObject CConfStore::joinedEntry(int userId, const QString &deviceId, const QJsonObject &request) const
 {
-    QString name = request.value("displayName").toString().trimmed().left(kMaxNameLength);
+    QString name = CWholeText::cut(request.value("displayName").toString().trimmed(), kMaxNameLength).trimmed();
     if (name.isEmpty()) {
         name = userId ? m_directory.users().at(userId).value("displayName").toString() : QStringLiteral("Guest");
     }

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 
 #include "cjsonbody.h"
+#include "cwholetext.h"
 
 namespace confserver {
 
@@ -32,7 +33,7 @@ CResult CMeetingBody::read(const QByteArray &body, CMeetingBody *meeting)
     if (!CJsonBody::parseObject(body, &request)) {
         return CResult::notAnObject();
     }
-    const QString name = request.value("name").toString().trimmed();
+    const QString name = CWholeText::clean(request.value("name").toString().trimmed());
     qint64 startTime = 0;
     qint64 duration = 0;
     // Each refusal names its field: the client can only tell the user what
@@ -46,8 +47,8 @@ CResult CMeetingBody::read(const QByteArray &body, CMeetingBody *meeting)
     if (!request.value("duration").isDouble()) {
         return CResult::error(codes::kInvalidParameter, QStringLiteral("The duration is missing."));
     }
-    const QString password = request.value("confPassword").toString();
-    const QString remarks = request.value("remarks").toString();
+    const QString password = CWholeText::clean(request.value("confPassword").toString());
+    const QString remarks = CWholeText::clean(request.value("remarks").toString());
     if (name.size() > kMaxNameLength) {
         return CResult::tooLong(QStringLiteral("The meeting name"), kMaxNameLength);
     }
