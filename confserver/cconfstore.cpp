@@ -396,18 +396,24 @@ CResult CConfStore::meetings(const QString &token)
 
 CResult CConfStore::addMeeting(const QString &token, const QByteArray &body)
 {
+    if (!isTokenLive(token)) {
+        return tokenError();
+    }
+    // Read outside the lock: a large body costs its sender, not everyone
+    // else waiting for the store.
+    CMeetingBody fields;
+    const CResult read = CMeetingBody::read(body, &fields);
     std::lock_guard<std::mutex> lock(m_mutex);
     const int userId = userOf(token);
     if (!userId) {
         return tokenError();
     }
-    CMeetingBody fields;
-    CResult check = CMeetingBody::read(body, &fields);
-    if (!check.isError()) {
-        check = fields.checkUsers([this](int id) { return m_directory.users().count(id) > 0; });
+    if (read.isError()) {
+        return read;
     }
-    if (check.isError()) {
-        return check;
+    const CResult invited = fields.checkUsers([this](int id) { return m_directory.users().count(id) > 0; });
+    if (invited.isError()) {
+        return invited;
     }
     if (m_meetings.organisedBy(userId) >= kMeetingsPerUser) {
         return CResult::error(
@@ -445,25 +451,35 @@ CResult CConfStore::ownedMeeting(const QString &token, const QString &id, int *u
 
 CResult CConfStore::editMeeting(const QString &token, const QString &id, const QByteArray &body)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
     int userId = 0;
     int meetingId = 0;
-    const CResult access = ownedMeeting(token, id, &userId, &meetingId);
+    {
+        // Who may change the meeting is told before the body is read, as
+        // before any other work.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const CResult access = editableMeeting(token, id, &userId, &meetingId);
+        if (access.isError()) {
+            return access;
+        }
+    }
+    // Read outside the lock: a large body costs its sender, not everyone
+    // else waiting for the store.
+    CMeetingBody fields;
+    const CResult read = CMeetingBody::read(body, &fields);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // Asked again: the meeting may have ended, or the sign-in gone, meanwhile.
+    const CResult access = editableMeeting(token, id, &userId, &meetingId);
     if (access.isError()) {
         return access;
     }
+    if (read.isError()) {
+        return read;
+    }
+    const CResult invited = fields.checkUsers([this](int id) { return m_directory.users().count(id) > 0; });
+    if (invited.isError()) {
+        return invited;
+    }
     QJsonObject meeting = m_meetings.all().at(meetingId);
-    if (isEnded(meeting)) {
-        return CResult::error(codes::kMeetingEnded, QStringLiteral("The meeting has ended"));
-    }
-    CMeetingBody fields;
-    CResult check = CMeetingBody::read(body, &fields);
-    if (!check.isError()) {
-        check = fields.checkUsers([this](int id) { return m_directory.users().count(id) > 0; });
-    }
-    if (check.isError()) {
-        return check;
-    }
     fields.applyTo(&meeting);
     if (!isRunning(meeting) && qint64(meeting.value("startTime").toDouble()) <= m_clock.nowMs() + kStartNowMarginMs) {
         meeting["status"] = CMeetingBook::kOngoing;
@@ -471,6 +487,18 @@ CResult CConfStore::editMeeting(const QString &token, const QString &id, const Q
     }
     m_meetings.all()[meetingId] = meeting;
     return CResult::ok(m_directory.meetingJson(meeting));
+}
+
+CResult CConfStore::editableMeeting(const QString &token, const QString &id, int *userId, int *meetingId) const
+{
+    const CResult access = ownedMeeting(token, id, userId, meetingId);
+    if (access.isError()) {
+        return access;
+    }
+    if (isEnded(m_meetings.all().at(*meetingId))) {
+        return CResult::error(codes::kMeetingEnded, QStringLiteral("The meeting has ended"));
+    }
+    return CResult();
 }
 
 CResult CConfStore::deleteMeeting(const QString &token, const QString &id)

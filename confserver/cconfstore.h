@@ -246,6 +246,8 @@ private:
     CResult tokenError() const;
     // The meeting of an edit, delete or terminate, when the token's user may change it.
     CResult ownedMeeting(const QString &token, const QString &id, int *userId, int *meetingId) const;
+    // The same, and the meeting has not ended.
+    CResult editableMeeting(const QString &token, const QString &id, int *userId, int *meetingId) const;
     // The entry with the caller's participant id (0: none) is marked "self".
     CResult participantsOf(const QString &number, double callerId = 0) const;
     QJsonArray participantsJson(const QJsonArray &entries, double callerId = 0) const;
