@@ -10,6 +10,7 @@
 #include <QJsonObject>
 
 #include "cconfstore.h"
+#include "cwholetext.h"
 
 namespace confserver {
 
@@ -54,7 +55,7 @@ void sendError(httplib::Response &response, int code, const QString &info)
 {
     const QJsonObject body{{"errorCode", code}, {"errorInfo", info}};
     response.status = httpStatusOf(code);
-    response.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), kJson);
+    response.set_content(CWholeText::mendJson(QJsonDocument(body).toJson(QJsonDocument::Compact)).toStdString(), kJson);
 }
 
 void sendTooMany(httplib::Response &response, const QString &info, std::chrono::milliseconds wait)
@@ -63,7 +64,7 @@ void sendTooMany(httplib::Response &response, const QString &info, std::chrono::
     const QJsonObject body{{"errorCode", codes::kTooManyAttempts}, {"errorInfo", info}, {"retryAfter", seconds}};
     response.status = httpStatusOf(codes::kTooManyAttempts);
     response.set_header("Retry-After", std::to_string(seconds));
-    response.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), kJson);
+    response.set_content(CWholeText::mendJson(QJsonDocument(body).toJson(QJsonDocument::Compact)).toStdString(), kJson);
 }
 
 void sendResult(httplib::Response &response, const CResult &result)
@@ -83,7 +84,7 @@ void sendResult(httplib::Response &response, const CResult &result)
     const QJsonDocument document =
         result.value.isArray() ? QJsonDocument(result.value.toArray()) : QJsonDocument(result.value.toObject());
     response.status = 200;
-    response.set_content(document.toJson(QJsonDocument::Compact).toStdString(), kJson);
+    response.set_content(CWholeText::mendJson(document.toJson(QJsonDocument::Compact)).toStdString(), kJson);
 }
 
 void sendResource(httplib::Response &response, const QString &resource, const char *contentType)

@@ -1,114 +1,39 @@
 #pragma once
 
 #include <chrono>
-#include <deque>
-#include <map>
 #include <memory>
-#include <set>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QJsonValue>
-#include <QMap>
 #include <QString>
-#include <QTemporaryDir>
 
 #include "cattemptlimiter.h"
+#include "cboardtokens.h"
+#include "cfeedbackshelf.h"
+#include "cmeetingbook.h"
+#include "cparticipantlists.h"
+#include "cresult.h"
+#include "crings.h"
+#include "csignins.h"
+#include "csipregistrations.h"
+#include "cstoreclock.h"
+#include "cupgradeshelf.h"
+#include "cuserdirectory.h"
 
 namespace confserver {
 
 class CUpgradePackage;
 class CWhiteboards;
 
-// Error codes of the REST API (the client knows these) and of the engine API.
-namespace codes {
-constexpr int kInvalidToken = 1010;
-constexpr int kInvalidParameter = 1020;
-constexpr int kOutOfRange = 1021;
-// Whiteboards: the board holds all it may (413), the participant drew their share (429).
-constexpr int kBoardFull = 1022;
-constexpr int kDrawnEnough = 1023;
-constexpr int kNoPermission = 1040;
-constexpr int kMeetingMissing = 3010;
-constexpr int kMeetingRunning = 3040;
-constexpr int kMeetingEnded = 3070;
-// As many take part in the meeting as may.
-constexpr int kMeetingFull = 4104;
-constexpr int kWrongCredentials = 4010;
-constexpr int kPasswordPolicy = 4020;
-// Engine API: the codes the client's error tables know.
-constexpr int kInvalidLogin = 2000;
-constexpr int kAccountLocked = 2010;
-constexpr int kAccountUnused = 2020;
-constexpr int kMeetingUnavailable = 4205;
-constexpr int kWrongMeetingRoomPassword = 6601;
-// Answered with status 429 while a client has guessed a password wrong, or
-// asked for joins, too often; with the seconds until it may try again.
-constexpr int kTooManyAttempts = 6609;
-} // namespace codes
-
-// What one API call answers: an error, a JSON value, or nothing (204).
-struct CResult
-{
-    int errorCode = 0;
-    QString errorInfo;
-    QJsonValue value;
-    bool noContent = false;
-    // Of a refusal for too many attempts: how long until the next is let in; 0: not said.
-    std::chrono::milliseconds retryAfter{0};
-
-    static CResult error(int code, const QString &info) { return CResult{code, info, QJsonValue(), false}; }
-    static CResult tooMany(const QString &info, std::chrono::milliseconds wait)
-    {
-        return CResult{codes::kTooManyAttempts, info, QJsonValue(), false, wait};
-    }
-    static CResult ok(const QJsonValue &value) { return CResult{0, QString(), value, false}; }
-    static CResult empty() { return CResult{0, QString(), QJsonValue(), true}; }
-    bool isError() const { return errorCode != 0; }
-};
-
-// One feedback upload as the server received it.
-struct CFeedbackRecord
-{
-    int id = 0;
-    QByteArray archive;
-    qint64 size = 0; // of the archive
-    QString contact;
-    QString description;
-    QString user;          // the uploader's account name; empty: sent without sign-in
-    QString address;       // the uploader's, as the server saw it
-    qint64 receivedAt = 0; // ms since the epoch; 0: unknown
-};
-
-// The program version on offer for upgrades, with its package.
-struct CUpgradeOffer
-{
-    QString version; // empty: nothing published
-    QString packageName;
-    // Never null while packageName is set.
-    std::shared_ptr<const CUpgradePackage> package;
-    QByteArray checksumLine; // "<sha256 in hex>  <name>\n"
-    bool checksumPublished = false;
-    bool absoluteUrl = false; // the query answers a whole address, not a path
-};
-
-// Who a whiteboard token stands for: a user's device in a meeting.
-struct CAcsGrant
-{
-    int userId = 0;
-    int meetingNumber = 0;
-    QString deviceId;
-    // One participant of the board: the same user on another device is another one.
-    QString participant() const { return QStringLiteral("%1/%2").arg(userId).arg(deviceId); }
-};
-
-// The server's data and rules: the organisation's users, each user's
-// contacts, the meetings, the sign-in tokens and the avatars. Every public
-// call takes the lock, so the HTTP worker threads can share one store.
+// The server's data and rules, as the routes ask for them: the users and
+// their contacts (CUserDirectory), sign-ins (CSignIns), meetings
+// (CMeetingBook) and who is in them (CParticipantLists), whiteboard tokens
+// (CBoardTokens), rings, SIP registrations, feedback and the upgrade on
+// offer. Every public call is safe from any HTTP worker thread: what is read
+// together shares the store's lock, the rest keep locks of their own.
 class CConfStore
 {
 public:
@@ -139,34 +64,34 @@ public:
     int tokenCount();
     // Live sign-ins of one account; at most kSessionsPerUser, the oldest
     // goes when another is made.
-    static constexpr int kSessionsPerUser = 32;
+    static constexpr int kSessionsPerUser = CSignIns::kPerUser;
     int sessionCount(int userId);
     // Whiteboard tokens of one sign-in: one for each meeting and device it
     // asked for, at most this many; the oldest goes when another is made.
-    static constexpr int kAcsTokensPerSignIn = 16;
+    static constexpr int kAcsTokensPerSignIn = CBoardTokens::kPerSignIn;
     // Whiteboard tokens the store remembers.
     int acsTokenCount();
     // Meetings a user may organise that have not ended.
     static constexpr int kMeetingsPerUser = 100;
     // Ended meetings are kept for those still asking about them, the newest
     // of each organiser and in all; older ones are forgotten.
-    static constexpr int kEndedMeetingsPerOrganiser = 50;
-    static constexpr int kEndedMeetings = 1000;
+    static constexpr int kEndedMeetingsPerOrganiser = CMeetingBook::kEndedPerOrganiser;
+    static constexpr int kEndedMeetings = CMeetingBook::kEndedInAll;
     void setEndedMeetingsKept(int perOrganiser, int inAll);
     // The numbers of meetings that ended or were deleted are kept longer, so
     // that one who dials such a number hears that its meeting is over, not
     // that there never was one: for a week, and the newest so many. A number
     // forgotten goes with what is kept of its meeting.
-    static constexpr std::chrono::hours kEndedNumberKeptFor{7 * 24};
-    static constexpr int kEndedNumbersKept = 10000;
+    static constexpr std::chrono::hours kEndedNumberKeptFor = CMeetingBook::kEndedNumberKeptFor;
+    static constexpr int kEndedNumbersKept = CMeetingBook::kEndedNumbersKept;
     void setEndedNumbersKept(int count);
     // Who may be in one meeting (or personal room) at once, the places kept
     // for its organiser and invited members who are not in it yet included.
-    static constexpr int kParticipantsPerMeeting = 500;
+    static constexpr int kParticipantsPerMeeting = CParticipantLists::kPerMeeting;
     // A joined entry whose engine has not asked the meeting's state for this
     // long leaves the list, as a dropped call would (an engine in a call
     // asks every 2 s). Tests shorten it, or move the clock (advanceClock).
-    static constexpr std::chrono::milliseconds kPresenceTimeout{60000};
+    static constexpr std::chrono::milliseconds kPresenceTimeout = CParticipantLists::kPresenceTimeout;
     void setPresenceTimeout(std::chrono::milliseconds timeout);
     // The meeting number a path's text names: digits only, leading zeros
     // allowed, at most nine of them; false for any other text.
@@ -310,47 +235,19 @@ public:
     CUpgradeOffer upgradeOffer();
 
 private:
-    bool hasOwnPasswordPolicy();
-    bool acceptsNewPassword(const QString &password);
-
-    struct CTokenState
+    bool isOnline(int userId) const { return m_signIns.isOnline(userId); }
+    int userOf(const QString &token, bool acceptExpired = false) const
     {
-        int userId = 0;
-        bool expired = false;
-        qint64 issuedMs = 0;
-        // The sign-in the token was issued for, or renewed from, was made then.
-        qint64 signedInMs = 0;
-    };
-
-    struct CAcsTokenState
-    {
-        CAcsGrant grant;
-        QString issuer; // the sign-in token it was issued for
-        bool expired = false;
-    };
-
-    int userOf(const QString &token, bool acceptExpired = false) const;
-    bool isOnline(int userId) const;
-    bool isAcsLive(const CAcsTokenState &state) const;
-    // By value: a caller may name the token by an entry these erase.
-    void forgetAcsToken(QString jwt);
-    void forgetToken(QString token);
+        return m_signIns.userOf(token, acceptExpired);
+    }
+    bool isAcsLive(const CBoardTokens::CState &state) const;
     // The meeting's board is dropped on every server of this store.
     void dropBoards(const QJsonObject &meeting);
     CResult tokenError() const;
-    QJsonObject userJson(const QJsonObject &stored) const;
-    QJsonObject contactJson(int contactId, int ownerId, int userId) const;
-    QJsonObject meetingJson(const QJsonObject &stored) const;
-    QJsonObject personJson(int userId) const;
-    int meetingIdByNumber(int number) const;
-    // The user whose personal room (vmr) or direct-call number this is; 0 when none.
-    int userByRoom(const QString &number) const;
-    int userByCallNumber(const QString &number) const;
-    // The next number for a new meeting: never one of the permanent rooms.
-    int allocateMeetingNumber();
     // The meeting of an edit, delete or terminate, when the token's user may change it.
     CResult ownedMeeting(const QString &token, const QString &id, int *userId, int *meetingId) const;
-    CResult readMeetingBody(const QByteArray &body, QJsonObject *meeting) const;
+    // The same, and the meeting has not ended.
+    CResult editableMeeting(const QString &token, const QString &id, int *userId, int *meetingId) const;
     // The entry with the caller's participant id (0: none) is marked "self".
     CResult participantsOf(const QString &number, double callerId = 0) const;
     QJsonArray participantsJson(const QJsonArray &entries, double callerId = 0) const;
@@ -358,102 +255,28 @@ private:
     CResult joinRoom(const QString &number, int owner, int userId, const QString &deviceId, const QJsonObject &request);
     // The list entry of one who joins, with a new participant id.
     QJsonObject joinedEntry(int userId, const QString &deviceId, const QJsonObject &request) const;
-    // A token of a sign-in made at signedInMs; 0: a new sign-in, now.
-    QString newToken(int userId, qint64 signedInMs = 0);
-    qint64 nowMs() const;
-    bool isLive(const CTokenState &state) const;
-    // Within its sign-in's lifetime and renewal.
-    bool isRenewable(const CTokenState &state) const;
-    void forgetOldTokens();
-    // Keeps the ended meeting among those remembered, and forgets the oldest
-    // ones beyond the limits.
-    void keepEnded(int meetingId);
-    void forgetOldEndedMeetings();
-    // Notes that the meeting with this number is over: ended or deleted.
-    void rememberEndedNumber(int number);
-    // Whether the number was that of a meeting now over, while it is kept.
-    bool isEndedNumber(int number);
-    void forgetOldEndedNumbers();
     // The engine API's refusal for a number that is no meeting one can take
     // part in: one that is over, or one there never was (or long forgotten).
     CResult meetingGone(int number);
     // Organiser, invited or joined: who may see a meeting's people and board.
     bool isMember(const QJsonObject &meeting, int userId) const;
-    // Whether an entry of a list of who is in a meeting is still there: an
-    // invitation always, a join while its engine keeps asking.
-    bool isPresent(const QJsonObject &entry) const;
-    QJsonArray withoutAbsent(QJsonArray entries) const;
-    QString avatarPath(int userId) const;
-    // Where uploads are written; empty when no folder can be had.
-    QString feedbackFolder();
-    // Writes an upload's archive and details under the next number no file
-    // of the folder has: *id, and *base the files' path without ending.
-    bool writeFeedbackFiles(const QString &folder, const QByteArray &archive, const QByteArray &details, int *id,
-                            QString *base);
-    void forgetOldFeedbacks();
 
+    // The store's lock: held around what is read and changed together
+    // (users, sign-ins, meetings and their lists, whiteboard tokens); the
+    // parts that share nothing with those keep their own.
     mutable std::mutex m_mutex;
-    QJsonObject m_organisation;
-    std::map<int, QJsonObject> m_users;
-    std::map<int, QByteArray> m_avatars;
-    // contact id -> {ownerId, userId}
-    std::map<int, std::pair<int, int>> m_contacts;
-    std::map<int, QJsonObject> m_meetings;
-    // The ended meetings' ids, in the order they ended.
-    std::deque<int> m_endedMeetings;
-    int m_endedPerOrganiserKept = kEndedMeetingsPerOrganiser;
-    int m_endedMeetingsKept = kEndedMeetings;
-    struct CEndedNumber
-    {
-        int number = 0;
-        qint64 endedMs = 0;
-    };
-    // The numbers of meetings over, in the order they ended, each once.
-    std::deque<CEndedNumber> m_endedNumbers;
-    int m_endedNumbersKept = kEndedNumbersKept;
-    // personal room number -> who is in it (as a meeting's "participants")
-    std::map<QString, QJsonArray> m_roomParticipants;
-    std::unordered_map<QString, CTokenState> m_tokens;
-    // Each user's tokens, oldest first, so that "is this user signed in" does not walk them all.
-    std::unordered_map<int, std::vector<QString>> m_userTokens;
-    // Every token by the time of its sign-in, so that old ones are found without walking them all.
-    std::set<std::pair<qint64, QString>> m_tokensByAge;
-    // The whiteboard tokens handed out, until their sign-in goes or others take their place.
-    std::unordered_map<QString, CAcsTokenState> m_acsTokens;
-    // Each sign-in's whiteboard tokens, oldest first.
-    std::unordered_map<QString, std::deque<QString>> m_signInAcsTokens;
-    // The whiteboard token of each user, meeting and device ("user/meeting/device").
-    std::unordered_map<QString, QString> m_deviceAcsTokens;
+    CStoreClock m_clock;
+    CUserDirectory m_directory;
+    CBoardTokens m_boardTokens;
+    CSignIns m_signIns{m_clock, [this](const QString &token) { m_boardTokens.forgetOfSignIn(token); }};
+    CMeetingBook m_meetings{m_clock};
+    CParticipantLists m_lists{m_clock};
     // The boards of the servers on this store, while they run.
     std::vector<std::weak_ptr<CWhiteboards>> m_boards;
-    // The latest call ringing each user, until the user's client takes it.
-    std::map<int, QJsonObject> m_rings;
-    qint64 m_tokenLifetimeMs = 12 * 3600 * 1000;
-    qint64 m_tokenRenewalMs = 7 * 24 * 3600 * 1000LL;
-    qint64 m_clockOffsetMs = 0;
-    qint64 m_presenceTimeoutMs = kPresenceTimeout.count();
-    std::set<QString> m_sipRegistrations;
-    int m_nextContactId = 1;
-    int m_nextMeetingId = 1;
-    int m_nextNumericId = 80001;
-    int m_feedbackCount = 0;
-    int m_lastFeedbackId = 0;
-    // An upload kept: its record without the archive, and where its files are.
-    struct CKeptFeedback
-    {
-        CFeedbackRecord record;
-        QString base;
-    };
-    // The uploads a folder holds, the oldest first.
-    static std::deque<CKeptFeedback> heldFeedbacks(const QString &folder);
-    std::deque<CKeptFeedback> m_feedbacks;
-    qint64 m_feedbackBytes = 0;
-    int m_feedbacksKept = 20;
-    qint64 m_feedbackBytesKept = 256 * 1024 * 1024;
-    QString m_feedbackFolder;
-    std::unique_ptr<QTemporaryDir> m_feedbackScratch;
-    bool m_bOwnFilesRemoved = false;
-    CUpgradeOffer m_upgrade;
+    CRings m_rings;
+    CSipRegistrations m_sipRegistrations;
+    CFeedbackShelf m_feedback;
+    CUpgradeShelf m_upgrade;
     CAttemptLimiter m_pictureUploads{kPicturesPerUser, std::chrono::minutes(1)};
 };
 
