@@ -865,10 +865,6 @@ void TestFront::fillingTheFrontTakesManyAddresses()
         return done;
     };
     QTRY_COMPARE_WITH_TIMEOUT(settled(), kAddresses * kEach, kdtest::kStateWaitMs);
-    for (int address = 0; address < kAddresses; ++address) {
-        const auto first = statuses.begin() + address * kEach;
-        QCOMPARE(int(std::count(first, first + kEach, 200)), kAddressShare);
-    }
 
     const qint64 ms = signInAndList(port, "127.0.0.60");
     qInfo("a sign-in and its meetings while %d addresses hold their share: %lld ms", kAddresses,
@@ -885,6 +881,10 @@ void TestFront::fillingTheFrontTakesManyAddresses()
         client.join();
     }
     QCOMPARE(served.load(), kOffice);
+    for (int address = 0; address < kAddresses; ++address) {
+        const auto first = statuses.begin() + address * kEach;
+        QCOMPARE(int(std::count(first, first + kEach, 200)), kAddressShare);
+    }
 }
 
 // A connection that asks every few seconds was never closed: what an
