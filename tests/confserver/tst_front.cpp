@@ -774,8 +774,8 @@ void TestFront::slowBoardReadersHoldNoWorker()
 }
 
 // The answers that may be larger are kept whole in larger files, so few of
-// them at once: an address beyond its 4 is refused, even with a sign-in a
-// reader.
+// them at once: an address beyond its 8 is refused, each reader with a sign-in of
+// its own.
 void TestFront::largeAnswersAreFewAtOnce()
 {
     // A list of users of some two mebibytes.
@@ -783,14 +783,14 @@ void TestFront::largeAnswersAreFewAtOnce()
     QVERIFY(server.isRunning());
     std::vector<std::unique_ptr<CRawConnection>> readers;
     QByteArray token;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 10; ++i) {
         token = signedIn(server.port(), "127.0.0.38");
         QVERIFY(!token.isEmpty());
         auto reader = slowReaders(server.port(), "127.0.0.38", 1, "/api/rest/v2.0/users?token=" + token);
         readers.push_back(std::move(reader.front()));
     }
     CStatuses statuses(readers);
-    QTRY_COMPARE_WITH_TIMEOUT(statuses.count(200), 4, kdtest::kStateWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(statuses.count(200), 8, kdtest::kStateWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(statuses.count(429), 2, kdtest::kStateWaitMs);
     // Another address is served meanwhile.
     CRawConnection other(server.port(), "127.0.0.39");
