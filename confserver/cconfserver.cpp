@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <unistd.h>
 
 #include <httplib.h>
 
@@ -271,10 +272,12 @@ CConfServer::CConfServer(CConfStore &store, bool tls, const std::string &certPat
         auto server =
             std::make_unique<CGuardedServer<httplib::SSLServer>>(m_guard, m_limits, certPath.c_str(), keyPath.c_str());
         m_widenBacklog = [guarded = server.get()](int connections) { guarded->widenBacklog(connections); };
+        m_adopt = [guarded = server.get()](int listening) { guarded->adopt(listening); };
         m_server = std::move(server);
     } else {
         auto server = std::make_unique<CGuardedServer<httplib::Server>>(m_guard, m_limits);
         m_widenBacklog = [guarded = server.get()](int connections) { guarded->widenBacklog(connections); };
+        m_adopt = [guarded = server.get()](int listening) { guarded->adopt(listening); };
         m_server = std::move(server);
     }
     m_server->new_task_queue = [this] {
@@ -372,6 +375,28 @@ bool CConfServer::start(const std::string &host, int port)
         return false;
     }
     m_widenBacklog(kListenBacklog);
+    return listenAfterBind();
+}
+
+bool CConfServer::startLocal(const std::string &path)
+{
+    if (!m_server->is_valid() || m_thread.joinable()) {
+        m_startError = m_thread.joinable() ? "it listens already" : "the certificate or its key cannot be read";
+        return false;
+    }
+    const socket_t listening = listenOnLocalSocket(path, kListenBacklog, &m_startError);
+    if (listening == INVALID_SOCKET) {
+        return false;
+    }
+    m_adopt(listening);
+    m_host.clear();
+    m_port = 0;
+    m_localPath = path;
+    return listenAfterBind();
+}
+
+bool CConfServer::listenAfterBind()
+{
     {
         std::lock_guard<std::mutex> lock(m_faultMutex);
         m_bStopping = false;
@@ -431,10 +456,17 @@ void CConfServer::wait()
         m_thread.join();
     }
     m_bStarted = false;
+    if (!m_localPath.empty()) {
+        ::unlink(m_localPath.c_str());
+        m_localPath.clear();
+    }
 }
 
 QString CConfServer::baseUrl() const
 {
+    if (!m_localPath.empty()) {
+        return QStringLiteral("unix:") + QString::fromStdString(m_localPath);
+    }
     return QStringLiteral("%1://%2:%3")
         .arg(m_bTls ? QStringLiteral("https") : QStringLiteral("http"), QString::fromStdString(m_host))
         .arg(m_port);
@@ -471,8 +503,8 @@ std::unique_ptr<CConnectionGuard> CConfServer::makeGuard() const
 
 bool CConfServer::setFront(const std::string &address, const std::string &secret)
 {
-    std::string front;
-    if (!ipAddress(address, &front) || secret.empty()) {
+    std::string front = address;
+    if ((address != CConnectionGuard::kLocalSocketPeer && !ipAddress(address, &front)) || secret.empty()) {
         return false;
     }
     m_front = front;

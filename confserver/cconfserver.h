@@ -110,6 +110,12 @@ public:
     // (a port another server listens on is refused) or the certificate
     // cannot be read.
     bool start(const std::string &host = "127.0.0.1", int port = 0);
+    // Listens on a new local (unix) socket file at path instead, which only
+    // this process's user may connect to, so that no other user of the
+    // machine reaches the server but through its front; the file goes when
+    // the server stops. False when it cannot be made (a server listens
+    // there, the folder cannot be written, the path is too long).
+    bool startLocal(const std::string &path);
     // Why the last start() could not listen, in the system's words.
     const std::string &startError() const { return m_startError; }
     void stop();
@@ -119,7 +125,8 @@ public:
     // Blocks until the server stops.
     void wait();
     int port() const { return m_port; }
-    // "http://host:port", or "https://host:port" with TLS.
+    // "http://host:port", or "https://host:port" with TLS; on a local
+    // socket "unix:path" (as nginx names an upstream).
     QString baseUrl() const;
 
     // Before start().
@@ -131,7 +138,9 @@ public:
     // X-Forwarded-For, and the scheme it used the one in X-Forwarded-Proto;
     // from any other peer, a process of the machine that reaches the
     // server's port without the secret too, these fields count for nothing.
-    // False when the address is no IP address or there is no secret.
+    // The address "unix" names the peers of the local socket (startLocal()),
+    // which the front reaches the server through. False when the address is
+    // neither or there is no secret.
     bool setFront(const std::string &address, const std::string &secret);
     void addFault(const CFault &fault);
     // How many wrong passwords of one meeting all clients together, and one
@@ -215,14 +224,19 @@ private:
     std::shared_ptr<CWhiteboards> m_whiteboards;
     std::unique_ptr<httplib::Server> m_server;
     std::function<void(int)> m_widenBacklog;
+    std::function<void(int)> m_adopt;
     std::string m_front;
     std::string m_frontSecret;
     std::thread m_thread;
     std::atomic<bool> m_bListenEnded{false};
     // From start() until the listening thread is joined.
     std::atomic<bool> m_bStarted{false};
+    bool listenAfterBind();
+
     int m_port = 0;
     std::string m_host;
+    // The local socket's file, while the server listens on it.
+    std::string m_localPath;
     std::string m_startError;
 
     mutable std::mutex m_faultMutex;

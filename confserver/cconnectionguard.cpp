@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 namespace confserver {
 
@@ -38,7 +39,21 @@ bool CConnectionGuard::peerOf(int socket, Peer *peer)
 {
     sockaddr_storage address{};
     socklen_t length = sizeof(address);
-    return ::getpeername(socket, reinterpret_cast<sockaddr *>(&address), &length) == 0 && addressOf(address, peer);
+    if (::getpeername(socket, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+        return false;
+    }
+    if (address.ss_family == AF_UNIX) {
+        // Every process of the socket file's user is the same address. Each
+        // connection has a socket of its own, whose number, unlike the
+        // descriptor's, no later connection takes over at once.
+        struct stat status = {};
+        if (::fstat(socket, &status) != 0) {
+            return false;
+        }
+        *peer = {kLocalSocketPeer, int(status.st_ino)};
+        return true;
+    }
+    return addressOf(address, peer);
 }
 
 bool CConnectionGuard::localOf(int socket, Peer *address)

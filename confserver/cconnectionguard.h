@@ -23,6 +23,8 @@ public:
 
     // A connection's peer, as the HTTP library names it in a request.
     using Peer = std::pair<std::string, int>;
+    // The address of every peer of a local (unix) socket.
+    static constexpr const char *kLocalSocketPeer = "unix";
     // The socket's far end, or its own address; false when it has none.
     static bool peerOf(int socket, Peer *peer);
     static bool localOf(int socket, Peer *address);

@@ -1,13 +1,67 @@
 #include "cguardedserver.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 
 #include "cconnectionstream.h"
 
 namespace confserver {
+
+socket_t listenOnLocalSocket(const std::string &path, int backlog, std::string *error)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof(address.sun_path)) {
+        *error = "a local socket's path has 1 to " + std::to_string(sizeof(address.sun_path) - 1) + " bytes";
+        return INVALID_SOCKET;
+    }
+    std::memcpy(address.sun_path, path.data(), path.size());
+    const auto *named = reinterpret_cast<const sockaddr *>(&address);
+    const socket_t listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listening == INVALID_SOCKET) {
+        *error = std::strerror(errno);
+        return INVALID_SOCKET;
+    }
+    const auto fail = [&](int code) {
+        *error = std::strerror(code);
+        ::close(listening);
+        return INVALID_SOCKET;
+    };
+    struct stat status = {};
+    if (::lstat(path.c_str(), &status) == 0) {
+        if (!S_ISSOCK(status.st_mode)) {
+            return fail(EEXIST);
+        }
+        // A server that listens there keeps it; a run that ended left it behind.
+        const socket_t probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool answered = probe != INVALID_SOCKET && ::connect(probe, named, sizeof(address)) == 0;
+        if (probe != INVALID_SOCKET) {
+            ::close(probe);
+        }
+        if (answered) {
+            return fail(EADDRINUSE);
+        }
+        ::unlink(path.c_str());
+    }
+    // Nobody connects before listen(): the mode is the user's alone by then,
+    // whatever the process's umask made of it.
+    if (::bind(listening, named, sizeof(address)) != 0) {
+        return fail(errno);
+    }
+    if (::chmod(path.c_str(), S_IRUSR | S_IWUSR) != 0 || ::listen(listening, backlog) != 0) {
+        const int code = errno;
+        ::unlink(path.c_str());
+        return fail(code);
+    }
+    return listening;
+}
 
 bool serveConnection(socket_t socket, SSL_CTX *tls, const CConnectionTimes &times,
                      const std::atomic<socket_t> &listening, const RequestServer &serve)

@@ -33,6 +33,12 @@ struct CConnectionTimes
 // ends the connection. False, or closed set, when the connection is done.
 using RequestServer = std::function<bool(httplib::Stream &stream, bool last, bool &closed)>;
 
+// A socket listening on a new local (unix) socket file at path, which only
+// this process's user may connect to (mode 0600); a file left there by a
+// run that ended is replaced, one another server listens on is not.
+// INVALID_SOCKET, with the reason, when it cannot be made.
+socket_t listenOnLocalSocket(const std::string &path, int backlog, std::string *error);
+
 // Serves a connection's requests one after another while the server
 // listens, over TLS when tls is given (the server's context), and closes it.
 bool serveConnection(socket_t socket, SSL_CTX *tls, const CConnectionTimes &times,
@@ -68,6 +74,9 @@ public:
     // Its listen is compiled into the system's library, so no definition
     // of ours reaches it: the socket is told again once bound.
     void widenBacklog(int connections) { ::listen(this->svr_sock_, connections); }
+    // Listens on this socket instead of one bound by the library, whose
+    // binding knows network addresses only.
+    void adopt(socket_t listening) { this->svr_sock_ = listening; }
 
 private:
     bool process_and_close_socket(socket_t socket) override

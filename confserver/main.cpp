@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "cconfserver.h"
@@ -73,8 +74,13 @@ int main(int argc, char *argv[])
                                                         "readable by this user alone; made when missing "
                                                         "(tools/front.sh reads DIR/front.secret)."),
                                          QStringLiteral("file"));
+    const QCommandLineOption local(QStringLiteral("unix"),
+                                   QStringLiteral("Listen on a local socket made at this path, which only this user "
+                                                  "may connect to, instead of --host and --port (tools/run.sh: "
+                                                  "the front's only way in; its --front is then \"unix\")."),
+                                   QStringLiteral("path"));
     parser.addOptions({seed, host, port, tls, cert, key, fault, users, meetings, feedbackDir, publishVersion, package,
-                       absoluteUrl, front, frontSecret});
+                       absoluteUrl, front, frontSecret, local});
     parser.process(app);
 
     confserver::CConfStore store;
@@ -136,7 +142,8 @@ int main(int argc, char *argv[])
             return 2;
         }
         if (!server.setFront(parser.value(front).toStdString(), secret)) {
-            std::fprintf(stderr, "confserver: --front takes an IP address: %s\n", qPrintable(parser.value(front)));
+            std::fprintf(stderr, "confserver: --front takes an IP address, or \"unix\": %s\n",
+                         qPrintable(parser.value(front)));
             return 2;
         }
     }
@@ -148,7 +155,17 @@ int main(int argc, char *argv[])
         }
         server.addFault(switchOn);
     }
-    if (!server.start(parser.value(host).toStdString(), parser.value(port).toInt())) {
+    if (parser.isSet(local)) {
+        if (parser.isSet(host) || parser.isSet(port)) {
+            std::fprintf(stderr, "confserver: --unix listens instead of --host and --port\n");
+            return 2;
+        }
+        if (!server.startLocal(QFile::encodeName(parser.value(local)).toStdString())) {
+            std::fprintf(stderr, "confserver: cannot listen on %s: %s\n", qPrintable(parser.value(local)),
+                         server.startError().c_str());
+            return 1;
+        }
+    } else if (!server.start(parser.value(host).toStdString(), parser.value(port).toInt())) {
         std::fprintf(stderr, "confserver: cannot listen on %s:%s: %s\n", qPrintable(parser.value(host)),
                      qPrintable(parser.value(port)), server.startError().c_str());
         return 1;

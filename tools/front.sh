@@ -8,13 +8,16 @@
 # DIR: the run's own folder (configuration, pid file, logs, temporary files;
 # made when missing, the user's alone); LISTEN: the address and port nginx
 # listens on (127.0.0.1:8080, 0.0.0.0:8443, [::1]:8080); UPSTREAM:
-# confserver's loopback address and port; CERT and KEY: with them nginx
+# confserver's socket (unix:DIR/confserver.sock, as tools/run.sh starts it,
+# so that only the front reaches it) or its loopback address and port;
+# CERT and KEY: with them nginx
 # serves HTTPS with that certificate and key (PEM). It ends, its workers
 # with it, on SIGTERM.
 #
 # confserver believes what the front says of its clients only from requests
 # that carry the run's secret: start it first with
-# --front 127.0.0.1 --front-secret DIR/front.secret (it makes the file). The
+# --unix DIR/confserver.sock --front unix --front-secret DIR/front.secret
+# (it makes the file; --front 127.0.0.1 with a loopback port). The
 # secret goes into DIR/nginx.conf, which only the user may read, and never
 # onto a command line, which every user of the machine sees.
 set -euo pipefail

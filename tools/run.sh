@@ -8,7 +8,7 @@
 # run are written into that folder's settings, and the script says so when it
 # replaces a server saved there before.
 #
-# The server is confserver on a loopback port behind nginx as its front
+# The server is confserver on a socket of its own behind nginx as its front
 # (tools/front.sh, confserver/front/nginx.conf), which the client signs in
 # to; all three end together, and a virtual display the script started ends
 # with them. tools/run.sh --help lists the options.
@@ -117,7 +117,7 @@ get_ini() {
         inside && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }' "$file"
 }
 
-# The conference server on a free loopback port, and its front; both end
+# The conference server on its socket, and its front; both end
 # with this script, and so do the client and the virtual display.
 server_log=$(mktemp)
 display_file=
@@ -147,12 +147,14 @@ trap 'exit 129' HUP
 # confserver makes in the front's folder.
 (umask 077 && mkdir -p "$front_dir")
 rm -f "$front_dir/front.secret"
-"$build/bin/confserver" --seed "$seed" --port 0 --front 127.0.0.1 --front-secret "$front_dir/front.secret" \
-    >"$server_log" 2>&1 &
+# confserver listens on a socket in that folder, which only this user may
+# open: no other user of the machine reaches it but through the front.
+"$build/bin/confserver" --seed "$seed" --unix "$front_dir/confserver.sock" --front unix \
+    --front-secret "$front_dir/front.secret" >"$server_log" 2>&1 &
 server_pid=$!
 upstream=
 for _ in $(seq 1 50); do
-    upstream=$(sed -n 's|.*listening on http://\(127\.0\.0\.1:[0-9]*\).*|\1|p' "$server_log" | head -n 1)
+    upstream=$(sed -n 's|.*listening on \(unix:[^ ]*\) .*|\1|p' "$server_log" | head -n 1)
     [ -n "$upstream" ] && break
     if ! kill -0 "$server_pid" 2>/dev/null; then
         cat "$server_log" >&2

@@ -29,11 +29,17 @@
 namespace {
 
 const char kSignIn[] = R"({"account": "demo", "password": "Demo2026!"})";
+// Another member, of meeting 80001 as well.
+const char kOtherSignIn[] = R"({"account": "mkowalski", "password": "Harbour#2026"})";
+
+// The connections the front's gate keeps for one address.
+constexpr int kAddressShare = 32;
 
 // The server program behind nginx, started as tools/run.sh starts them:
-// confserver on a loopback port of its own, trusting the word of the front
-// that proves itself with the secret confserver makes in the front's
-// folder, and nginx with the repository's configuration in that folder.
+// confserver on a socket in the front's folder that only the user may open,
+// trusting the word of the front that proves itself with the secret
+// confserver makes in that folder, and nginx with the repository's
+// configuration in that folder.
 class CFrontedServer
 {
 public:
@@ -41,13 +47,14 @@ public:
     CFrontedServer(const QStringList &serverArguments, bool tls)
     {
         m_server.start(QCoreApplication::applicationDirPath() + "/confserver",
-                       QStringList{"--seed", QStringLiteral(CONFSERVER_SOURCE_DIR "/seed/demo.json"), "--port", "0",
-                                   "--front", "127.0.0.1", "--front-secret", m_folder.filePath("front.secret")} +
+                       QStringList{"--seed", QStringLiteral(CONFSERVER_SOURCE_DIR "/seed/demo.json"), "--unix",
+                                   m_folder.filePath("confserver.sock"), "--front", "unix", "--front-secret",
+                                   m_folder.filePath("front.secret")} +
                            serverArguments);
         if (!m_server.waitForReadyRead(kdtest::kStateWaitMs)) {
             return;
         }
-        const QString upstream = QRegularExpression(QStringLiteral("listening on http://(127.0.0.1:\\d+)"))
+        const QString upstream = QRegularExpression(QStringLiteral("listening on (unix:\\S+)"))
                                      .match(QString::fromUtf8(m_server.readLine()))
                                      .captured(1);
         if (upstream.isEmpty()) {
@@ -277,11 +284,11 @@ qint64 signInAndList(quint16 port, const QByteArray &source)
 }
 
 // The token of a sign-in from the address; empty when it failed.
-QByteArray signedIn(quint16 port, const char *source)
+QByteArray signedIn(quint16 port, const char *source, const char *account = kSignIn)
 {
     CRawConnection connection(port, source);
     QByteArray body;
-    if (!connection.send(request("POST", "/api/engine/v1/login", kSignIn)) ||
+    if (!connection.send(request("POST", "/api/engine/v1/login", account)) ||
         answerOf(connection, kdtest::kStateWaitMs, &body) != 200) {
         return QByteArray();
     }
@@ -299,6 +306,93 @@ std::vector<std::unique_ptr<CRawConnection>> slowReaders(quint16 port, const cha
         readers.back()->send(request("GET", target));
     }
     return readers;
+}
+
+// The status of the answer to a GET of the target from the address; 0 when none came.
+int statusOf(quint16 port, const char *source, const QByteArray &target)
+{
+    CRawConnection connection(port, source);
+    return connection.send(request("GET", target)) ? connection.status(kdtest::kStateWaitMs) : 0;
+}
+
+// The statuses of the answers the connections have begun to get so far
+// (0: none yet), each connection's taken as it comes, its body left unread
+// beyond the first few KiB.
+class CStatuses
+{
+public:
+    explicit CStatuses(std::vector<std::unique_ptr<CRawConnection>> &connections)
+        : m_connections(connections), m_statuses(connections.size(), 0)
+    {
+    }
+    int count(int status)
+    {
+        for (size_t i = 0; i < m_connections.size(); ++i) {
+            if (m_statuses[i] == 0) {
+                m_connections[i]->take(4096);
+                m_statuses[i] = m_connections[i]->head(0).split(' ').value(1).toInt();
+            }
+        }
+        return int(std::count(m_statuses.begin(), m_statuses.end(), status));
+    }
+
+private:
+    std::vector<std::unique_ptr<CRawConnection>> &m_connections;
+    std::vector<int> m_statuses;
+};
+
+// Slow readers of the target (as slowReaders()), `each` of them from each
+// of `addresses` addresses from 127.0.first.1 on, kept in readers: how many
+// the front serves (200) once it has answered each of them, served or
+// refused (429); -1 when some got neither within the time.
+int servedSlowReaders(quint16 port, int first, int addresses, int each, const QByteArray &target,
+                      std::vector<std::unique_ptr<CRawConnection>> &readers)
+{
+    for (int address = 0; address < addresses; ++address) {
+        for (auto &reader : slowReaders(port, loopbackAddress(first, address).constData(), each, target)) {
+            readers.push_back(std::move(reader));
+        }
+    }
+    CStatuses statuses(readers);
+    const auto answered = [&statuses, &readers] {
+        return statuses.count(200) + statuses.count(429) == int(readers.size());
+    };
+    return kdtest::waitForState(answered, kdtest::kStateWaitMs) ? statuses.count(200) : -1;
+}
+
+// The whiteboard token of the sign-in for meeting 80001; empty when none came.
+QByteArray boardToken(quint16 port, const char *source, const QByteArray &token, int device)
+{
+    CRawConnection grant(port, source);
+    QByteArray body;
+    if (!grant.send(request("GET", "/api/rest/v2.0/acsToken?token=" + token +
+                                       "&confNumericId=80001&deviceId=" + QByteArray::number(device))) ||
+        answerOf(grant, kdtest::kStateWaitMs, &body) != 200) {
+        return QByteArray();
+    }
+    return QJsonDocument::fromJson(body).object().value("acsJsonWebToken").toString().toLatin1();
+}
+
+// Draws three strokes of 20000 points each, written at length, on the
+// board: an answer of the board holds two of them, some 900 KB. False when
+// one was not taken.
+bool drawLargeBoard(quint16 port, const char *source, const QByteArray &jwt)
+{
+    QByteArray points;
+    for (int i = 0; i < 20000; ++i) {
+        points += (i ? "," : "") + QByteArray::number(1000.0 + i / 100000.0 + 0.0000011, 'f', 7) + "," +
+                  QByteArray::number(500.9876543, 'f', 7);
+    }
+    const QByteArray stroke =
+        R"({"tool": "pencil", "width": 2, "color": {"r": 255, "g": 0, "b": 0, "a": 1}, "points": [)" + points + "]}";
+    for (int i = 0; i < 3; ++i) {
+        CRawConnection drawing(port, source);
+        if (!drawing.send(request("POST", "/acs/strokes?jwt=" + jwt, stroke)) ||
+            answerOf(drawing, kdtest::kStateWaitMs) != 200) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Enough files for the attack's connections.
@@ -335,6 +429,11 @@ private slots:
     void slowBoardReadersHoldNoWorker();
     void largeAnswersAreFewAtOnce();
     void guestsLeaveMembersTheirJoins();
+    void fillingTheFrontTakesManyAddresses();
+    void keptAliveConnectionsEnd();
+    void feedbackBodiesHaveATotal();
+    void oneMemberLeavesOthersLargeAnswers();
+    void oneMemberLeavesOthersTheBoard();
 
 private:
     // A front with the demo data for the tests that need no other: each
@@ -346,7 +445,7 @@ private:
 
 void TestFront::initTestCase()
 {
-    QVERIFY2(raiseFileLimit(2048), "the test needs 2048 open files");
+    QVERIFY2(raiseFileLimit(8192), "the test needs 8192 open files");
 }
 
 void TestFront::cleanupTestCase()
@@ -381,7 +480,7 @@ void TestFront::slowClientsDoNotDelayOthers()
     for (int i = 0; i < 3; ++i) {
         attack.add(port, "127.0.0.2", CAttack::Way::SendBody);
     }
-    for (int i = 0; i < 128; ++i) {
+    for (int i = 0; i < kAddressShare - 8; ++i) {
         attack.add(port, "127.0.0.3", CAttack::Way::SendBody);
     }
     QVERIFY(attack.wereSent());
@@ -441,26 +540,28 @@ void TestFront::slowClientsDoNotDelayOthers()
     QVERIFY2(readerMs > 0, qPrintable(QStringLiteral("%1 bytes").arg(readerBytes)));
 }
 
-// One address holds so many requests at once; more are refused at once,
-// in the API's form, and another address is served meanwhile.
+// One address holds so many connections at once; more are closed at once,
+// unread, and another address is served meanwhile.
 void TestFront::connectionsAreBoundedPerAddress()
 {
     CFrontedServer server({}, false);
     QVERIFY(server.isRunning());
     const quint16 port = server.port();
-    CAttack attack;
+    std::vector<std::unique_ptr<CRawConnection>> bodies;
     for (int i = 0; i < 300; ++i) {
-        attack.add(port, "127.0.0.6", CAttack::Way::SendBody);
+        bodies.push_back(std::make_unique<CRawConnection>(port, "127.0.0.6"));
+        bodies.back()->send("POST /api/engine/v1/ping HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 131072\r\n\r\n");
     }
-    QVERIFY(attack.wereSent());
-    attack.start();
-    // Once the front has every head, it holds 256 and has refused the rest.
-    QTRY_COMPARE_WITH_TIMEOUT(attack.refused(), 300 - 256, kdtest::kStateWaitMs);
+    const auto closed = [&bodies] {
+        return int(std::count_if(bodies.begin(), bodies.end(), [](const std::unique_ptr<CRawConnection> &body) {
+            body->take(4096, false);
+            return body->hasEnded() && body->received() == 0;
+        }));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(closed(), 300 - kAddressShare, kdtest::kStateWaitMs);
     CRawConnection beyond(port, "127.0.0.6");
-    QVERIFY(beyond.send(request("GET", "/api/engine/v1/features")));
-    QByteArray body;
-    QCOMPARE(answerOf(beyond, kdtest::kStateWaitMs, &body), 429);
-    QCOMPARE(QJsonDocument::fromJson(body).object().value("errorCode").toInt(), 6609);
+    beyond.send(request("GET", "/api/engine/v1/features"));
+    QCOMPARE(beyond.status(kdtest::kStateWaitMs), -1);
     const qint64 ms = signInAndList(port, "127.0.0.7");
     QVERIFY2(ms >= 0 && ms < kServedPromptlyMs, qPrintable(QString::number(ms)));
 }
@@ -475,7 +576,7 @@ void TestFront::headsAreCountedBeforeTheyEnd()
     CFrontedServer &server = sharedFront();
     QVERIFY(server.isRunning());
     constexpr int kEach = 600;
-    constexpr int kShare = 512;
+    constexpr int kShare = kAddressShare;
     std::vector<std::unique_ptr<CRawConnection>> heads;
     for (const char *source : {"127.0.0.30", "127.0.0.31"}) {
         for (int i = 0; i < kEach; ++i) {
@@ -610,10 +711,16 @@ void TestFront::slowReadersHoldBoundedFiles()
     // A list of meetings of a mebibyte and more.
     CFrontedServer server({"--generate-meetings", "5000"}, false);
     QVERIFY(server.isRunning());
-    const QByteArray token = signedIn(server.port(), "127.0.0.35");
-    QVERIFY(!token.isEmpty());
-    const auto readers =
-        slowReaders(server.port(), "127.0.0.35", 4, "/api/rest/v2.0/meetings?joinMode=TORVE&token=" + token);
+    // Two sign-ins, each with as many readers as a token may have.
+    std::vector<std::unique_ptr<CRawConnection>> readers;
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray token = signedIn(server.port(), "127.0.0.35");
+        QVERIFY(!token.isEmpty());
+        for (auto &reader :
+             slowReaders(server.port(), "127.0.0.35", 2, "/api/rest/v2.0/meetings?joinMode=TORVE&token=" + token)) {
+            readers.push_back(std::move(reader));
+        }
+    }
     // nginx writes a file 32 KiB at a time.
     constexpr qint64 kOrdinaryBound = 256 * 1024;
     constexpr qint64 kLargeBound = 8 * 1024 * 1024;
@@ -639,27 +746,18 @@ void TestFront::slowBoardReadersHoldNoWorker()
     QVERIFY(server.isRunning());
     const QByteArray token = signedIn(server.port(), "127.0.0.40");
     QVERIFY(!token.isEmpty());
-    CRawConnection grant(server.port(), "127.0.0.40");
-    QByteArray body;
-    QVERIFY(grant.send(request("GET", "/api/rest/v2.0/acsToken?token=" + token + "&confNumericId=80001&deviceId=40")));
-    QCOMPARE(answerOf(grant, kdtest::kStateWaitMs, &body), 200);
-    const QByteArray jwt = QJsonDocument::fromJson(body).object().value("acsJsonWebToken").toString().toLatin1();
-    QVERIFY(!jwt.isEmpty());
-    // Three strokes of 20000 points each, written at length: an answer holds
-    // two of them, some 900 KB.
-    QByteArray points;
-    for (int i = 0; i < 20000; ++i) {
-        points += (i ? "," : "") + QByteArray::number(1000.0 + i / 100000.0 + 0.0000011, 'f', 7) + "," +
-                  QByteArray::number(500.9876543, 'f', 7);
+    // The readers each with a whiteboard token of their own (another device).
+    QByteArray jwts[4];
+    for (int i = 0; i < 4; ++i) {
+        jwts[i] = boardToken(server.port(), "127.0.0.40", token, 40 + i);
+        QVERIFY(!jwts[i].isEmpty());
     }
-    const QByteArray stroke =
-        R"({"tool": "pencil", "width": 2, "color": {"r": 255, "g": 0, "b": 0, "a": 1}, "points": [)" + points + "]}";
-    for (int i = 0; i < 3; ++i) {
-        CRawConnection drawing(server.port(), "127.0.0.40");
-        QVERIFY(drawing.send(request("POST", "/acs/strokes?jwt=" + jwt, stroke)));
-        QCOMPARE(answerOf(drawing, kdtest::kStateWaitMs, &body), 200);
+    QVERIFY(drawLargeBoard(server.port(), "127.0.0.40", jwts[0]));
+    std::vector<std::unique_ptr<CRawConnection>> readers;
+    for (const QByteArray &jwt : jwts) {
+        auto reader = slowReaders(server.port(), "127.0.0.41", 1, "/acs/board?since=0&jwt=" + jwt);
+        readers.push_back(std::move(reader.front()));
     }
-    const auto readers = slowReaders(server.port(), "127.0.0.41", 4, "/acs/board?since=0&jwt=" + jwt);
     // More than an ordinary answer's file holds, and no more than the board's.
     constexpr qint64 kOrdinaryBound = 256 * 1024;
     constexpr qint64 kBoardBound = 4 * 1024 * 1024;
@@ -676,27 +774,24 @@ void TestFront::slowBoardReadersHoldNoWorker()
 }
 
 // The answers that may be larger are kept whole in larger files, so few of
-// them at once: an address beyond its 8 is refused.
+// them at once: an address beyond its 8 is refused, each reader with a sign-in of
+// its own.
 void TestFront::largeAnswersAreFewAtOnce()
 {
     // A list of users of some two mebibytes.
     CFrontedServer server({"--generate-users", "5000"}, false);
     QVERIFY(server.isRunning());
-    const QByteArray token = signedIn(server.port(), "127.0.0.38");
-    QVERIFY(!token.isEmpty());
-    const auto readers = slowReaders(server.port(), "127.0.0.38", 10, "/api/rest/v2.0/users?token=" + token);
-    std::vector<int> statuses(readers.size(), 0);
-    const auto answered = [&readers, &statuses](int status) {
-        for (size_t i = 0; i < readers.size(); ++i) {
-            if (statuses[i] == 0) {
-                readers[i]->take(4096);
-                statuses[i] = readers[i]->head(0).split(' ').value(1).toInt();
-            }
-        }
-        return int(std::count(statuses.begin(), statuses.end(), status));
-    };
-    QTRY_COMPARE_WITH_TIMEOUT(answered(200), 8, kdtest::kStateWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(answered(429), 2, kdtest::kStateWaitMs);
+    std::vector<std::unique_ptr<CRawConnection>> readers;
+    QByteArray token;
+    for (int i = 0; i < 10; ++i) {
+        token = signedIn(server.port(), "127.0.0.38");
+        QVERIFY(!token.isEmpty());
+        auto reader = slowReaders(server.port(), "127.0.0.38", 1, "/api/rest/v2.0/users?token=" + token);
+        readers.push_back(std::move(reader.front()));
+    }
+    CStatuses statuses(readers);
+    QTRY_COMPARE_WITH_TIMEOUT(statuses.count(200), 8, kdtest::kStateWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(statuses.count(429), 2, kdtest::kStateWaitMs);
     // Another address is served meanwhile.
     CRawConnection other(server.port(), "127.0.0.39");
     QVERIFY(other.send(request("GET", "/api/rest/v2.0/users?token=" + token)));
@@ -733,6 +828,195 @@ void TestFront::guestsLeaveMembersTheirJoins()
         madeUp << joinFrom("127.0.0.37", "made-up-" + QByteArray::number(i));
     }
     QVERIFY2(madeUp.contains(429), "made-up tokens passed every limit");
+}
+
+// Eight addresses, each with 512 connections that asked now and then, held
+// every connection of the front, and every other client's was reset. Each
+// address now holds a small share: 64 addresses with all they may hold
+// leave the front to others, and an office of several clients behind one
+// address is served meanwhile.
+void TestFront::fillingTheFrontTakesManyAddresses()
+{
+    CFrontedServer server({}, false);
+    QVERIFY(server.isRunning());
+    const quint16 port = server.port();
+    constexpr int kAddresses = 64;
+    constexpr int kEach = 64;
+    std::vector<std::unique_ptr<CRawConnection>> held;
+    for (int address = 0; address < kAddresses; ++address) {
+        const QByteArray source = loopbackAddress(50, address);
+        for (int i = 0; i < kEach; ++i) {
+            held.push_back(std::make_unique<CRawConnection>(port, source.constData()));
+            held.back()->send(request("GET", "/api/engine/v1/features"));
+        }
+    }
+    // Each connection kept is answered and then stays, idle; the others end unanswered.
+    std::vector<int> statuses(held.size(), 0);
+    const auto settled = [&held, &statuses] {
+        int done = 0;
+        for (size_t i = 0; i < held.size(); ++i) {
+            if (statuses[i] == 0) {
+                held[i]->take(4096);
+                const QByteArray head = held[i]->head(0);
+                statuses[i] = !head.isEmpty() ? head.split(' ').value(1).toInt() : held[i]->hasEnded() ? -1 : 0;
+            }
+            done += statuses[i] != 0 ? 1 : 0;
+        }
+        return done;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(settled(), kAddresses * kEach, kdtest::kStateWaitMs);
+
+    const qint64 ms = signInAndList(port, "127.0.0.60");
+    qInfo("a sign-in and its meetings while %d addresses hold their share: %lld ms", kAddresses,
+          static_cast<long long>(ms));
+    QVERIFY2(ms >= 0 && ms < kServedPromptlyMs, qPrintable(QString::number(ms)));
+    // An office: clients behind one address, each signing in and listing its meetings at once.
+    constexpr int kOffice = 8;
+    std::atomic<int> served{0};
+    std::vector<std::thread> office;
+    for (int i = 0; i < kOffice; ++i) {
+        office.emplace_back([port, &served] { served += signInAndList(port, "127.0.0.61") >= 0 ? 1 : 0; });
+    }
+    for (std::thread &client : office) {
+        client.join();
+    }
+    QCOMPARE(served.load(), kOffice);
+    for (int address = 0; address < kAddresses; ++address) {
+        const auto first = statuses.begin() + address * kEach;
+        QCOMPARE(int(std::count(first, first + kEach, 200)), kAddressShare);
+    }
+}
+
+// A connection that asks every few seconds was never closed: what an
+// address held it held for ever. Kept alive a while, it is closed between
+// two requests however often it asks.
+void TestFront::keptAliveConnectionsEnd()
+{
+    CFrontedServer &server = sharedFront();
+    QVERIFY(server.isRunning());
+    CRawConnection connection(server.port(), "127.0.0.62");
+    int answered = 0;
+    const auto asks = [&connection, &answered] {
+        if (!connection.send(request("GET", "/api/engine/v1/features")) ||
+            answerOf(connection, kdtest::kStateWaitMs) != 200) {
+            return false;
+        }
+        ++answered;
+        QTest::qWait(2000);
+        return true;
+    };
+    // The front's minute, well within this.
+    QTRY_VERIFY_WITH_TIMEOUT(!asks(), 180000);
+    QVERIFY2(answered > 1, qPrintable(QString::number(answered)));
+}
+
+// Anonymous feedback bodies of 64 MiB, held one byte short from 16
+// addresses, took 3.3 GiB of the front's files, and more with every
+// address. Anonymous bodies are smaller, and bodies of each kind are held
+// only so many at once in all: a signed-in member's upload has places of
+// its own.
+void TestFront::feedbackBodiesHaveATotal()
+{
+    CFrontedServer &server = sharedFront();
+    QVERIFY(server.isRunning());
+    // The head of an upload that waits for the front's word before its body.
+    const auto upload = [&server](const char *source, const QByteArray &query, int bytes) {
+        auto connection = std::make_unique<CRawConnection>(server.port(), source);
+        connection->send("POST /api/engine/v1/feedback" + query +
+                         " HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\nContent-Length: " +
+                         QByteArray::number(bytes) + "\r\n\r\n");
+        return connection;
+    };
+    // The front's last word so far: 100 while it waits for the body. A
+    // refusal comes after the 100 at once (the front discards the body).
+    const auto statusOfHead = [](CRawConnection &connection, int refusalMs = 0) {
+        const int status = connection.head(kdtest::kStateWaitMs).split(' ').value(1).toInt();
+        const QByteArray next = status == 100 ? connection.head(refusalMs) : QByteArray();
+        return next.isEmpty() ? status : next.split(' ').value(1).toInt();
+    };
+    constexpr int kAnonymousBytes = 16 * 1024 * 1024;
+    {
+        auto beyond = upload("127.0.0.63", "?contact=x", kAnonymousBytes + 1);
+        QCOMPARE(statusOfHead(*beyond), 413);
+    }
+    std::vector<std::unique_ptr<CRawConnection>> held;
+    constexpr int kAnonymousPlaces = 16;
+    for (int i = 0; i < kAnonymousPlaces; ++i) {
+        held.push_back(upload(loopbackAddress(70, i).constData(), "?contact=x", kAnonymousBytes));
+        QCOMPARE(statusOfHead(*held.back()), 100);
+    }
+    auto oneMore = upload(loopbackAddress(70, kAnonymousPlaces).constData(), "?contact=x", kAnonymousBytes);
+    QCOMPARE(statusOfHead(*oneMore, kdtest::kStateWaitMs), 429);
+
+    // A member's upload meanwhile, larger; the same token is held once.
+    const QByteArray token = signedIn(server.port(), "127.0.0.64");
+    QVERIFY(!token.isEmpty());
+    held.push_back(upload("127.0.0.64", "?token=" + token, 4 * kAnonymousBytes));
+    QCOMPARE(statusOfHead(*held.back()), 100);
+    auto sameToken = upload("127.0.0.65", "?token=" + token, kAnonymousBytes);
+    QCOMPARE(statusOfHead(*sameToken, kdtest::kStateWaitMs), 429);
+    // Made-up tokens take signed-in places, so few in all.
+    constexpr int kSignedInPlaces = 16;
+    for (int i = 1; i < kSignedInPlaces; ++i) {
+        held.push_back(
+            upload(loopbackAddress(72, i / 2).constData(), "?token=made-up-" + QByteArray::number(i), kAnonymousBytes));
+        QCOMPARE(statusOfHead(*held.back()), 100);
+    }
+    auto beyondAll = upload("127.0.0.66", "?token=made-up", kAnonymousBytes);
+    QCOMPARE(statusOfHead(*beyondAll, kdtest::kStateWaitMs), 429);
+    // Those let in were never refused.
+    for (const auto &upload : held) {
+        QVERIFY(upload->take(4096) && upload->head(0).isEmpty());
+    }
+}
+
+// One member's 1.25-MB meetings list, read slowly from 16 addresses, 8
+// connections each, took every place of the large answers: another
+// member's meetings and users lists were refused for as long as he read.
+// A sign-in holds a small share of them.
+void TestFront::oneMemberLeavesOthersLargeAnswers()
+{
+    CFrontedServer server({"--generate-meetings", "5000"}, false);
+    QVERIFY(server.isRunning());
+    const quint16 port = server.port();
+    const QByteArray token = signedIn(port, "127.0.0.80");
+    QVERIFY(!token.isEmpty());
+    std::vector<std::unique_ptr<CRawConnection>> readers;
+    QCOMPARE(servedSlowReaders(port, 80, 16, 8, "/api/rest/v2.0/meetings?joinMode=TORVE&token=" + token, readers), 2);
+
+    const QByteArray other = signedIn(port, "127.0.0.81", kOtherSignIn);
+    QVERIFY(!other.isEmpty());
+    for (int round = 0; round < 5; ++round) {
+        QCOMPARE(statusOf(port, "127.0.0.81", "/api/rest/v2.0/meetings?joinMode=TORVE&token=" + other), 200);
+        QCOMPARE(statusOf(port, "127.0.0.81", "/api/rest/v2.0/users?token=" + other), 200);
+    }
+}
+
+// One member in a meeting, reading a large board slowly from 4 addresses,
+// 64 connections each, took all the board's places: another member's board
+// was refused. A whiteboard token holds a small share of them (and the
+// front's gate lets no address hold 64 connections).
+void TestFront::oneMemberLeavesOthersTheBoard()
+{
+    // A board of its own: the shared one has strokes of other tests.
+    CFrontedServer server({}, false);
+    QVERIFY(server.isRunning());
+    const quint16 port = server.port();
+    const QByteArray token = signedIn(port, "127.0.0.82");
+    QVERIFY(!token.isEmpty());
+    const QByteArray jwt = boardToken(port, "127.0.0.82", token, 82);
+    QVERIFY(!jwt.isEmpty());
+    QVERIFY(drawLargeBoard(port, "127.0.0.82", jwt));
+    std::vector<std::unique_ptr<CRawConnection>> readers;
+    QCOMPARE(servedSlowReaders(port, 90, 8, kAddressShare, "/acs/board?since=0&jwt=" + jwt, readers), 2);
+
+    const QByteArray other = signedIn(port, "127.0.0.83", kOtherSignIn);
+    QVERIFY(!other.isEmpty());
+    const QByteArray otherJwt = boardToken(port, "127.0.0.83", other, 83);
+    QVERIFY(!otherJwt.isEmpty());
+    CRawConnection board(port, "127.0.0.83");
+    QVERIFY(board.send(request("GET", "/acs/board?since=0&jwt=" + otherJwt)));
+    QCOMPARE(answerOf(board, kdtest::kStateWaitMs), 200);
 }
 
 QTEST_GUILESS_MAIN(TestFront)

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -5,6 +6,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -14,8 +16,13 @@
 #include <memory>
 #include <vector>
 
+#include <errno.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "statewait.h"
 #include "cconfserver.h"
@@ -44,6 +51,7 @@ private slots:
     void onePortServesOneServer();
     void frontSecretStaysTheUsers_data();
     void frontSecretStaysTheUsers();
+    void localSocketIsTheUsersAlone();
 };
 
 namespace {
@@ -107,6 +115,114 @@ std::unique_ptr<QTcpSocket> startDownload(const QString &base, const QString &pa
     download->connectToHost(url.host(), quint16(url.port()));
     download->write("GET /download/" + package.toLatin1() + " HTTP/1.1\r\nHost: x\r\n\r\n");
     return download;
+}
+
+// Starts the demo server on a local socket at path, behind a front; the
+// path it says it listens on, or empty when it did not start.
+QString startLocalServer(QProcess &server, const QString &path, const QString &secret)
+{
+    server.start(QCoreApplication::applicationDirPath() + "/confserver",
+                 {"--seed", QStringLiteral(CONFSERVER_SOURCE_DIR "/seed/demo.json"), "--unix", path, "--front", "unix",
+                  "--front-secret", secret});
+    if (!server.waitForReadyRead(kdtest::kStateWaitMs)) {
+        return QString();
+    }
+    const QString line = QString::fromUtf8(server.readLine());
+    return QRegularExpression(QStringLiteral("listening on unix:(\\S+)")).match(line).captured(1);
+}
+
+// A socket connected to the local socket at path; -1 with errno when the
+// connect failed.
+int connectedTo(const QString &path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::copy(name.begin(), name.end(), address.sun_path);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0) {
+        const int error = errno;
+        ::close(socket);
+        errno = error;
+        return -1;
+    }
+    return socket;
+}
+
+// The errno of a connect to the local socket at path by a process of
+// another user; 0 when it connected.
+int connectErrorAs(uid_t user, const QString &path)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only system calls from here: the child of a process with threads.
+        if (::setgid(user) != 0 || ::setuid(user) != 0) {
+            ::_exit(255);
+        }
+        const int socket = connectedTo(path);
+        ::_exit(socket < 0 ? errno : 0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The first line of the answer to a probe over the local socket at path.
+QByteArray probeOver(const QString &path)
+{
+    const int socket = connectedTo(path);
+    if (socket < 0) {
+        return QByteArray();
+    }
+    const QByteArray asked = "GET /api/engine/v1/ping HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    QByteArray answer;
+    if (::send(socket, asked.constData(), size_t(asked.size()), MSG_NOSIGNAL) == asked.size()) {
+        const timeval wait{kdtest::kStateWaitMs / 1000, 0};
+        ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+        char buffer[4096];
+        ssize_t read = 0;
+        while (!answer.contains("\r\n") && (read = ::recv(socket, buffer, sizeof(buffer), 0)) > 0) {
+            answer.append(buffer, int(read));
+        }
+    }
+    ::close(socket);
+    return answer.left(answer.indexOf("\r\n"));
+}
+
+// The inodes of the TCP sockets that listen, of the whole machine.
+QSet<QString> listeningTcpSockets()
+{
+    QSet<QString> inodes;
+    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        file.readLine();
+        while (!file.atEnd()) {
+            const QStringList fields = QString::fromLatin1(file.readLine()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            // sl local remote st ... uid timeout inode
+            if (fields.size() > 9 && fields.at(3) == QLatin1String("0A")) {
+                inodes.insert(fields.at(9));
+            }
+        }
+    }
+    return inodes;
+}
+
+// The inodes of the sockets the process holds open.
+QSet<QString> socketsOf(qint64 pid)
+{
+    QSet<QString> inodes;
+    const QString descriptors = QStringLiteral("/proc/%1/fd").arg(pid);
+    const QRegularExpression socket(QStringLiteral("^socket:\\[(\\d+)\\]$"));
+    for (const QString &descriptor : QDir(descriptors).entryList(QDir::Files | QDir::System)) {
+        const QString target = QFile::symLinkTarget(descriptors + '/' + descriptor);
+        const QString inode = socket.match(QFileInfo(target).fileName()).captured(1);
+        if (!inode.isEmpty()) {
+            inodes.insert(inode);
+        }
+    }
+    return inodes;
 }
 
 } // namespace
@@ -419,6 +535,46 @@ void TestServerProcess::frontSecretStaysTheUsers()
     QCOMPARE(server.exitCode(), 2);
     const QString said = QString::fromUtf8(server.readAllStandardError());
     QVERIFY2(said.contains(refusal), qPrintable(said));
+}
+
+// Any user of the machine could open 2,400 idle connections straight to
+// confserver's loopback port, skip the front and its bounds, and hold the
+// threads every sign-in through the front waited for. As tools/run.sh
+// starts it, confserver listens on a socket only its user may open, and on
+// no port; the front reaches it there.
+void TestServerProcess::localSocketIsTheUsersAlone()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("confserver.sock");
+    const QString secret = folder.filePath("front.secret");
+    QProcess server;
+    QCOMPARE(startLocalServer(server, path, secret), path);
+
+    struct stat status = {};
+    QCOMPARE(::lstat(QFile::encodeName(path).constData(), &status), 0);
+    QVERIFY(S_ISSOCK(status.st_mode));
+    QCOMPARE(int(status.st_mode & 07777), 0600);
+    QCOMPARE(status.st_uid, ::getuid());
+    QVERIFY(!socketsOf(server.processId()).isEmpty());
+    QVERIFY(!socketsOf(server.processId()).intersects(listeningTcpSockets()));
+
+    // The user's own process is served; another user's is refused by the
+    // socket itself, even where the folder lets it through.
+    QCOMPARE(probeOver(path), QByteArray("HTTP/1.1 200 OK"));
+    QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0711) == 0);
+    if (::getuid() == 0) {
+        QCOMPARE(connectErrorAs(65534, path), EACCES);
+    }
+
+    // A second server there is refused; the first one's file goes with it.
+    QProcess second;
+    QVERIFY(startLocalServer(second, path, secret).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, kdtest::kStateWaitMs);
+    QVERIFY2(QString::fromUtf8(second.readAllStandardError()).contains("Address already in use"),
+             "the second server did not say why");
+    server.terminate();
+    QVERIFY(server.waitForFinished(10000));
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 QTEST_GUILESS_MAIN(TestServerProcess)
