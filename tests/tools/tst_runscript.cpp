@@ -1,13 +1,233 @@
+#include <csignal>
+
+#include <sys/stat.h>
+
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QHostInfo>
 #include <QProcess>
+#include <QSettings>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "childprocesses.h"
 #include "statewait.h"
 
-// The run script's own options, before it installs, builds or starts
-// anything: a word it does not know stops it with its usage, so that a
-// mistyped option never starts a server other than the one asked for.
+namespace {
+
+// A process as it was seen: its pid may serve another one once it ended.
+struct SeenProcess
+{
+    qint64 pid = 0;
+    QByteArray started;
+    QByteArray name;
+};
+
+QList<QByteArray> statFields(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray text = stat.readAll();
+    // After the name: the state first, the start time 20th.
+    return text.mid(text.lastIndexOf(')') + 2).split(' ');
+}
+
+QList<SeenProcess> seenBelow(qint64 root)
+{
+    QList<SeenProcess> seen;
+    for (qint64 pid : descendants(root)) {
+        QFile name(QStringLiteral("/proc/%1/comm").arg(pid));
+        const QList<QByteArray> fields = statFields(pid);
+        if (fields.size() > 19 && name.open(QIODevice::ReadOnly)) {
+            seen.append({pid, fields.at(19), name.readAll().trimmed()});
+        }
+    }
+    return seen;
+}
+
+bool isAlive(const SeenProcess &process)
+{
+    const QList<QByteArray> fields = statFields(process.pid);
+    return fields.size() > 19 && fields.at(0) != "Z" && fields.at(19) == process.started;
+}
+
+QString aliveOnes(const QList<SeenProcess> &processes)
+{
+    QStringList alive;
+    for (const SeenProcess &process : processes) {
+        if (isAlive(process)) {
+            alive << QStringLiteral("%1 (%2)").arg(process.pid).arg(QString::fromLatin1(process.name));
+        }
+    }
+    return alive.join(QStringLiteral(", "));
+}
+
+bool connects(const QString &address, int port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(address, quint16(port));
+    return socket.waitForConnected(5000);
+}
+
+bool runTool(const QString &program, const QStringList &arguments, const QString &folder)
+{
+    QProcess tool;
+    tool.setWorkingDirectory(folder);
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(program, arguments);
+    const bool done =
+        tool.waitForFinished(kdtest::kStateWaitMs) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    if (!done) {
+        qWarning().noquote() << program << arguments.join(QLatin1Char(' ')) << tool.readAll();
+    }
+    return done;
+}
+
+// A checkout whose install and build steps do nothing: its tools are the
+// real ones beside them, its build folder holds the built server and
+// certificates, and its client is a stand-in that says it started and waits
+// to be ended.
+class Checkout
+{
+public:
+    bool make()
+    {
+        const QString source = qEnvironmentVariable("KD_TEST_SOURCE_DIR");
+        const QString built = QCoreApplication::applicationDirPath();
+        QDir root(m_root.path());
+        if (!m_root.isValid() || !root.mkpath(QStringLiteral("tools")) || !root.mkpath(QStringLiteral("build/bin")) ||
+            !root.mkpath(QStringLiteral("build/confserver")) ||
+            !QFile::link(source + QStringLiteral("/confserver"), path(QStringLiteral("confserver")))) {
+            return false;
+        }
+        for (const QFileInfo &tool : QDir(source + QStringLiteral("/tools")).entryInfoList(QDir::Files)) {
+            if (tool.fileName() != QLatin1String("install-deps.sh") && tool.fileName() != QLatin1String("build.sh") &&
+                !QFile::link(tool.filePath(), path(QStringLiteral("tools/") + tool.fileName()))) {
+                return false;
+            }
+        }
+        return script(QStringLiteral("tools/install-deps.sh"), "exit 0\n") &&
+               script(QStringLiteral("tools/build.sh"), "exit 0\n") &&
+               script(QStringLiteral("build/bin/parvela"), "echo $$ >\"$KD_APPDATA/client.pid\"\nexec sleep 600\n") &&
+               QFile::link(built + QStringLiteral("/confserver"), path(QStringLiteral("build/bin/confserver"))) &&
+               QFile::link(built + QStringLiteral("/rootca.pem"), path(QStringLiteral("build/bin/rootca.pem"))) &&
+               QFile::link(built + QStringLiteral("/../confserver/tls"), path(QStringLiteral("build/confserver/tls")));
+    }
+
+    QString path(const QString &relative) const { return m_root.filePath(relative); }
+
+    // Starts tools/run.sh; the run's settings go to appdata-<name>.
+    QProcess *start(const QStringList &arguments, const QString &name = QStringLiteral("1"))
+    {
+        auto *run = new QProcess;
+        m_runs.emplace_back(run);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("KD_BUILD_DIR"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.insert(QStringLiteral("KD_APPDATA"), appdata(name));
+        run->setProcessEnvironment(environment);
+        QFile::remove(appdata(name) + QStringLiteral("/client.pid"));
+        run->start(path(QStringLiteral("tools/run.sh")), arguments);
+        return run;
+    }
+
+    QString appdata(const QString &name) const { return path(QStringLiteral("appdata-") + name); }
+
+    // Waits until the run's client started: the server and the front are up.
+    bool serving(QProcess *run, const QString &name = QStringLiteral("1"))
+    {
+        const QString started = appdata(name) + QStringLiteral("/client.pid");
+        kdtest::waitForState([&] { return QFile::exists(started) || run->state() == QProcess::NotRunning; },
+                             kdtest::kStateWaitMs);
+        if (!QFile::exists(started)) {
+            qWarning().noquote() << run->readAllStandardOutput() << run->readAllStandardError();
+            return false;
+        }
+        m_seen << seenBelow(run->processId());
+        return true;
+    }
+
+    // The front's port, from the client's settings.
+    int port(const QString &name = QStringLiteral("1")) const
+    {
+        return settings(name).value(QStringLiteral("Config/port")).toInt();
+    }
+
+    QString settingsFile(const QString &name) const
+    {
+        return appdata(name) + QStringLiteral("/parvela/Brivana/Config/config.ini");
+    }
+    QVariant setting(const QString &key, const QString &name = QStringLiteral("1")) const
+    {
+        return settings(name).value(key);
+    }
+
+    ~Checkout()
+    {
+        // What a failing run left: nothing of it outlives the test.
+        for (const SeenProcess &process : qAsConst(m_seen)) {
+            if (isAlive(process)) {
+                ::kill(pid_t(process.pid), SIGKILL);
+            }
+        }
+    }
+
+private:
+    QSettings settings(const QString &name) const { return QSettings(settingsFile(name), QSettings::IniFormat); }
+
+    bool script(const QString &relative, const QByteArray &body)
+    {
+        QFile file(path(relative));
+        return file.open(QIODevice::WriteOnly) && file.write("#!/bin/sh\n" + body) > 0 &&
+               file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    }
+
+    QTemporaryDir m_root;
+    std::vector<std::unique_ptr<QProcess>> m_runs;
+    QList<SeenProcess> m_seen;
+};
+
+// What a run keeps in its files: each file's inode, time and contents.
+QMap<QString, QByteArray> filesOf(const QStringList &paths)
+{
+    QMap<QString, QByteArray> state;
+    for (const QString &path : paths) {
+        struct stat info = {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+            state.insert(path, "missing");
+            continue;
+        }
+        QFile file(path);
+        const QByteArray contents = S_ISREG(info.st_mode) && file.open(QIODevice::ReadOnly) ? file.readAll() : "";
+        state.insert(path, QByteArray::number(qulonglong(info.st_ino)) + ' ' +
+                               QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '.' +
+                               QByteArray::number(qlonglong(info.st_mtim.tv_nsec)) + ' ' +
+                               QCryptographicHash::hash(contents, QCryptographicHash::Sha256).toHex());
+    }
+    return state;
+}
+
+void endRun(QProcess *run)
+{
+    if (run->state() == QProcess::NotRunning) {
+        return;
+    }
+    ::kill(pid_t(run->processId()), SIGTERM);
+    QVERIFY(run->waitForFinished(kdtest::kStateWaitMs));
+}
+
+} // namespace
+
+// The run script: its options, before it installs, builds or starts
+// anything, so that a mistyped option never starts a server other than the
+// one asked for; and the life of a run, which owns its checkout's server,
+// front and display while it lives, and takes them with it however it ends.
 class TestRunScript : public QObject
 {
     Q_OBJECT
@@ -16,10 +236,20 @@ private slots:
     void initTestCase();
     void options_data();
     void options();
+    void listenAccepted_data();
+    void listenAccepted();
+    void killedRunTakesEverythingWithIt();
+    void secondRunLeavesTheLiveOneAlone();
+    void runStartsOverWhatAHardKillLeft();
+    void tlsClientSignsInToANameTheCertificateNames_data();
+    void tlsClientSignsInToANameTheCertificateNames();
 
 private:
+    QProcess *runUnbuildable(const QStringList &arguments);
+
     QTemporaryDir m_dir;
     QString m_unbuildable;
+    std::unique_ptr<QProcess> m_script;
 };
 
 void TestRunScript::initTestCase()
@@ -31,6 +261,18 @@ void TestRunScript::initTestCase()
     QFile plain(file);
     QVERIFY(plain.open(QIODevice::WriteOnly));
     m_unbuildable = file + QStringLiteral("/build");
+}
+
+QProcess *TestRunScript::runUnbuildable(const QStringList &arguments)
+{
+    m_script = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KD_BUILD_DIR"), m_unbuildable);
+    m_script->setProcessEnvironment(environment);
+    m_script->start(qEnvironmentVariable("KD_TEST_SOURCE_DIR") + QStringLiteral("/tools/run.sh"), arguments);
+    m_script->waitForStarted();
+    m_script->waitForFinished(kdtest::kStateWaitMs);
+    return m_script.get();
 }
 
 void TestRunScript::options_data()
@@ -48,6 +290,21 @@ void TestRunScript::options_data()
         << QStringList{"80001"} << 2 << "the client's arguments go after --: 80001";
     QTest::newRow("option without its value") << QStringList{"--tls", "--listen"} << 2 << "--listen takes ADDRESS:PORT";
     QTest::newRow("help") << QStringList{"--help"} << 0 << QString();
+
+    const QString noPort = QStringLiteral("--listen: the port must be 1-65535, not \"%1\"");
+    const QString noAddress =
+        QStringLiteral("--listen: \"%1\" is no address (an IPv4 address, [an IPv6 one] or a name)");
+    QTest::newRow("port above 65535") << QStringList{"--listen", "127.0.0.1:99999"} << 2 << noPort.arg("99999");
+    QTest::newRow("port 0") << QStringList{"--listen", "0.0.0.0:0"} << 2 << noPort.arg("0");
+    QTest::newRow("port too long for a number")
+        << QStringList{"--listen", "127.0.0.1:184467440737095516170"} << 2 << noPort.arg("184467440737095516170");
+    QTest::newRow("no port") << QStringList{"--listen", "127.0.0.1:"} << 2 << noPort.arg("");
+    QTest::newRow("no address") << QStringList{"--listen", ":8443"} << 2 << noAddress.arg("");
+    QTest::newRow("octet above 255") << QStringList{"--listen", "127.0.0.256:8443"} << 2
+                                     << noAddress.arg("127.0.0.256");
+    QTest::newRow("IPv6 without brackets") << QStringList{"--listen", "::1:8443"} << 2 << noAddress.arg("::1");
+    QTest::newRow("two ports") << QStringList{"--listen", "127.0.0.1:80:8443"} << 2 << noAddress.arg("127.0.0.1:80");
+    QTest::newRow("a word with a space") << QStringList{"--listen", "my host:8443"} << 2 << noAddress.arg("my host");
 }
 
 void TestRunScript::options()
@@ -56,17 +313,12 @@ void TestRunScript::options()
     QFETCH(int, exitCode);
     QFETCH(QString, said);
 
-    QProcess script;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("KD_BUILD_DIR"), m_unbuildable);
-    script.setProcessEnvironment(environment);
-    script.start(qEnvironmentVariable("KD_TEST_SOURCE_DIR") + QStringLiteral("/tools/run.sh"), arguments);
-    QVERIFY(script.waitForStarted());
-    QVERIFY(script.waitForFinished(kdtest::kStateWaitMs));
-    const QString output = QString::fromLocal8Bit(script.readAllStandardOutput());
-    const QString errors = QString::fromLocal8Bit(script.readAllStandardError());
-    QCOMPARE(script.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(script.exitCode() == exitCode, qPrintable(errors));
+    QProcess *script = runUnbuildable(arguments);
+    QCOMPARE(script->state(), QProcess::NotRunning);
+    const QString output = QString::fromLocal8Bit(script->readAllStandardOutput());
+    const QString errors = QString::fromLocal8Bit(script->readAllStandardError());
+    QCOMPARE(script->exitStatus(), QProcess::NormalExit);
+    QVERIFY2(script->exitCode() == exitCode, qPrintable(errors));
 
     const QString usage = QStringLiteral("usage: tools/run.sh [OPTION]... [-- CLIENT-ARGUMENT...]");
     if (said.isEmpty()) {
@@ -77,6 +329,198 @@ void TestRunScript::options()
     QVERIFY2(errors.startsWith(QStringLiteral("tools/run.sh: ") + said + QLatin1Char('\n') + usage),
              qPrintable(errors));
     QCOMPARE(output, QString());
+}
+
+// Addresses nginx takes go on to the build (which cannot be made here).
+void TestRunScript::listenAccepted_data()
+{
+    QTest::addColumn<QString>("listen");
+    QTest::newRow("every IPv4 address, highest port") << "0.0.0.0:65535";
+    QTest::newRow("IPv6 loopback") << "[::1]:8443";
+    QTest::newRow("every IPv6 address") << "[::]:1";
+    QTest::newRow("a name") << "localhost:8443";
+}
+
+void TestRunScript::listenAccepted()
+{
+    QFETCH(QString, listen);
+    QProcess *script = runUnbuildable({QStringLiteral("--listen"), listen});
+    QCOMPARE(script->state(), QProcess::NotRunning);
+    const QString errors = QString::fromLocal8Bit(script->readAllStandardError());
+    QVERIFY2(!errors.contains(QStringLiteral("usage:")), qPrintable(errors));
+    QVERIFY2(script->exitCode() != 2 && script->exitCode() != 0, qPrintable(errors));
+}
+
+void TestRunScript::killedRunTakesEverythingWithIt()
+{
+    Checkout checkout;
+    QVERIFY(checkout.make());
+    QProcess *run = checkout.start({});
+    QVERIFY(checkout.serving(run));
+    const QList<SeenProcess> started = seenBelow(run->processId());
+    QStringList names;
+    for (const SeenProcess &process : started) {
+        names << QString::fromLatin1(process.name);
+    }
+    for (const char *expected : {"confserver", "nginx", "Xvfb", "sleep"}) {
+        QVERIFY2(names.contains(QLatin1String(expected)), qPrintable(names.join(QLatin1Char(' '))));
+    }
+    const int port = checkout.port();
+    QVERIFY(connects(QStringLiteral("127.0.0.1"), port));
+
+    ::kill(pid_t(run->processId()), SIGKILL);
+    QVERIFY(run->waitForFinished(kdtest::kStateWaitMs));
+    QTRY_VERIFY2(aliveOnes(started).isEmpty(), qPrintable(aliveOnes(started)));
+    QVERIFY(!connects(QStringLiteral("127.0.0.1"), port));
+
+    // The checkout is free for the next run.
+    QProcess *next = checkout.start({});
+    QVERIFY(checkout.serving(next));
+    QVERIFY(connects(QStringLiteral("127.0.0.1"), checkout.port()));
+    endRun(next);
+    QCOMPARE(next->exitCode(), 143);
+}
+
+void TestRunScript::secondRunLeavesTheLiveOneAlone()
+{
+    Checkout checkout;
+    QVERIFY(checkout.make());
+    QProcess *live = checkout.start({});
+    QVERIFY(checkout.serving(live));
+    const QStringList kept{checkout.path(QStringLiteral("build/front/nginx.pid")),
+                           checkout.path(QStringLiteral("build/front/nginx.conf")),
+                           checkout.path(QStringLiteral("build/front/front.secret")),
+                           checkout.path(QStringLiteral("build/front/http.sock")), checkout.settingsFile("1")};
+    const QMap<QString, QByteArray> before = filesOf(kept);
+    const int port = checkout.port();
+
+    QProcess *second = checkout.start({QStringLiteral("--tls")});
+    QVERIFY(second->waitForFinished(kdtest::kStateWaitMs));
+    const QString errors = QString::fromLocal8Bit(second->readAllStandardError());
+    QCOMPARE(second->exitCode(), 1);
+    const QString pid = QString::number(live->processId());
+    QVERIFY2(errors.contains(QStringLiteral("this checkout is running already (tools/run.sh, pid ") + pid + ')') &&
+                 errors.contains(QStringLiteral("Stop it with: kill ") + pid),
+             qPrintable(errors));
+
+    QCOMPARE(filesOf(kept), before);
+    QCOMPARE(live->state(), QProcess::Running);
+    QVERIFY(connects(QStringLiteral("127.0.0.1"), port));
+    endRun(live);
+}
+
+void TestRunScript::runStartsOverWhatAHardKillLeft()
+{
+    Checkout checkout;
+    QVERIFY(checkout.make());
+    QProcess *first = checkout.start({});
+    QVERIFY(checkout.serving(first));
+    // Everything at once, as a crash of the session would: nothing is left
+    // to clean up after the run but its files.
+    const QList<SeenProcess> started = seenBelow(first->processId());
+    ::kill(pid_t(first->processId()), SIGKILL);
+    for (const SeenProcess &process : started) {
+        ::kill(pid_t(process.pid), SIGKILL);
+    }
+    QVERIFY(first->waitForFinished(kdtest::kStateWaitMs));
+    QTRY_VERIFY2(aliveOnes(started).isEmpty(), qPrintable(aliveOnes(started)));
+    QVERIFY(QFile::exists(checkout.path(QStringLiteral("build/front/http.sock"))));
+
+    QProcess *next = checkout.start({});
+    QVERIFY(checkout.serving(next));
+    QVERIFY(connects(QStringLiteral("127.0.0.1"), checkout.port()));
+    endRun(next);
+}
+
+void TestRunScript::tlsClientSignsInToANameTheCertificateNames_data()
+{
+    QTest::addColumn<QString>("names"); // the certificate's; @HOST@ the machine's name, @ADDRESS@ where it listens
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("warning"); // on the error channel; empty: none
+
+    QTest::newRow("the machine's name alone") << "DNS:@HOST@"
+                                              << "@HOST@" << QString();
+    QTest::newRow("the machine's name after another") << "DNS:elsewhere.invalid,DNS:@HOST@"
+                                                      << "@HOST@" << QString();
+    QTest::newRow("the address it listens on, and the name") << "DNS:@HOST@,IP:@ADDRESS@"
+                                                             << "@ADDRESS@" << QString();
+    QTest::newRow("nothing of this machine") << "DNS:elsewhere.invalid"
+                                             << "@ADDRESS@"
+                                             << "names nothing that leads to this front from here (it names: "
+                                                "elsewhere.invalid)";
+}
+
+void TestRunScript::tlsClientSignsInToANameTheCertificateNames()
+{
+    QFETCH(QString, names);
+    QFETCH(QString, chosen);
+    QFETCH(QString, warning);
+
+    // The front listens where the machine's name leads, so that a client
+    // here reaches it by that name: a loopback address, or no test.
+    const QString host = QHostInfo::localHostName();
+    QString address;
+    for (const QHostAddress &candidate : QHostInfo::fromName(host).addresses()) {
+        if (candidate.protocol() == QAbstractSocket::IPv4Protocol && candidate.isLoopback()) {
+            address = candidate.toString();
+            break;
+        }
+    }
+    if (address.isEmpty()) {
+        QSKIP("This machine's name does not lead to a loopback address.");
+    }
+    names.replace(QStringLiteral("@HOST@"), host).replace(QStringLiteral("@ADDRESS@"), address);
+    chosen.replace(QStringLiteral("@HOST@"), host).replace(QStringLiteral("@ADDRESS@"), address);
+
+    Checkout checkout;
+    QVERIFY(checkout.make());
+    const QString folder = checkout.path(QString());
+    QFile extensions(checkout.path(QStringLiteral("names.ext")));
+    QVERIFY(extensions.open(QIODevice::WriteOnly));
+    extensions.write("subjectAltName=" + names.toLatin1() + '\n');
+    extensions.close();
+    const QStringList ec{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+    QVERIFY(runTool("openssl",
+                    QStringList{"req", "-x509", "-days", "1", "-subj", "/CN=Throwaway authority", "-keyout", "ca.key",
+                                "-out", "ca.pem"} +
+                        ec,
+                    folder));
+    QVERIFY(runTool("openssl",
+                    QStringList{"req", "-subj", "/CN=" + host, "-keyout", "machine.key", "-out", "machine.csr"} + ec,
+                    folder));
+    QVERIFY(runTool("openssl",
+                    {"x509", "-req", "-in", "machine.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                     "-days", "1", "-extfile", "names.ext", "-out", "machine.pem"},
+                    folder));
+
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress(address)));
+    const QString listen = address + ':' + QString::number(probe.serverPort());
+    probe.close();
+    QProcess *run = checkout.start(
+        {"--tls", "--listen", listen, "--cert", checkout.path("machine.pem"), "--key", checkout.path("machine.key")});
+    QVERIFY(checkout.serving(run));
+    QCOMPARE(checkout.setting(QStringLiteral("Config/Ip")).toString(), chosen);
+    const QString output = QString::fromLocal8Bit(run->readAllStandardOutput());
+    const QString errors = QString::fromLocal8Bit(run->readAllStandardError());
+    QVERIFY2(output.contains("Conference server: https://" + chosen + ':' + QString::number(checkout.port())),
+             qPrintable(output));
+    // The test authority did not sign it: the ring example does not name it.
+    QVERIFY2(!output.contains(QStringLiteral("rootca.pem")), qPrintable(output));
+    QCOMPARE(errors.contains(QStringLiteral("names nothing")), !warning.isEmpty());
+    QVERIFY2(errors.contains(warning), qPrintable(errors));
+
+    if (warning.isEmpty()) {
+        // A client that checks the name as this program's does, and trusts the authority.
+        QSslSocket client;
+        QSslConfiguration configuration = client.sslConfiguration();
+        configuration.setCaCertificates(QSslCertificate::fromPath(checkout.path(QStringLiteral("ca.pem"))));
+        configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        client.setSslConfiguration(configuration);
+        client.connectToHostEncrypted(chosen, quint16(checkout.port()));
+        QVERIFY2(client.waitForEncrypted(kdtest::kStateWaitMs), qPrintable(client.errorString()));
+    }
+    endRun(run);
 }
 
 QTEST_GUILESS_MAIN(TestRunScript)
