@@ -390,24 +390,34 @@ names() {
 # The client here checks that the certificate names the server it signs in
 # to, and a certificate of the machine's own may not name 127.0.0.1: then a
 # name that it names and that leads to this front, the machine's own first.
+# The client looks a name with fewer than two dots up in a domain of its
+# own, which such a certificate cannot name.
 tls_cert=${cert:-$build/confserver/tls/server.pem}
 cacert=
 if [ -n "$tls" ]; then
     named=$(openssl x509 -in "$tls_cert" -noout -ext subjectAltName 2>/dev/null | tail -n +2 | tr ',' '\n' |
         sed -n 's/^ *DNS://p; s/^ *IP Address://p')
-    chosen=
+    chosen= short=
     for candidate in "$host" "$(hostname)" "$(hostname -f 2>/dev/null)" $named; do
         [ -n "$candidate" ] && [[ $candidate != \** ]] || continue
-        if names "$candidate" && leads_to_front "$candidate"; then
-            chosen=$candidate
-            break
+        names "$candidate" && leads_to_front "$candidate" || continue
+        if [[ $candidate != *.*.* ]]; then
+            short=${short:-$candidate}
+            continue
         fi
+        chosen=$candidate
+        break
     done
-    if [ -z "$chosen" ]; then
+    if [ -z "$chosen" ] && [ -n "$short" ]; then
+        echo "tools/run.sh: $tls_cert names $short, which leads to this front, but the client takes a name" \
+            "with fewer than two dots for one in a domain of its own: give this machine a name with two" \
+            "dots or more (/etc/hosts: \"$(addresses_of "$short" | head -n 1) $short.home.arpa\")" \
+            "and use a certificate for that name." >&2
+    elif [ -z "$chosen" ]; then
         echo "tools/run.sh: $tls_cert names nothing that leads to this front from here" \
             "(it names: $(echo $named)), so the client here will refuse it. Sign in to a name it names" \
             "that this machine resolves to one of its own addresses (/etc/hosts), or use a certificate" \
-            "for $(hostname)." >&2
+            "for this machine's name." >&2
     elif [ "$chosen" != "$host" ]; then
         echo "The certificate names $chosen, not $host: the client here signs in to $chosen."
         host=$chosen

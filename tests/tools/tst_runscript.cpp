@@ -5,16 +5,16 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QHostInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QSslSocket>
-#include <QTcpServer>
+#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "childprocesses.h"
+#include "closedport.h"
 #include "statewait.h"
 
 namespace {
@@ -122,6 +122,22 @@ public:
 
     QString path(const QString &relative) const { return m_root.filePath(relative); }
 
+    // The machine's name, for the run, is name, which resolves to 127.0.0.1:
+    // its hostname and getent say so and hand every other question on.
+    bool nameMachine(const QString &name)
+    {
+        const QByteArray hostname = QStandardPaths::findExecutable(QStringLiteral("hostname")).toLocal8Bit();
+        const QByteArray getent = QStandardPaths::findExecutable(QStringLiteral("getent")).toLocal8Bit();
+        const QByteArray machine = name.toLatin1();
+        m_path = path(QStringLiteral("machine"));
+        return !hostname.isEmpty() && !getent.isEmpty() && QDir(m_root.path()).mkpath(QStringLiteral("machine")) &&
+               script(QStringLiteral("machine/hostname"),
+                      "case \"$*\" in '' | -f) echo " + machine + " ;; *) exec " + hostname + " \"$@\" ;; esac\n") &&
+               script(QStringLiteral("machine/getent"), "[ \"$*\" = 'ahosts " + machine +
+                                                            "' ] && exec echo '127.0.0.1 STREAM " + machine +
+                                                            "'\nexec " + getent + " \"$@\"\n");
+    }
+
     // Starts tools/run.sh; the run's settings go to appdata-<name>.
     QProcess *start(const QStringList &arguments, const QString &name = QStringLiteral("1"))
     {
@@ -131,6 +147,9 @@ public:
         environment.remove(QStringLiteral("KD_BUILD_DIR"));
         environment.remove(QStringLiteral("DISPLAY"));
         environment.insert(QStringLiteral("KD_APPDATA"), appdata(name));
+        if (!m_path.isEmpty()) {
+            environment.insert(QStringLiteral("PATH"), m_path + ':' + environment.value(QStringLiteral("PATH")));
+        }
         run->setProcessEnvironment(environment);
         QFile::remove(appdata(name) + QStringLiteral("/client.pid"));
         run->start(path(QStringLiteral("tools/run.sh")), arguments);
@@ -191,6 +210,7 @@ private:
     QTemporaryDir m_root;
     std::vector<std::unique_ptr<QProcess>> m_runs;
     QList<SeenProcess> m_seen;
+    QString m_path;
 };
 
 // What a run keeps in its files: each file's inode, time and contents.
@@ -434,46 +454,38 @@ void TestRunScript::runStartsOverWhatAHardKillLeft()
 
 void TestRunScript::tlsClientSignsInToANameTheCertificateNames_data()
 {
-    QTest::addColumn<QString>("names"); // the certificate's; @HOST@ the machine's name, @ADDRESS@ where it listens
+    QTest::addColumn<QString>("machine"); // the machine's name, which leads to 127.0.0.1
+    QTest::addColumn<QString>("names");   // the certificate's
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("warning"); // on the error channel; empty: none
 
-    QTest::newRow("the machine's name alone") << "DNS:@HOST@"
-                                              << "@HOST@" << QString();
-    QTest::newRow("the machine's name after another") << "DNS:elsewhere.invalid,DNS:@HOST@"
-                                                      << "@HOST@" << QString();
-    QTest::newRow("the address it listens on, and the name") << "DNS:@HOST@,IP:@ADDRESS@"
-                                                             << "@ADDRESS@" << QString();
-    QTest::newRow("nothing of this machine") << "DNS:elsewhere.invalid"
-                                             << "@ADDRESS@"
-                                             << "names nothing that leads to this front from here (it names: "
-                                                "elsewhere.invalid)";
+    const QString machine = QStringLiteral("build7.corp.example");
+    QTest::newRow("the machine's name alone") << machine << "DNS:" + machine << machine << QString();
+    QTest::newRow("the machine's name after another")
+        << machine << "DNS:elsewhere.invalid,DNS:" + machine << machine << QString();
+    QTest::newRow("the address it listens on, and the name") << machine << "DNS:" + machine + ",IP:127.0.0.1"
+                                                             << "127.0.0.1" << QString();
+    QTest::newRow("a name the client looks up in its own domain")
+        << "build7"
+        << "DNS:build7"
+        << "127.0.0.1"
+        << "names build7, which leads to this front, but the client takes a name with fewer than two dots";
+    QTest::newRow("nothing of this machine")
+        << machine << "DNS:elsewhere.invalid"
+        << "127.0.0.1"
+        << "names nothing that leads to this front from here (it names: elsewhere.invalid)";
 }
 
 void TestRunScript::tlsClientSignsInToANameTheCertificateNames()
 {
+    QFETCH(QString, machine);
     QFETCH(QString, names);
     QFETCH(QString, chosen);
     QFETCH(QString, warning);
 
-    // The front listens where the machine's name leads, so that a client
-    // here reaches it by that name: a loopback address, or no test.
-    const QString host = QHostInfo::localHostName();
-    QString address;
-    for (const QHostAddress &candidate : QHostInfo::fromName(host).addresses()) {
-        if (candidate.protocol() == QAbstractSocket::IPv4Protocol && candidate.isLoopback()) {
-            address = candidate.toString();
-            break;
-        }
-    }
-    if (address.isEmpty()) {
-        QSKIP("This machine's name does not lead to a loopback address.");
-    }
-    names.replace(QStringLiteral("@HOST@"), host).replace(QStringLiteral("@ADDRESS@"), address);
-    chosen.replace(QStringLiteral("@HOST@"), host).replace(QStringLiteral("@ADDRESS@"), address);
-
     Checkout checkout;
     QVERIFY(checkout.make());
+    QVERIFY(checkout.nameMachine(machine));
     const QString folder = checkout.path(QString());
     QFile extensions(checkout.path(QStringLiteral("names.ext")));
     QVERIFY(extensions.open(QIODevice::WriteOnly));
@@ -486,19 +498,15 @@ void TestRunScript::tlsClientSignsInToANameTheCertificateNames()
                         ec,
                     folder));
     QVERIFY(runTool("openssl",
-                    QStringList{"req", "-subj", "/CN=" + host, "-keyout", "machine.key", "-out", "machine.csr"} + ec,
+                    QStringList{"req", "-subj", "/CN=" + machine, "-keyout", "machine.key", "-out", "machine.csr"} + ec,
                     folder));
     QVERIFY(runTool("openssl",
                     {"x509", "-req", "-in", "machine.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
                      "-days", "1", "-extfile", "names.ext", "-out", "machine.pem"},
                     folder));
 
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress(address)));
-    const QString listen = address + ':' + QString::number(probe.serverPort());
-    probe.close();
-    QProcess *run = checkout.start(
-        {"--tls", "--listen", listen, "--cert", checkout.path("machine.pem"), "--key", checkout.path("machine.key")});
+    QProcess *run = checkout.start({"--tls", "--listen", "127.0.0.1:" + QString::number(closedPort()), "--cert",
+                                    checkout.path("machine.pem"), "--key", checkout.path("machine.key")});
     QVERIFY(checkout.serving(run));
     QCOMPARE(checkout.setting(QStringLiteral("Config/Ip")).toString(), chosen);
     const QString output = QString::fromLocal8Bit(run->readAllStandardOutput());
@@ -507,8 +515,11 @@ void TestRunScript::tlsClientSignsInToANameTheCertificateNames()
              qPrintable(output));
     // The test authority did not sign it: the ring example does not name it.
     QVERIFY2(!output.contains(QStringLiteral("rootca.pem")), qPrintable(output));
-    QCOMPARE(errors.contains(QStringLiteral("names nothing")), !warning.isEmpty());
     QVERIFY2(errors.contains(warning), qPrintable(errors));
+    if (warning.isEmpty()) {
+        QVERIFY2(!errors.contains(QStringLiteral("names nothing")) && !errors.contains(QStringLiteral("two dots")),
+                 qPrintable(errors));
+    }
 
     if (warning.isEmpty()) {
         // A client that checks the name as this program's does, and trusts the authority.
@@ -517,7 +528,7 @@ void TestRunScript::tlsClientSignsInToANameTheCertificateNames()
         configuration.setCaCertificates(QSslCertificate::fromPath(checkout.path(QStringLiteral("ca.pem"))));
         configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
         client.setSslConfiguration(configuration);
-        client.connectToHostEncrypted(chosen, quint16(checkout.port()));
+        client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(checkout.port()), chosen);
         QVERIFY2(client.waitForEncrypted(kdtest::kStateWaitMs), qPrintable(client.errorString()));
     }
     endRun(run);
