@@ -138,30 +138,28 @@ public:
                                                             "'\nexec " + getent + " \"$@\"\n");
     }
 
-    // Starts tools/run.sh; the run's settings go to appdata-<name>.
-    QProcess *start(const QStringList &arguments, const QString &name = QStringLiteral("1"))
+    // Starts tools/run.sh, its client's settings in appdata.
+    QProcess *start(const QStringList &arguments)
     {
         auto *run = new QProcess;
         m_runs.emplace_back(run);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("KD_BUILD_DIR"));
         environment.remove(QStringLiteral("DISPLAY"));
-        environment.insert(QStringLiteral("KD_APPDATA"), appdata(name));
+        environment.insert(QStringLiteral("KD_APPDATA"), path(QStringLiteral("appdata")));
         if (!m_path.isEmpty()) {
             environment.insert(QStringLiteral("PATH"), m_path + ':' + environment.value(QStringLiteral("PATH")));
         }
         run->setProcessEnvironment(environment);
-        QFile::remove(appdata(name) + QStringLiteral("/client.pid"));
+        QFile::remove(path(QStringLiteral("appdata/client.pid")));
         run->start(path(QStringLiteral("tools/run.sh")), arguments);
         return run;
     }
 
-    QString appdata(const QString &name) const { return path(QStringLiteral("appdata-") + name); }
-
     // Waits until the run's client started: the server and the front are up.
-    bool serving(QProcess *run, const QString &name = QStringLiteral("1"))
+    bool serving(QProcess *run)
     {
-        const QString started = appdata(name) + QStringLiteral("/client.pid");
+        const QString started = path(QStringLiteral("appdata/client.pid"));
         kdtest::waitForState([&] { return QFile::exists(started) || run->state() == QProcess::NotRunning; },
                              kdtest::kStateWaitMs);
         if (!QFile::exists(started)) {
@@ -172,24 +170,22 @@ public:
         return true;
     }
 
-    // The front's port, from the client's settings.
-    int port(const QString &name = QStringLiteral("1")) const
-    {
-        return settings(name).value(QStringLiteral("Config/port")).toInt();
-    }
+    QString settingsFile() const { return path(QStringLiteral("appdata/parvela/Brivana/Config/config.ini")); }
 
-    QString settingsFile(const QString &name) const
-    {
-        return appdata(name) + QStringLiteral("/parvela/Brivana/Config/config.ini");
-    }
-    QVariant setting(const QString &key, const QString &name = QStringLiteral("1")) const
-    {
-        return settings(name).value(key);
-    }
+    // The client's setting key, which the run wrote.
+    QVariant setting(const QString &key) const { return QSettings(settingsFile(), QSettings::IniFormat).value(key); }
+
+    // The front's port.
+    int port() const { return setting(QStringLiteral("Config/port")).toInt(); }
 
     ~Checkout()
     {
         // What a failing run left: nothing of it outlives the test.
+        for (const std::unique_ptr<QProcess> &run : m_runs) {
+            if (run->state() == QProcess::Running) {
+                m_seen << seenBelow(run->processId());
+            }
+        }
         for (const SeenProcess &process : qAsConst(m_seen)) {
             if (isAlive(process)) {
                 ::kill(pid_t(process.pid), SIGKILL);
@@ -198,8 +194,6 @@ public:
     }
 
 private:
-    QSettings settings(const QString &name) const { return QSettings(settingsFile(name), QSettings::IniFormat); }
-
     bool script(const QString &relative, const QByteArray &body)
     {
         QFile file(path(relative));
@@ -325,6 +319,12 @@ void TestRunScript::options_data()
     QTest::newRow("IPv6 without brackets") << QStringList{"--listen", "::1:8443"} << 2 << noAddress.arg("::1");
     QTest::newRow("two ports") << QStringList{"--listen", "127.0.0.1:80:8443"} << 2 << noAddress.arg("127.0.0.1:80");
     QTest::newRow("a word with a space") << QStringList{"--listen", "my host:8443"} << 2 << noAddress.arg("my host");
+    const QString plain = m_dir.filePath(QStringLiteral("file"));
+    QTest::newRow("key that cannot be read")
+        << QStringList{"--tls", "--cert", plain, "--key", "/nonexistent/machine.key"} << 2
+        << "--key: cannot read /nonexistent/machine.key";
+    QTest::newRow("certificate that is none")
+        << QStringList{"--tls", "--cert", plain, "--key", plain} << 2 << "--cert: " + plain + " is no PEM certificate";
 }
 
 void TestRunScript::options()
@@ -410,7 +410,7 @@ void TestRunScript::secondRunLeavesTheLiveOneAlone()
     const QStringList kept{checkout.path(QStringLiteral("build/front/nginx.pid")),
                            checkout.path(QStringLiteral("build/front/nginx.conf")),
                            checkout.path(QStringLiteral("build/front/front.secret")),
-                           checkout.path(QStringLiteral("build/front/http.sock")), checkout.settingsFile("1")};
+                           checkout.path(QStringLiteral("build/front/http.sock")), checkout.settingsFile()};
     const QMap<QString, QByteArray> before = filesOf(kept);
     const int port = checkout.port();
 
