@@ -11,7 +11,9 @@
 # The server is confserver on a loopback port behind nginx as its front
 # (tools/front.sh, confserver/front/nginx.conf), which the client signs in
 # to; all three end together, and a virtual display the script started ends
-# with them. tools/run.sh --help lists the options.
+# with them, also when the script is killed: a watchdog of the run ends what
+# it left. A checkout serves one run at a time (build/run.lock).
+# tools/run.sh --help lists the options.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -82,12 +84,13 @@ done
 if [ -n "$listen" ]; then
     [[ $listen =~ ^(.*):([0-9]*)$ ]] || refuse "--listen takes ADDRESS:PORT, such as 0.0.0.0:8443"
     listen_address=${BASH_REMATCH[1]} listen_port=${BASH_REMATCH[2]}
-    if ! [[ $listen_port =~ ^[0-9]{1,5}$ ]] || [ $((10#$listen_port)) -lt 1 ] || [ $((10#$listen_port)) -gt 65535 ]; then
+    if ! [[ $listen_port =~ ^[0-9]{1,5}$ ]] || ((10#$listen_port < 1 || 10#$listen_port > 65535)); then
         refuse "--listen: the port must be 1-65535, not \"$listen_port\""
     fi
     octet='(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])'
     label='[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?'
-    if ! [[ $listen_address =~ ^($octet\.){3}$octet$ ]] && ! [[ $listen_address =~ ^\[[0-9A-Fa-f.]*:[0-9A-Fa-f:.]*\]$ ]] &&
+    ipv6='\[[0-9A-Fa-f.]*:[0-9A-Fa-f:.]*\]'
+    if ! [[ $listen_address =~ ^($octet\.){3}$octet$|^$ipv6$ ]] &&
         { [[ $listen_address =~ ^[0-9.]+$ ]] || ! [[ $listen_address =~ ^$label(\.$label)*$ ]]; }; then
         refuse "--listen: \"$listen_address\" is no address (an IPv4 address, [an IPv6 one] or a name)"
     fi
@@ -414,10 +417,11 @@ if [ -n "$tls" ]; then
             "dots or more (/etc/hosts: \"$(addresses_of "$short" | head -n 1) $short.home.arpa\")" \
             "and use a certificate for that name." >&2
     elif [ -z "$chosen" ]; then
+        # shellcheck disable=SC2086 # the names on one line
         echo "tools/run.sh: $tls_cert names nothing that leads to this front from here" \
-            "(it names: $(echo $named)), so the client here will refuse it. Sign in to a name it names" \
-            "that this machine resolves to one of its own addresses (/etc/hosts), or use a certificate" \
-            "for this machine's name." >&2
+            "(it names: $(echo ${named:-no name or address})), so the client here will refuse it." \
+            "Sign in to a name it names that this machine resolves to one of its own addresses" \
+            "(/etc/hosts), or use a certificate for this machine's name." >&2
     elif [ "$chosen" != "$host" ]; then
         echo "The certificate names $chosen, not $host: the client here signs in to $chosen."
         host=$chosen
