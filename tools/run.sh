@@ -115,11 +115,21 @@ appdata=${KD_APPDATA:-$build/demo-appdata}
 # nothing else can be taken for the run's (a second run waiting for the lock
 # has only the lock file open).
 find_run_processes() {
-    local line pid
+    local line pid key flags
     run_pids=()
     while read -r line; do
         pid=${line#/proc/} pid=${pid%%/*}
-        [ "$pid" = "$BASHPID" ] || run_pids+=("$pid")
+        [ "$pid" != "$BASHPID" ] || continue
+        # Open to read and write, as the script opened it: not someone
+        # reading the file (a pager, a backup).
+        {
+            while read -r key flags; do
+                [ "$key" = flags: ] && break
+            done <"/proc/$pid/fdinfo/${line##*/}"
+        } 2>/dev/null || flags=
+        if [[ $flags =~ ^[0-7]+$ ]] && (((8#$flags & 3) == 2)); then
+            run_pids+=("$pid")
+        fi
     done < <(
         [ -z "${members_fd:-}" ] || exec {members_fd}>&-
         exec find -L /proc/[0-9]*/fd -maxdepth 1 -samefile "$members" 2>/dev/null
@@ -212,10 +222,15 @@ take_checkout() {
 }
 mkdir -p "$build"
 lock=$build/run.lock members=$build/run.members
+# The user's alone: another could hold the lock, or pass for the run.
+(umask 077 && : >>"$lock")
 exec {lock_fd}<>"$lock"
 take_checkout
+chmod 600 "$lock"
 echo "$$" >"$lock"
-exec {members_fd}>"$members"
+(umask 077 && : >"$members")
+chmod 600 "$members"
+exec {members_fd}<>"$members"
 setsid bash -c "$(declare -f find_run_processes signal_run end_run alive watch_run); watch_run \"\$@\"" \
     run-watchdog "$$" "$members" "$members_fd" </dev/null >/dev/null 2>&1 &
 # Nothing of an earlier run is alive now: what it left is stale, such as

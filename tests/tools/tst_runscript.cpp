@@ -139,13 +139,18 @@ public:
     }
 
     // Starts tools/run.sh, its client's settings in appdata.
-    QProcess *start(const QStringList &arguments)
+    QProcess *start(const QStringList &arguments, bool withDisplay = false)
     {
         auto *run = new QProcess;
         m_runs.emplace_back(run);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("KD_BUILD_DIR"));
-        environment.remove(QStringLiteral("DISPLAY"));
+        // Without a display the script starts a virtual one of its own.
+        if (withDisplay) {
+            environment.remove(QStringLiteral("DISPLAY"));
+        } else {
+            environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":stand-in"));
+        }
         environment.insert(QStringLiteral("KD_APPDATA"), path(QStringLiteral("appdata")));
         if (!m_path.isEmpty()) {
             environment.insert(QStringLiteral("PATH"), m_path + ':' + environment.value(QStringLiteral("PATH")));
@@ -375,7 +380,7 @@ void TestRunScript::killedRunTakesEverythingWithIt()
 {
     Checkout checkout;
     QVERIFY(checkout.make());
-    QProcess *run = checkout.start({});
+    QProcess *run = checkout.start({}, true);
     QVERIFY(checkout.serving(run));
     const QList<SeenProcess> started = seenBelow(run->processId());
     QStringList names;
@@ -433,7 +438,7 @@ void TestRunScript::runStartsOverWhatAHardKillLeft()
 {
     Checkout checkout;
     QVERIFY(checkout.make());
-    QProcess *first = checkout.start({});
+    QProcess *first = checkout.start({}, true);
     QVERIFY(checkout.serving(first));
     // Everything at once, as a crash of the session would: nothing is left
     // to clean up after the run but its files.
