@@ -11,7 +11,9 @@
 # The server is confserver on a socket of its own behind nginx as its front
 # (tools/front.sh, confserver/front/nginx.conf), which the client signs in
 # to; all three end together, and a virtual display the script started ends
-# with them. tools/run.sh --help lists the options.
+# with them, also when the script is killed: a watchdog of the run ends what
+# it left. A checkout serves one run at a time (build/run.lock).
+# tools/run.sh --help lists the options.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -77,14 +79,167 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
-if [ -n "$listen" ] && ! [[ $listen =~ ^(.+):([0-9]+)$ ]]; then
-    refuse "--listen takes ADDRESS:PORT, such as 0.0.0.0:8443"
+# nginx would take a port it cannot listen on, or an address it cannot
+# parse, and the front would fail long after, for a reason buried in its log.
+if [ -n "$listen" ]; then
+    [[ $listen =~ ^(.*):([0-9]*)$ ]] || refuse "--listen takes ADDRESS:PORT, such as 0.0.0.0:8443"
+    listen_address=${BASH_REMATCH[1]} listen_port=${BASH_REMATCH[2]}
+    if ! [[ $listen_port =~ ^[0-9]{1,5}$ ]] || ((10#$listen_port < 1 || 10#$listen_port > 65535)); then
+        refuse "--listen: the port must be 1-65535, not \"$listen_port\""
+    fi
+    octet='(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])'
+    label='[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?'
+    ipv6='\[[0-9A-Fa-f.]*:[0-9A-Fa-f:.]*\]'
+    if ! [[ $listen_address =~ ^($octet\.){3}$octet$|^$ipv6$ ]] &&
+        { [[ $listen_address =~ ^[0-9.]+$ ]] || ! [[ $listen_address =~ ^$label(\.$label)*$ ]]; }; then
+        refuse "--listen: \"$listen_address\" is no address (an IPv4 address, [an IPv6 one] or a name)"
+    fi
+    listen=$listen_address:$((10#$listen_port))
 fi
 if [ -n "$cert$key" ] && { [ -z "$tls" ] || [ -z "$cert" ] || [ -z "$key" ]; }; then
     refuse "--cert and --key go together, with --tls"
 fi
+if [ -n "$cert" ]; then
+    [ -r "$key" ] || refuse "--key: cannot read $key"
+    if command -v openssl >/dev/null && ! openssl x509 -in "$cert" -noout 2>/dev/null; then
+        refuse "--cert: $cert is no PEM certificate"
+    fi
+fi
 build=${KD_BUILD_DIR:-$root/build}
 appdata=${KD_APPDATA:-$build/demo-appdata}
+
+# The processes of this checkout's run, but the caller, into run_pids: those
+# that hold the run's file $members open, which the script opens once it
+# has the lock and nothing else opens. Everything the script starts
+# inherits it, so nothing it started is missed, however it was started, and
+# nothing else can be taken for the run's (a second run waiting for the lock
+# has only the lock file open).
+find_run_processes() {
+    local line pid key flags
+    run_pids=()
+    while read -r line; do
+        pid=${line#/proc/} pid=${pid%%/*}
+        [ "$pid" != "$BASHPID" ] || continue
+        # Open to read and write, as the script opened it: not someone
+        # reading the file (a pager, a backup).
+        {
+            while read -r key flags; do
+                [ "$key" = flags: ] && break
+            done <"/proc/$pid/fdinfo/${line##*/}"
+        } 2>/dev/null || flags=
+        if [[ $flags =~ ^[0-7]+$ ]] && (((8#$flags & 3) == 2)); then
+            run_pids+=("$pid")
+        fi
+    done < <(
+        [ -z "${members_fd:-}" ] || exec {members_fd}>&-
+        exec find -L /proc/[0-9]*/fd -maxdepth 1 -samefile "$members" 2>/dev/null
+    )
+}
+
+# Sends signal $1 to the run's processes: the display ($2 = display) or all
+# but the display. False when there was none.
+signal_run() {
+    local signal=$1 which=$2 pid comm none=1
+    find_run_processes
+    for pid in "${run_pids[@]}"; do
+        { read -r comm </proc/"$pid"/comm; } 2>/dev/null || continue
+        [ "$comm" = Xvfb ] && [ "$which" != display ] && continue
+        [ "$comm" != Xvfb ] && [ "$which" = display ] && continue
+        kill -s "$signal" "$pid" 2>/dev/null && none=0
+    done
+    return $none
+}
+
+# Ends whatever is left of the run: TERM, then KILL for what is still there
+# 5 s later; the display last, so that the client ends as it is asked to
+# rather than losing its display.
+end_run() {
+    local which _
+    for which in programs display; do
+        signal_run TERM "$which" || continue
+        for _ in $(seq 1 25); do
+            sleep 0.2
+            signal_run 0 "$which" || continue 2
+        done
+        signal_run KILL "$which" || true
+    done
+}
+
+# True while process $1, started at $2 (clock ticks after boot), is alive.
+alive() {
+    local stat
+    { read -r stat </proc/"$1"/stat; } 2>/dev/null || return 1
+    # shellcheck disable=SC2086 # the fields after the command's name
+    set -- "$2" ${stat##*) }
+    [ "$2" != Z ] && [ "${21}" = "$1" ]
+}
+
+# Waits, in a session of its own (a kill of the script's process group
+# leaves it), for the script to end however it ends, SIGKILL included, and
+# then ends what the script left running. It holds the lock until then.
+watch_run() {
+    local script=$1 started
+    members=$2 members_fd=$3
+    trap '' INT HUP TERM
+    { read -r started </proc/"$script"/stat; } 2>/dev/null || return 0
+    # shellcheck disable=SC2086 # the fields after the command's name
+    set -- ${started##*) }
+    started=${20}
+    while alive "$script" "$started"; do
+        sleep 0.2
+    done
+    end_run
+}
+
+# True when process $1 is one of run_pids.
+in_run() {
+    [ -n "$1" ] && [[ " ${run_pids[*]} " == *" $1 "* ]]
+}
+
+# One run of a checkout at a time: a second one would take the first's
+# front folder, secret and sockets from under it. The lock file names the
+# script that holds it, and is held by its watchdog until what the script
+# started has ended.
+take_checkout() {
+    local owner
+    flock -n "$lock_fd" && return 0
+    read -r owner <"$lock" || owner=
+    find_run_processes
+    if ! in_run "$owner"; then
+        # That run has ended; its watchdog is ending what it started.
+        flock -w 20 "$lock_fd" && return 0
+        read -r owner <"$lock" || owner=
+        find_run_processes
+    fi
+    if in_run "$owner"; then
+        echo "tools/run.sh: this checkout is running already (tools/run.sh, pid $owner), and the" \
+            "server, front and settings in $build are that run's. Stop it with: kill $owner" >&2
+    else
+        echo "tools/run.sh: processes of an earlier run of this checkout still hold $members:" \
+            "${run_pids[*]}. End them with: kill ${run_pids[*]}" >&2
+    fi
+    exit 1
+}
+mkdir -p "$build"
+lock=$build/run.lock members=$build/run.members
+# The user's alone: another could hold the lock, or pass for the run.
+(umask 077 && : >>"$lock")
+exec {lock_fd}<>"$lock"
+take_checkout
+chmod 600 "$lock"
+echo "$$" >"$lock"
+(umask 077 && : >"$members")
+chmod 600 "$members"
+exec {members_fd}<>"$members"
+setsid bash -c "$(declare -f find_run_processes signal_run end_run alive watch_run); watch_run \"\$@\"" \
+    run-watchdog "$$" "$members" "$members_fd" </dev/null >/dev/null 2>&1 &
+# Nothing of an earlier run is alive now: what it left is stale, such as
+# sockets on which the front could not listen again.
+if [ -d "$build/front" ]; then
+    rm -f "$build/front/nginx.pid"
+    find "$build/front" -maxdepth 1 -type s -delete
+fi
+
 "$root/tools/install-deps.sh"
 "$root/tools/build.sh"
 
@@ -217,6 +372,88 @@ esac
 scheme=http
 [ -n "$tls" ] && scheme=https
 
+# True when $1 is an address rather than a name.
+is_address() {
+    [[ $1 == *:* || $1 =~ ^[0-9.]+$ ]]
+}
+
+# The addresses $1 stands for on this machine.
+addresses_of() {
+    if is_address "$1"; then
+        echo "$1"
+    else
+        getent ahosts "$1" | awk '{ print $1 }' | sort -u
+    fi
+}
+
+# True when the client here, given $1, reaches the front on $listen.
+leads_to_front() {
+    local address local_addresses
+    local_addresses=" 127.0.0.1 ::1 $(hostname -I 2>/dev/null) "
+    for address in $(addresses_of "$1"); do
+        case $listen_host in
+        0.0.0.0) [[ $address != *:* && ($address == 127.* || $local_addresses == *" $address "*) ]] && return 0 ;;
+        "[::]") [[ $address == *:* && $local_addresses == *" $address "* ]] && return 0 ;;
+        *) [[ " $(addresses_of "$host" | tr '\n' ' ') " == *" $address "* ]] && return 0 ;;
+        esac
+    done
+    return 1
+}
+
+# True when certificate $tls_cert names $1, as the client checks it.
+names() {
+    local check=-checkhost
+    is_address "$1" && check=-checkip
+    openssl x509 -in "$tls_cert" -noout "$check" "$1" 2>/dev/null | grep -q ' does match certificate'
+}
+
+# The client here checks that the certificate names the server it signs in
+# to, and a certificate of the machine's own may not name 127.0.0.1: then a
+# name that it names and that leads to this front, the machine's own first.
+# The client looks a name with fewer than two dots up in a domain of its
+# own, which such a certificate cannot name.
+tls_cert=${cert:-$build/confserver/tls/server.pem}
+cacert=
+if [ -n "$tls" ]; then
+    named=$(openssl x509 -in "$tls_cert" -noout -ext subjectAltName 2>/dev/null | tail -n +2 | tr ',' '\n' |
+        sed -n 's/^ *DNS://p; s/^ *IP Address://p')
+    chosen= short=
+    for candidate in "$host" "$(hostname)" "$(hostname -f 2>/dev/null)" $named; do
+        [ -n "$candidate" ] && [[ $candidate != \** ]] || continue
+        names "$candidate" && leads_to_front "$candidate" || continue
+        if [[ $candidate != *.*.* ]]; then
+            short=${short:-$candidate}
+            continue
+        fi
+        chosen=$candidate
+        break
+    done
+    if [ -z "$chosen" ] && [ -n "$short" ]; then
+        echo "tools/run.sh: $tls_cert names $short, which leads to this front, but the client takes a name" \
+            "with fewer than two dots for one in a domain of its own: give this machine a name with two" \
+            "dots or more (/etc/hosts: \"$(addresses_of "$short" | head -n 1) $short.home.arpa\")" \
+            "and use a certificate for that name." >&2
+    elif [ -z "$chosen" ]; then
+        # shellcheck disable=SC2086 # the names on one line
+        echo "tools/run.sh: $tls_cert names nothing that leads to this front from here" \
+            "(it names: $(echo ${named:-no name or address})), so the client here will refuse it." \
+            "Sign in to a name it names that this machine resolves to one of its own addresses" \
+            "(/etc/hosts), or use a certificate for this machine's name." >&2
+    elif [ "$chosen" != "$host" ]; then
+        echo "The certificate names $chosen, not $host: the client here signs in to $chosen."
+        host=$chosen
+    fi
+    # The test authority is trusted by the client alone; curl needs it named.
+    if openssl verify -no-CApath -no-CAstore -CAfile "$build/bin/rootca.pem" -untrusted "$tls_cert" "$tls_cert" \
+        >/dev/null 2>&1; then
+        cacert=$build/bin/rootca.pem
+    elif ! openssl verify -untrusted "$tls_cert" "$tls_cert" >/dev/null 2>&1; then
+        echo "tools/run.sh: no authority the client here trusts (the system's, and the test authority's" \
+            "$build/bin/rootca.pem) signed $tls_cert, so it will refuse the server: add the authority" \
+            "to the system's (/usr/local/share/ca-certificates, then update-ca-certificates)." >&2
+    fi
+fi
+
 config="$appdata/parvela/Brivana/Config/config.ini"
 # The client's folder holds passwords, tokens and logs: the user's alone.
 mkdir -p "$appdata"
@@ -242,7 +479,7 @@ echo "Sign in as: demo / Demo2026!  (server $host, port $port under \"More\", HT
 echo "Or join meeting 80001 as a guest (server $url_host:$port)."
 echo "Settings of this run: $appdata"
 echo "Ring the signed-in demo user (the client rings within 2 s):"
-echo "  curl -s ${tls:+--cacert $build/bin/rootca.pem }-X POST $scheme://$url_host:$port/api/engine/v1/ring \\"
+echo "  curl -s ${cacert:+--cacert $cacert }-X POST $scheme://$url_host:$port/api/engine/v1/ring \\"
 echo "       -H 'Content-Type: application/json' \\"
 echo "       -d '{\"account\": \"demo\", \"from\": \"Carol Lee\", \"number\": \"80001\", \"audioOnly\": false}'"
 

@@ -1,13 +1,252 @@
+#include <csignal>
+
+#include <sys/stat.h>
+
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
+#include <QSslSocket>
+#include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "childprocesses.h"
+#include "closedport.h"
 #include "statewait.h"
 
-// The run script's own options, before it installs, builds or starts
-// anything: a word it does not know stops it with its usage, so that a
-// mistyped option never starts a server other than the one asked for.
+namespace {
+
+// A process as it was seen: its pid may serve another one once it ended.
+struct SeenProcess
+{
+    qint64 pid = 0;
+    QByteArray started;
+    QByteArray name;
+};
+
+QList<QByteArray> statFields(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray text = stat.readAll();
+    // After the name: the state first, the start time 20th.
+    return text.mid(text.lastIndexOf(')') + 2).split(' ');
+}
+
+QList<SeenProcess> seenBelow(qint64 root)
+{
+    QList<SeenProcess> seen;
+    for (qint64 pid : descendants(root)) {
+        QFile name(QStringLiteral("/proc/%1/comm").arg(pid));
+        const QList<QByteArray> fields = statFields(pid);
+        if (fields.size() > 19 && name.open(QIODevice::ReadOnly)) {
+            seen.append({pid, fields.at(19), name.readAll().trimmed()});
+        }
+    }
+    return seen;
+}
+
+bool isAlive(const SeenProcess &process)
+{
+    const QList<QByteArray> fields = statFields(process.pid);
+    return fields.size() > 19 && fields.at(0) != "Z" && fields.at(19) == process.started;
+}
+
+QString aliveOnes(const QList<SeenProcess> &processes)
+{
+    QStringList alive;
+    for (const SeenProcess &process : processes) {
+        if (isAlive(process)) {
+            alive << QStringLiteral("%1 (%2)").arg(process.pid).arg(QString::fromLatin1(process.name));
+        }
+    }
+    return alive.join(QStringLiteral(", "));
+}
+
+bool connects(const QString &address, int port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(address, quint16(port));
+    return socket.waitForConnected(5000);
+}
+
+bool runTool(const QString &program, const QStringList &arguments, const QString &folder)
+{
+    QProcess tool;
+    tool.setWorkingDirectory(folder);
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(program, arguments);
+    const bool done =
+        tool.waitForFinished(kdtest::kStateWaitMs) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    if (!done) {
+        qWarning().noquote() << program << arguments.join(QLatin1Char(' ')) << tool.readAll();
+    }
+    return done;
+}
+
+// A checkout whose install and build steps do nothing: its tools are the
+// real ones beside them, its build folder holds the built server and
+// certificates, and its client is a stand-in that says it started and waits
+// to be ended.
+class Checkout
+{
+public:
+    bool make()
+    {
+        const QString source = qEnvironmentVariable("KD_TEST_SOURCE_DIR");
+        const QString built = QCoreApplication::applicationDirPath();
+        QDir root(m_root.path());
+        if (!m_root.isValid() || !root.mkpath(QStringLiteral("tools")) || !root.mkpath(QStringLiteral("build/bin")) ||
+            !root.mkpath(QStringLiteral("build/confserver")) ||
+            !QFile::link(source + QStringLiteral("/confserver"), path(QStringLiteral("confserver")))) {
+            return false;
+        }
+        for (const QFileInfo &tool : QDir(source + QStringLiteral("/tools")).entryInfoList(QDir::Files)) {
+            if (tool.fileName() != QLatin1String("install-deps.sh") && tool.fileName() != QLatin1String("build.sh") &&
+                !QFile::link(tool.filePath(), path(QStringLiteral("tools/") + tool.fileName()))) {
+                return false;
+            }
+        }
+        return script(QStringLiteral("tools/install-deps.sh"), "exit 0\n") &&
+               script(QStringLiteral("tools/build.sh"), "exit 0\n") &&
+               script(QStringLiteral("build/bin/parvela"), "echo $$ >\"$KD_APPDATA/client.pid\"\nexec sleep 600\n") &&
+               QFile::link(built + QStringLiteral("/confserver"), path(QStringLiteral("build/bin/confserver"))) &&
+               QFile::link(built + QStringLiteral("/rootca.pem"), path(QStringLiteral("build/bin/rootca.pem"))) &&
+               QFile::link(built + QStringLiteral("/../confserver/tls"), path(QStringLiteral("build/confserver/tls")));
+    }
+
+    QString path(const QString &relative) const { return m_root.filePath(relative); }
+
+    // The machine's name, for the run, is name, which resolves to 127.0.0.1:
+    // its hostname and getent say so and hand every other question on.
+    bool nameMachine(const QString &name)
+    {
+        const QByteArray hostname = QStandardPaths::findExecutable(QStringLiteral("hostname")).toLocal8Bit();
+        const QByteArray getent = QStandardPaths::findExecutable(QStringLiteral("getent")).toLocal8Bit();
+        const QByteArray machine = name.toLatin1();
+        m_path = path(QStringLiteral("machine"));
+        return !hostname.isEmpty() && !getent.isEmpty() && QDir(m_root.path()).mkpath(QStringLiteral("machine")) &&
+               script(QStringLiteral("machine/hostname"),
+                      "case \"$*\" in '' | -f) echo " + machine + " ;; *) exec " + hostname + " \"$@\" ;; esac\n") &&
+               script(QStringLiteral("machine/getent"), "[ \"$*\" = 'ahosts " + machine +
+                                                            "' ] && exec echo '127.0.0.1 STREAM " + machine +
+                                                            "'\nexec " + getent + " \"$@\"\n");
+    }
+
+    // Starts tools/run.sh, its client's settings in appdata.
+    QProcess *start(const QStringList &arguments, bool withDisplay = false)
+    {
+        auto *run = new QProcess;
+        m_runs.emplace_back(run);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("KD_BUILD_DIR"));
+        // Without a display the script starts a virtual one of its own.
+        if (withDisplay) {
+            environment.remove(QStringLiteral("DISPLAY"));
+        } else {
+            environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":stand-in"));
+        }
+        environment.insert(QStringLiteral("KD_APPDATA"), path(QStringLiteral("appdata")));
+        if (!m_path.isEmpty()) {
+            environment.insert(QStringLiteral("PATH"), m_path + ':' + environment.value(QStringLiteral("PATH")));
+        }
+        run->setProcessEnvironment(environment);
+        QFile::remove(path(QStringLiteral("appdata/client.pid")));
+        run->start(path(QStringLiteral("tools/run.sh")), arguments);
+        return run;
+    }
+
+    // Waits until the run's client started: the server and the front are up.
+    bool serving(QProcess *run)
+    {
+        const QString started = path(QStringLiteral("appdata/client.pid"));
+        kdtest::waitForState([&] { return QFile::exists(started) || run->state() == QProcess::NotRunning; },
+                             kdtest::kStateWaitMs);
+        if (!QFile::exists(started)) {
+            qWarning().noquote() << run->readAllStandardOutput() << run->readAllStandardError();
+            return false;
+        }
+        m_seen << seenBelow(run->processId());
+        return true;
+    }
+
+    QString settingsFile() const { return path(QStringLiteral("appdata/parvela/Brivana/Config/config.ini")); }
+
+    // The client's setting key, which the run wrote.
+    QVariant setting(const QString &key) const { return QSettings(settingsFile(), QSettings::IniFormat).value(key); }
+
+    // The front's port.
+    int port() const { return setting(QStringLiteral("Config/port")).toInt(); }
+
+    ~Checkout()
+    {
+        // What a failing run left: nothing of it outlives the test.
+        for (const std::unique_ptr<QProcess> &run : m_runs) {
+            if (run->state() == QProcess::Running) {
+                m_seen << seenBelow(run->processId());
+            }
+        }
+        for (const SeenProcess &process : qAsConst(m_seen)) {
+            if (isAlive(process)) {
+                ::kill(pid_t(process.pid), SIGKILL);
+            }
+        }
+    }
+
+private:
+    bool script(const QString &relative, const QByteArray &body)
+    {
+        QFile file(path(relative));
+        return file.open(QIODevice::WriteOnly) && file.write("#!/bin/sh\n" + body) > 0 &&
+               file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    }
+
+    QTemporaryDir m_root;
+    std::vector<std::unique_ptr<QProcess>> m_runs;
+    QList<SeenProcess> m_seen;
+    QString m_path;
+};
+
+// What a run keeps in its files: each file's inode, time and contents.
+QMap<QString, QByteArray> filesOf(const QStringList &paths)
+{
+    QMap<QString, QByteArray> state;
+    for (const QString &path : paths) {
+        struct stat info = {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+            state.insert(path, "missing");
+            continue;
+        }
+        QFile file(path);
+        const QByteArray contents = S_ISREG(info.st_mode) && file.open(QIODevice::ReadOnly) ? file.readAll() : "";
+        state.insert(path, QByteArray::number(qulonglong(info.st_ino)) + ' ' +
+                               QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '.' +
+                               QByteArray::number(qlonglong(info.st_mtim.tv_nsec)) + ' ' +
+                               QCryptographicHash::hash(contents, QCryptographicHash::Sha256).toHex());
+    }
+    return state;
+}
+
+void endRun(QProcess *run)
+{
+    if (run->state() == QProcess::NotRunning) {
+        return;
+    }
+    ::kill(pid_t(run->processId()), SIGTERM);
+    QVERIFY(run->waitForFinished(kdtest::kStateWaitMs));
+}
+
+} // namespace
+
+// The run script: its options, before it installs, builds or starts
+// anything, so that a mistyped option never starts a server other than the
+// one asked for; and the life of a run, which owns its checkout's server,
+// front and display while it lives, and takes them with it however it ends.
 class TestRunScript : public QObject
 {
     Q_OBJECT
@@ -16,10 +255,20 @@ private slots:
     void initTestCase();
     void options_data();
     void options();
+    void listenAccepted_data();
+    void listenAccepted();
+    void killedRunTakesEverythingWithIt();
+    void secondRunLeavesTheLiveOneAlone();
+    void runStartsOverWhatAHardKillLeft();
+    void tlsClientSignsInToANameTheCertificateNames_data();
+    void tlsClientSignsInToANameTheCertificateNames();
 
 private:
+    QProcess *runUnbuildable(const QStringList &arguments);
+
     QTemporaryDir m_dir;
     QString m_unbuildable;
+    std::unique_ptr<QProcess> m_script;
 };
 
 void TestRunScript::initTestCase()
@@ -31,6 +280,18 @@ void TestRunScript::initTestCase()
     QFile plain(file);
     QVERIFY(plain.open(QIODevice::WriteOnly));
     m_unbuildable = file + QStringLiteral("/build");
+}
+
+QProcess *TestRunScript::runUnbuildable(const QStringList &arguments)
+{
+    m_script = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KD_BUILD_DIR"), m_unbuildable);
+    m_script->setProcessEnvironment(environment);
+    m_script->start(qEnvironmentVariable("KD_TEST_SOURCE_DIR") + QStringLiteral("/tools/run.sh"), arguments);
+    m_script->waitForStarted();
+    m_script->waitForFinished(kdtest::kStateWaitMs);
+    return m_script.get();
 }
 
 void TestRunScript::options_data()
@@ -48,6 +309,27 @@ void TestRunScript::options_data()
         << QStringList{"80001"} << 2 << "the client's arguments go after --: 80001";
     QTest::newRow("option without its value") << QStringList{"--tls", "--listen"} << 2 << "--listen takes ADDRESS:PORT";
     QTest::newRow("help") << QStringList{"--help"} << 0 << QString();
+
+    const QString noPort = QStringLiteral("--listen: the port must be 1-65535, not \"%1\"");
+    const QString noAddress =
+        QStringLiteral("--listen: \"%1\" is no address (an IPv4 address, [an IPv6 one] or a name)");
+    QTest::newRow("port above 65535") << QStringList{"--listen", "127.0.0.1:99999"} << 2 << noPort.arg("99999");
+    QTest::newRow("port 0") << QStringList{"--listen", "0.0.0.0:0"} << 2 << noPort.arg("0");
+    QTest::newRow("port too long for a number")
+        << QStringList{"--listen", "127.0.0.1:184467440737095516170"} << 2 << noPort.arg("184467440737095516170");
+    QTest::newRow("no port") << QStringList{"--listen", "127.0.0.1:"} << 2 << noPort.arg("");
+    QTest::newRow("no address") << QStringList{"--listen", ":8443"} << 2 << noAddress.arg("");
+    QTest::newRow("octet above 255") << QStringList{"--listen", "127.0.0.256:8443"} << 2
+                                     << noAddress.arg("127.0.0.256");
+    QTest::newRow("IPv6 without brackets") << QStringList{"--listen", "::1:8443"} << 2 << noAddress.arg("::1");
+    QTest::newRow("two ports") << QStringList{"--listen", "127.0.0.1:80:8443"} << 2 << noAddress.arg("127.0.0.1:80");
+    QTest::newRow("a word with a space") << QStringList{"--listen", "my host:8443"} << 2 << noAddress.arg("my host");
+    const QString plain = m_dir.filePath(QStringLiteral("file"));
+    QTest::newRow("key that cannot be read")
+        << QStringList{"--tls", "--cert", plain, "--key", "/nonexistent/machine.key"} << 2
+        << "--key: cannot read /nonexistent/machine.key";
+    QTest::newRow("certificate that is none")
+        << QStringList{"--tls", "--cert", plain, "--key", plain} << 2 << "--cert: " + plain + " is no PEM certificate";
 }
 
 void TestRunScript::options()
@@ -56,17 +338,12 @@ void TestRunScript::options()
     QFETCH(int, exitCode);
     QFETCH(QString, said);
 
-    QProcess script;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("KD_BUILD_DIR"), m_unbuildable);
-    script.setProcessEnvironment(environment);
-    script.start(qEnvironmentVariable("KD_TEST_SOURCE_DIR") + QStringLiteral("/tools/run.sh"), arguments);
-    QVERIFY(script.waitForStarted());
-    QVERIFY(script.waitForFinished(kdtest::kStateWaitMs));
-    const QString output = QString::fromLocal8Bit(script.readAllStandardOutput());
-    const QString errors = QString::fromLocal8Bit(script.readAllStandardError());
-    QCOMPARE(script.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(script.exitCode() == exitCode, qPrintable(errors));
+    QProcess *script = runUnbuildable(arguments);
+    QCOMPARE(script->state(), QProcess::NotRunning);
+    const QString output = QString::fromLocal8Bit(script->readAllStandardOutput());
+    const QString errors = QString::fromLocal8Bit(script->readAllStandardError());
+    QCOMPARE(script->exitStatus(), QProcess::NormalExit);
+    QVERIFY2(script->exitCode() == exitCode, qPrintable(errors));
 
     const QString usage = QStringLiteral("usage: tools/run.sh [OPTION]... [-- CLIENT-ARGUMENT...]");
     if (said.isEmpty()) {
@@ -77,6 +354,189 @@ void TestRunScript::options()
     QVERIFY2(errors.startsWith(QStringLiteral("tools/run.sh: ") + said + QLatin1Char('\n') + usage),
              qPrintable(errors));
     QCOMPARE(output, QString());
+}
+
+// Addresses nginx takes go on to the build (which cannot be made here).
+void TestRunScript::listenAccepted_data()
+{
+    QTest::addColumn<QString>("listen");
+    QTest::newRow("every IPv4 address, highest port") << "0.0.0.0:65535";
+    QTest::newRow("IPv6 loopback") << "[::1]:8443";
+    QTest::newRow("every IPv6 address") << "[::]:1";
+    QTest::newRow("a name") << "localhost:8443";
+}
+
+void TestRunScript::listenAccepted()
+{
+    QFETCH(QString, listen);
+    QProcess *script = runUnbuildable({QStringLiteral("--listen"), listen});
+    QCOMPARE(script->state(), QProcess::NotRunning);
+    const QString errors = QString::fromLocal8Bit(script->readAllStandardError());
+    QVERIFY2(!errors.contains(QStringLiteral("usage:")), qPrintable(errors));
+    QVERIFY2(script->exitCode() != 2 && script->exitCode() != 0, qPrintable(errors));
+}
+
+void TestRunScript::killedRunTakesEverythingWithIt()
+{
+    Checkout checkout;
+    QVERIFY(checkout.make());
+    QProcess *run = checkout.start({}, true);
+    QVERIFY(checkout.serving(run));
+    const QList<SeenProcess> started = seenBelow(run->processId());
+    QStringList names;
+    for (const SeenProcess &process : started) {
+        names << QString::fromLatin1(process.name);
+    }
+    for (const char *expected : {"confserver", "nginx", "Xvfb", "sleep"}) {
+        QVERIFY2(names.contains(QLatin1String(expected)), qPrintable(names.join(QLatin1Char(' '))));
+    }
+    const int port = checkout.port();
+    QVERIFY(connects(QStringLiteral("127.0.0.1"), port));
+
+    ::kill(pid_t(run->processId()), SIGKILL);
+    QVERIFY(run->waitForFinished(kdtest::kStateWaitMs));
+    QTRY_VERIFY2(aliveOnes(started).isEmpty(), qPrintable(aliveOnes(started)));
+    QVERIFY(!connects(QStringLiteral("127.0.0.1"), port));
+
+    // The checkout is free for the next run.
+    QProcess *next = checkout.start({});
+    QVERIFY(checkout.serving(next));
+    QVERIFY(connects(QStringLiteral("127.0.0.1"), checkout.port()));
+    endRun(next);
+    QCOMPARE(next->exitCode(), 143);
+}
+
+void TestRunScript::secondRunLeavesTheLiveOneAlone()
+{
+    Checkout checkout;
+    QVERIFY(checkout.make());
+    QProcess *live = checkout.start({});
+    QVERIFY(checkout.serving(live));
+    const QStringList kept{checkout.path(QStringLiteral("build/front/nginx.pid")),
+                           checkout.path(QStringLiteral("build/front/nginx.conf")),
+                           checkout.path(QStringLiteral("build/front/front.secret")),
+                           checkout.path(QStringLiteral("build/front/http.sock")), checkout.settingsFile()};
+    const QMap<QString, QByteArray> before = filesOf(kept);
+    const int port = checkout.port();
+
+    QProcess *second = checkout.start({QStringLiteral("--tls")});
+    QVERIFY(second->waitForFinished(kdtest::kStateWaitMs));
+    const QString errors = QString::fromLocal8Bit(second->readAllStandardError());
+    QCOMPARE(second->exitCode(), 1);
+    const QString pid = QString::number(live->processId());
+    QVERIFY2(errors.contains(QStringLiteral("this checkout is running already (tools/run.sh, pid ") + pid + ')') &&
+                 errors.contains(QStringLiteral("Stop it with: kill ") + pid),
+             qPrintable(errors));
+
+    QCOMPARE(filesOf(kept), before);
+    QCOMPARE(live->state(), QProcess::Running);
+    QVERIFY(connects(QStringLiteral("127.0.0.1"), port));
+    endRun(live);
+}
+
+void TestRunScript::runStartsOverWhatAHardKillLeft()
+{
+    Checkout checkout;
+    QVERIFY(checkout.make());
+    QProcess *first = checkout.start({}, true);
+    QVERIFY(checkout.serving(first));
+    // Everything at once, as a crash of the session would: nothing is left
+    // to clean up after the run but its files.
+    const QList<SeenProcess> started = seenBelow(first->processId());
+    ::kill(pid_t(first->processId()), SIGKILL);
+    for (const SeenProcess &process : started) {
+        ::kill(pid_t(process.pid), SIGKILL);
+    }
+    QVERIFY(first->waitForFinished(kdtest::kStateWaitMs));
+    QTRY_VERIFY2(aliveOnes(started).isEmpty(), qPrintable(aliveOnes(started)));
+    QVERIFY(QFile::exists(checkout.path(QStringLiteral("build/front/http.sock"))));
+
+    QProcess *next = checkout.start({});
+    QVERIFY(checkout.serving(next));
+    QVERIFY(connects(QStringLiteral("127.0.0.1"), checkout.port()));
+    endRun(next);
+}
+
+void TestRunScript::tlsClientSignsInToANameTheCertificateNames_data()
+{
+    QTest::addColumn<QString>("machine"); // the machine's name, which leads to 127.0.0.1
+    QTest::addColumn<QString>("names");   // the certificate's
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("warning"); // on the error channel; empty: none
+
+    const QString machine = QStringLiteral("build7.corp.example");
+    QTest::newRow("the machine's name alone") << machine << "DNS:" + machine << machine << QString();
+    QTest::newRow("the machine's name after another")
+        << machine << "DNS:elsewhere.invalid,DNS:" + machine << machine << QString();
+    QTest::newRow("the address it listens on, and the name") << machine << "DNS:" + machine + ",IP:127.0.0.1"
+                                                             << "127.0.0.1" << QString();
+    QTest::newRow("a name the client looks up in its own domain")
+        << "build7"
+        << "DNS:build7"
+        << "127.0.0.1"
+        << "names build7, which leads to this front, but the client takes a name with fewer than two dots";
+    QTest::newRow("nothing of this machine")
+        << machine << "DNS:elsewhere.invalid"
+        << "127.0.0.1"
+        << "names nothing that leads to this front from here (it names: elsewhere.invalid)";
+}
+
+void TestRunScript::tlsClientSignsInToANameTheCertificateNames()
+{
+    QFETCH(QString, machine);
+    QFETCH(QString, names);
+    QFETCH(QString, chosen);
+    QFETCH(QString, warning);
+
+    Checkout checkout;
+    QVERIFY(checkout.make());
+    QVERIFY(checkout.nameMachine(machine));
+    const QString folder = checkout.path(QString());
+    QFile extensions(checkout.path(QStringLiteral("names.ext")));
+    QVERIFY(extensions.open(QIODevice::WriteOnly));
+    extensions.write("subjectAltName=" + names.toLatin1() + '\n');
+    extensions.close();
+    const QStringList ec{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+    QVERIFY(runTool("openssl",
+                    QStringList{"req", "-x509", "-days", "1", "-subj", "/CN=Throwaway authority", "-keyout", "ca.key",
+                                "-out", "ca.pem"} +
+                        ec,
+                    folder));
+    QVERIFY(runTool("openssl",
+                    QStringList{"req", "-subj", "/CN=" + machine, "-keyout", "machine.key", "-out", "machine.csr"} + ec,
+                    folder));
+    QVERIFY(runTool("openssl",
+                    {"x509", "-req", "-in", "machine.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                     "-days", "1", "-extfile", "names.ext", "-out", "machine.pem"},
+                    folder));
+
+    QProcess *run = checkout.start({"--tls", "--listen", "127.0.0.1:" + QString::number(closedPort()), "--cert",
+                                    checkout.path("machine.pem"), "--key", checkout.path("machine.key")});
+    QVERIFY(checkout.serving(run));
+    QCOMPARE(checkout.setting(QStringLiteral("Config/Ip")).toString(), chosen);
+    const QString output = QString::fromLocal8Bit(run->readAllStandardOutput());
+    const QString errors = QString::fromLocal8Bit(run->readAllStandardError());
+    QVERIFY2(output.contains("Conference server: https://" + chosen + ':' + QString::number(checkout.port())),
+             qPrintable(output));
+    // The test authority did not sign it: the ring example does not name it.
+    QVERIFY2(!output.contains(QStringLiteral("rootca.pem")), qPrintable(output));
+    QVERIFY2(errors.contains(warning), qPrintable(errors));
+    if (warning.isEmpty()) {
+        QVERIFY2(!errors.contains(QStringLiteral("names nothing")) && !errors.contains(QStringLiteral("two dots")),
+                 qPrintable(errors));
+    }
+
+    if (warning.isEmpty()) {
+        // A client that checks the name as this program's does, and trusts the authority.
+        QSslSocket client;
+        QSslConfiguration configuration = client.sslConfiguration();
+        configuration.setCaCertificates(QSslCertificate::fromPath(checkout.path(QStringLiteral("ca.pem"))));
+        configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        client.setSslConfiguration(configuration);
+        client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(checkout.port()), chosen);
+        QVERIFY2(client.waitForEncrypted(kdtest::kStateWaitMs), qPrintable(client.errorString()));
+    }
+    endRun(run);
 }
 
 QTEST_GUILESS_MAIN(TestRunScript)
