@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include "engine/kderrorcodes.h"
 #include "helpers/cgeneralutils.h"
 #include "helpers/clogformat.h"
 #include "helpers/cnetworkshutdown.h"
@@ -26,15 +27,12 @@ namespace models {
 using helpers::CGeneralUtils;
 using helpers::CLogFormat;
 using helpers::CUserConfigUtils;
+namespace errors = kd::engine::errors;
 
 namespace {
 
 const int kRegisterTypeVideoService = 1;
 const int kAudioPlayRingtone = 1;
-// The engine's error type of a refusal by the server, and the server's code
-// for a meeting password that was not given.
-const int kServerErrorType = 4;
-const int kMeetingPasswordRequired = 6602;
 
 CKDSdkManager &sdk()
 {
@@ -497,8 +495,8 @@ void CCallController::slotOnCallEnd(kd::engine::KDCallInfo callInfo)
     const bool meetingEnded = m_bMeetingEndedAtServer;
     // Asked for the password, the user joins the meeting as from the join
     // dialog; the ring itself is over.
-    const bool passwordWanted =
-        m_bRingAnswered && callInfo.err.type == kServerErrorType && callInfo.err.code == kMeetingPasswordRequired;
+    const bool passwordWanted = m_bRingAnswered && callInfo.err.type == errors::kServerType &&
+                                callInfo.err.code == errors::kServerMeetingPasswordRequired;
     m_qstrMeetingWantingPassword = passwordWanted ? m_qstrPureConfNumber : QString();
     m_bRingAnswered = false;
     setCallStatus(enums::Ended);
