@@ -1694,6 +1694,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
 <context>
     <name>kd_app::views::CMainDlgManager</name>
     <message>
+        <source>The server&apos;s certificate could not be verified, the connection is not safe(%1).</source>
+        <translation>The server&apos;s certificate could not be verified, the connection is not safe(%1).</translation>
+    </message>
+    <message>
         <source>The server did not answer over HTTPS, please check the HTTPS setting and the port(%1).</source>
         <translation>The server did not answer over HTTPS, please check the HTTPS setting and the port(%1).</translation>
     </message>

@@ -763,6 +763,14 @@ CMainDlgManager::ErrorPrompt CMainDlgManager::errorPrompt(const KDError &err, en
         text = tr("The server did not answer over HTTPS, please check the HTTPS setting and the port(%1).");
     } else if (err.type == errors::kOtherType && err.code == errors::kOtherSecureAnswerOnly) {
         text = tr("The server answered in HTTPS, please check the HTTPS setting and the port(%1).");
+    } else if (err.type == errors::kOtherType && err.code == errors::kOtherUntrustedCertificate) {
+        // The engine's words say what is wrong with the certificate (the name
+        // it was issued for, its issuer); they follow ours as they are.
+        text = tr("The server's certificate could not be verified, the connection is not safe(%1).").arg(err.code);
+        const QString words = QString::fromStdString(err.msg).simplified().left(SERVER_WORDS_SHOWN);
+        prompt.bShown = true;
+        prompt.qstrText = words.isEmpty() ? text : text + QLatin1Char('\n') + words;
+        return prompt;
     } else {
         text = QStringLiteral("SDK error, type: %1, code: %2, msg: %3")
                    .arg(QString::number(err.type), QString::number(err.code), QString::fromStdString(err.msg));
