@@ -2402,7 +2402,7 @@ Please input at least %4 combinations by upper case letters, numbers and special
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Uploaded failed: you are not signed in. Please sign in again, then send it again.</source>
+        <source>Upload failed: you are not signed in. Please sign in again, then send it again.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

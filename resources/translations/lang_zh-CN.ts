@@ -2417,7 +2417,7 @@ Please input at least %4 combinations by upper case letters, numbers and special
         <translation>上传失败</translation>
     </message>
     <message>
-        <source>Uploaded failed: you are not signed in. Please sign in again, then send it again.</source>
+        <source>Upload failed: you are not signed in. Please sign in again, then send it again.</source>
         <translation>上传失败：您尚未登录。请重新登录，然后再次发送。</translation>
     </message>
     <message>
