@@ -838,8 +838,9 @@ void CMainDlgManager::slotOnCallEndedWithMeeting()
 
 bool CMainDlgManager::askForMeetingPassword(const KDError &err)
 {
-    if (err.action != ACTION_CALL_END || err.type != errors::kServerType ||
-        err.code != errors::kServerMeetingPasswordRequired) {
+    const bool refused =
+        err.code == errors::kServerMeetingPasswordRequired || err.code == errors::kServerWrongMeetingPassword;
+    if (err.action != ACTION_CALL_END || err.type != errors::kServerType || !refused) {
         return false;
     }
     const QString number = CCallController::getInstance().takeMeetingWantingPassword();
@@ -847,9 +848,25 @@ bool CMainDlgManager::askForMeetingPassword(const KDError &err)
     if (number.isEmpty() || !home->isVisible()) {
         return false;
     }
-    KD_LOG << "ask for the password of the answered meeting:" << number;
-    // Once this error is handled: the dialog runs an event loop of its own.
-    QTimer::singleShot(0, home, [home, number] { home->askMeetingPassword(number); });
+    KD_LOG << "ask for the password of the meeting:" << number << ", code:" << err.code;
+    // A wrong password is told before it is asked for again; a missing one
+    // is plain from the question itself.
+    const QString wrong = err.code == errors::kServerWrongMeetingPassword
+                              ? tableText(m_serverErrorMessages, err.code).arg(err.code)
+                              : QString();
+    // Once this error is handled: the box and the dialog run event loops of
+    // their own.
+    QTimer::singleShot(0, home, [home, number, wrong] {
+        if (!wrong.isEmpty()) {
+            AlertDlg::information(home, tr("Prompt"), wrong);
+            // A ring, or the end of the sign-in, took the home window away
+            // meanwhile: nobody is there to ask.
+            if (!home->isVisible()) {
+                return;
+            }
+        }
+        home->askMeetingPassword(number);
+    });
     return true;
 }
 
