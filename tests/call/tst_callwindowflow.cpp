@@ -96,6 +96,19 @@ void givePasswordWhenAsked(CPasswordAsked *asked, const QString &password, int l
     });
 }
 
+// A meeting of Sofia's, of which demo is no member, with the password 4711:
+// its number, or empty when the server refused it.
+QString addClosedMeeting(confserver::CConfStore &store, const QString &title)
+{
+    const QJsonObject meeting{{"name", title},
+                              {"startTime", double(QDateTime::currentMSecsSinceEpoch())},
+                              {"duration", 1800000},
+                              {"confPassword", "4711"},
+                              {"userIds", QJsonArray{5}}};
+    const confserver::CResult created = store.addMeeting(store.issueToken(5), QJsonDocument(meeting).toJson());
+    return created.isError() ? QString() : QString::number(created.value.toObject().value("numericId").toInt());
+}
+
 // Runs the step once it is ready, looking every 50 ms a while: a dialog's
 // own event loop leaves the test's waiting until it ends.
 void whenReady(const std::function<bool()> &ready, const std::function<void()> &step, int looks = 600)
@@ -363,15 +376,8 @@ void TestCallWindowFlow::answerJoinsWithTheMeetingPassword()
             QVERIFY(!store.editMeeting(store.issueToken(5), "2", QJsonDocument(meeting).toJson()).isError());
         }
     } else {
-        // Sofia's meeting, of which demo is no member.
-        const QJsonObject meeting{{"name", "Closed circle"},
-                                  {"startTime", double(QDateTime::currentMSecsSinceEpoch())},
-                                  {"duration", 1800000},
-                                  {"confPassword", "4711"},
-                                  {"userIds", QJsonArray{5}}};
-        const confserver::CResult created = store.addMeeting(store.issueToken(5), QJsonDocument(meeting).toJson());
-        QVERIFY(!created.isError());
-        number = QString::number(created.value.toObject().value("numericId").toInt());
+        number = addClosedMeeting(store, "Closed circle");
+        QVERIFY(!number.isEmpty());
     }
     CAlertAnswerer alerts(QMessageBox::Ok, 10);
     CPasswordAsked asked;
@@ -452,14 +458,8 @@ void TestCallWindowFlow::secondRingAsksInTheSameDialog()
     confserver::CConfStore &store = m_fixture.store();
     QStringList numbers;
     for (const char *title : {"First circle", "Second circle"}) {
-        const QJsonObject meeting{{"name", title},
-                                  {"startTime", double(QDateTime::currentMSecsSinceEpoch())},
-                                  {"duration", 1800000},
-                                  {"confPassword", "4711"},
-                                  {"userIds", QJsonArray{5}}};
-        const confserver::CResult created = store.addMeeting(store.issueToken(5), QJsonDocument(meeting).toJson());
-        QVERIFY(!created.isError());
-        numbers << QString::number(created.value.toObject().value("numericId").toInt());
+        numbers << addClosedMeeting(store, title);
+        QVERIFY(!numbers.last().isEmpty());
     }
     CAlertAnswerer alerts(QMessageBox::Ok, 10);
     kd_app::views::CallInviteWidget *invite = callWindow()->getCallInviteWidget();

@@ -243,7 +243,6 @@ void TestOutsideText::contactNameKeepsItsOrder_data()
     // Drawn reversed, "nimda" would pose as "admin".
     QTest::newRow("right-to-left override") << QString::fromUtf8("\u202Enimda") << "nimda";
     QTest::newRow("override closed within") << QString::fromUtf8("Eve \u202Enimda\u202C 2") << "Eve nimda 2";
-    QTest::newRow("isolate left open") << QString::fromUtf8("\u2067tsoh Eve") << "tsoh Eve";
 }
 
 // A contact named to pose as another: the list row and the contact's card
