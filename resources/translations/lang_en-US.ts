@@ -1694,6 +1694,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
 <context>
     <name>kd_app::views::CMainDlgManager</name>
     <message>
+        <source>The server&apos;s certificate could not be verified, the connection is not safe(%1).</source>
+        <translation>The server&apos;s certificate could not be verified, the connection is not safe(%1).</translation>
+    </message>
+    <message>
         <source>The server did not answer over HTTPS, please check the HTTPS setting and the port(%1).</source>
         <translation>The server did not answer over HTTPS, please check the HTTPS setting and the port(%1).</translation>
     </message>
@@ -2398,7 +2402,7 @@ Please input at least %4 combinations by upper case letters, numbers and special
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Uploaded failed: you are not signed in. Please sign in again, then send it again.</source>
+        <source>Upload failed: you are not signed in. Please sign in again, then send it again.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

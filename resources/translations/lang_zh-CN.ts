@@ -1704,6 +1704,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
 <context>
     <name>kd_app::views::CMainDlgManager</name>
     <message>
+        <source>The server&apos;s certificate could not be verified, the connection is not safe(%1).</source>
+        <translation>无法验证服务器证书，连接不安全(%1)。</translation>
+    </message>
+    <message>
         <source>The server did not answer over HTTPS, please check the HTTPS setting and the port(%1).</source>
         <translation>服务器没有通过 HTTPS 响应，请检查 HTTPS 设置和端口(%1)。</translation>
     </message>
@@ -2413,7 +2417,7 @@ Please input at least %4 combinations by upper case letters, numbers and special
         <translation>上传失败</translation>
     </message>
     <message>
-        <source>Uploaded failed: you are not signed in. Please sign in again, then send it again.</source>
+        <source>Upload failed: you are not signed in. Please sign in again, then send it again.</source>
         <translation>上传失败：您尚未登录。请重新登录，然后再次发送。</translation>
     </message>
     <message>

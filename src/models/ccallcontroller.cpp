@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include "engine/kderrorcodes.h"
 #include "helpers/cgeneralutils.h"
 #include "helpers/clogformat.h"
 #include "helpers/cnetworkshutdown.h"
@@ -26,15 +27,12 @@ namespace models {
 using helpers::CGeneralUtils;
 using helpers::CLogFormat;
 using helpers::CUserConfigUtils;
+namespace errors = kd::engine::errors;
 
 namespace {
 
 const int kRegisterTypeVideoService = 1;
 const int kAudioPlayRingtone = 1;
-// The engine's error type of a refusal by the server, and the server's code
-// for a meeting password that was not given.
-const int kServerErrorType = 4;
-const int kMeetingPasswordRequired = 6602;
 
 CKDSdkManager &sdk()
 {
@@ -495,11 +493,19 @@ void CCallController::slotOnCallState(kd::engine::KDCallInfo info)
 void CCallController::slotOnCallEnd(kd::engine::KDCallInfo callInfo)
 {
     const bool meetingEnded = m_bMeetingEndedAtServer;
-    // Asked for the password, the user joins the meeting as from the join
-    // dialog; the ring itself is over.
-    const bool passwordWanted =
-        m_bRingAnswered && callInfo.err.type == kServerErrorType && callInfo.err.code == kMeetingPasswordRequired;
-    m_qstrMeetingWantingPassword = passwordWanted ? m_qstrPureConfNumber : QString();
+    // A meeting that refused the password (none given, or a wrong or stale
+    // one) on a join or an answer asks the user for it, as the join dialog
+    // does; the call itself is over. The meeting is one the user tried: the
+    // history keeps it, without the password.
+    const bool joining = m_bRingAnswered || m_callStatus == enums::Dialing;
+    const bool passwordRefused =
+        callInfo.err.type == errors::kServerType && (callInfo.err.code == errors::kServerMeetingPasswordRequired ||
+                                                     callInfo.err.code == errors::kServerWrongMeetingPassword);
+    m_qstrMeetingWantingPassword.clear();
+    if (joining && passwordRefused) {
+        m_qstrMeetingWantingPassword = m_bRingAnswered ? m_qstrPureConfNumber : withoutPassword(m_qstrConfNumber);
+        saveCurrentConfNumber2Config();
+    }
     m_bRingAnswered = false;
     setCallStatus(enums::Ended);
     // An engine that learnt it too gives its own reason, and the user hears

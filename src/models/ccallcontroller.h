@@ -85,8 +85,9 @@ public:
     // A dial string as it may be shown or stored: "1234*99@srv" gives "1234@srv".
     static QString withoutPassword(const QString &dialString);
 
-    // The meeting of an answered ring wanted a password this client did not
-    // know, and the call ended for it: its number, once; empty otherwise.
+    // The meeting of a dial or an answered ring refused its password (none
+    // given, or a wrong one), and the call ended for it: its number as
+    // dialled without the password, once; empty otherwise.
     QString takeMeetingWantingPassword();
 
     enums::CallStatus getCallStatus() const { return m_callStatus; }

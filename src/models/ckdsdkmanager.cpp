@@ -5,6 +5,7 @@
 #include <QFutureWatcher>
 #include <QtConcurrent>
 
+#include "engine/kderrorcodes.h"
 #include "helpers/clogformat.h"
 #include "models/ckdsdkeventobserver.h"
 
@@ -26,13 +27,10 @@ void *handle(WId id)
 // own result code.
 KDError passwordChangeFailure(int result)
 {
-    constexpr int kEngineType = 0;
-    constexpr int kServerType = 4;
-    constexpr int kOtherType = 5;
     KDError failure;
     failure.action = "changePassword";
     if (result >= 1000) {
-        failure.type = kServerType;
+        failure.type = errors::kServerType;
         failure.code = result;
         switch (result) {
         case 2000:
@@ -53,21 +51,21 @@ KDError passwordChangeFailure(int result)
     }
     if (result >= 900) {
         // The connection was not the secure one asked for, or the reverse.
-        failure.type = kOtherType;
+        failure.type = errors::kOtherType;
         failure.code = result;
         return failure;
     }
     switch (result) {
     case CKDSdkManager::kServerUnreachable:
-        failure.type = kEngineType;
-        failure.code = 8;
+        failure.type = errors::kEngineType;
+        failure.code = errors::kEngineServerUnreachable;
         break;
     case 17: // the server's name does not resolve
-        failure.type = kEngineType;
-        failure.code = 16;
+        failure.type = errors::kEngineType;
+        failure.code = errors::kEngineNameNotResolved;
         break;
     default:
-        failure.type = kEngineType;
+        failure.type = errors::kEngineType;
         failure.code = result;
         break;
     }

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "app/cplatform.h"
+#include "engine/kderrorcodes.h"
 #include "helpers/chttpstatus.h"
 #include "helpers/clogformat.h"
 #include "helpers/cnetworkshutdown.h"
@@ -22,6 +23,7 @@ namespace kd_app {
 namespace models {
 
 using helpers::CLogFormat;
+namespace errors = kd::engine::errors;
 
 namespace {
 
@@ -33,15 +35,6 @@ constexpr int kInvalidParameterCode = 1020;
 constexpr int kOutOfRangeCode = 1021;
 // A list this long leaves megabytes of parsed text behind: given back at once.
 constexpr int kLargeListItems = 1000;
-// The engine's error types and codes (kdsdk's KD_ERROR_TYPE_* and codes).
-constexpr int kEngineErrorType = 0;
-constexpr int kServerErrorType = 4;
-constexpr int kOtherErrorType = 5;
-constexpr int kEngineUnreachable = 8;
-constexpr int kEngineNameNotResolved = 16;
-constexpr int kOtherUntrustedCertificate = 901;
-constexpr int kOtherNoSecureAnswer = 902;
-constexpr int kOtherSecureAnswerOnly = 903;
 
 // Whether a TLS server listens where a plain HTTP request got the
 // connection closed without an answer: a handshake that gets as far as a
@@ -525,22 +518,23 @@ QString CUCMApiManager::refusalText(int code, const QString &info) const
 QString CUCMApiManager::failureText(const kd::engine::KDError &error) const
 {
     const QString words = QString::fromStdString(error.msg);
-    if (error.type == kServerErrorType) {
+    if (error.type == errors::kServerType) {
         const QString text = refusalText(error.code, words);
         return text.contains(QLatin1String("%1")) ? text.arg(error.code) : text;
     }
-    if (error.type == kEngineErrorType && (error.code == kEngineUnreachable || error.code == kEngineNameNotResolved)) {
+    if (error.type == errors::kEngineType &&
+        (error.code == errors::kEngineServerUnreachable || error.code == errors::kEngineNameNotResolved)) {
         return noAnswerText();
     }
-    if (error.type != kOtherErrorType) {
+    if (error.type != errors::kOtherType) {
         return QString();
     }
     switch (error.code) {
-    case kOtherNoSecureAnswer:
+    case errors::kOtherNoSecureAnswer:
         return m_strNoSecureAnswerText.arg(kNoAnswerErrorCode);
-    case kOtherSecureAnswerOnly:
+    case errors::kOtherSecureAnswerOnly:
         return m_strSecureAnswerOnlyText.arg(kNoAnswerErrorCode);
-    case kOtherUntrustedCertificate:
+    case errors::kOtherUntrustedCertificate:
         // The engine's words say what is wrong with the certificate.
         return words.isEmpty() ? m_strCertificateErrorText.arg(kCertificateErrorCode) : words;
     default:

@@ -7,6 +7,7 @@
 #include <QTime>
 #include <QWidget>
 
+#include "engine/kderrorcodes.h"
 #include "helpers/clogformat.h"
 #include "helpers/cuserconfigutils.h"
 #include "models/ccallcontroller.h"
@@ -39,6 +40,7 @@ using models::CLoginManager;
 using models::CUCMApiManager;
 using models::CUrlJoinConfArgsParser;
 using models::ScreenThread;
+namespace errors = kd::engine::errors;
 
 namespace {
 
@@ -48,25 +50,6 @@ const char ACTION_CALL_END[] = "onCallEnd";
 const char ACTION_UPLOAD_USER_IMAGE[] = "uploadUserImage";
 const char ACTION_UPLOAD_FEEDBACK[] = "uploadFeedbackFiles";
 
-enum ErrorType {
-    ENGINE_ERROR = 0,
-    CALL_ERROR = 3,
-    SERVER_ERROR = 4,
-    OTHER_ERROR = 5,
-};
-
-// An error of no table (OTHER_ERROR) that has words of ours: asked over
-// HTTPS, the server made no secure connection (most often it speaks plain
-// HTTP on that port), which is no certificate's fault.
-const int NO_SECURE_ANSWER = 902;
-// The reverse: asked over plain HTTP, the server speaks HTTPS on that port.
-const int SECURE_ANSWER_ONLY = 903;
-// The server's codes for a number that is no meeting it can tell more of
-// (none, or one over), and for a meeting password not given.
-const int MEETING_UNAVAILABLE = 4205;
-const int MEETING_PASSWORD_REQUIRED = 6602;
-// The engine's call-end reason of a meeting that ended at the server.
-const int CALL_END_MEETING_ENDED = 100;
 // The server's own words, as many as a message box gives them.
 const int SERVER_WORDS_SHOWN = 200;
 
@@ -727,7 +710,7 @@ CMainDlgManager::ErrorPrompt CMainDlgManager::errorPrompt(const KDError &err, en
         return prompt;
     }
     if (loginStatus == enums::LoggedIn) {
-        if (err.type == ENGINE_ERROR && action != ACTION_CALL_END) {
+        if (err.type == errors::kEngineType && action != ACTION_CALL_END) {
             KD_LOG << "Do not handle sdk error, since not onCallEnd and the login status is:" << loginStatus;
             return prompt;
         }
@@ -737,7 +720,8 @@ CMainDlgManager::ErrorPrompt CMainDlgManager::errorPrompt(const KDError &err, en
             return prompt;
         }
     }
-    if (loginStatus == enums::LoggedIn && err.type == SERVER_ERROR && err.code == CUCMApiManager::kInvalidTokenCode) {
+    if (loginStatus == enums::LoggedIn && err.type == errors::kServerType &&
+        err.code == CUCMApiManager::kInvalidTokenCode) {
         // Whoever noticed it (the engine's account poll, a call), as when the
         // REST client does: a fresh token, or the end of the session with
         // these words.
@@ -751,25 +735,27 @@ CMainDlgManager::ErrorPrompt CMainDlgManager::errorPrompt(const KDError &err, en
     // A failure the engine names in its own words (an untrusted certificate)
     // keeps them at the feature query too: "Invalid server address." would
     // send the user to check an address that is right.
-    const bool generic = err.type != ENGINE_ERROR && err.type != CALL_ERROR && err.type != SERVER_ERROR;
+    const bool generic =
+        err.type != errors::kEngineType && err.type != errors::kCallType && err.type != errors::kServerType;
     if (action == ACTION_GET_FEATURE && !generic) {
         KD_LOG << "prompt for ACTION_GET_FEATURE";
-        text = err.type == ENGINE_ERROR ? tableText(m_engineErrorMessages, err.code) : QString();
+        text = err.type == errors::kEngineType ? tableText(m_engineErrorMessages, err.code) : QString();
         if (text.isEmpty()) {
             text = tr("Invalid server address.");
         }
-    } else if (err.type == ENGINE_ERROR) {
+    } else if (err.type == errors::kEngineType) {
         text = tableText(m_engineErrorMessages, err.code);
-    } else if (err.type == CALL_ERROR) {
+    } else if (err.type == errors::kCallType) {
         text = tableText(m_callEndMessages, err.code);
-    } else if (err.type == SERVER_ERROR && err.code == MEETING_UNAVAILABLE && !serverWordsWithCode(err).isEmpty()) {
+    } else if (err.type == errors::kServerType && err.code == errors::kServerMeetingUnavailable &&
+               !serverWordsWithCode(err).isEmpty()) {
         // The table's "can not be activated" fits none of what the server
         // means by it: no such meeting, or one it cannot tell over from none.
         // Its own words say which, and are shown as they are.
         prompt.bShown = true;
         prompt.qstrText = serverWordsWithCode(err);
         return prompt;
-    } else if (err.type == SERVER_ERROR) {
+    } else if (err.type == errors::kServerType) {
         text = retryText(err);
         if (text.isEmpty()) {
             text = tableText(m_serverErrorMessages, err.code);
@@ -777,10 +763,18 @@ CMainDlgManager::ErrorPrompt CMainDlgManager::errorPrompt(const KDError &err, en
         if (text.isEmpty()) {
             text = action == ACTION_LOGIN ? tr("Failed to login(%1).") : tr("Received error(%1).");
         }
-    } else if (err.type == OTHER_ERROR && err.code == NO_SECURE_ANSWER) {
+    } else if (err.type == errors::kOtherType && err.code == errors::kOtherNoSecureAnswer) {
         text = tr("The server did not answer over HTTPS, please check the HTTPS setting and the port(%1).");
-    } else if (err.type == OTHER_ERROR && err.code == SECURE_ANSWER_ONLY) {
+    } else if (err.type == errors::kOtherType && err.code == errors::kOtherSecureAnswerOnly) {
         text = tr("The server answered in HTTPS, please check the HTTPS setting and the port(%1).");
+    } else if (err.type == errors::kOtherType && err.code == errors::kOtherUntrustedCertificate) {
+        // The engine's words say what is wrong with the certificate (the name
+        // it was issued for, its issuer); they follow ours as they are.
+        text = tr("The server's certificate could not be verified, the connection is not safe(%1).").arg(err.code);
+        const QString words = QString::fromStdString(err.msg).simplified().left(SERVER_WORDS_SHOWN);
+        prompt.bShown = true;
+        prompt.qstrText = words.isEmpty() ? text : text + QLatin1Char('\n') + words;
+        return prompt;
     } else {
         text = QStringLiteral("SDK error, type: %1, code: %2, msg: %3")
                    .arg(QString::number(err.type), QString::number(err.code), QString::fromStdString(err.msg));
@@ -844,15 +838,17 @@ void CMainDlgManager::slotOnCallEndedWithMeeting()
     // The engine reports the same event as a call-end reason; whoever
     // noticed it first, the user reads the same words.
     KDError reason;
-    reason.type = CALL_ERROR;
+    reason.type = errors::kCallType;
     reason.action = ACTION_CALL_END;
-    reason.code = CALL_END_MEETING_ENDED;
+    reason.code = errors::kCallEndMeetingEnded;
     slotOnError(reason);
 }
 
 bool CMainDlgManager::askForMeetingPassword(const KDError &err)
 {
-    if (err.action != ACTION_CALL_END || err.type != SERVER_ERROR || err.code != MEETING_PASSWORD_REQUIRED) {
+    const bool refused =
+        err.code == errors::kServerMeetingPasswordRequired || err.code == errors::kServerWrongMeetingPassword;
+    if (err.action != ACTION_CALL_END || err.type != errors::kServerType || !refused) {
         return false;
     }
     const QString number = CCallController::getInstance().takeMeetingWantingPassword();
@@ -860,9 +856,25 @@ bool CMainDlgManager::askForMeetingPassword(const KDError &err)
     if (number.isEmpty() || !home->isVisible()) {
         return false;
     }
-    KD_LOG << "ask for the password of the answered meeting:" << number;
-    // Once this error is handled: the dialog runs an event loop of its own.
-    QTimer::singleShot(0, home, [home, number] { home->askMeetingPassword(number); });
+    KD_LOG << "ask for the password of the meeting:" << number << ", code:" << err.code;
+    // A wrong password is told before it is asked for again; a missing one
+    // is plain from the question itself.
+    const QString wrong = err.code == errors::kServerWrongMeetingPassword
+                              ? tableText(m_serverErrorMessages, err.code).arg(err.code)
+                              : QString();
+    // Once this error is handled: the box and the dialog run event loops of
+    // their own.
+    QTimer::singleShot(0, home, [home, number, wrong] {
+        if (!wrong.isEmpty()) {
+            AlertDlg::information(home, tr("Prompt"), wrong);
+            // A ring, or the end of the sign-in, took the home window away
+            // meanwhile: nobody is there to ask.
+            if (!home->isVisible()) {
+                return;
+            }
+        }
+        home->askMeetingPassword(number);
+    });
     return true;
 }
 

@@ -336,17 +336,17 @@ void TestPickers::backgroundChoices_data()
     const QString white = image("color_white_default");
     const QString clear = image("bg_transparent_default");
     QTest::newRow("black") << "blackBg"
-                           << "rgb(0,0,0,255)"
+                           << "rgba(0,0,0,255)"
                            << QStringList{"border:2px solid #4381ff;background-image: " + black,
                                           "border:2px solid #ffffff;border-image: " + white,
                                           "border:0px solid #4381ff;background-image: " + clear};
     QTest::newRow("white") << "whiteBg"
-                           << "rgb(255,255,255,255)"
+                           << "rgba(255,255,255,255)"
                            << QStringList{"border:2px solid #000000;background-image: " + black,
                                           "border:2px solid #4381ff;background-image: " + white,
                                           "border:0px solid #4381ff;background-image: " + clear};
     QTest::newRow("clear") << "clearBg"
-                           << "rgb(255,255,255,0)"
+                           << "rgba(255,255,255,0)"
                            << QStringList{"border:2px solid #000000;background-image: " + black,
                                           "border:2px solid #4381ff;border-image: " + white,
                                           "border:2px solid #4381ff;background-image: " + clear};
@@ -382,7 +382,7 @@ void TestPickers::resetToClearSignalsNothing()
     QSignalSpy changed(&picker, &SelectBgColorWidget::changeDrawBg);
     picker.resetToClear();
     QCOMPARE(changed.count(), 0);
-    QCOMPARE(picker.m_strBgColor, QString("rgb(255,255,255,0)"));
+    QCOMPARE(picker.m_strBgColor, QString("rgba(255,255,255,0)"));
     QCOMPARE(button(picker, "clearBg")->styleSheet(),
              "border:2px solid #4381ff;background-image: " + image("bg_transparent_default"));
     QCOMPARE(button(picker, "blackBg")->styleSheet(),

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
@@ -59,15 +61,22 @@ struct CPasswordAsked
     bool numberEditable = true;
     bool passwordEditable = false;
     QString passwordGiven;
+    bool passwordFocused = false;
+    // The numbers the join history held when it asked.
+    QStringList history;
 };
 
 // Gives the password once the join dialog asks for it, and joins with
 // video; notes what the dialog showed. Looks for it a while only.
+// Typed as a user types: into whatever has the keyboard focus.
 void givePasswordWhenAsked(CPasswordAsked *asked, const QString &password, int looks = 600)
 {
     QTimer::singleShot(50, [asked, password, looks] {
         auto *dialog = qobject_cast<kd_app::views::CJoinConfDlg *>(QApplication::activeModalWidget());
-        if (!dialog) {
+        // The dialog the user typed a number into is not the one that asks.
+        const bool asking = dialog && !dialog->findChild<CJoinConfCombo *>("m_pCmbBoxConfNumber")->isEnabled();
+        // A user types once the dialog is in front.
+        if (!asking || !dialog->isActiveWindow()) {
             if (looks > 0) {
                 givePasswordWhenAsked(asked, password, looks - 1);
             }
@@ -80,9 +89,55 @@ void givePasswordWhenAsked(CPasswordAsked *asked, const QString &password, int l
         asked->numberEditable = number->isEnabled();
         asked->passwordEditable = edit->isEnabled();
         asked->passwordGiven = edit->text();
-        QTest::keyClicks(edit, password);
+        asked->passwordFocused = QApplication::focusWidget() == edit;
+        asked->history = kd_app::helpers::CUserConfigUtils::getInstance()->getConfIds();
+        QTest::keyClicks(QApplication::focusWidget(), password);
         dialog->findChild<QPushButton *>("m_pBtnVideoJoin")->click();
     });
+}
+
+// A meeting of Sofia's, of which demo is no member, with the password 4711:
+// its number, or empty when the server refused it.
+QString addClosedMeeting(confserver::CConfStore &store, const QString &title)
+{
+    const QJsonObject meeting{{"name", title},
+                              {"startTime", double(QDateTime::currentMSecsSinceEpoch())},
+                              {"duration", 1800000},
+                              {"confPassword", "4711"},
+                              {"userIds", QJsonArray{5}}};
+    const confserver::CResult created = store.addMeeting(store.issueToken(5), QJsonDocument(meeting).toJson());
+    return created.isError() ? QString() : QString::number(created.value.toObject().value("numericId").toInt());
+}
+
+// Runs the step once it is ready, looking every 50 ms a while: a dialog's
+// own event loop leaves the test's waiting until it ends.
+void whenReady(const std::function<bool()> &ready, const std::function<void()> &step, int looks = 600)
+{
+    QTimer::singleShot(50, [ready, step, looks] {
+        if (ready()) {
+            step();
+        } else if (looks > 0) {
+            whenReady(ready, step, looks - 1);
+        }
+    });
+}
+
+// The join dialogs shown that ask for the password of the number (any
+// number when empty).
+QList<kd_app::views::CJoinConfDlg *> askingDialogs(const QString &number)
+{
+    QList<kd_app::views::CJoinConfDlg *> shown;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<kd_app::views::CJoinConfDlg *>(window);
+        if (!dialog || !dialog->isVisible()) {
+            continue;
+        }
+        auto *combo = dialog->findChild<CJoinConfCombo *>("m_pCmbBoxConfNumber");
+        if (!combo->isEnabled() && (number.isEmpty() || combo->currentText() == number)) {
+            shown << dialog;
+        }
+    }
+    return shown;
 }
 
 // Notes the call's state each time a widget is shown: a panel may come and
@@ -121,6 +176,9 @@ private slots:
     void ringFromTheServerAnswerAndHangUp();
     void answerJoinsWithTheMeetingPassword_data();
     void answerJoinsWithTheMeetingPassword();
+    void dialAsksForTheMeetingPassword_data();
+    void dialAsksForTheMeetingPassword();
+    void secondRingAsksInTheSameDialog();
     void answerTakesTheJoinChoices_data();
     void answerTakesTheJoinChoices();
     void ringEndsWithItsMeeting_data();
@@ -258,19 +316,24 @@ void TestCallWindowFlow::answerJoinsWithTheMeetingPassword_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("member"); // of the rung meeting; else it is rung into one of another's
     QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("changed"); // by the organiser after the client read the meetings list
     const QByteArray video = "m_pBtnVideoAccept";
     QTest::newRow("invited member") << "demo"
                                     << "Demo2026!"
-                                    << "Dana Demo" << true << video;
+                                    << "Dana Demo" << true << video << false;
     QTest::newRow("invited member, audio only") << "demo"
                                                 << "Demo2026!"
-                                                << "Dana Demo" << true << QByteArray("m_pBtnAudioAccept");
+                                                << "Dana Demo" << true << QByteArray("m_pBtnAudioAccept") << false;
     QTest::newRow("organiser") << "sbergstrom"
-                               << "Harbour#2026" << QString::fromUtf8("Sofia Bergstr\u00f6m") << true << video;
+                               << "Harbour#2026" << QString::fromUtf8("Sofia Bergstr\u00f6m") << true << video << false;
     // Nothing in the client knows the password: the user is asked for it.
     QTest::newRow("not among the meetings") << "demo"
                                             << "Demo2026!"
-                                            << "Dana Demo" << false << video;
+                                            << "Dana Demo" << false << video << false;
+    // What the client knows is refused: the user is told, and asked.
+    QTest::newRow("changed since the list was read") << "demo"
+                                                     << "Demo2026!"
+                                                     << "Dana Demo" << true << video << true;
 }
 
 // A ring into a meeting with a password (4711) joins it as the meetings
@@ -283,6 +346,7 @@ void TestCallWindowFlow::answerJoinsWithTheMeetingPassword()
     QFETCH(QString, name);
     QFETCH(bool, member);
     QFETCH(QByteArray, answer);
+    QFETCH(bool, changed);
     if (account != "demo") {
         QVERIFY(m_fixture.signIn(account, accountPassword));
         QTRY_VERIFY(CHomeDlg::getInstance()->isVisible());
@@ -301,21 +365,25 @@ void TestCallWindowFlow::answerJoinsWithTheMeetingPassword()
             return false;
         };
         QTRY_VERIFY_WITH_TIMEOUT(listed(), kdtest::kStateWaitMs);
+        if (changed) {
+            // Sofia, the organiser, changes it; the list is read again only
+            // in a while.
+            const QJsonObject meeting{{"name", "Quarterly budget review"},
+                                      {"startTime", double(QDateTime::currentMSecsSinceEpoch())},
+                                      {"duration", 1800000},
+                                      {"confPassword", "5150"},
+                                      {"userIds", QJsonArray{1, 5, 6}}};
+            QVERIFY(!store.editMeeting(store.issueToken(5), "2", QJsonDocument(meeting).toJson()).isError());
+        }
     } else {
-        // Sofia's meeting, of which demo is no member.
-        const QJsonObject meeting{{"name", "Closed circle"},
-                                  {"startTime", double(QDateTime::currentMSecsSinceEpoch())},
-                                  {"duration", 1800000},
-                                  {"confPassword", "4711"},
-                                  {"userIds", QJsonArray{5}}};
-        const confserver::CResult created = store.addMeeting(store.issueToken(5), QJsonDocument(meeting).toJson());
-        QVERIFY(!created.isError());
-        number = QString::number(created.value.toObject().value("numericId").toInt());
+        number = addClosedMeeting(store, "Closed circle");
+        QVERIFY(!number.isEmpty());
     }
     CAlertAnswerer alerts(QMessageBox::Ok, 10);
     CPasswordAsked asked;
-    if (!member) {
-        givePasswordWhenAsked(&asked, "4711");
+    const bool asks = !member || changed;
+    if (asks) {
+        givePasswordWhenAsked(&asked, changed ? "5150" : "4711");
     }
     QVERIFY(ring("Carol Lee", false, number, account));
     QTRY_COMPARE_WITH_TIMEOUT(calls().getCallStatus(), enums::ConfIncoming, kdtest::kStateWaitMs);
@@ -325,15 +393,123 @@ void TestCallWindowFlow::answerJoinsWithTheMeetingPassword()
 
     QTRY_COMPARE_WITH_TIMEOUT(calls().getCallStatus(), enums::Connected, kdtest::kStateWaitMs);
     QVERIFY(peopleIn(number).contains(name));
-    QCOMPARE(asked.asked, !member);
-    if (!member) {
+    QCOMPARE(asked.asked, asks);
+    if (asks) {
         // The number is the ring's, and only the password is left to give.
         QCOMPARE(asked.number, number);
         QVERIFY(!asked.numberEditable);
         QVERIFY(asked.passwordEditable);
         QCOMPARE(asked.passwordGiven, QString());
+        QVERIFY(asked.passwordFocused);
     }
     QVERIFY(hangUpAndWait());
+    QCOMPARE(alerts.texts(), changed ? QStringList{"Invalid meeting room password(6601)."} : QStringList());
+}
+
+void TestCallWindowFlow::dialAsksForTheMeetingPassword_data()
+{
+    QTest::addColumn<QString>("typed"); // the password typed with the number
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("none") << QString() << QStringList();
+    QTest::newRow("a wrong one") << "1234" << QStringList{"Invalid meeting room password(6601)."};
+}
+
+// "Join a Meeting" with a number and no password, or a wrong one, into a
+// meeting that has one (80002, 4711): the dialog comes back with the number
+// and asks for the password; the number is in the join history already.
+void TestCallWindowFlow::dialAsksForTheMeetingPassword()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, told);
+    kd_app::helpers::CUserConfigUtils::getInstance()->setConfIds({"80001"});
+    CAlertAnswerer alerts(QMessageBox::Ok, 10);
+    QTimer::singleShot(50, [typed] {
+        auto *dialog = qobject_cast<kd_app::views::CJoinConfDlg *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QLineEdit *number = dialog->findChild<CJoinConfCombo *>("m_pCmbBoxConfNumber")->innerLineEdit();
+        number->clear();
+        QTest::keyClicks(number, " 80002 ");
+        QTest::keyClicks(dialog->findChild<QLineEdit *>("m_pEditPassword"), typed);
+        dialog->findChild<QPushButton *>("m_pBtnVideoJoin")->click();
+    });
+    CHomeDlg::getInstance()->slotOnBtnJoinConfClicked();
+    CPasswordAsked asked;
+    givePasswordWhenAsked(&asked, "4711");
+
+    QTRY_COMPARE_WITH_TIMEOUT(calls().getCallStatus(), enums::Connected, kdtest::kStateWaitMs);
+    QVERIFY(peopleIn("80002").contains("Dana Demo"));
+    QVERIFY(asked.asked);
+    QCOMPARE(asked.number, QString("80002"));
+    QVERIFY(!asked.numberEditable);
+    QVERIFY(asked.passwordEditable);
+    QCOMPARE(asked.passwordGiven, QString());
+    QVERIFY(asked.passwordFocused);
+    QCOMPARE(asked.history, QStringList({"80002", "80001"}));
+    QVERIFY(hangUpAndWait());
+    QCOMPARE(alerts.texts(), told);
+}
+
+// A second ring into a meeting that wants a password, while the first one's
+// dialog still asks: one dialog asks, for the newest meeting, and what is
+// typed at once goes into its password field. The dialogs run event loops
+// of their own, so the user's steps run from timers.
+void TestCallWindowFlow::secondRingAsksInTheSameDialog()
+{
+    confserver::CConfStore &store = m_fixture.store();
+    QStringList numbers;
+    for (const char *title : {"First circle", "Second circle"}) {
+        numbers << addClosedMeeting(store, title);
+        QVERIFY(!numbers.last().isEmpty());
+    }
+    CAlertAnswerer alerts(QMessageBox::Ok, 10);
+    kd_app::views::CallInviteWidget *invite = callWindow()->getCallInviteWidget();
+    int dialogsAsking = 0;
+    QString typed;
+    bool done = false;
+    QVERIFY(ring("Carol Lee", false, numbers.first()));
+    QTRY_VERIFY_WITH_TIMEOUT(invite->isVisible(), kdtest::kStateWaitMs);
+    const auto asking = [](const QString &number) { return askingDialogs(number).size() == 1; };
+    whenReady([&] { return asking(numbers.first()); },
+              [&] {
+                  QVERIFY(ring("Carol Lee", false, numbers.last()));
+                  whenReady([&] { return invite->isVisible(); },
+                            [&] {
+                                QTest::mouseClick(invite->findChild<QPushButton *>("m_pBtnVideoAccept"),
+                                                  Qt::LeftButton);
+                                whenReady(
+                                    [&] {
+                                        const auto shown = askingDialogs(numbers.last());
+                                        return !shown.isEmpty();
+                                    },
+                                    [&] {
+                                        dialogsAsking = askingDialogs(QString()).size();
+                                        kd_app::views::CJoinConfDlg *dialog = askingDialogs(numbers.last()).first();
+                                        auto *edit = dialog->findChild<QLineEdit *>("m_pEditPassword");
+                                        // Typed into what has the focus in the dialog in front.
+                                        QWidget *front = QApplication::activeModalWidget();
+                                        if (front && front->focusWidget()) {
+                                            QTest::keyClicks(front->focusWidget(), "4711");
+                                        }
+                                        typed = edit->text();
+                                        edit->setText("4711");
+                                        dialog->findChild<QPushButton *>("m_pBtnVideoJoin")->click();
+                                        // Whatever else asks is left by the user.
+                                        for (kd_app::views::CJoinConfDlg *other : askingDialogs(QString())) {
+                                            other->reject();
+                                        }
+                                        done = true;
+                                    });
+                            });
+              });
+    QTest::mouseClick(invite->findChild<QPushButton *>("m_pBtnVideoAccept"), Qt::LeftButton);
+
+    QTRY_VERIFY_WITH_TIMEOUT(done, kdtest::kStateWaitMs * 3);
+    QTRY_COMPARE_WITH_TIMEOUT(calls().getCallStatus(), enums::Connected, kdtest::kStateWaitMs);
+    QCOMPARE(dialogsAsking, 1);
+    QCOMPARE(typed, QString("4711"));
+    QVERIFY(peopleIn(numbers.last()).contains("Dana Demo"));
+    QVERIFY(hangUpAndWait());
+    QTRY_VERIFY(askingDialogs(QString()).isEmpty());
     QCOMPARE(alerts.texts(), QStringList());
 }
 

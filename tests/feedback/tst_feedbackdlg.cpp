@@ -309,7 +309,7 @@ void TestFeedbackDlg::uploadEvents_data()
     QTest::newRow("progress") << 50 << QString();
     QTest::newRow("failure") << -1 << "Uploaded failed";
     QTest::newRow("not signed in")
-        << -5 << "Uploaded failed: you are not signed in. Please sign in again, then send it again.";
+        << -5 << "Upload failed: you are not signed in. Please sign in again, then send it again.";
     QTest::newRow("success") << 100 << "Uploaded successfully";
 }
 
@@ -414,7 +414,7 @@ void TestFeedbackDlg::saveOffer()
     QTRY_COMPARE(chooser.asked(), 1);
     // The waiting window goes once the offer and its note are over.
     QTRY_VERIFY(!m_dialog || !waitingOf(m_dialog)->isVisible());
-    QStringList notes{"Uploaded failed: you are not signed in. Please sign in again, then send it again."};
+    QStringList notes{"Upload failed: you are not signed in. Please sign in again, then send it again."};
     if (!note.isEmpty()) {
         notes << note;
     }

@@ -28,7 +28,7 @@ const QByteArray kSeed = R"({
 })";
 
 const QString kSignInAgain =
-    QStringLiteral("Uploaded failed: you are not signed in. Please sign in again, then send it again.");
+    QStringLiteral("Upload failed: you are not signed in. Please sign in again, then send it again.");
 
 } // namespace
 

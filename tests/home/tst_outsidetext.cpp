@@ -132,6 +132,8 @@ private slots:
     void networkAdvice();
     void sharedWindowTile_data();
     void sharedWindowTile();
+    void contactNameKeepsItsOrder_data();
+    void contactNameKeepsItsOrder();
 
 private:
     QTemporaryDir m_appData;
@@ -232,6 +234,54 @@ void TestOutsideText::contactsPage()
                           {"label_name", "label_account_name", "label_callid_name", "label_mobile_name",
                            "label_email_name", "label_telephone_name"}),
              QString());
+}
+
+void TestOutsideText::contactNameKeepsItsOrder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("drawnAs"); // what the label must look like
+    // Drawn reversed, "nimda" would pose as "admin".
+    QTest::newRow("right-to-left override") << QString::fromUtf8("\u202Enimda") << "nimda";
+    QTest::newRow("override closed within") << QString::fromUtf8("Eve \u202Enimda\u202C 2") << "Eve nimda 2";
+}
+
+// A contact named to pose as another: the list row and the contact's card
+// draw its characters in the order they are written.
+void TestOutsideText::contactNameKeepsItsOrder()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, drawnAs);
+    CUCMApiManager *api = CUCMApiManager::getInstance();
+    api->getUserList() = {records::user(1, "Me"), records::user(kInvitee, name)};
+    ucmcontactData contact = records::contact(11, kInvitee, name);
+    contact.userName = name;
+    api->getContactList() = {contact};
+    CContactsWidget contacts(nullptr);
+    contacts.updateDpi(1.0);
+    contacts.resize(805, 546);
+    contacts.slot_getUsers_succeed();
+    contacts.slot_getContacts_succeed();
+    contacts.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&contacts));
+    CContactsListview *list = contacts.contactsList();
+    list->setCurrentIndex(list->model()->index(3, 0));
+
+    for (const char *field : {"label_name", "label_account_name"}) {
+        QLabel *label = child<QLabel>(&contacts, field);
+        const QImage drawn = label->grab().toImage();
+        const QString held = label->text();
+        label->setText(drawnAs);
+        QVERIFY2(label->grab().toImage() == drawn, qPrintable(QString("%1 holds \"%2\"").arg(field, held)));
+    }
+    // The row in the list, drawn by its delegate.
+    const QRect row = list->visualRect(list->model()->index(3, 0));
+    const QImage listed = list->viewport()->grab(row).toImage();
+    api->getUserList() = {records::user(1, "Me"), records::user(kInvitee, drawnAs)};
+    ucmcontactData plain = records::contact(11, kInvitee, drawnAs);
+    api->getContactList() = {plain};
+    contacts.slot_getContacts_succeed();
+    list->setCurrentIndex(list->model()->index(3, 0));
+    QCOMPARE(list->viewport()->grab(row).toImage(), listed);
 }
 
 void TestOutsideText::profileCard_data()

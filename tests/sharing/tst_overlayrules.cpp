@@ -216,9 +216,9 @@ void TestOverlayRules::parseBackground_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QColor>("expected");
 
-    QTest::newRow("black board") << "rgb(0,0,0,255)" << QColor(0, 0, 0, 255);
-    QTest::newRow("white board") << "rgb(255,255,255,255)" << QColor(255, 255, 255, 255);
-    QTest::newRow("transparent") << "rgb(255,255,255,0)" << QColor(255, 255, 255, 0);
+    QTest::newRow("black board") << "rgba(0,0,0,255)" << QColor(0, 0, 0, 255);
+    QTest::newRow("white board") << "rgba(255,255,255,255)" << QColor(255, 255, 255, 255);
+    QTest::newRow("transparent") << "rgba(255,255,255,0)" << QColor(255, 255, 255, 0);
     QTest::newRow("spaces and three values") << " rgb( 10, 20 ,30 ) " << QColor(10, 20, 30, 255);
     QTest::newRow("none chosen yet") << "" << QColor();
     QTest::newRow("out of range") << "rgb(256,0,0,255)" << QColor();

@@ -3,8 +3,13 @@
 #include <QSet>
 #include <QtTest>
 
+#include "custom_controls/cmanagerbuttonwidget.h"
+#include "views/annotation/colorwidget.h"
+#include "views/annotation/selectbgcolorwidget.h"
 #include "views/base/cdisplayscale.h"
 #include "views/base/cstylestrings.h"
+#include "views/call/toolbar/cnumberbutton.h"
+#include "views/sharing/whiteboard.h"
 
 using kd_app::views::CDisplayScale;
 
@@ -114,6 +119,7 @@ private slots:
     void initTestCase();
     void everyNamedResourceExistsAtEveryScale();
     void everyStyleSheetParses();
+    void formsColourWithoutWarnings();
 };
 
 void TestResources::initTestCase()
@@ -170,6 +176,46 @@ void TestResources::everyStyleSheetParses()
         ++sheets;
     }
     QVERIFY(sheets > 0);
+}
+
+namespace {
+
+QStringList g_cssWarnings;
+
+void collectCssWarnings(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (message.contains(QLatin1String("QCssParser"))) {
+        g_cssWarnings << message;
+    }
+}
+
+} // namespace
+
+// A colour the style sheet parser has to guess at is printed at every start
+// and looks different on another version of the toolkit.
+void TestResources::formsColourWithoutWarnings()
+{
+    g_cssWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectCssWarnings);
+    {
+        CManagerButtonWidget managerButton;
+        CNumberButton numberButton(nullptr);
+        kd_app::views::WhiteBoard board;
+        board.clearBackground();
+        board.setBackgroundColor(kd_app::views::SelectBgColorWidget::BLACK_BG);
+        kd_app::views::SelectBgColorWidget backgrounds;
+        kd_app::views::ColorWidget colours;
+        for (QWidget *form :
+             std::initializer_list<QWidget *>{&managerButton, &numberButton, &board, &backgrounds, &colours}) {
+            // A style sheet's colours are read when a widget is polished.
+            form->ensurePolished();
+            for (QWidget *widget : form->findChildren<QWidget *>()) {
+                widget->ensurePolished();
+            }
+        }
+    }
+    qInstallMessageHandler(previous);
+    QCOMPARE(g_cssWarnings, QStringList());
 }
 
 QTEST_MAIN(TestResources)

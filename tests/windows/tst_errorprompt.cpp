@@ -50,10 +50,27 @@ void TestErrorPrompt::prompt_data()
         << int(LoggingIn) << 4 << "getFeature" << 2000 << "" << true << "Invalid server address.";
     QTest::newRow("feature query, call-end type")
         << int(LoggingIn) << 3 << "getFeature" << 100 << "" << true << "Invalid server address.";
-    // The engine's own words about a certificate beat a hint at the address.
+    // An untrusted certificate is told in our words, with the engine's own
+    // after them (they name what is wrong); never a hint at the address.
+    const QString untrusted = "The server's certificate could not be verified, the connection is not safe(901).";
     QTest::newRow("feature query, untrusted certificate")
         << int(LoggingIn) << 5 << "getFeature" << 901 << "The server's certificate is not trusted: self-signed." << true
-        << "SDK error, type: 5, code: 901, msg: The server's certificate is not trusted: self-signed.";
+        << untrusted + "\nThe server's certificate is not trusted: self-signed.";
+    QTest::newRow("sign-in, certificate for another name")
+        << int(LoggingIn) << 5 << "avlogin" << 901
+        << "The server's certificate is not trusted: it was not issued for 127.0.0.1." << true
+        << untrusted + "\nThe server's certificate is not trusted: it was not issued for 127.0.0.1.";
+    QTest::newRow("guest join, untrusted certificate, words kept as sent")
+        << int(AnonymousLoggingIn) << 5 << "dialOut" << 901 << "<b>50%1</b>\n issued  for x" << false
+        << untrusted + "\n<b>50%1</b> issued for x";
+    QTest::newRow("guest join, untrusted certificate, no words")
+        << int(AnonymousLoggingIn) << 5 << "dialOut" << 901 << "" << false << untrusted;
+    QTest::newRow("untrusted certificate, the words as many as a box shows")
+        << int(AnonymousLoggingIn) << 5 << "dialOut" << 901 << QString(5000, 'w') << false
+        << untrusted + "\n" + QString(200, 'w');
+    QTest::newRow("no secure answer") << int(LoggingIn) << 5 << "avlogin" << 902 << "handshake failed" << true
+                                      << "The server did not answer over HTTPS, please check the HTTPS setting and "
+                                         "the port(902).";
     QTest::newRow("logged in, engine error outside call end")
         << int(LoggedIn) << 0 << "dialOut" << 8 << "" << false << "";
     QTest::newRow("logged in, engine error at call end")

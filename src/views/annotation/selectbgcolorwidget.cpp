@@ -19,9 +19,9 @@ QString buttonStyle(const char *border, const char *property, const char *image)
 
 } // namespace
 
-const char SelectBgColorWidget::BLACK_BG[] = "rgb(0,0,0,255)";
-const char SelectBgColorWidget::WHITE_BG[] = "rgb(255,255,255,255)";
-const char SelectBgColorWidget::CLEAR_BG[] = "rgb(255,255,255,0)";
+const char SelectBgColorWidget::BLACK_BG[] = "rgba(0,0,0,255)";
+const char SelectBgColorWidget::WHITE_BG[] = "rgba(255,255,255,255)";
+const char SelectBgColorWidget::CLEAR_BG[] = "rgba(255,255,255,0)";
 
 SelectBgColorWidget::SelectBgColorWidget(QWidget *parent)
     : CBaseWgt(parent), m_pUi(std::make_unique<Ui::SelectBgColorWidget>())

@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "app/cwindowshape.h"
+#include "helpers/cdisplayname.h"
 #include "helpers/clogformat.h"
 #include "ui_clayoutcellcoverdlg.h"
 #include "views/base/cwindowflags.h"
@@ -105,7 +106,9 @@ void CLayoutCellCoverDlg::setSiteName(const QString &name)
         KD_LOG << "Empty qstrSiteName";
         return;
     }
-    m_qstrSiteName = m_nCellType == CellType_Content ? tr("%1's Screen Sharing").arg(name, 0, QLatin1Char(' ')) : name;
+    const QString shown = helpers::CDisplayName::isolated(name);
+    m_qstrSiteName =
+        m_nCellType == CellType_Content ? tr("%1's Screen Sharing").arg(shown, 0, QLatin1Char(' ')) : shown;
     refreshSiteNameLabel();
     if (m_bAutoHideTitleBar) {
         if (m_nCellType == CellType_Local) {

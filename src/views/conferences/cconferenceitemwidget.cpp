@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QMouseEvent>
 
+#include "helpers/cdisplayname.h"
 #include "models/cmeetingrules.h"
 #include "ui_cconferenceitemwidget.h"
 #include "views/conferences/cconferencesimages.h"
@@ -54,7 +55,7 @@ void CConferenceItemWidget::setConference(int kind, int notMine, const ucmconfer
     ui.label_name->setText(conference.name);
     ui.label_time->setText(QDateTime::fromMSecsSinceEpoch(conference.startTime).toString("yyyy/MM/dd hh:mm"));
     ui.label_meetingid->setText(QString::number(conference.numericId));
-    ui.label_applicant->setText(conference.applicantDisplayName);
+    ui.label_applicant->setText(kd_app::helpers::CDisplayName::isolated(conference.applicantDisplayName));
     retranslate();
     showKind();
     for (QLabel *label : {ui.label_name, ui.label_time, ui.label_meetingid, ui.label_applicant}) {

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "helpers/cdisplayname.h"
 #include "views/conferences/cconferencesimages.h"
 #include "views/conferences/cconferencestablemodel.h"
 
@@ -34,7 +35,8 @@ QSize CConferencesDelegate::sizeHint(const QStyleOptionViewItem &, const QModelI
 
 void CConferencesDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const QString text = index.data(CConferencesTablemodel::NameRole).toString();
+    const QString text =
+        kd_app::helpers::CDisplayName::isolated(index.data(CConferencesTablemodel::NameRole).toString());
     const int kind = index.data(CConferencesTablemodel::KindRole).toInt();
     const QVariant avatarData = index.data(CConferencesTablemodel::AvatarRole);
     const QPixmap avatar = avatarData.canConvert<QPixmap>() ? avatarData.value<QPixmap>() : QPixmap();

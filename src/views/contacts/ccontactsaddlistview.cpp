@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QSortFilterProxyModel>
 
+#include "helpers/cdisplayname.h"
 #include "helpers/clogformat.h"
 #include "helpers/cwildcardpattern.h"
 #include "views/contacts/ccontactsadddelegate.h"
@@ -57,7 +58,7 @@ void CContactsAddListview::setUsers(const QList<ucmuserData> &users, const QList
     m_pModel->reserve(users.size());
     for (const ucmuserData &user : users) {
         contactsAddItemData row;
-        row.text = user.displayName;
+        row.text = kd_app::helpers::CDisplayName::isolated(user.displayName);
         row.added = contactUsers.contains(user.id);
         row.user = user;
         row.avatarUrl = user.imageURL;
@@ -99,7 +100,7 @@ void CContactsAddListview::setUserChecked(int id, bool ticked)
 
 void CContactsAddListview::updateUser(const ucmuserData &user)
 {
-    m_pModel->updateUser(user.id, user.imageURL, user.displayName);
+    m_pModel->updateUser(user.id, user.imageURL, kd_app::helpers::CDisplayName::isolated(user.displayName));
 }
 
 void CContactsAddListview::setUserAdded(int id)

@@ -1,5 +1,6 @@
 #include "ccontactslistview.h"
 
+#include "helpers/cdisplayname.h"
 #include "helpers/clogformat.h"
 #include "views/contacts/ccontactsdelegate.h"
 
@@ -38,7 +39,8 @@ void CContactsListview::initGroups()
 
 QString CContactsListview::contactText(const ucmcontactData &contact) const
 {
-    return contact.ownerId == contact.userId ? contact.name + tr("(Me)") : contact.name;
+    const QString name = kd_app::helpers::CDisplayName::isolated(contact.name);
+    return contact.ownerId == contact.userId ? name + tr("(Me)") : name;
 }
 
 contactsItemData CContactsListview::contactRow(const ucmcontactData &contact, const QString &url) const
@@ -145,7 +147,8 @@ void CContactsListview::setUserChecked(int userId, bool ticked)
 
 void CContactsListview::updateSelf(const ucmuserData &user)
 {
-    m_pModel->updateContact(user.id, user.imageURL, user.displayName + tr("(Me)"));
+    m_pModel->updateContact(user.id, user.imageURL,
+                            kd_app::helpers::CDisplayName::isolated(user.displayName) + tr("(Me)"));
 }
 
 void CContactsListview::updateDpi(double scale)

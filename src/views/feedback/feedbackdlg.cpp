@@ -415,7 +415,7 @@ void FeedBackDlg::tellResult(int value, const QString &reason)
         // The feedback stays here to be sent again once signed in.
         QString text = tr("Uploaded failed");
         if (value == -models::CKDSdkManager::kNotSignedIn) {
-            text = tr("Uploaded failed: you are not signed in. Please sign in again, then send it again.");
+            text = tr("Upload failed: you are not signed in. Please sign in again, then send it again.");
         } else if (!reason.isEmpty()) {
             text += QLatin1Char('\n') + reason;
         }

@@ -513,10 +513,22 @@ void CHomeDlg::askMeetingPassword(const QString &number)
 
 void CHomeDlg::runJoinDialog(const QString &number, const QString &password, bool isAudioOnly, bool askPassword)
 {
+    // A second dialog over the first, at the same place, would leave the
+    // user typing into the one beneath.
+    if (m_pJoinDialog) {
+        KD_LOG << "the join dialog is open already";
+        if (askPassword) {
+            m_pJoinDialog->askForPassword(number);
+        }
+        m_pJoinDialog->raise();
+        m_pJoinDialog->activateWindow();
+        return;
+    }
     const auto dialog = std::make_unique<CJoinConfDlg>(number, password, isAudioOnly, this);
     if (askPassword) {
-        dialog->askForPassword();
+        dialog->askForPassword(number);
     }
+    m_pJoinDialog = dialog.get();
     dialog->exec();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QPair>
 #include <QPoint>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -25,6 +26,7 @@ namespace views {
 class CConferencesWidget;
 class CContactsWidget;
 class CEmptyForm;
+class CJoinConfDlg;
 class CJoinConfWidget;
 class CSettingsForm;
 class CWebPageForm;
@@ -45,8 +47,9 @@ public:
 
     void updateWebPages();
     void stopWebPages();
-    // The join dialog for a meeting whose password the user must give: an
-    // answered ring that could not join without it.
+    // The join dialog for a meeting whose password the user must give: a
+    // dial or an answered ring that could not join without it, or with the
+    // one it had. One join dialog at a time: an open one asks instead.
     void askMeetingPassword(const QString &number);
     // Right of the operation bar and below the title bar, on the screen.
     QPoint getContentTopLeft() const;
@@ -135,6 +138,8 @@ private:
     QPoint m_dragOffset;
     // REST errors whose box is open now: a repeat is only logged.
     QSet<QPair<int, QString>> m_openErrorBoxes;
+    // The join dialog while it runs (it may be put away with this window).
+    QPointer<CJoinConfDlg> m_pJoinDialog;
 };
 
 } // namespace views

@@ -1,5 +1,7 @@
 #include "cjoinconfdlg.h"
 
+#include <QTimer>
+
 #include "helpers/clogformat.h"
 #include "helpers/cuserconfigutils.h"
 #include "models/clinguist.h"
@@ -52,7 +54,7 @@ void CJoinConfDlg::showEvent(QShowEvent *event)
     CBaseDlg::showEvent(event);
     centerWindowOnScreen();
     if (m_bAskPassword) {
-        ui->m_pEditPassword->setFocus();
+        showAsked();
     }
 }
 
@@ -71,9 +73,35 @@ void CJoinConfDlg::fill()
     KD_LOG << "Update control values, conf numbers count:" << combo->count();
 }
 
-void CJoinConfDlg::askForPassword()
+void CJoinConfDlg::askForPassword(const QString &number)
 {
+    m_qstrNumber = number;
+    m_qstrPassword.clear();
     m_bAskPassword = true;
+    if (!m_bFilled) {
+        return;
+    }
+    ui->m_pCmbBoxConfNumber->setText(number);
+    ui->m_pCmbBoxConfNumber->setEnabled(false);
+    ui->m_pEditPassword->clear();
+    ui->m_pEditPassword->setEnabled(true);
+    if (isVisible()) {
+        showAsked();
+    }
+}
+
+void CJoinConfDlg::showAsked()
+{
+    ui->m_pEditPassword->setFocus();
+    // Typed at once, the password goes to its field, not to the window that
+    // was active before (a call window gone meanwhile leaves none active).
+    // Asked once its window is on the screen: before, the request is lost.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible()) {
+            activateWindow();
+            ui->m_pEditPassword->setFocus();
+        }
+    });
 }
 
 void CJoinConfDlg::onDpiChanged()

@@ -24,9 +24,11 @@ public:
     ~CJoinConfDlg() override;
 
     void joinConf(bool isAudioOnly);
-    // The given number's meeting wants a password nobody gave yet: the
-    // password field stays open for the user, and has the focus.
-    void askForPassword();
+    // The number's meeting wants a password (none was given, or the one
+    // given was refused): the number is filled in and fixed, the password
+    // field is empty, open for the user, and has the focus. Shown already,
+    // the dialog takes the number over from what it showed.
+    void askForPassword(const QString &number);
 
 public slots:
     void slotOnVideoJoin();
@@ -39,6 +41,7 @@ protected:
 
 private:
     void fill();
+    void showAsked();
 
     std::unique_ptr<Ui::CJoinConfDlg> ui;
     QString m_qstrNumber;

@@ -54,7 +54,7 @@ public:
     static bool stillShowsWhatLeft(const QImage &now, const QImage &before);
 
     // A background colour text as the background picker gives it
-    // ("rgb(0,0,0,255)"); invalid for an unreadable or empty text.
+    // ("rgba(0,0,0,255)"); invalid for an unreadable or empty text.
     static QColor parseBackground(const QString &colourText);
 
     // folder/<word>_yyyy-MM-dd_hh-mm-ss.zzz.jpg

@@ -38,7 +38,7 @@ void WhiteBoard::clearBackground()
 {
     KD_LOG;
     m_qstrBackgroundColor.clear();
-    m_pUi->bg->setStyleSheet(QStringLiteral("#bg{background-color: rgb(255,255,255,0)}"));
+    m_pUi->bg->setStyleSheet(QStringLiteral("#bg{background-color: rgba(255,255,255,0)}"));
 }
 
 void WhiteBoard::setVisible(bool visible)

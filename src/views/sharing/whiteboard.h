@@ -24,7 +24,7 @@ public:
     explicit WhiteBoard(QWidget *parent = nullptr);
     ~WhiteBoard() override;
 
-    // A colour text as the background picker gives it ("rgb(0,0,0,255)").
+    // A colour text as the background picker gives it ("rgba(0,0,0,255)").
     void setBackgroundColor(const QString &colour);
     // Transparent again: the shared screen shows through.
     void clearBackground();

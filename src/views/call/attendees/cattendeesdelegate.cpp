@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "helpers/cdisplayname.h"
 #include "views/call/attendees/cattendeeslistmodel.h"
 
 namespace kd_app {
@@ -54,7 +55,7 @@ void CAttendeesDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setFont(font);
     painter->setPen(QColor(0x31, 0x31, 0x31));
     const QRect nameRect = row.adjusted(int(NAME_OFFSET * s), 0, 0, 0);
-    const QString name = index.data(CAttendeesListmodel::NameRole).toString();
+    const QString name = helpers::CDisplayName::isolated(index.data(CAttendeesListmodel::NameRole).toString());
     painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
                       painter->fontMetrics().elidedText(name, Qt::ElideRight, nameRect.width()));
     painter->restore();

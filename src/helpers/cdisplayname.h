@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace kd_app {
+namespace helpers {
+
+// A name from outside the client (another user's, a meeting member's, a
+// caller's) as it may be drawn beside the program's own text.
+class CDisplayName
+{
+public:
+    CDisplayName() = delete;
+
+    // The name without the characters that set the direction of the text
+    // around them (embeddings, overrides, isolates): with them, a name could
+    // be drawn reversed and pose as another. A name written right to left
+    // is isolated from its surroundings (first strong isolate ... pop
+    // directional isolate), so that it reorders nothing beside it; any
+    // other name stays as it is.
+    static QString isolated(const QString &name);
+};
+
+} // namespace helpers
+} // namespace kd_app
