@@ -880,8 +880,8 @@ bool CMainDlgManager::askForMeetingPassword(const KDError &err)
 
 bool CMainDlgManager::endedWithSignIn(const KDError &err) const
 {
-    return m_bSignInEndedByServer && err.action == ACTION_CALL_END && err.type == CALL_ERROR &&
-           tableText(m_callEndMessages, err.code) == tableText(m_callEndMessages, CALL_END_MEETING_ENDED);
+    return m_bSignInEndedByServer && err.action == ACTION_CALL_END && err.type == errors::kCallType &&
+           tableText(m_callEndMessages, err.code) == tableText(m_callEndMessages, errors::kCallEndMeetingEnded);
 }
 
 void CMainDlgManager::showPrompt(const QString &text)
