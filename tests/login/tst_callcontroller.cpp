@@ -169,8 +169,10 @@ void TestCallController::dialConnectHangUp_data()
     QTest::newRow("login skipped, no check") << false << "2002" << QString() << 0 << connected << QStringList{"2002"};
     QTest::newRow("engine refuses") << true << "1001"
                                     << "99" << int(kd::sdk::KD_ERR_BUSY) << refused << QStringList();
+    // A number the meeting refused a password for was still tried: the user
+    // comes back to it with the right one.
     QTest::newRow("wrong meeting password") << true << "1001"
-                                            << "11" << 0 << refused << QStringList();
+                                            << "11" << 0 << refused << QStringList{"1001"};
     QTest::newRow("no such meeting") << true << "9999" << QString() << 0 << refused << QStringList();
 }
 

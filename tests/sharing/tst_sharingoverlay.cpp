@@ -600,7 +600,7 @@ void TestSharingOverlay::stopQuestion()
     overlay->showPaintWindow();
     drawStroke(canvas, QPoint(300, 300), QPoint(500, 320));
     QVERIFY(hasStrokes(canvas));
-    m_board->setBackgroundColor(QStringLiteral("rgb(0,0,0,255)"));
+    m_board->setBackgroundColor(QStringLiteral("rgba(0,0,0,255)"));
 
     QSignalSpy close(overlay, &CbackgroundWidget::sigClose);
     QSignalSpy stopDraw(overlay, &CbackgroundWidget::stopDraw);
@@ -725,7 +725,7 @@ void TestSharingOverlay::tools_data()
         << "eraser" << qRgb(0, 0, 0) << 255 << 9.0 << 2 << true << "icon_eraser_click.png"
         << "";
     QTest::newRow("mouse") << "mouse" << qRgb(0, 0, 0) << 255 << 3.0 << 0 << false << ""
-                           << "rgb(255,255,255,0)";
+                           << "rgba(255,255,255,0)";
 }
 
 void TestSharingOverlay::tools()
@@ -745,7 +745,7 @@ void TestSharingOverlay::tools()
     QCOMPARE(backgroundAlphaOfW(overlay), 0);
     overlay->showPaintWindow();
     QVERIFY(overlay->toolMenu()->isVisible());
-    m_board->setBackgroundColor(QStringLiteral("rgb(0,0,0,255)"));
+    m_board->setBackgroundColor(QStringLiteral("rgba(0,0,0,255)"));
     overlay->colorPicker()->show();
     overlay->backgroundPicker()->show();
 
@@ -777,7 +777,7 @@ void TestSharingOverlay::tools()
         QCOMPARE(overlay->cursor().shape(), Qt::BitmapCursor);
         QCOMPARE(cursorImage(overlay), iconImage(qPrintable(cursorIcon)));
     }
-    QCOMPARE(m_board->getBackgroundColor(), board.isEmpty() ? QStringLiteral("rgb(0,0,0,255)") : board);
+    QCOMPARE(m_board->getBackgroundColor(), board.isEmpty() ? QStringLiteral("rgba(0,0,0,255)") : board);
     // Every tool closes both pickers; Mouse keeps the tool menu.
     QVERIFY(!overlay->colorPicker()->isVisible());
     QVERIFY(!overlay->backgroundPicker()->isVisible());
@@ -928,11 +928,11 @@ void TestSharingOverlay::backgroundChoiceKeepsTheTool_data()
     QTest::addColumn<QString>("colour");
 
     QTest::newRow("marker on a black board") << true << "blackBg"
-                                             << "rgb(0,0,0,255)";
+                                             << "rgba(0,0,0,255)";
     QTest::newRow("pen on a white board") << false << "whiteBg"
-                                          << "rgb(255,255,255,255)";
+                                          << "rgba(255,255,255,255)";
     QTest::newRow("pen over the screen") << false << "clearBg"
-                                         << "rgb(255,255,255,0)";
+                                         << "rgba(255,255,255,0)";
 }
 
 void TestSharingOverlay::backgroundChoiceKeepsTheTool()
@@ -959,8 +959,8 @@ void TestSharingOverlay::backgroundChoiceKeepsTheTool()
 
     // Mouse gives the screen back under the strokes.
     overlay->slotOnMouse();
-    QCOMPARE(overlay->getBgColor(), QStringLiteral("rgb(255,255,255,0)"));
-    QCOMPARE(m_board->getBackgroundColor(), QStringLiteral("rgb(255,255,255,0)"));
+    QCOMPARE(overlay->getBgColor(), QStringLiteral("rgba(255,255,255,0)"));
+    QCOMPARE(m_board->getBackgroundColor(), QStringLiteral("rgba(255,255,255,0)"));
 }
 
 void TestSharingOverlay::clearOnlyWhileDrawing()

@@ -118,7 +118,8 @@ void TestSignInErrors::failedSignIn_data()
         << "https"
         << "alice"
         << "Alice2026!" << 0
-        << "SDK error, type: 5, code: 901, msg: The server's certificate is not trusted: self-signed certificate.";
+        << "The server's certificate could not be verified, the connection is not safe(901).\n"
+           "The server's certificate is not trusted: self-signed certificate.";
     // HTTPS asked of a port that speaks plain HTTP: no certificate came.
     QTest::newRow("https to a plain server")
         << "127.0.0.1"

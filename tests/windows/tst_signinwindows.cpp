@@ -418,7 +418,7 @@ void TestSignInWindows::heldFeedbackIsItsAccountsAlone()
     if (sending) {
         // Failed, as a rule: the engine is signed out under it.
         QTRY_COMPARE(answerer.answered(), 1);
-        QVERIFY(answerer.texts().constFirst().startsWith("Uploaded"));
+        QVERIFY(answerer.texts().constFirst().startsWith("Upload failed"));
     } else {
         QCOMPARE(answerer.texts(), QStringList());
     }
