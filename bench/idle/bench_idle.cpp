@@ -5,8 +5,8 @@
 //          resident memory then, and % of one core over 20 s there;
 //   home   the client signed in to the local server (a program of its own,
 //          not counted) as the demo user: sign-in
-//          to the meetings painted (the engine's event delay as shipped), and
-//          % of one core over 20 s at the home window;
+//          to the meetings painted (the engine as shipped, which adds no
+//          wait to its events), and % of one core over 20 s at the home window;
 //   call   in the 4-person meeting 80001: % of one core over 20 s.
 //
 // Prints medians of 5 runs and fails when one misses its goal.
@@ -52,7 +52,7 @@ constexpr int kSettleMs = 5000;
 constexpr double kLoginGoal = 0.5;
 constexpr double kHomeGoal = 0.5;
 constexpr double kCallGoal = 4.0;
-constexpr double kSignInGoalMs = 300;
+constexpr double kSignInGoalMs = 200;
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {

@@ -29,7 +29,7 @@ namespace sdk {
 
 // Our engine: keeps account, call, device and content state under one lock,
 // answers from any thread at once and raises its events from its dispatcher
-// thread after the configured latency.
+// thread as soon as they are ready (a latency is for tests that want one).
 class CAVEngine final : public kd::engine::IAVEngine, public IEngineControl
 {
 public:
@@ -275,7 +275,7 @@ private:
     bool m_released = false;
 
     mutable std::mutex m_mutex;
-    int m_latencyMs = 200;
+    int m_latencyMs = 0;
     std::map<std::string, std::deque<int>> m_failures;
     std::map<std::string, std::deque<int>> m_delays; // milliseconds
     std::deque<KDOperationRecord> m_operations;

@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include "cjsontext.h"
+#include "creplyguard.h"
 #include "helpers/chttpstatus.h"
 
 namespace kd {
@@ -29,6 +30,57 @@ namespace {
 const char kApi[] = "/api/engine/v1";
 const char kJson[] = "application/json;charset=UTF-8";
 const size_t kUploadChunk = 64 * 1024;
+
+// What an answer may be at the most, head included, by route: far above what
+// the server sends (a meeting of 500 participants lists about 130 KB, a probe
+// 128 KiB, a picture 400 x 400 pixels), far below what would hurt.
+const uint64_t kRecordReplyBytes = 256 * 1024;
+const uint64_t kParticipantsReplyBytes = 4 * 1024 * 1024;
+const uint64_t kProbeReplyBytes = 1024 * 1024;
+const uint64_t kPictureReplyBytes = 8 * 1024 * 1024;
+
+uint64_t replyBound(const std::string &target)
+{
+    const std::string path = target.substr(0, target.find('?'));
+    const auto endsWith = [&path](const std::string &end) {
+        return path.size() >= end.size() && path.compare(path.size() - end.size(), end.size(), end) == 0;
+    };
+    if (endsWith("/participants") || endsWith("/join")) {
+        return kParticipantsReplyBytes;
+    }
+    if (endsWith("/avatar")) {
+        return kPictureReplyBytes;
+    }
+    if (endsWith("/ping")) {
+        return kProbeReplyBytes;
+    }
+    return kRecordReplyBytes;
+}
+
+// Each connection a client makes is read through the guard of its exchange.
+template <typename Base> class CGuardedClient : public Base
+{
+public:
+    CGuardedClient(const std::string &host, int port, CReplyGuard &guard) : Base(host, port), m_guard(guard) {}
+
+private:
+    using Socket = typename Base::Socket;
+
+    bool create_and_connect_socket(Socket &socket, httplib::Error &error) override
+    {
+        if (!this->is_valid() || !httplib::ClientImpl::create_and_connect_socket(socket, error)) {
+            return false;
+        }
+        socket.sock = m_guard.interpose(socket.sock);
+        if (socket.sock < 0) {
+            error = httplib::Error::Connection;
+            return false;
+        }
+        return true;
+    }
+
+    CReplyGuard &m_guard;
+};
 
 // Whether a host name (or address) resolves at all; a refused connection to
 // a name that does not is the user's typing or name service, not the server.
@@ -211,18 +263,18 @@ std::chrono::milliseconds CHttpBackend::limitFor(std::chrono::milliseconds timeo
     return timeout.count() > 0 ? timeout : m_timeout;
 }
 
-std::unique_ptr<httplib::ClientImpl> CHttpBackend::makeClient(const CEndpoint &endpoint,
+std::unique_ptr<httplib::ClientImpl> CHttpBackend::makeClient(const CEndpoint &endpoint, CReplyGuard &guard,
                                                               std::chrono::milliseconds timeout) const
 {
     const std::chrono::milliseconds limit = limitFor(timeout);
     std::unique_ptr<httplib::ClientImpl> client;
     if (endpoint.secure) {
-        auto tls = std::make_unique<httplib::SSLClient>(endpoint.host, int(endpoint.port));
+        auto tls = std::make_unique<CGuardedClient<httplib::SSLClient>>(endpoint.host, int(endpoint.port), guard);
         tls->set_ca_cert_store(trustStore(endpoint.rootCaPath));
         tls->enable_server_certificate_verification(true);
         client = std::move(tls);
     } else {
-        client = std::make_unique<httplib::ClientImpl>(endpoint.host, int(endpoint.port));
+        client = std::make_unique<CGuardedClient<httplib::ClientImpl>>(endpoint.host, int(endpoint.port), guard);
     }
     client->set_connection_timeout(limit);
     client->set_read_timeout(limit);
@@ -273,12 +325,14 @@ template <typename Reply> void readResult(const httplib::Result &result, bool ex
 
 } // namespace
 
-CHttpBackend::CReply CHttpBackend::exchange(const CEndpoint &endpoint, bool expectJson,
+CHttpBackend::CReply CHttpBackend::exchange(const CEndpoint &endpoint, const std::string &target, bool expectJson,
                                             const std::function<httplib::Result(httplib::ClientImpl &)> &send,
                                             std::chrono::milliseconds timeout) const
 {
     CReply reply;
-    const std::unique_ptr<httplib::ClientImpl> client = makeClient(endpoint, timeout);
+    // Made before the client, so that it outlives the client's connection.
+    CReplyGuard guard(replyBound(target), limitFor(timeout));
+    const std::unique_ptr<httplib::ClientImpl> client = makeClient(endpoint, guard, timeout);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_aborted) {
@@ -292,6 +346,21 @@ CHttpBackend::CReply CHttpBackend::exchange(const CEndpoint &endpoint, bool expe
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_inFlight.erase(client.get());
+    }
+    // A server past its bounds gets nothing of what it sent read, whatever
+    // the client made of the cut (an answer without a length ends with the
+    // connection, and reads as whole).
+    switch (guard.breach()) {
+    case CReplyGuard::Breach::Size:
+        reply.outcome =
+            COutcome::invalidServer("the answer is larger than " + std::to_string(replyBound(target)) + " bytes");
+        return reply;
+    case CReplyGuard::Breach::Time:
+        reply.outcome =
+            COutcome::unreachable("the answer did not end within " + std::to_string(limitFor(timeout).count()) + " ms");
+        return reply;
+    case CReplyGuard::Breach::None:
+        break;
     }
     if (!result) {
         const long verifyResult =
@@ -326,7 +395,7 @@ bool CHttpBackend::answersOverTls(const CEndpoint &plain, std::chrono::milliseco
     secure.secure = true;
     const std::string path = std::string(kApi) + "/ping";
     const CReply probe = exchange(
-        secure, false, [&path](httplib::ClientImpl &client) { return client.Get(path); }, timeout);
+        secure, path, false, [&path](httplib::ClientImpl &client) { return client.Get(path); }, timeout);
     // A handshake that got as far as a certificate, trusted or not, was made
     // with a TLS server; no handshake, or no connection, tells nothing.
     const int result = probe.outcome.result();
@@ -335,14 +404,14 @@ bool CHttpBackend::answersOverTls(const CEndpoint &plain, std::chrono::milliseco
 
 CHttpBackend::CReply CHttpBackend::get(const CEndpoint &endpoint, const std::string &path, bool expectJson) const
 {
-    return exchange(endpoint, expectJson, [&path](httplib::ClientImpl &client) { return client.Get(path); });
+    return exchange(endpoint, path, expectJson, [&path](httplib::ClientImpl &client) { return client.Get(path); });
 }
 
 CHttpBackend::CReply CHttpBackend::post(const CEndpoint &endpoint, const std::string &path, const std::string &body,
                                         const std::string &contentType, const SentCallback &sent) const
 {
     if (!sent) {
-        return exchange(endpoint, true,
+        return exchange(endpoint, path, true,
                         [&](httplib::ClientImpl &client) { return client.Post(path, body, contentType.c_str()); });
     }
     const uint64_t total = body.size();
@@ -354,7 +423,7 @@ CHttpBackend::CReply CHttpBackend::post(const CEndpoint &endpoint, const std::st
         sent(offset + chunk, total);
         return true;
     };
-    return exchange(endpoint, true, [&](httplib::ClientImpl &client) {
+    return exchange(endpoint, path, true, [&](httplib::ClientImpl &client) {
         return client.Post(path, body.size(), provider, contentType.c_str());
     });
 }
@@ -367,14 +436,15 @@ COutcome CHttpBackend::ping(const std::string &host, unsigned port, size_t uploa
     if (upload > 0) {
         const std::string bytes(upload, 'p');
         return exchange(
-                   endpoint, true,
+                   endpoint, path, true,
                    [&](httplib::ClientImpl &client) { return client.Post(path, bytes, "application/octet-stream"); },
                    limit)
             .outcome;
     }
     const std::string target = download > 0 ? path + "?size=" + std::to_string(download) : path;
     return exchange(
-               endpoint, download == 0, [&target](httplib::ClientImpl &client) { return client.Get(target); }, limit)
+               endpoint, target, download == 0, [&target](httplib::ClientImpl &client) { return client.Get(target); },
+               limit)
         .outcome;
 }
 
@@ -582,7 +652,7 @@ int CHttpBackend::changeDisplayName(const std::string &token, const std::string 
     body[QLatin1String("displayName")] = QString::fromStdString(displayName);
     const std::string path = withToken(std::string(kApi) + "/user/displayName", token);
     const std::string json = QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString();
-    return exchange(endpoint, true, [&](httplib::ClientImpl &client) { return client.Put(path, json, kJson); })
+    return exchange(endpoint, path, true, [&](httplib::ClientImpl &client) { return client.Put(path, json, kJson); })
         .outcome.result();
 }
 

@@ -20,6 +20,8 @@ class Result;
 namespace kd {
 namespace sdk {
 
+class CReplyGuard;
+
 // Answers the engine from the conference-management server's engine API
 // ("/api/engine/v1/") over HTTP or verified HTTPS. Every request is bounded in
 // time; a server that cannot be reached, is not trusted or answers nonsense
@@ -96,11 +98,14 @@ private:
     std::string tokenFor(const CEndpoint &endpoint) const;
     // The timeout a call asked for; 0: the backend's own.
     std::chrono::milliseconds limitFor(std::chrono::milliseconds timeout) const;
-    // A client whose every step gives up after the timeout (0: the backend's own).
-    std::unique_ptr<httplib::ClientImpl> makeClient(const CEndpoint &endpoint,
+    // A client whose every step gives up after the timeout (0: the backend's
+    // own), and whose connection is read through the guard.
+    std::unique_ptr<httplib::ClientImpl> makeClient(const CEndpoint &endpoint, CReplyGuard &guard,
                                                     std::chrono::milliseconds timeout = {}) const;
-    // Runs one exchange with a client that abort() can cut short.
-    CReply exchange(const CEndpoint &endpoint, bool expectJson,
+    // Runs one exchange with a client that abort() can cut short. Its answer
+    // is bounded in size by its route (the target) and in time by the
+    // timeout after the request's last byte went.
+    CReply exchange(const CEndpoint &endpoint, const std::string &target, bool expectJson,
                     const std::function<httplib::Result(httplib::ClientImpl &)> &send,
                     std::chrono::milliseconds timeout = {}) const;
     // Whether the server of a plain endpoint speaks TLS on that port.

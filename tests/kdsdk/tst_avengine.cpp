@@ -1,4 +1,6 @@
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 #include <QDataStream>
 #include <QElapsedTimer>
@@ -103,6 +105,7 @@ private slots:
     void hostMuteHoldsUntilLifted();
     void noEventAfterRelease_data();
     void noEventAfterRelease();
+    void eventsWaitForNothingAsShipped();
 
 private:
     void signInAnn();
@@ -998,6 +1001,25 @@ public:
     void onWarn(KDWarn &) override { ++warnings; }
 };
 
+class CWarningOrder : public IAVEventHandler
+{
+public:
+    void onWarn(KDWarn &warn) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_codes.push_back(warn.code);
+    }
+    std::vector<int> codes()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_codes;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<int> m_codes;
+};
+
 } // namespace
 
 // Quitting while an event is still due: nothing more is raised, and the
@@ -1036,6 +1058,29 @@ void TestAVEngine::noEventAfterRelease()
     QCOMPARE(handler.warnings.load(), 1);
     deleteAVEngine(engine);
     QVERIFY(!kd::sdk::engineControl(engine));
+}
+
+// An engine as shipped adds no wait to its events. Held while two are raised,
+// the first as shipped and the second with the latency set to none: with
+// any wait added to the first, the second (due at once) would overtake it.
+void TestAVEngine::eventsWaitForNothingAsShipped()
+{
+    QVERIFY(qEnvironmentVariableIsEmpty("KDSDK_EVENT_LATENCY_MS"));
+    CWarningOrder handler;
+    IAVEngine *engine = createAVEngine();
+    kd::sdk::IEngineControl *control = kd::sdk::engineControl(engine);
+    QVERIFY(control);
+    QCOMPARE(engine->registerEventHandler(&handler), 0);
+    control->holdEvents(true);
+    control->injectWarning(1, "as shipped");
+    control->setEventLatency(0);
+    control->injectWarning(2, "no latency");
+    control->holdEvents(false);
+    QVERIFY(control->waitForIdle(kdtest::kStateWaitMs));
+    QCOMPARE(handler.codes(), (std::vector<int>{1, 2}));
+    engine->release();
+    QCOMPARE(engine->unregisterEventHandler(&handler), 0);
+    deleteAVEngine(engine);
 }
 
 QTEST_MAIN(TestAVEngine)
