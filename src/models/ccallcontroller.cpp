@@ -13,6 +13,7 @@
 #include "engine/kderrorcodes.h"
 #include "helpers/cgeneralutils.h"
 #include "helpers/clogformat.h"
+#include "helpers/creplylimit.h"
 #include "helpers/cnetworkshutdown.h"
 #include "helpers/cuserconfigutils.h"
 #include "models/ckdsdkmanager.h"
@@ -670,6 +671,8 @@ bool CCallController::sendAcsRequest()
     m_acsCertificateProblems.clear();
     KD_LOG << "requestAcsInfo:" << CLogFormat::maskedUrl(address);
     m_pAcsReply = m_networkAccessManager.get(request);
+    // A few fields: anything much larger is not the meeting's service.
+    helpers::CReplyLimit::bound(m_pAcsReply, 1024 * 1024);
     return true;
 }
 

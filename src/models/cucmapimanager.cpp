@@ -16,6 +16,7 @@
 #include "helpers/chttpstatus.h"
 #include "helpers/clogformat.h"
 #include "helpers/cnetworkshutdown.h"
+#include "helpers/creplylimit.h"
 #include "models/clinguist.h"
 #include "models/ctrustedcertificates.h"
 
@@ -185,6 +186,7 @@ void CUCMApiManager::send(Operation operation, const QByteArray &verb, const QUr
     // HTTP one says "wrong version number"); only a certificate that was
     // seen and refused makes the connection unsafe.
     QNetworkReply *watched = reply.data();
+    helpers::CReplyLimit::bound(watched, kMaxReplyBytes);
     connect(watched, &QNetworkReply::sslErrors, watched,
             [watched](const QList<QSslError> &) { watched->setProperty(kCertificateRefused, true); });
     // A timer of this wait alone: a second request of the same kind started
@@ -428,6 +430,10 @@ void CUCMApiManager::reportUnanswered(QNetworkReply *reply, bool userChange)
     // a gateway in front of the server says the same of it.
     const QNetworkReply::NetworkError error = reply->error();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (helpers::CReplyLimit::wasTooLarge(reply)) {
+        reportError(status, m_strUnreadableAnswerText);
+        return;
+    }
     if ((error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
         helpers::CHttpStatus::isGatewayFailure(status)) {
         // A TLS server closes a plain HTTP connection without a word.

@@ -26,6 +26,9 @@ class CUCMApiManager : public QObject
 
 public:
     static constexpr int kReplyTimeoutMs = 5000;
+    // Far above the largest list the server keeps (a user's meetings list
+    // is about 1.25 MB at its fullest); a longer answer is none of its.
+    static constexpr qint64 kMaxReplyBytes = 32 * 1024 * 1024;
     // Not a server code: the server's certificate could not be verified.
     static constexpr int kCertificateErrorCode = 6;
     // Not a server code: a change the user asked for got no answer (the

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "helpers/clogformat.h"
+#include "helpers/creplylimit.h"
 #include "models/ctrustedcertificates.h"
 
 namespace kd_app {
@@ -134,6 +135,9 @@ void CUrlPixmap::fetch(const QString &url)
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
     request.setSslConfiguration(CTrustedCertificates::sslConfiguration());
     QNetworkReply *reply = m_pNetworkManager->get(request);
+    // The server keeps pictures of a few hundred pixels; the bound leaves
+    // room for other servers' larger ones, never for an answer without end.
+    helpers::CReplyLimit::bound(reply, 16 * 1024 * 1024);
     reply->setProperty(kQueuedUrlProperty, url);
     QEventLoop loop;
     connect(m_pWaitTimer, &QTimer::timeout, &loop, &QEventLoop::quit);

@@ -1,8 +1,14 @@
+#include <atomic>
+
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
@@ -48,12 +54,16 @@ private slots:
     void errorsOfObjectReplies();
     void verifiesCertificatesAndSchemes();
     void retranslatesErrorTexts();
+    void answersWithoutEndAreCut_data();
+    void answersWithoutEndAreCut();
 
 private:
     CUCMApiManager *api() { return CUCMApiManager::getInstance(); }
     QString refreshToken(const QString &token);
     // The next request on the route is answered 400 ms late.
     void delayNextReply(const std::string &route);
+    // A meeting of user 1's, an hour from now.
+    static ucmconferenceRequest planningMeeting();
     // One of the meeting requests of the meetings pages, sent to url.
     void sendMeetingRequest(const QString &operation, const QString &url, const ucmconferenceRequest &meeting);
 
@@ -260,6 +270,16 @@ void TestUcmApiManager::sendMeetingRequest(const QString &operation, const QStri
     }
 }
 
+ucmconferenceRequest TestUcmApiManager::planningMeeting()
+{
+    ucmconferenceRequest meeting;
+    meeting.name = QStringLiteral("Planning");
+    meeting.startTime = QDateTime::currentMSecsSinceEpoch() + 3600000;
+    meeting.duration = 1800000;
+    meeting.userIds = {1};
+    return meeting;
+}
+
 void TestUcmApiManager::changesWithoutAnAnswerAreReported_data()
 {
     QTest::addColumn<QString>("operation");
@@ -310,11 +330,7 @@ void TestUcmApiManager::changesWithoutAnAnswerAreReported()
         fault.value = value;
         m_server->addFault(fault);
     }
-    ucmconferenceRequest meeting;
-    meeting.name = QStringLiteral("Planning");
-    meeting.startTime = QDateTime::currentMSecsSinceEpoch() + 3600000;
-    meeting.duration = 1800000;
-    meeting.userIds = {1};
+    const ucmconferenceRequest meeting = planningMeeting();
     QSignalSpy errors(api(), &CUCMApiManager::signal_ucmapi_error);
     sendMeetingRequest(operation, url, meeting);
     if (errorCode < 0) {
@@ -630,6 +646,107 @@ void TestUcmApiManager::retranslatesErrorTexts()
     api()->deleteConference(m_url, m_token, "99");
     QTRY_COMPARE(errors.count(), 2);
     QCOMPARE(errors.at(1).at(1).toString(), QStringLiteral("Meeting does not exist(%1)."));
+}
+
+namespace {
+
+// Answers every request with a body that does not end: chunks, or a
+// length of a terabyte, at 64 KiB a millisecond (a fast network; a client
+// reading loopback at full speed may not get to act between two reads). It
+// stops by itself after kMaxSent, so that a client without a bound fills
+// neither the machine's memory nor the test's time. It runs in a thread of
+// its own, as a server does.
+class EndlessServer : public QTcpServer
+{
+public:
+    static constexpr qint64 kMaxSent = 512 * 1024 * 1024;
+
+    explicit EndlessServer(bool chunked) : m_chunked(chunked)
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+            }
+        });
+    }
+
+    qint64 sent() const { return m_sent.load(); }
+
+private:
+    void answer(QTcpSocket *socket)
+    {
+        socket->readAll();
+        if (socket->property("answered").toBool()) {
+            return;
+        }
+        socket->setProperty("answered", true);
+        socket->write(m_chunked ? "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                  "Transfer-Encoding: chunked\r\n\r\n"
+                                : "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                  "Content-Length: 1000000000000\r\n\r\n");
+        auto pace = new QTimer(socket);
+        connect(pace, &QTimer::timeout, socket, [this, socket] { feed(socket); });
+        pace->start(1);
+    }
+
+    void feed(QTcpSocket *socket)
+    {
+        static const QByteArray block(64 * 1024, ' ');
+        static const QByteArray chunk = QByteArray::number(block.size(), 16) + "\r\n" + block + "\r\n";
+        if (m_sent < kMaxSent && socket->state() == QAbstractSocket::ConnectedState &&
+            socket->bytesToWrite() < 1024 * 1024) {
+            const QByteArray &piece = m_chunked ? chunk : block;
+            socket->write(piece);
+            m_sent += piece.size();
+        }
+    }
+
+    const bool m_chunked;
+    std::atomic<qint64> m_sent{0};
+};
+
+} // namespace
+
+void TestUcmApiManager::answersWithoutEndAreCut_data()
+{
+    QTest::addColumn<bool>("chunked");
+    QTest::newRow("chunks without end") << true;
+    QTest::newRow("a length of a terabyte") << false;
+}
+
+// A server, or anyone on a plain HTTP path, that answers without end costs
+// the client no more than the bound of one answer, and the user hears that
+// the answer could not be read.
+void TestUcmApiManager::answersWithoutEndAreCut()
+{
+    QFETCH(bool, chunked);
+
+    QThread serving;
+    serving.start();
+    auto endless = new EndlessServer(chunked);
+    endless->moveToThread(&serving);
+    auto stop = qScopeGuard([&] {
+        QMetaObject::invokeMethod(
+            endless, [endless] { delete endless; }, Qt::BlockingQueuedConnection);
+        serving.quit();
+        serving.wait();
+    });
+    quint16 port = 0;
+    QMetaObject::invokeMethod(
+        endless, [endless, &port] { port = endless->listen(QHostAddress::LocalHost) ? endless->serverPort() : 0; },
+        Qt::BlockingQueuedConnection);
+    QVERIFY(port != 0);
+    const QString url = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    const ucmconferenceRequest meeting = planningMeeting();
+    QSignalSpy errors(api(), &CUCMApiManager::signal_ucmapi_error);
+    sendMeetingRequest("post", url, meeting);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, CUCMApiManager::kReplyTimeoutMs + 5000);
+    QCOMPARE(errors.at(0).at(1).toString(),
+             QStringLiteral("The server's answer could not be read, please try again later(%1)."));
+    // What the server got out before the client let go: the bound and what
+    // the sockets' buffers hold, far from the 320 MB of the client's wait.
+    QVERIFY2(endless->sent() < CUCMApiManager::kMaxReplyBytes + 64 * 1024 * 1024,
+             qPrintable(QString::number(endless->sent())));
 }
 
 QTEST_MAIN(TestUcmApiManager)

@@ -9,6 +9,7 @@
 #include <QSslError>
 
 #include "helpers/clogformat.h"
+#include "helpers/creplylimit.h"
 #include "models/ccallcontroller.h"
 #include "models/ctrustedcertificates.h"
 #include "views/base/cfiledialogs.h"
@@ -92,7 +93,8 @@ void CWhiteBoardBackgroundUpload::slotClickedSelect()
     request.setTransferTimeout(m_nTransferTimeoutMs);
     KD_LOG << "url:" << request.url().toDisplayString() << ", file:" << CLogFormat::oneLine(path)
            << ", size:" << m_pFile4UploadBackground->size();
-    m_pNam4UploadBackground->post(request, m_pMultiPart4UploadBackground);
+    // The answer is a word of the server's, never more than a little.
+    helpers::CReplyLimit::bound(m_pNam4UploadBackground->post(request, m_pMultiPart4UploadBackground), 1024 * 1024);
 }
 
 void CWhiteBoardBackgroundUpload::slotOnUploadBackgroundFinished(QNetworkReply *reply)
