@@ -6,7 +6,7 @@
 namespace kd_app {
 namespace models {
 
-CSignInHold::CSignInHold(Owner owner, QObject *parent) : QObject(parent), m_owner(owner)
+CSignInHold::CSignInHold(QObject *parent) : QObject(parent)
 {
     connect(&CLoginManager::getInstance(), &CLoginManager::loginStatusChanged, this,
             &CSignInHold::onLoginStatusChanged);
@@ -33,7 +33,7 @@ void CSignInHold::onLoginStatusChanged(enums::LoginStatus status)
     }
     m_bHeld = false;
     const bool sameAccount = status == enums::LoggedIn && latestAccount() == m_qstrAccount;
-    if (m_owner == Owner::AnySignIn || sameAccount) {
+    if (sameAccount) {
         KD_LOG << "given back";
         emit resumed();
         return;

@@ -17,12 +17,7 @@ class CSignInHold : public QObject
     Q_OBJECT
 
 public:
-    enum class Owner {
-        AnySignIn,   // whoever signs in next, a guest included
-        SameAccount, // the account signed in when the work was held
-    };
-
-    explicit CSignInHold(Owner owner, QObject *parent = nullptr);
+    explicit CSignInHold(QObject *parent = nullptr);
 
     // Holds the work from now until the next sign-in; called as the sign-in
     // ends, while the login manager still names the account that had it.
@@ -41,7 +36,6 @@ signals:
 private:
     void onLoginStatusChanged(enums::LoginStatus status);
 
-    const Owner m_owner;
     bool m_bHeld = false;
     QString m_qstrAccount;
 };

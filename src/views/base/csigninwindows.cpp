@@ -43,9 +43,9 @@ void CSignInWindows::joinClosing(QWidget *window, std::function<void()> ending)
     join({window, std::move(ending), nullptr});
 }
 
-void CSignInWindows::joinHeld(QWidget *window, models::CSignInHold::Owner owner, std::function<void()> letGo)
+void CSignInWindows::joinHeld(QWidget *window, std::function<void()> letGo)
 {
-    auto *hold = new models::CSignInHold(owner, window);
+    auto *hold = new models::CSignInHold(window);
     QObject::connect(hold, &models::CSignInHold::resumed, window, [window] {
         KD_LOG << "given back:" << window;
         CModualDlgsManager::bringBack(window);

@@ -28,7 +28,7 @@ public:
     // when the owner signs in again. When someone else signs in instead, the
     // windows over it end and then the window by letGo (by default it is
     // closed).
-    static void joinHeld(QWidget *window, models::CSignInHold::Owner owner, std::function<void()> letGo = {});
+    static void joinHeld(QWidget *window, std::function<void()> letGo = {});
 
     // The sign-in has ended: everything over its main window ends, and each
     // window that joined closes or is held.

@@ -47,7 +47,7 @@ CConferencesWidget::CConferencesWidget(QWidget *parent)
     connect(models::CLinguist::getInstance(), &models::CLinguist::sigLanguageChanged, this,
             &CConferencesWidget::slotOnLanguageChanged);
     connect(&m_refreshTimer, &QTimer::timeout, this, &CConferencesWidget::slot_updatePage);
-    m_pFormHold = new models::CSignInHold(models::CSignInHold::Owner::SameAccount, this);
+    m_pFormHold = new models::CSignInHold(this);
     connect(m_pFormHold, &models::CSignInHold::resumed, this, [this] {
         KD_LOG << "the meeting being written comes back";
         showPage(m_pSchedulePage);

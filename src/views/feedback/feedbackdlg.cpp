@@ -256,7 +256,7 @@ void FeedBackDlg::initUI()
     // the same account signs in again. What it holds (the text, the contact,
     // the pictures and the logs) is that account's: whoever else signs in
     // finds nothing of it.
-    CSignInWindows::joinHeld(this, models::CSignInHold::Owner::SameAccount, [this] { discard(); });
+    CSignInWindows::joinHeld(this, [this] { discard(); });
 }
 
 void FeedBackDlg::discard()
