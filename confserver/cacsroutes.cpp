@@ -13,6 +13,7 @@
 #include "cconfreply.h"
 #include "cconfstore.h"
 #include "cmultipartform.h"
+#include "csolequeryvalue.h"
 #include "crequestturns.h"
 #include "cportalroutes.h"
 #include "cwhiteboards.h"
@@ -70,8 +71,8 @@ QString CAcsRoutes::jwtOf(const httplib::Request &request)
     if (authorization.compare(0, bearer.size(), bearer) == 0) {
         return QString::fromStdString(authorization.substr(bearer.size())).trimmed();
     }
-    if (request.has_param("jwt")) {
-        return QString::fromStdString(request.get_param_value("jwt"));
+    if (CSoleQueryValue::names(request, "jwt")) {
+        return CSoleQueryValue::of(request, "jwt");
     }
     return cookieJwt(request);
 }

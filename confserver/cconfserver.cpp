@@ -29,6 +29,7 @@
 #include "cjsonbody.h"
 #include "cportalroutes.h"
 #include "cprobeandsiproutes.h"
+#include "csolequeryvalue.h"
 #include "crequestturns.h"
 #include "cupgraderoutes.h"
 #include "cwhiteboards.h"
@@ -58,6 +59,9 @@ constexpr size_t kMaxMeetingBytes = 64 * 1024;
 constexpr size_t kMaxStrokeBytes = 512 * 1024;
 constexpr size_t kMaxAvatarBytes = 16 * 1024 * 1024;
 constexpr size_t kMaxArchiveBytes = 64 * 1024 * 1024;
+// An archive sent without a sign-in: whoever can reach the server may send
+// one, so it is given less room (as at the front).
+constexpr unsigned long long kMaxAnonymousArchiveBytes = 16 * 1024 * 1024;
 // Bodies over this size are few at once: each is held whole in memory,
 // more than once, while it is handled.
 constexpr unsigned long long kLargeBodyBytes = 1024 * 1024;
@@ -213,7 +217,7 @@ QString param(const httplib::Request &request, const char *name)
 
 QString token(const httplib::Request &request)
 {
-    return param(request, "token");
+    return CSoleQueryValue::of(request, "token");
 }
 
 QString match(const httplib::Request &request, int index = 1)
@@ -549,6 +553,11 @@ bool CConfServer::refuseFeedback(const httplib::Request &request, httplib::Respo
             return false;
         }
         sendError(response, codes::kInvalidToken, QStringLiteral("Invalid token"));
+        return true;
+    }
+    // The length is a number within the route's limit: refuseBody() saw to that.
+    if (std::strtoull(request.get_header_value("Content-Length").c_str(), nullptr, 10) > kMaxAnonymousArchiveBytes) {
+        response.status = 413;
         return true;
     }
     if (m_anonymousFeedbacks->blocked(clientAddress(request))) {

@@ -434,6 +434,7 @@ private slots:
     void feedbackBodiesHaveATotal();
     void oneMemberLeavesOthersLargeAnswers();
     void oneMemberLeavesOthersTheBoard();
+    void decoyTokensMakeNoNewMember();
 
 private:
     // A front with the demo data for the tests that need no other: each
@@ -1017,6 +1018,33 @@ void TestFront::oneMemberLeavesOthersTheBoard()
     CRawConnection board(port, "127.0.0.83");
     QVERIFY(board.send(request("GET", "/acs/board?since=0&jwt=" + otherJwt)));
     QCOMPARE(answerOf(board, kdtest::kStateWaitMs), 200);
+}
+
+// A query name the route does not read ("token" on the board's) made each
+// request a new member to the front's shares while confserver served them
+// all under one whiteboard token: its slow readers took the board again.
+void TestFront::decoyTokensMakeNoNewMember()
+{
+    CFrontedServer server({}, false);
+    QVERIFY(server.isRunning());
+    const quint16 port = server.port();
+    const QByteArray token = signedIn(port, "127.0.0.84");
+    QVERIFY(!token.isEmpty());
+    const QByteArray jwt = boardToken(port, "127.0.0.84", token, 84);
+    QVERIFY(!jwt.isEmpty());
+    QVERIFY(drawLargeBoard(port, "127.0.0.84", jwt));
+    std::vector<std::unique_ptr<CRawConnection>> readers;
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray target = "/acs/board?since=0&jwt=" + jwt + "&token=decoy" + QByteArray::number(i);
+        for (auto &reader : slowReaders(port, loopbackAddress(86, i).constData(), 1, target)) {
+            readers.push_back(std::move(reader));
+        }
+    }
+    CStatuses statuses(readers);
+    QVERIFY(kdtest::waitForState(
+        [&statuses, &readers] { return statuses.count(200) + statuses.count(429) == int(readers.size()); },
+        kdtest::kStateWaitMs));
+    QCOMPARE(statuses.count(200), 2);
 }
 
 QTEST_GUILESS_MAIN(TestFront)

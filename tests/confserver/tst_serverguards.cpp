@@ -275,6 +275,8 @@ private slots:
     void keptAliveAnswersComeAtOnce();
     void archivesMayBeLarger();
     void feedbackIsKeptWithinLimits();
+    void tokenIsOneTheFrontReadsToo_data();
+    void tokenIsOneTheFrontReadsToo();
     void feedbackLimitsCountEarlierRuns();
     void largeBodiesAreFewAtOnce();
     void anonymousBodiesLeavePlacesToSignedIn();
@@ -457,6 +459,10 @@ void TestServerGuards::refusedBodies_data()
     QTest::newRow("meeting edit beyond its members") << over("/api/rest/v2.0/meetings/1?token=x", 64 * 1024) << 413;
     QTest::newRow("stroke beyond its points") << over("/acs/strokes", 512 * 1024) << 413;
     QTest::newRow("probe beyond the engine's") << over("/api/engine/v1/ping", 128 * 1024) << 413;
+    // Anyone may send an archive without a sign-in: a quarter of a member's.
+    QTest::newRow("archive beyond an anonymous one's") << over("/api/engine/v1/feedback", 16 * 1024 * 1024) << 413;
+    QTest::newRow("archive with a token in another case")
+        << over("/api/engine/v1/feedback?TOKEN=x", 16 * 1024 * 1024) << 413;
 }
 
 // A request that announces no length has no body: the server answers it
@@ -826,6 +832,32 @@ void TestServerGuards::feedbackIsKeptWithinLimits()
     const CReply refused = m_client.call(server.baseUrl(), "POST", "/api/engine/v1/feedback", "anonymous");
     QCOMPARE(refused.status, 429);
     QCOMPARE(m_client.call(server.baseUrl(), "POST", "/api/engine/v1/feedback?token=" + token, "signed").status, 200);
+}
+
+void TestServerGuards::tokenIsOneTheFrontReadsToo_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("status");
+    QTest::newRow("once") << "token=%1" << 200;
+    QTest::newRow("another one first") << "token=decoy&token=%1" << 401;
+    QTest::newRow("another one after") << "token=%1&token=decoy" << 401;
+    QTest::newRow("another case first") << "TOKEN=decoy&token=%1" << 401;
+    QTest::newRow("another case after") << "token=%1&Token=decoy" << 401;
+    QTest::newRow("another case alone") << "TOKEN=%1" << 401;
+}
+
+// The front counts a member's shares by the token it reads in the query,
+// in any case and the first of several; a token this server read otherwise
+// (the second, the exact name among others) let one member be many there.
+void TestServerGuards::tokenIsOneTheFrontReadsToo()
+{
+    QFETCH(QString, query);
+    QFETCH(int, status);
+    CLimitedServer limited{CServerLimits()};
+    QVERIFY(limited.started);
+    const QString token = limited.store.issueToken(2);
+    const QString path = "/api/rest/v2.0/users?" + query.arg(token);
+    QCOMPARE(m_client.call(limited.server.baseUrl(), "GET", path).status, status);
 }
 
 // The folder's limits count what it holds: the uploads an earlier run left
