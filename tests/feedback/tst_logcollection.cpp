@@ -362,6 +362,8 @@ void TestLogCollection::upload()
     put(user("app.log"), "a");
     m_control->clearOperations();
     CFeedbackSend send;
+    // A send of the sign-in there is (none): the engine takes it.
+    send.id = CFeedbackUploads::instance()->addSend(nullptr);
     send.userFolder = user();
     send.description = "no sound";
     send.contact = "ann@example.org";

@@ -17,6 +17,7 @@
 #include "views/call/clayoutbackgrounddlg.h"
 #include "views/conferences/cconferencesschedulepage.h"
 #include "views/conferences/cconferenceswidget.h"
+#include "views/feedback/cfeedbackuploads.h"
 #include "views/feedback/feedbackdlg.h"
 #include "views/home/chomedlg.h"
 #include "views/home/cjoinconfcombo.h"
@@ -33,6 +34,7 @@ using kd_app::models::CCallController;
 using kd_app::models::CLoginManager;
 using kd_app::models::CUCMApiManager;
 using kd_app::views::CDownloadThread;
+using kd_app::views::CFeedbackUploads;
 using kd_app::views::CHomeDlg;
 using kd_app::views::CJoinConfDlg;
 using kd_app::views::CLayoutBackgroundDlg;
@@ -388,13 +390,18 @@ void TestSignInWindows::heldFeedbackIsItsAccountsAlone()
 
     CAlertAnswerer answerer(QMessageBox::NoButton, 3);
     CLoginManager &login = CLoginManager::getInstance();
-    if (sending) {
-        // Signed out before the send can end.
-        child<QPushButton>(feedback, "m_uploadButton")->click();
-        QVERIFY(feedback->isSending());
+    {
+        // The worker is held before the engine takes the upload, until the
+        // sign-in is over: the engine would send it under whoever is signed
+        // in by the time it came to it.
+        QMutexLocker worker(CFeedbackUploads::instance()->workLock());
+        if (sending) {
+            child<QPushButton>(feedback, "m_uploadButton")->click();
+            QVERIFY(feedback->isSending());
+        }
+        login.logout();
+        QTRY_VERIFY(CLoginDlg::getInstance()->isVisible());
     }
-    login.logout();
-    QTRY_VERIFY(CLoginDlg::getInstance()->isVisible());
     QVERIFY(feedback && !feedback->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(feedback && !feedback->isSending(), kdtest::kStateWaitMs);
     // Nobody is signed in to read how the send ended.
@@ -415,13 +422,10 @@ void TestSignInWindows::heldFeedbackIsItsAccountsAlone()
     QTRY_VERIFY(feedback && feedback->isVisible());
     QCOMPARE(child<QPlainTextEdit>(feedback, "m_textEdit")->toPlainText(), QString("The picture freezes"));
     QCOMPARE(child<QLineEdit>(feedback, "m_contactsEdit")->text(), QString("alice@harbour.example"));
-    if (sending) {
-        // Failed, as a rule: the engine is signed out under it.
-        QTRY_COMPARE(answerer.answered(), 1);
-        QVERIFY(answerer.texts().constFirst().startsWith("Upload failed"));
-    } else {
-        QCOMPARE(answerer.texts(), QStringList());
-    }
+    // The send that the sign-in's end stopped says nothing: the typed work is
+    // there to send again.
+    QCOMPARE(answerer.texts(), QStringList());
+    QCOMPARE(m_fixture.store().feedbacks().size(), received);
     QVERIFY(feedback->isVisible());
 }
 

@@ -9,6 +9,7 @@
 #include "helpers/clogformat.h"
 #include "helpers/cuserconfigutils.h"
 #include "models/ckdsdkmanager.h"
+#include "models/cloginmanager.h"
 #include "models/cucmapimanager.h"
 #include "views/feedback/feedbackdlg.h"
 
@@ -39,11 +40,30 @@ CFeedbackUploads *CFeedbackUploads::instance()
     return uploads;
 }
 
+CFeedbackUploads::CFeedbackUploads()
+{
+    connect(&models::CLoginManager::getInstance(), &models::CLoginManager::loginStatusChanged, this,
+            [this](enums::LoginStatus status) { onLoginStatusChanged(status); });
+}
+
+void CFeedbackUploads::onLoginStatusChanged(int status)
+{
+    if (status != enums::NotLogin && status != enums::LoggedIn && status != enums::AnonymousLoggedIn) {
+        return;
+    }
+    QMutexLocker pending(&m_pendingLock);
+    ++m_signIns;
+}
+
 quint64 CFeedbackUploads::addSend(FeedBackDlg *dialog)
 {
     connectEngine();
     const quint64 id = m_nextId++;
     m_dialogs[id] = dialog;
+    {
+        QMutexLocker pending(&m_pendingLock);
+        m_signInOf[id] = m_signIns;
+    }
     KD_LOG << "send:" << id;
     return id;
 }
@@ -82,12 +102,6 @@ void CFeedbackUploads::clearTempFolder(const QString &userFolder)
     QDir(userFolder + QStringLiteral("/temp")).removeRecursively();
 }
 
-bool CFeedbackUploads::isDropped(quint64 id) const
-{
-    QMutexLocker pending(&m_pendingLock);
-    return m_dropped.count(id) != 0;
-}
-
 void CFeedbackUploads::connectEngine()
 {
     models::CKDSdkManager *engine = models::CKDSdkManager::getInstance();
@@ -121,6 +135,7 @@ void CFeedbackUploads::releaseArchive(quint64 id)
         m_archives.erase(archive);
     }
     m_dropped.erase(id);
+    m_signInOf.erase(id);
 }
 
 void CFeedbackUploads::reportArchiveWritten(quint64 id, const QString &zipName, const QString &tempPath,
@@ -164,14 +179,18 @@ void CFeedbackUploads::startUpload(quint64 id, const std::function<bool()> &uplo
 {
     // Before the upload: its result must find the queue listening.
     connectEngine();
-    if (isDropped(id)) {
-        KD_LOG << "dropped before its upload:" << id;
-        reportStopped(id);
-        return;
-    }
     QMutexLocker order(&m_uploadOrder);
     {
         QMutexLocker pending(&m_pendingLock);
+        // Checked with the engine's uploads held back: the engine sends with
+        // the sign-in it has when it takes the upload.
+        const auto signIn = m_signInOf.find(id);
+        if (m_dropped.count(id) != 0 || signIn == m_signInOf.end() || signIn->second != m_signIns) {
+            pending.unlock();
+            KD_LOG << "stopped before its upload, its sign-in is over:" << id;
+            reportStopped(id);
+            return;
+        }
         m_pending.push_back(id);
     }
     if (upload()) {

@@ -50,8 +50,6 @@ public:
     void reportArchiveWritten(quint64 id, const QString &zipName, const QString &tempPath, const QString &archivePath);
     // The send stopped before the upload: no result will come.
     void reportStopped(quint64 id);
-    // The send was dropped: its worker stops before the upload.
-    bool isDropped(quint64 id) const;
     // Worker threads: the copies gathered for archives, once none needs them.
     static void clearTempFolder(const QString &userFolder);
     // Calls upload (the engine) with the send queued for the next result, so
@@ -63,7 +61,7 @@ public:
     int pendingCount() const;
 
 private:
-    CFeedbackUploads() = default;
+    CFeedbackUploads();
 
     void onUploadFeedback(int value);
     // The engine says why an upload failed just before its failure.
@@ -71,14 +69,21 @@ private:
     void finish(quint64 id, int value, const QString &reason = QString());
     void releaseArchive(quint64 id);
     void connectEngine();
+    // A sign-in ended or began: sends not handed to the engine yet would go
+    // under whoever is signed in by then.
+    void onLoginStatusChanged(int status);
 
     QMutex m_workLock;
     // Held by a worker from queueing its send until the engine took the upload.
     QMutex m_uploadOrder;
-    mutable QMutex m_pendingLock; // guards m_pending, m_archives and m_dropped
+    mutable QMutex m_pendingLock; // guards m_pending, m_archives, m_dropped and the sign-ins
     std::deque<quint64> m_pending;
     std::map<quint64, QString> m_archives;
     std::set<quint64> m_dropped;
+    // Counts the sign-ins that ended or began; each send keeps the count it
+    // was made under.
+    quint64 m_signIns = 0;
+    std::map<quint64, quint64> m_signInOf;
     // Graphical thread only.
     std::map<quint64, QPointer<FeedBackDlg>> m_dialogs;
     // Why the upload at the front of the queue failed, until its failure comes.
