@@ -105,7 +105,10 @@ void CMyPasswordDlg::on_m_pBtnOK_clicked()
     const QPointer<CMyPasswordDlg> dialog(this);
     const QString account = models::CSignInHold::latestAccount();
     // Bound to the sign-in rather than to the dialog: a change the server
-    // made is kept for the next sign-in even when the dialog has gone.
+    // made is stored while the same account is signed in, even when the
+    // dialog has gone; once that sign-in is over nothing is stored, as the
+    // settings may be another account's by then (the user signs in with the
+    // new password).
     sdk->changePasswordInBackground(oldPassword, newPassword, &login,
                                     [dialog, account, newPassword](bool changed, const kd::engine::KDError &failure) {
                                         CLoginManager &login = CLoginManager::getInstance();
