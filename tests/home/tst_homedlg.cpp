@@ -137,6 +137,15 @@ void clickMenu(int row)
 QListView *clickContactsInTheMenu()
 {
     QListView *menu = child<QListView>(home(), "m_pLvMenus");
+    // The menu of this sign-in, laid out: on a loaded machine the window may
+    // be shown a moment before its entries have their places.
+    const auto laidOut = [menu] {
+        return menu->isVisible() && menu->model()->rowCount() > 1 &&
+               menu->viewport()->rect().contains(menu->visualRect(menu->model()->index(1, 0)));
+    };
+    if (!kdtest::waitForState(laidOut, kdtest::kStateWaitMs)) {
+        return menu;
+    }
     const QRect contacts = menu->visualRect(menu->model()->index(1, 0));
     QTest::mouseClick(menu->viewport(), Qt::LeftButton, Qt::NoModifier, contacts.center());
     return menu;
