@@ -52,7 +52,7 @@ void CConferenceItemWidget::setConference(int kind, int notMine, const ucmconfer
     m_nNotMine = notMine;
     m_conference = conference;
     Ui::CConferenceItemWidget &ui = *m_pUi;
-    ui.label_name->setText(conference.name);
+    ui.label_name->setText(kd_app::helpers::CDisplayName::isolated(conference.name));
     ui.label_time->setText(QDateTime::fromMSecsSinceEpoch(conference.startTime).toString("yyyy/MM/dd hh:mm"));
     ui.label_meetingid->setText(QString::number(conference.numericId));
     ui.label_applicant->setText(kd_app::helpers::CDisplayName::isolated(conference.applicantDisplayName));
