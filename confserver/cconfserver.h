@@ -59,7 +59,7 @@ struct CServerLimits
 {
     // A worker waiting for its party's turn is a thread asleep: many cost
     // little, and many parties are needed to hold them all.
-    size_t maxWorkers = 2048;
+    size_t maxWorkers = 4096;
     // Connections that wait for a worker while all are busy; more are closed unserved.
     size_t maxWaiting = 1024;
     // A request and its answer may wait for their client this long in all,
@@ -88,10 +88,11 @@ struct CServerLimits
     // One party's requests (an account's, or an address's without a
     // sign-in) that run at once, that wait for their turn, and how long one
     // waits at most; more are refused with 429. A party holds this many
-    // workers at most, 16 of the 2048: 128 parties asking without pause
-    // hold them all.
+    // workers at most, 32 of the 4096 (as many as the front lets one
+    // address send at once, an office behind one address): 128 parties
+    // asking without pause hold them all.
     int turnsAtOnce = 2;
-    int turnsWaiting = 14;
+    int turnsWaiting = 30;
     std::chrono::milliseconds longestTurnWait{5000};
 };
 
