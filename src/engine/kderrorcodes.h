@@ -1,8 +1,9 @@
 #pragma once
 
 // How the engine's error events read: the type says whose code it is, so a
-// code is looked up in the table of its type. The engine's own header keeps
-// the same values; these are the ones the client tells apart.
+// code is looked up in the table of its type. These are the ones the client
+// tells apart; the engine checks, as it is built, that its own header keeps
+// the same values.
 
 namespace kd {
 namespace engine {
@@ -18,8 +19,10 @@ constexpr int kOtherType = 5;  // none of these; the message says what happened
 constexpr int kEngineServerUnreachable = 8; // refused, timed out or cut off
 constexpr int kEngineNameNotResolved = 16;
 
-// Why the far end ended a call (kCallType): the meeting ended at the server.
+// Why the far end ended a call (kCallType): the meeting ended at the server,
+// or its host terminated it.
 constexpr int kCallEndMeetingEnded = 100;
+constexpr int kCallEndMeetingTerminated = 101;
 
 // The secure connection's codes (kOtherType), apart from every code of the
 // other types: the certificate is not trusted; asked over HTTPS, no secure

@@ -881,7 +881,7 @@ bool CMainDlgManager::askForMeetingPassword(const KDError &err)
 bool CMainDlgManager::endedWithSignIn(const KDError &err) const
 {
     return m_bSignInEndedByServer && err.action == ACTION_CALL_END && err.type == errors::kCallType &&
-           tableText(m_callEndMessages, err.code) == tableText(m_callEndMessages, errors::kCallEndMeetingEnded);
+           (err.code == errors::kCallEndMeetingEnded || err.code == errors::kCallEndMeetingTerminated);
 }
 
 void CMainDlgManager::showPrompt(const QString &text)
