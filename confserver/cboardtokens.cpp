@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "csignins.h"
+
 namespace confserver {
 
 namespace {
@@ -39,7 +41,10 @@ QString CBoardTokens::issue(const CAcsGrant &grant, const QString &issuer, qint6
     const QJsonObject claims{
         {"sub", grant.userId}, {"conf", grant.meetingNumber}, {"dev", grant.deviceId}, {"iat", nowMs / 1000}};
     const QByteArray payload = QJsonDocument(claims).toJson(QJsonDocument::Compact);
-    const QByteArray header = QByteArrayLiteral(R"({"alg":"HS256","typ":"JWT"})");
+    // The head names the account of the sign-in, as its token does, for the
+    // front to count the account's board readers as one.
+    const QJsonObject head{{"alg", "HS256"}, {"typ", "JWT"}, {"kid", CSignIns::accountKeyOf(issuer)}};
+    const QByteArray header = QJsonDocument(head).toJson(QJsonDocument::Compact);
     const auto base64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
     const QByteArray signedPart = header.toBase64(base64) + '.' + payload.toBase64(base64);
     const QByteArray signature = QCryptographicHash::hash(signedPart + issuer.toUtf8(), QCryptographicHash::Sha256);

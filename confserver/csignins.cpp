@@ -14,13 +14,27 @@ CSignIns::CSignIns(const CStoreClock &clock, std::function<void(const QString &)
 {
 }
 
-QString CSignIns::issue(int userId, qint64 signedInMs)
+namespace {
+
+QString randomHex(int bytes)
 {
-    QByteArray random(16, Qt::Uninitialized);
+    QByteArray random(bytes, Qt::Uninitialized);
     for (char &c : random) {
         c = char(QRandomGenerator::system()->bounded(256));
     }
-    const QString token = QString::fromLatin1(random.toHex());
+    return QString::fromLatin1(random.toHex());
+}
+
+} // namespace
+
+QString CSignIns::accountKeyOf(const QString &token)
+{
+    const int dash = token.indexOf(QLatin1Char('-'));
+    return dash > 0 ? token.left(dash) : QString();
+}
+
+QString CSignIns::issue(int userId, qint64 signedInMs)
+{
     const qint64 now = m_clock.nowMs();
     // An account signed in on more devices than anybody has loses its
     // oldest sign-in, so that the account's sign-ins stay few.
@@ -28,6 +42,11 @@ QString CSignIns::issue(int userId, qint64 signedInMs)
     if (own != m_userTokens.end() && own->second.size() >= size_t(kPerUser)) {
         forget(own->second.front());
     }
+    QString &key = m_accountKeys[userId];
+    if (key.isEmpty()) {
+        key = randomHex(8);
+    }
+    const QString token = key + QLatin1Char('-') + randomHex(16);
     m_tokens[token] = CState{userId, false, now, signedInMs ? signedInMs : now};
     m_byAge.emplace(m_tokens[token].signedInMs, token);
     m_userTokens[userId].push_back(token);
@@ -48,6 +67,7 @@ void CSignIns::forget(QString token)
     own.erase(std::remove(own.begin(), own.end(), token), own.end());
     if (own.empty()) {
         m_userTokens.erase(found->second.userId);
+        m_accountKeys.erase(found->second.userId);
     }
     m_tokens.erase(found);
     m_forgotten(token);
@@ -157,6 +177,7 @@ void CSignIns::clear()
     m_tokens.clear();
     m_byAge.clear();
     m_userTokens.clear();
+    m_accountKeys.clear();
 }
 
 } // namespace confserver

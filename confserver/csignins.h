@@ -27,8 +27,14 @@ public:
     // its sign-in.
     CSignIns(const CStoreClock &clock, std::function<void(const QString &)> forgotten);
 
-    // A token of a sign-in made at signedInMs; 0: a new sign-in, now.
+    // A token of a sign-in made at signedInMs; 0: a new sign-in, now. It
+    // begins with its account's key: "<key>-<random>".
     QString issue(int userId, qint64 signedInMs = 0);
+    // The key every live token of one account begins with, so that the
+    // front can give an account, not a token, its share of what all share.
+    // A key is random and known only to the account's sign-ins; it is made
+    // anew once the account has no token left. Empty for a token not so written.
+    static QString accountKeyOf(const QString &token);
     // By value: a caller may name the token by an entry this erases.
     void forget(QString token);
     void expire(const QString &token);
@@ -67,6 +73,8 @@ private:
     std::unordered_map<QString, CState> m_tokens;
     // Each user's tokens, oldest first, so that "is this user signed in" does not walk them all.
     std::unordered_map<int, std::vector<QString>> m_userTokens;
+    // The key of each account that has tokens.
+    std::unordered_map<int, QString> m_accountKeys;
     // Every token by the time of its sign-in, so that old ones are found without walking them all.
     std::set<std::pair<qint64, QString>> m_byAge;
     qint64 m_lifetimeMs = 12 * 3600 * 1000;

@@ -341,10 +341,20 @@ private:
     std::vector<int> m_statuses;
 };
 
+// How many of the readers the front serves (200) once it has answered
+// each of them, served or refused (429); -1 when some got neither within the time.
+int servedOnceAnswered(std::vector<std::unique_ptr<CRawConnection>> &readers)
+{
+    CStatuses statuses(readers);
+    const auto answered = [&statuses, &readers] {
+        return statuses.count(200) + statuses.count(429) == int(readers.size());
+    };
+    return kdtest::waitForState(answered, kdtest::kStateWaitMs) ? statuses.count(200) : -1;
+}
+
 // Slow readers of the target (as slowReaders()), `each` of them from each
 // of `addresses` addresses from 127.0.first.1 on, kept in readers: how many
-// the front serves (200) once it has answered each of them, served or
-// refused (429); -1 when some got neither within the time.
+// the front serves (as servedOnceAnswered()).
 int servedSlowReaders(quint16 port, int first, int addresses, int each, const QByteArray &target,
                       std::vector<std::unique_ptr<CRawConnection>> &readers)
 {
@@ -353,11 +363,7 @@ int servedSlowReaders(quint16 port, int first, int addresses, int each, const QB
             readers.push_back(std::move(reader));
         }
     }
-    CStatuses statuses(readers);
-    const auto answered = [&statuses, &readers] {
-        return statuses.count(200) + statuses.count(429) == int(readers.size());
-    };
-    return kdtest::waitForState(answered, kdtest::kStateWaitMs) ? statuses.count(200) : -1;
+    return servedOnceAnswered(readers);
 }
 
 // The whiteboard token of the sign-in for meeting 80001; empty when none came.
@@ -393,6 +399,15 @@ bool drawLargeBoard(quint16 port, const char *source, const QByteArray &jwt)
         }
     }
     return true;
+}
+
+// A whiteboard token of a sign-in from the address (device 1) whose board
+// drawLargeBoard() filled; empty when a step failed.
+QByteArray largeBoardToken(quint16 port, const char *source)
+{
+    const QByteArray token = signedIn(port, source);
+    const QByteArray jwt = token.isEmpty() ? token : boardToken(port, source, token, 1);
+    return !jwt.isEmpty() && drawLargeBoard(port, source, jwt) ? jwt : QByteArray();
 }
 
 // Enough files for the attack's connections.
@@ -435,6 +450,8 @@ private slots:
     void oneMemberLeavesOthersLargeAnswers();
     void oneMemberLeavesOthersTheBoard();
     void decoyTokensMakeNoNewMember();
+    void anAccountsSignInsShareItsPlaces_data();
+    void anAccountsSignInsShareItsPlaces();
 
 private:
     // A front with the demo data for the tests that need no other: each
@@ -793,9 +810,12 @@ void TestFront::largeAnswersAreFewAtOnce()
     CStatuses statuses(readers);
     QTRY_COMPARE_WITH_TIMEOUT(statuses.count(200), 8, kdtest::kStateWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(statuses.count(429), 2, kdtest::kStateWaitMs);
-    // Another address is served meanwhile.
+    // Another address is served meanwhile (another account: this one has
+    // its whole share).
+    const QByteArray otherToken = signedIn(server.port(), "127.0.0.39", kOtherSignIn);
+    QVERIFY(!otherToken.isEmpty());
     CRawConnection other(server.port(), "127.0.0.39");
-    QVERIFY(other.send(request("GET", "/api/rest/v2.0/users?token=" + token)));
+    QVERIFY(other.send(request("GET", "/api/rest/v2.0/users?token=" + otherToken)));
     const QByteArray head = other.head(kdtest::kStateWaitMs);
     QVERIFY2(head.startsWith("HTTP/1.1 200 "), head.constData());
 }
@@ -1003,11 +1023,8 @@ void TestFront::oneMemberLeavesOthersTheBoard()
     CFrontedServer server({}, false);
     QVERIFY(server.isRunning());
     const quint16 port = server.port();
-    const QByteArray token = signedIn(port, "127.0.0.82");
-    QVERIFY(!token.isEmpty());
-    const QByteArray jwt = boardToken(port, "127.0.0.82", token, 82);
+    const QByteArray jwt = largeBoardToken(port, "127.0.0.82");
     QVERIFY(!jwt.isEmpty());
-    QVERIFY(drawLargeBoard(port, "127.0.0.82", jwt));
     std::vector<std::unique_ptr<CRawConnection>> readers;
     QCOMPARE(servedSlowReaders(port, 90, 8, kAddressShare, "/acs/board?since=0&jwt=" + jwt, readers), 2);
 
@@ -1028,11 +1045,8 @@ void TestFront::decoyTokensMakeNoNewMember()
     CFrontedServer server({}, false);
     QVERIFY(server.isRunning());
     const quint16 port = server.port();
-    const QByteArray token = signedIn(port, "127.0.0.84");
-    QVERIFY(!token.isEmpty());
-    const QByteArray jwt = boardToken(port, "127.0.0.84", token, 84);
+    const QByteArray jwt = largeBoardToken(port, "127.0.0.84");
     QVERIFY(!jwt.isEmpty());
-    QVERIFY(drawLargeBoard(port, "127.0.0.84", jwt));
     std::vector<std::unique_ptr<CRawConnection>> readers;
     for (int i = 0; i < 6; ++i) {
         const QByteArray target = "/acs/board?since=0&jwt=" + jwt + "&token=decoy" + QByteArray::number(i);
@@ -1040,11 +1054,54 @@ void TestFront::decoyTokensMakeNoNewMember()
             readers.push_back(std::move(reader));
         }
     }
-    CStatuses statuses(readers);
-    QVERIFY(kdtest::waitForState(
-        [&statuses, &readers] { return statuses.count(200) + statuses.count(429) == int(readers.size()); },
-        kdtest::kStateWaitMs));
-    QCOMPARE(statuses.count(200), 2);
+    QCOMPARE(servedOnceAnswered(readers), 2);
+}
+
+void TestFront::anAccountsSignInsShareItsPlaces_data()
+{
+    QTest::addColumn<bool>("board");
+    QTest::addColumn<int>("signIns");
+
+    QTest::newRow("large answers") << false << 32;
+    QTest::newRow("board") << true << 16;
+}
+
+// One account signed in many times, each sign-in from an address of its
+// own reading its share slowly, held four times an account's share of the
+// large answers (or the board): 16 such accounts filled the places, one
+// account in 64 sign-ins all of them. An account's sign-ins share one share.
+void TestFront::anAccountsSignInsShareItsPlaces()
+{
+    QFETCH(bool, board);
+    QFETCH(int, signIns);
+    constexpr int kAccountShare = 8;
+    CFrontedServer server(board ? QStringList() : QStringList{"--generate-meetings", "5000"}, false);
+    QVERIFY(server.isRunning());
+    const quint16 port = server.port();
+    const auto targetOf = [port, board](const char *source, const char *account, int device) {
+        const QByteArray token = signedIn(port, source, account);
+        if (token.isEmpty() || !board) {
+            return token.isEmpty() ? token : "/api/rest/v2.0/meetings?joinMode=TORVE&token=" + token;
+        }
+        const QByteArray jwt = boardToken(port, source, token, device);
+        return jwt.isEmpty() ? jwt : "/acs/board?since=0&jwt=" + jwt;
+    };
+    QVERIFY(!board || !largeBoardToken(port, "127.0.0.87").isEmpty());
+    std::vector<std::unique_ptr<CRawConnection>> readers;
+    for (int i = 0; i < signIns; ++i) {
+        const QByteArray source = loopbackAddress(100, i);
+        const QByteArray target = targetOf(source.constData(), kSignIn, 1000 + i);
+        QVERIFY2(!target.isEmpty(), source.constData());
+        for (auto &reader : slowReaders(port, source.constData(), 2, target)) {
+            readers.push_back(std::move(reader));
+        }
+    }
+    QCOMPARE(servedOnceAnswered(readers), kAccountShare);
+
+    // Another account is served meanwhile, from an address of its own.
+    const QByteArray other = targetOf("127.0.0.88", kOtherSignIn, 88);
+    QVERIFY(!other.isEmpty());
+    QCOMPARE(statusOf(port, "127.0.0.88", other), 200);
 }
 
 QTEST_GUILESS_MAIN(TestFront)
