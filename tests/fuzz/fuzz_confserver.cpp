@@ -13,21 +13,15 @@
 #include "cjsonbody.h"
 #include "cmultipartform.h"
 #include "cwhiteboards.h"
+#include "twomemberseed.h"
 
 using namespace confserver;
 
 namespace {
 
-const QByteArray kSeed = R"({
-    "users": [
-        {"id": 1, "name": "alice", "password": "Alice2026!", "displayName": "Alice"},
-        {"id": 2, "name": "bob", "password": "Bob2026!", "displayName": "Bob"}
-    ],
-    "meetings": [
-        {"id": 1, "numericId": 70001, "name": "Locked", "startInMinutes": -5, "status": "ONGOING",
-         "confPassword": "4711", "applicantId": 1, "userIds": [1, 2], "participants": [{"userId": 2}]}
-    ]
-})";
+const QByteArray kSeed = twoMemberSeed(R"(
+    {"id": 1, "numericId": 70001, "name": "Locked", "startInMinutes": -5, "status": "ONGOING",
+     "confPassword": "4711", "applicantId": 1, "userIds": [1, 2], "participants": [{"userId": 2}]})");
 
 } // namespace
 

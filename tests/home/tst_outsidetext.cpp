@@ -108,6 +108,28 @@ void addHostileTexts()
     QTest::newRow("ampersand and an unknown tag") << "R&D <team>";
 }
 
+// Lists one contact on the contacts page, the user kInvitee named `name`
+// with the server's other fields from `contact`, and opens its card: the row
+// below the add row, the separator and the caption. False when the page
+// never showed.
+bool showContact(CContactsWidget *contacts, const QString &name, const ucmcontactData &contact)
+{
+    CUCMApiManager *api = CUCMApiManager::getInstance();
+    api->getUserList() = {records::user(1, "Me"), records::user(kInvitee, name)};
+    api->getContactList() = {contact};
+    contacts->updateDpi(1.0);
+    contacts->resize(805, 546);
+    contacts->slot_getUsers_succeed();
+    contacts->slot_getContacts_succeed();
+    contacts->show();
+    if (!QTest::qWaitForWindowExposed(contacts)) {
+        return false;
+    }
+    CContactsListview *list = contacts->contactsList();
+    list->setCurrentIndex(list->model()->index(3, 0));
+    return true;
+}
+
 } // namespace
 
 // Texts that come from servers and other users (meeting titles and
@@ -210,26 +232,14 @@ void TestOutsideText::contactsPage_data()
 void TestOutsideText::contactsPage()
 {
     QFETCH(QString, text);
-    CUCMApiManager *api = CUCMApiManager::getInstance();
-    api->getUserList() = {records::user(1, "Me"), records::user(kInvitee, text)};
     ucmcontactData contact = records::contact(11, kInvitee, text);
     contact.userName = text;
     contact.callNumber = text;
     contact.cellphone = text;
     contact.email = text;
     contact.telephone = text;
-    api->getContactList() = {contact};
     CContactsWidget contacts(nullptr);
-    contacts.updateDpi(1.0);
-    contacts.resize(805, 546);
-    contacts.slot_getUsers_succeed();
-    contacts.slot_getContacts_succeed();
-    contacts.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&contacts));
-
-    // Below the add row, the separator and the caption.
-    CContactsListview *list = contacts.contactsList();
-    list->setCurrentIndex(list->model()->index(3, 0));
+    QVERIFY(showContact(&contacts, text, contact));
     QCOMPARE(labelNotAsIs(&contacts, text,
                           {"label_name", "label_account_name", "label_callid_name", "label_mobile_name",
                            "label_email_name", "label_telephone_name"}),
@@ -251,20 +261,11 @@ void TestOutsideText::contactNameKeepsItsOrder()
 {
     QFETCH(QString, name);
     QFETCH(QString, drawnAs);
-    CUCMApiManager *api = CUCMApiManager::getInstance();
-    api->getUserList() = {records::user(1, "Me"), records::user(kInvitee, name)};
     ucmcontactData contact = records::contact(11, kInvitee, name);
     contact.userName = name;
-    api->getContactList() = {contact};
     CContactsWidget contacts(nullptr);
-    contacts.updateDpi(1.0);
-    contacts.resize(805, 546);
-    contacts.slot_getUsers_succeed();
-    contacts.slot_getContacts_succeed();
-    contacts.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&contacts));
+    QVERIFY(showContact(&contacts, name, contact));
     CContactsListview *list = contacts.contactsList();
-    list->setCurrentIndex(list->model()->index(3, 0));
 
     for (const char *field : {"label_name", "label_account_name"}) {
         QLabel *label = child<QLabel>(&contacts, field);
@@ -276,11 +277,7 @@ void TestOutsideText::contactNameKeepsItsOrder()
     // The row in the list, drawn by its delegate.
     const QRect row = list->visualRect(list->model()->index(3, 0));
     const QImage listed = list->viewport()->grab(row).toImage();
-    api->getUserList() = {records::user(1, "Me"), records::user(kInvitee, drawnAs)};
-    ucmcontactData plain = records::contact(11, kInvitee, drawnAs);
-    api->getContactList() = {plain};
-    contacts.slot_getContacts_succeed();
-    list->setCurrentIndex(list->model()->index(3, 0));
+    QVERIFY(showContact(&contacts, drawnAs, records::contact(11, kInvitee, drawnAs)));
     QCOMPARE(list->viewport()->grab(row).toImage(), listed);
 }
 

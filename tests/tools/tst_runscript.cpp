@@ -19,6 +19,11 @@
 
 namespace {
 
+// How long a wait on the processes of a run may take: a server, its front and
+// a display starting or ending on a loaded machine of two cores, beside other
+// builds and tests. A wait ends as soon as its state is there.
+constexpr int kProcessWaitMs = 2 * kdtest::kStateWaitMs;
+
 // A process as it was seen: its pid may serve another one once it ended.
 struct SeenProcess
 {
@@ -72,7 +77,7 @@ bool connects(const QString &address, int port)
 {
     QTcpSocket socket;
     socket.connectToHost(address, quint16(port));
-    return socket.waitForConnected(5000);
+    return socket.waitForConnected(kProcessWaitMs);
 }
 
 bool runTool(const QString &program, const QStringList &arguments, const QString &folder)
@@ -82,7 +87,7 @@ bool runTool(const QString &program, const QStringList &arguments, const QString
     tool.setProcessChannelMode(QProcess::MergedChannels);
     tool.start(program, arguments);
     const bool done =
-        tool.waitForFinished(kdtest::kStateWaitMs) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+        tool.waitForFinished(kProcessWaitMs) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
     if (!done) {
         qWarning().noquote() << program << arguments.join(QLatin1Char(' ')) << tool.readAll();
     }
@@ -166,7 +171,7 @@ public:
     {
         const QString started = path(QStringLiteral("appdata/client.pid"));
         kdtest::waitForState([&] { return QFile::exists(started) || run->state() == QProcess::NotRunning; },
-                             kdtest::kStateWaitMs);
+                             kProcessWaitMs);
         if (!QFile::exists(started)) {
             qWarning().noquote() << run->readAllStandardOutput() << run->readAllStandardError();
             return false;
@@ -238,7 +243,7 @@ void endRun(QProcess *run)
         return;
     }
     ::kill(pid_t(run->processId()), SIGTERM);
-    QVERIFY(run->waitForFinished(kdtest::kStateWaitMs));
+    QVERIFY(run->waitForFinished(kProcessWaitMs));
 }
 
 } // namespace
@@ -289,8 +294,8 @@ QProcess *TestRunScript::runUnbuildable(const QStringList &arguments)
     environment.insert(QStringLiteral("KD_BUILD_DIR"), m_unbuildable);
     m_script->setProcessEnvironment(environment);
     m_script->start(qEnvironmentVariable("KD_TEST_SOURCE_DIR") + QStringLiteral("/tools/run.sh"), arguments);
-    m_script->waitForStarted();
-    m_script->waitForFinished(kdtest::kStateWaitMs);
+    m_script->waitForStarted(kProcessWaitMs);
+    m_script->waitForFinished(kProcessWaitMs);
     return m_script.get();
 }
 
@@ -394,8 +399,8 @@ void TestRunScript::killedRunTakesEverythingWithIt()
     QVERIFY(connects(QStringLiteral("127.0.0.1"), port));
 
     ::kill(pid_t(run->processId()), SIGKILL);
-    QVERIFY(run->waitForFinished(kdtest::kStateWaitMs));
-    QTRY_VERIFY2(aliveOnes(started).isEmpty(), qPrintable(aliveOnes(started)));
+    QVERIFY(run->waitForFinished(kProcessWaitMs));
+    QTRY_VERIFY2_WITH_TIMEOUT(aliveOnes(started).isEmpty(), qPrintable(aliveOnes(started)), kProcessWaitMs);
     QVERIFY(!connects(QStringLiteral("127.0.0.1"), port));
 
     // The checkout is free for the next run.
@@ -420,7 +425,7 @@ void TestRunScript::secondRunLeavesTheLiveOneAlone()
     const int port = checkout.port();
 
     QProcess *second = checkout.start({QStringLiteral("--tls")});
-    QVERIFY(second->waitForFinished(kdtest::kStateWaitMs));
+    QVERIFY(second->waitForFinished(kProcessWaitMs));
     const QString errors = QString::fromLocal8Bit(second->readAllStandardError());
     QCOMPARE(second->exitCode(), 1);
     const QString pid = QString::number(live->processId());
@@ -447,8 +452,8 @@ void TestRunScript::runStartsOverWhatAHardKillLeft()
     for (const SeenProcess &process : started) {
         ::kill(pid_t(process.pid), SIGKILL);
     }
-    QVERIFY(first->waitForFinished(kdtest::kStateWaitMs));
-    QTRY_VERIFY2(aliveOnes(started).isEmpty(), qPrintable(aliveOnes(started)));
+    QVERIFY(first->waitForFinished(kProcessWaitMs));
+    QTRY_VERIFY2_WITH_TIMEOUT(aliveOnes(started).isEmpty(), qPrintable(aliveOnes(started)), kProcessWaitMs);
     QVERIFY(QFile::exists(checkout.path(QStringLiteral("build/front/http.sock"))));
 
     QProcess *next = checkout.start({});
@@ -534,7 +539,7 @@ void TestRunScript::tlsClientSignsInToANameTheCertificateNames()
         configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
         client.setSslConfiguration(configuration);
         client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(checkout.port()), chosen);
-        QVERIFY2(client.waitForEncrypted(kdtest::kStateWaitMs), qPrintable(client.errorString()));
+        QVERIFY2(client.waitForEncrypted(kProcessWaitMs), qPrintable(client.errorString()));
     }
     endRun(run);
 }
