@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include "cguardedclient.h"
 #include "cjsontext.h"
 #include "creplyguard.h"
 #include "helpers/chttpstatus.h"
@@ -56,31 +57,6 @@ uint64_t replyBound(const std::string &target)
     }
     return kRecordReplyBytes;
 }
-
-// Each connection a client makes is read through the guard of its exchange.
-template <typename Base> class CGuardedClient : public Base
-{
-public:
-    CGuardedClient(const std::string &host, int port, CReplyGuard &guard) : Base(host, port), m_guard(guard) {}
-
-private:
-    using Socket = typename Base::Socket;
-
-    bool create_and_connect_socket(Socket &socket, httplib::Error &error) override
-    {
-        if (!this->is_valid() || !httplib::ClientImpl::create_and_connect_socket(socket, error)) {
-            return false;
-        }
-        socket.sock = m_guard.interpose(socket.sock);
-        if (socket.sock < 0) {
-            error = httplib::Error::Connection;
-            return false;
-        }
-        return true;
-    }
-
-    CReplyGuard &m_guard;
-};
 
 // Whether a host name (or address) resolves at all; a refused connection to
 // a name that does not is the user's typing or name service, not the server.
