@@ -299,6 +299,17 @@ template <typename Reply> void readResult(const httplib::Result &result, bool ex
     }
 }
 
+// Whether the answer's body runs to the connection's close (no length, not
+// chunked), as the client reads it.
+bool endsWithTheClose(const httplib::Response &response)
+{
+    if (response.status == 204 || response.has_header("Content-Length")) {
+        return false;
+    }
+    return QString::fromStdString(response.get_header_value("Transfer-Encoding"))
+               .compare(QLatin1String("chunked"), Qt::CaseInsensitive) != 0;
+}
+
 } // namespace
 
 CHttpBackend::CReply CHttpBackend::exchange(const CEndpoint &endpoint, const std::string &target, bool expectJson,
@@ -335,6 +346,15 @@ CHttpBackend::CReply CHttpBackend::exchange(const CEndpoint &endpoint, const std
         reply.outcome =
             COutcome::unreachable("the answer did not end within " + std::to_string(limitFor(timeout).count()) + " ms");
         return reply;
+    case CReplyGuard::Breach::Broken:
+        // The client takes the end of the connection for the end of such an
+        // answer, and had nothing else to go by; an answer whose length it
+        // knew was read whole or failed on its own.
+        if (result && endsWithTheClose(*result)) {
+            reply.outcome = transportOutcome(httplib::Error::Read, endpoint.host, 0);
+            return reply;
+        }
+        break;
     case CReplyGuard::Breach::None:
         break;
     }
