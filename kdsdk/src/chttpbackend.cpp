@@ -333,6 +333,12 @@ CHttpBackend::CReply CHttpBackend::exchange(const CEndpoint &endpoint, const std
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_inFlight.erase(client.get());
+        // Cut short by abort(): what came of an answer without a length
+        // reads as whole, and nobody waits for it any more.
+        if (m_aborted) {
+            reply.outcome = COutcome::unreachable("the engine is shutting down");
+            return reply;
+        }
     }
     // A server past its bounds gets nothing of what it sent read, whatever
     // the client made of the cut (an answer without a length ends with the

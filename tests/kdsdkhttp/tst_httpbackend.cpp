@@ -1859,13 +1859,6 @@ void TestHttpBackend::endlessAnswersEndAtTheirBounds_data()
 void TestHttpBackend::endlessAnswersEndAtTheirBounds()
 {
     QFETCH(int, endless);
-#if defined(__SANITIZE_ADDRESS__) || (defined(__has_feature) && __has_feature(address_sanitizer))
-    // Under the address sanitizer this case has been seen to run past the
-    // test function's time limit; not understood yet, so not run there.
-    if (endless == int(CScriptedServer::Endless::UntilClosed)) {
-        QSKIP("not run under the address sanitizer");
-    }
-#endif
     CScriptedServer scripted(R"([{"name": "Ann"}])", CScriptedServer::Endless(endless));
     QWidget remote;
     QSignalSpy ended(m_manager, &CKDSdkManager::eventCallEnd);
