@@ -317,21 +317,29 @@ private:
             break;
         }
         socket->write(answer);
-        // The reset waits until the other side's system has acknowledged every
-        // byte: what came before it is then there for the engine to read.
-        auto *acknowledged = new QTimer(socket);
-        acknowledged->setInterval(10);
-        connect(acknowledged, &QTimer::timeout, socket, [socket] {
+        socket->flush();
+        // The reset follows the last byte as closely as it can, so that the
+        // engine's side meets it while the client still reads; but not before
+        // the other side's system has acknowledged every byte: what came
+        // before it is then there for the engine to read.
+        const auto resetOnceAcknowledged = [socket] {
             const int fd = int(socket->socketDescriptor());
             int unacknowledged = 0;
             if (fd < 0 || socket->bytesToWrite() > 0 || ::ioctl(fd, SIOCOUTQ, &unacknowledged) != 0 ||
                 unacknowledged > 0) {
-                return;
+                return false;
             }
             const linger hard{1, 0};
             ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
             socket->abort();
-        });
+            return true;
+        };
+        if (resetOnceAcknowledged()) {
+            return;
+        }
+        auto *acknowledged = new QTimer(socket);
+        acknowledged->setInterval(1);
+        connect(acknowledged, &QTimer::timeout, socket, resetOnceAcknowledged);
         acknowledged->start();
     }
 
