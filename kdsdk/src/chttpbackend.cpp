@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include "cguardedclient.h"
 #include "cjsontext.h"
 #include "creplyguard.h"
 #include "helpers/chttpstatus.h"
@@ -56,31 +57,6 @@ uint64_t replyBound(const std::string &target)
     }
     return kRecordReplyBytes;
 }
-
-// Each connection a client makes is read through the guard of its exchange.
-template <typename Base> class CGuardedClient : public Base
-{
-public:
-    CGuardedClient(const std::string &host, int port, CReplyGuard &guard) : Base(host, port), m_guard(guard) {}
-
-private:
-    using Socket = typename Base::Socket;
-
-    bool create_and_connect_socket(Socket &socket, httplib::Error &error) override
-    {
-        if (!this->is_valid() || !httplib::ClientImpl::create_and_connect_socket(socket, error)) {
-            return false;
-        }
-        socket.sock = m_guard.interpose(socket.sock);
-        if (socket.sock < 0) {
-            error = httplib::Error::Connection;
-            return false;
-        }
-        return true;
-    }
-
-    CReplyGuard &m_guard;
-};
 
 // Whether a host name (or address) resolves at all; a refused connection to
 // a name that does not is the user's typing or name service, not the server.
@@ -323,6 +299,17 @@ template <typename Reply> void readResult(const httplib::Result &result, bool ex
     }
 }
 
+// Whether the answer's body runs to the connection's close (no length, not
+// chunked), as the client reads it.
+bool endsWithTheClose(const httplib::Response &response)
+{
+    if (response.status == 204 || response.has_header("Content-Length")) {
+        return false;
+    }
+    return QString::fromStdString(response.get_header_value("Transfer-Encoding"))
+               .compare(QLatin1String("chunked"), Qt::CaseInsensitive) != 0;
+}
+
 } // namespace
 
 CHttpBackend::CReply CHttpBackend::exchange(const CEndpoint &endpoint, const std::string &target, bool expectJson,
@@ -346,6 +333,12 @@ CHttpBackend::CReply CHttpBackend::exchange(const CEndpoint &endpoint, const std
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_inFlight.erase(client.get());
+        // Cut short by abort(): what came of an answer without a length
+        // reads as whole, and nobody waits for it any more.
+        if (m_aborted) {
+            reply.outcome = COutcome::unreachable("the engine is shutting down");
+            return reply;
+        }
     }
     // A server past its bounds gets nothing of what it sent read, whatever
     // the client made of the cut (an answer without a length ends with the
@@ -359,6 +352,15 @@ CHttpBackend::CReply CHttpBackend::exchange(const CEndpoint &endpoint, const std
         reply.outcome =
             COutcome::unreachable("the answer did not end within " + std::to_string(limitFor(timeout).count()) + " ms");
         return reply;
+    case CReplyGuard::Breach::Broken:
+        // The client takes the end of the connection for the end of such an
+        // answer, and had nothing else to go by; an answer whose length it
+        // knew was read whole or failed on its own.
+        if (result && endsWithTheClose(*result)) {
+            reply.outcome = transportOutcome(httplib::Error::Read, endpoint.host, 0);
+            return reply;
+        }
+        break;
     case CReplyGuard::Breach::None:
         break;
     }

@@ -88,6 +88,41 @@ bool isLowSurrogate(int unit)
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
+// Whether containers nest deeper than the bound anywhere in the text, told
+// in one pass before the parse. The parser's own hook for this would do, but
+// with a hook it looks through the enclosing container's members at the end
+// of every object: a list of many small objects (an answer of a few
+// megabytes) would then take minutes.
+bool nestsTooDeep(const QByteArray &text)
+{
+    const char *data = text.constData();
+    const int size = text.size();
+    int depth = 0;
+    bool inString = false;
+    for (int i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (depth >= CJsonText::kMaxDepth) {
+                return true;
+            }
+            ++depth;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 QByteArray CJsonText::mendStrings(const QByteArray &text)
@@ -149,22 +184,16 @@ QByteArray CJsonText::mendStrings(const QByteArray &text)
 
 QJsonDocument CJsonText::parse(const QByteArray &text, QJsonParseError *error)
 {
-    bool tooDeep = false;
-    // Deeper nesting is refused as it is met, before it is built.
-    const nlohmann::json::parser_callback_t bounded = [&tooDeep](int depth, nlohmann::json::parse_event_t event,
-                                                                 nlohmann::json &) {
-        const bool opens =
-            event == nlohmann::json::parse_event_t::object_start || event == nlohmann::json::parse_event_t::array_start;
-        if (opens && depth >= kMaxDepth) {
-            tooDeep = true;
-            return false;
-        }
-        return true;
-    };
     const QByteArray mended = mendStrings(text);
-    const nlohmann::json json = nlohmann::json::parse(mended.cbegin(), mended.cend(), bounded, false);
-    if (json.is_discarded() || tooDeep) {
-        error->error = tooDeep ? QJsonParseError::DeepNesting : QJsonParseError::IllegalValue;
+    // Deeper nesting is refused before anything is built.
+    if (nestsTooDeep(mended)) {
+        error->error = QJsonParseError::DeepNesting;
+        error->offset = 0;
+        return QJsonDocument();
+    }
+    const nlohmann::json json = nlohmann::json::parse(mended.cbegin(), mended.cend(), nullptr, false);
+    if (json.is_discarded()) {
+        error->error = QJsonParseError::IllegalValue;
         error->offset = 0;
         return QJsonDocument();
     }

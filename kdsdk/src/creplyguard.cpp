@@ -146,8 +146,15 @@ CReplyGuard::Passed CReplyGuard::passReply()
     // One byte past the bound tells an answer that is too large from one that fits exactly.
     const size_t asked = size_t(std::min<uint64_t>(sizeof buffer, allowed + 1));
     const ssize_t got = ::recv(m_server, buffer, asked, 0);
-    if (got <= 0) {
+    if (got == 0) {
         return Passed::Finished;
+    }
+    if (got < 0) {
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
+            return Passed::More;
+        }
+        end(Breach::Broken);
+        return Passed::Stop;
     }
     if (uint64_t(got) > allowed) {
         m_bytesRead += allowed;

@@ -14,10 +14,16 @@ namespace sdk {
 // was last sent a byte of, the client sees the connection end. The client
 // library has no bound of its own on any of these; an answer that never ends
 // would otherwise grow the program until the machine runs out of memory.
+//
+// Only an orderly close from the server is passed on as one: a connection
+// that fails (reset, unreachable) is told apart, as the client cannot tell it
+// from the close that ends an answer without a length.
 class CReplyGuard
 {
 public:
-    enum class Breach { None, Size, Time };
+    // Broken: the server's connection failed before it closed; what the
+    // client read of an answer that ends with the close is cut.
+    enum class Breach { None, Size, Time, Broken };
 
     CReplyGuard(uint64_t maxBytes, std::chrono::milliseconds limit);
     ~CReplyGuard();

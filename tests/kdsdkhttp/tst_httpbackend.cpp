@@ -1,3 +1,8 @@
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <linux/sockios.h>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -228,6 +233,8 @@ class CScriptedServer : public QObject
 {
 public:
     enum class Endless { None, Chunked, HugeLength, UntilClosed, Headers, Trickle };
+    // How an answer's body is delimited.
+    enum class Framing { Length, Chunked, Close };
 
     // What an endless answer sends at the most: far beyond any bound the
     // engine keeps, so that an engine without one is seen reading it all.
@@ -252,6 +259,13 @@ public:
     }
     bool start() { return m_server.listen(QHostAddress::LocalHost); }
     quint16 port() const { return m_server.serverPort(); }
+    // From now on the participant list is this one, framed so, and its
+    // connection is reset (not closed) once the engine's side has it all.
+    void resetAfterList(QByteArray list, Framing framing)
+    {
+        m_resetList = std::move(list);
+        m_resetFraming = framing;
+    }
     int requestsTo(const QByteArray &path) const { return m_requests.value(path); }
     qint64 mostSentInOneAnswer() const { return m_mostSent; }
 
@@ -273,6 +287,10 @@ private:
             flood(socket);
             return;
         }
+        if (path == kList && !m_resetList.isEmpty()) {
+            answerThenReset(socket);
+            return;
+        }
         const QMap<QByteArray, QByteArray> bodies{
             {"/api/engine/v1/features", R"({"apiVersion": "v1"})"},
             {"/api/engine/v1/meetings/70001", R"({"numericId": 70001, "name": "Standup", "status": "ONGOING"})"},
@@ -281,6 +299,48 @@ private:
              R"({"participantId": 7, "controllable": false, "participants": )" + m_participants + "}"},
             {kList, m_participants}};
         answerJson(socket, bodies, path);
+    }
+
+    void answerThenReset(QTcpSocket *socket)
+    {
+        QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n";
+        switch (m_resetFraming) {
+        case Framing::Length:
+            answer += "Content-Length: " + QByteArray::number(m_resetList.size()) + "\r\n\r\n" + m_resetList;
+            break;
+        case Framing::Chunked:
+            answer += "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(m_resetList.size(), 16) + "\r\n" +
+                      m_resetList + "\r\n0\r\n\r\n";
+            break;
+        case Framing::Close:
+            answer += "\r\n" + m_resetList;
+            break;
+        }
+        socket->write(answer);
+        socket->flush();
+        // The reset follows the last byte as closely as it can, so that the
+        // engine's side meets it while the client still reads; but not before
+        // the other side's system has acknowledged every byte: what came
+        // before it is then there for the engine to read.
+        const auto resetOnceAcknowledged = [socket] {
+            const int fd = int(socket->socketDescriptor());
+            int unacknowledged = 0;
+            if (fd < 0 || socket->bytesToWrite() > 0 || ::ioctl(fd, SIOCOUTQ, &unacknowledged) != 0 ||
+                unacknowledged > 0) {
+                return false;
+            }
+            const linger hard{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            socket->abort();
+            return true;
+        };
+        if (resetOnceAcknowledged()) {
+            return;
+        }
+        auto *acknowledged = new QTimer(socket);
+        acknowledged->setInterval(1);
+        connect(acknowledged, &QTimer::timeout, socket, resetOnceAcknowledged);
+        acknowledged->start();
     }
 
     void flood(QTcpSocket *socket)
@@ -335,6 +395,8 @@ private:
     QTimer m_trickle;
     QByteArray m_participants;
     Endless m_endless;
+    QByteArray m_resetList;
+    Framing m_resetFraming = Framing::Close;
     QMap<QByteArray, int> m_requests;
     qint64 m_mostSent = 0;
 };
@@ -389,6 +451,8 @@ private slots:
     void oddParticipantsLeaveTheOthersShown();
     void endlessAnswersEndAtTheirBounds_data();
     void endlessAnswersEndAtTheirBounds();
+    void resetAfterAnAnswer_data();
+    void resetAfterAnAnswer();
 
 private:
     CConfServer &server(bool tls) { return tls ? *m_https : *m_http; }
@@ -409,6 +473,9 @@ private:
     // video in the window; tiles tells how many people that video shows
     // (-1: nothing painted yet).
     bool guestIn(const CScriptedServer &scripted, QWidget &remote, std::function<int()> *tiles);
+    // Starts the scripted server of one participant, makes the client a
+    // guest there and waits until its video shows that one.
+    bool guestSeesOne(CScriptedServer &scripted, QWidget &remote, std::function<int()> *tiles);
 
     CConfStore m_store;
     std::unique_ptr<CConfServer> m_http;
@@ -1724,7 +1791,8 @@ bool TestHttpBackend::guestIn(const CScriptedServer &scripted, QWidget &remote, 
     QSignalSpy connected(m_manager, &CKDSdkManager::eventCallConnected);
     // The server in the dial: a feature query would wait on this thread, which serves it.
     const QByteArray dial = "70001@127.0.0.1:" + QByteArray::number(scripted.port());
-    if (!m_manager->dialOut(dial.constData(), true) || !(connected.wait(kdtest::kStateWaitMs) || !connected.isEmpty()) ||
+    if (!m_manager->dialOut(dial.constData(), true) ||
+        !(connected.wait(kdtest::kStateWaitMs) || !connected.isEmpty()) ||
         !m_manager->setRemoteVideoWindow(remote.winId())) {
         return false;
     }
@@ -1734,6 +1802,12 @@ bool TestHttpBackend::guestIn(const CScriptedServer &scripted, QWidget &remote, 
         return stats.window == uint64_t(remote.winId()) && stats.framesPainted > 0 ? stats.tiles : -1;
     };
     return true;
+}
+
+bool TestHttpBackend::guestSeesOne(CScriptedServer &scripted, QWidget &remote, std::function<int()> *tiles)
+{
+    return scripted.start() && guestIn(scripted, remote, tiles) &&
+           QTest::qWaitFor([tiles] { return (*tiles)() == 1; }, kdtest::kStateWaitMs);
 }
 
 void TestHttpBackend::oddParticipantsLeaveTheOthersShown_data()
@@ -1793,20 +1867,11 @@ void TestHttpBackend::endlessAnswersEndAtTheirBounds_data()
 void TestHttpBackend::endlessAnswersEndAtTheirBounds()
 {
     QFETCH(int, endless);
-#if defined(__SANITIZE_ADDRESS__) || (defined(__has_feature) && __has_feature(address_sanitizer))
-    // Under the address sanitizer this case has been seen to run past the
-    // test function's time limit; not understood yet, so not run there.
-    if (endless == int(CScriptedServer::Endless::UntilClosed)) {
-        QSKIP("not run under the address sanitizer");
-    }
-#endif
     CScriptedServer scripted(R"([{"name": "Ann"}])", CScriptedServer::Endless(endless));
-    QVERIFY(scripted.start());
     QWidget remote;
     QSignalSpy ended(m_manager, &CKDSdkManager::eventCallEnd);
     std::function<int()> tiles;
-    QVERIFY(guestIn(scripted, remote, &tiles));
-    QTRY_COMPARE_WITH_TIMEOUT(tiles(), 1, kdtest::kStateWaitMs);
+    QVERIFY(guestSeesOne(scripted, remote, &tiles));
 
     const QByteArray list = "/api/engine/v1/meetings/70001/participants";
     QTRY_VERIFY_WITH_TIMEOUT(scripted.requestsTo(list) >= 3, 2 * kdtest::kStateWaitMs);
@@ -1814,6 +1879,42 @@ void TestHttpBackend::endlessAnswersEndAtTheirBounds()
     QVERIFY2(scripted.mostSentInOneAnswer() < 64ll * 1024 * 1024,
              qPrintable(QString::number(scripted.mostSentInOneAnswer())));
     QCOMPARE(tiles(), 1);
+    QVERIFY(ended.isEmpty());
+    QVERIFY(m_manager->hangUp());
+}
+
+void TestHttpBackend::resetAfterAnAnswer_data()
+{
+    QTest::addColumn<int>("framing");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("to the close") << int(CScriptedServer::Framing::Close) << false;
+    QTest::newRow("of a given length") << int(CScriptedServer::Framing::Length) << true;
+    QTest::newRow("chunked to its last chunk") << int(CScriptedServer::Framing::Chunked) << true;
+}
+
+// A list that ends with the connection is whole only when the server closes
+// the connection; reset, it may be cut anywhere, here where what came reads
+// as a list of its own. A list whose end the answer marked stands, reset
+// after or not.
+void TestHttpBackend::resetAfterAnAnswer()
+{
+    QFETCH(int, framing);
+    QFETCH(bool, whole);
+    CScriptedServer scripted(R"([{"name": "Ann"}])", CScriptedServer::Endless::None);
+    QWidget remote;
+    QSignalSpy ended(m_manager, &CKDSdkManager::eventCallEnd);
+    std::function<int()> tiles;
+    QVERIFY(guestSeesOne(scripted, remote, &tiles));
+
+    scripted.resetAfterList(R"([{"name": "Ann"}, {"name": "Bo"}])", CScriptedServer::Framing(framing));
+    const QByteArray list = "/api/engine/v1/meetings/70001/participants";
+    if (whole) {
+        QTRY_COMPARE_WITH_TIMEOUT(tiles(), 2, kdtest::kStateWaitMs);
+    } else {
+        const int asked = scripted.requestsTo(list);
+        QTRY_VERIFY_WITH_TIMEOUT(scripted.requestsTo(list) >= asked + 3, 2 * kdtest::kStateWaitMs);
+        QCOMPARE(tiles(), 1);
+    }
     QVERIFY(ended.isEmpty());
     QVERIFY(m_manager->hangUp());
 }

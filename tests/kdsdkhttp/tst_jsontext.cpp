@@ -1,3 +1,5 @@
+#include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QtTest>
 
@@ -16,6 +18,7 @@ private slots:
     void brokenCharactersReadAsReplacement();
     void refusedAsBefore_data();
     void refusedAsBefore();
+    void longListReadsInOnePass();
 };
 
 void TestJsonText::brokenCharactersReadAsReplacement_data()
@@ -65,6 +68,10 @@ void TestJsonText::refusedAsBefore_data()
     QTest::newRow("a broken byte outside strings") << QByteArray("{\"name\": 1\xff}") << illegal;
     QTest::newRow("nesting too deep") << QByteArray(300, '[') + QByteArray(300, ']')
                                       << int(QJsonParseError::DeepNesting);
+    QTest::newRow("brackets in a string are no nesting")
+        << QByteArray(R"({"name": ")") + QByteArray(300, '[') + R"("})" << int(QJsonParseError::NoError);
+    QTest::newRow("nor after an escaped quote")
+        << QByteArray(R"({"name": "\")") + QByteArray(300, '{') + R"("})" << int(QJsonParseError::NoError);
     QTest::newRow("nesting within the bound")
         << QByteArray(200, '[') + QByteArray(200, ']') << int(QJsonParseError::NoError);
 }
@@ -77,6 +84,24 @@ void TestJsonText::refusedAsBefore()
     const QJsonDocument document = CJsonText::parse(text, &parsed);
     QCOMPARE(int(parsed.error), error);
     QCOMPARE(document.isNull(), error != QJsonParseError::NoError);
+}
+
+// An answer at its route's bound may be a list of a few hundred thousand
+// small objects: it reads in about one pass over it, not one pass over the
+// list per object (minutes, and hours under the sanitizers).
+void TestJsonText::longListReadsInOnePass()
+{
+    const int entries = 200000;
+    const QByteArray list = "[" + QByteArray(R"({"name": "Ann"},)").repeated(entries - 1) + R"({"name": "Bo"}])";
+    QElapsedTimer timer;
+    timer.start();
+    QJsonParseError parsed;
+    const QJsonDocument document = CJsonText::parse(list, &parsed);
+    const qint64 took = timer.elapsed();
+    QCOMPARE(int(parsed.error), int(QJsonParseError::NoError));
+    QCOMPARE(document.array().size(), entries);
+    QCOMPARE(document.array().last().toObject().value("name").toString(), QStringLiteral("Bo"));
+    QVERIFY2(took < 20000, qPrintable(QString::number(took) + " ms"));
 }
 
 QTEST_MAIN(TestJsonText)
