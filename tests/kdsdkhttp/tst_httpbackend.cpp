@@ -1502,16 +1502,21 @@ void TestHttpBackend::queueEndsWithTheMeeting()
     QCOMPARE(ended.count(), 0);
     // The call's first request about its meeting is its network rating; the
     // question whether the meeting still runs came before the call began.
+    // The rating is asked for from the engine's own thread once the call is
+    // connected: it may come after the event.
     const QString meeting = "/meetings/" + QString::fromLatin1(number);
     QStringList asked;
-    for (const std::string &target : m_http->requestsTo(meeting.toStdString())) {
-        const QString path = QString::fromStdString(target).section('?', 0, 0);
-        asked << path.mid(path.indexOf(meeting) + meeting.size());
-    }
-    const int joined = asked.indexOf("/join");
-    QVERIFY2(joined >= 0, qPrintable(asked.join(' ')));
-    const int rated = asked.indexOf(QString(), joined);
-    QVERIFY2(rated > joined, qPrintable(asked.join(' ')));
+    const auto ratedAfterJoin = [&] {
+        asked.clear();
+        for (const std::string &target : m_http->requestsTo(meeting.toStdString())) {
+            const QString path = QString::fromStdString(target).section('?', 0, 0);
+            asked << path.mid(path.indexOf(meeting) + meeting.size());
+        }
+        const int joined = asked.indexOf("/join");
+        return joined >= 0 && asked.indexOf(QString(), joined) > joined;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(ratedAfterJoin(), qPrintable(asked.join(' ')), kdtest::kStateWaitMs);
+    const int rated = asked.indexOf(QString(), asked.indexOf("/join"));
     QCOMPARE(asked.at(rated - 1), QString("/state"));
     QVERIFY(m_manager->hangUp());
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kdtest::kStateWaitMs);
