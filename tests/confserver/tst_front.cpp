@@ -452,6 +452,7 @@ private slots:
     void decoyTokensMakeNoNewMember();
     void anAccountsSignInsShareItsPlaces_data();
     void anAccountsSignInsShareItsPlaces();
+    void aTricklingReaderGivesItsPlaceBack();
 
 private:
     // A front with the demo data for the tests that need no other: each
@@ -1102,6 +1103,37 @@ void TestFront::anAccountsSignInsShareItsPlaces()
     const QByteArray other = targetOf("127.0.0.88", kOtherSignIn, 88);
     QVERIFY(!other.isEmpty());
     QCOMPARE(statusOf(port, "127.0.0.88", other), 200);
+}
+
+// A reader that takes a little of a large answer every moment, never
+// stopping for long, keeps its place only while the answer moves fast enough
+// for the front to write to it every 10 s: then the place goes back, though
+// its reader still takes what the buffers on the way hold.
+void TestFront::aTricklingReaderGivesItsPlaceBack()
+{
+    // A list of users of some two mebibytes.
+    CFrontedServer server({"--generate-users", "5000"}, false);
+    QVERIFY(server.isRunning());
+    const quint16 port = server.port();
+    const QByteArray token = signedIn(port, "127.0.0.89");
+    QVERIFY(!token.isEmpty());
+    const QByteArray target = "/api/rest/v2.0/users?token=" + token;
+    // The token's two places.
+    auto readers = slowReaders(port, "127.0.0.89", 2, target);
+    CStatuses statuses(readers);
+    QTRY_COMPARE_WITH_TIMEOUT(statuses.count(200), 2, kdtest::kStateWaitMs);
+    QCOMPARE(statusOf(port, "127.0.0.89", target), 429);
+
+    const auto placeIsBack = [&readers, port, &target] {
+        for (auto &reader : readers) {
+            reader->take(256, false);
+        }
+        return statusOf(port, "127.0.0.89", target) == 200;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(placeIsBack(), 2 * kdtest::kStateWaitMs);
+    for (auto &reader : readers) {
+        QVERIFY(!reader->hasEnded());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFront)
