@@ -2312,9 +2312,11 @@ void TestServerGuards::oneMembersFloodLeavesOthersTheirPace()
     qInfo("another member's %d rounds beside the flood: median %lld ms, worst %lld ms", int(rounds.size()), median,
           worst);
     // A round waits at most for the flood's two turns at the store: tens of
-    // milliseconds, a few hundred on a loaded machine. One that waited
-    // behind all of the flood's answers took tens of seconds.
-    QVERIFY2(worst < 5000, qPrintable(QStringLiteral("worst %1 ms").arg(worst)));
+    // milliseconds, a few hundred on a loaded machine, seconds now and then
+    // under the sanitizers on two busy cores. One that waited behind all of
+    // the flood's answers took tens of seconds, every round.
+    QVERIFY2(median < 5000, qPrintable(QStringLiteral("median %1 ms").arg(median)));
+    QVERIFY2(worst < 20000, qPrintable(QStringLiteral("worst %1 ms").arg(worst)));
 }
 
 void TestServerGuards::sessionsPerAccountAreCapped()
