@@ -1124,11 +1124,15 @@ void TestFront::aTricklingReaderGivesItsPlaceBack()
     QTRY_COMPARE_WITH_TIMEOUT(statuses.count(200), 2, kdtest::kStateWaitMs);
     QCOMPARE(statusOf(port, "127.0.0.89", target), 429);
 
-    const auto placeIsBack = [&readers, port, &target] {
+    // Kept once seen: the served request holds the place again until the
+    // front finds it closed, and the check is asked once more at the end.
+    bool back = false;
+    const auto placeIsBack = [&readers, port, &target, &back] {
         for (auto &reader : readers) {
             reader->take(256, false);
         }
-        return statusOf(port, "127.0.0.89", target) == 200;
+        back = back || statusOf(port, "127.0.0.89", target) == 200;
+        return back;
     };
     QTRY_VERIFY_WITH_TIMEOUT(placeIsBack(), 2 * kdtest::kStateWaitMs);
     for (auto &reader : readers) {

@@ -325,7 +325,8 @@ void TestProfileEndToEnd::uploadBecomesTheServersPicture()
     QStringList answers;
     const QImage canvas = uploadFace(picture, &answers, dpi);
     QCOMPARE(answers, QStringList{"Upload picture succeeded"});
-    QCOMPARE(redrawn.size(), 1);
+    // The sign-in's own download of the picture may end after the spy began.
+    QVERIFY(!redrawn.isEmpty());
     QCOMPARE(canvas.size(), QSize(frameSide, frameSide));
 
     const QImage stored = QImage::fromData(m_store.avatar(1));
