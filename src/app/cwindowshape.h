@@ -11,8 +11,9 @@ namespace kd_app {
 // video and over the shared screen. Without a compositor a translucent
 // window is drawn opaque, so such a window is cut down to what it paints
 // (its bounding shape) or made deaf to the mouse in part (its input region)
-// instead. Regions are in the window's own coordinates; every call answers
-// false where the window system has no such thing, and changes nothing.
+// instead. Regions are in the coordinates of the window's widgets, also where
+// Qt scales the window; every call answers false where the window system has
+// no such thing, and changes nothing.
 class CWindowShape
 {
 public:

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <QGuiApplication>
+#include <QWindow>
 #include <QX11Info>
 
 #include <xcb/shape.h>
@@ -42,15 +44,43 @@ xcb_connection_t *shapeConnection()
     return connection;
 }
 
+// Pixels of the window per pixel of its widgets: other than 1 where Qt
+// scales its windows (QT_SCALE_FACTOR and the like). The window system
+// takes and gives shapes in the window's own pixels.
+qreal pixelRatioOf(WId window)
+{
+    const QWindowList windows = QGuiApplication::allWindows();
+    for (const QWindow *candidate : windows) {
+        if (candidate->handle() && candidate->winId() == window) {
+            return candidate->devicePixelRatio();
+        }
+    }
+    return 1.0;
+}
+
+// Every rectangle of region times ratio, grown to whole pixels.
+QRegion scaled(const QRegion &region, qreal ratio)
+{
+    if (qFuzzyCompare(ratio, 1.0)) {
+        return region;
+    }
+    QRegion result;
+    for (const QRect &rect : region) {
+        result += QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio).toAlignedRect();
+    }
+    return result;
+}
+
 bool setShape(WId window, xcb_shape_kind_t kind, const QRegion &region)
 {
     xcb_connection_t *connection = shapeConnection();
     if (!connection || window == 0) {
         return false;
     }
+    const QRegion inPixels = scaled(region, pixelRatioOf(window));
     std::vector<xcb_rectangle_t> rectangles;
-    rectangles.reserve(size_t(region.rectCount()));
-    for (const QRect &rect : region) {
+    rectangles.reserve(size_t(inPixels.rectCount()));
+    for (const QRect &rect : inPixels) {
         rectangles.push_back({int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()), uint16_t(rect.height())});
     }
     xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, xcb_window_t(window), 0, 0,
@@ -131,7 +161,7 @@ std::optional<QRegion> CWindowShape::boundingShape(WId window)
         region += QRect(rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height);
     }
     free(reply);
-    return region;
+    return scaled(region, 1.0 / pixelRatioOf(window));
 }
 
 } // namespace kd_app

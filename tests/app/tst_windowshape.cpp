@@ -36,10 +36,13 @@ QColor screenColourAt(const QPoint &pos)
     return QGuiApplication::primaryScreen()->grabWindow(0, pos.x(), pos.y(), 1, 1).toImage().pixelColor(0, 0);
 }
 
+// pos is in the widgets' coordinates; xdotool takes the screen's pixels,
+// more of them where Qt scales its windows.
 bool clickAt(const QPoint &pos)
 {
+    const QPoint pixel = pos * qApp->devicePixelRatio();
     return QProcess::execute("xdotool",
-                             {"mousemove", QString::number(pos.x()), QString::number(pos.y()), "click", "1"}) == 0;
+                             {"mousemove", QString::number(pixel.x()), QString::number(pixel.y()), "click", "1"}) == 0;
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 #include <QScreen>
 #include <QSysInfo>
 #include <QTimer>
-#include <QTransform>
 
 #include "app/cplatform.h"
 #include "app/cwindowshape.h"
@@ -837,13 +836,10 @@ void CbackgroundWidget::updateWindowShape()
     }
     // The window system hands clicks on transparent pixels to the window
     // too: outside the input region they go to the windows below.
-    const qreal ratio = devicePixelRatioF();
-    QTransform toDevice;
-    toDevice.scale(ratio, ratio);
     if (m_bCatching) {
         CWindowShape::clearInputRegion(winId());
     } else {
-        CWindowShape::setInputRegion(winId(), toDevice.map(inputRegion()));
+        CWindowShape::setInputRegion(winId(), inputRegion());
     }
 }
 
