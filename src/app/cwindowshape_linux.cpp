@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QGuiApplication>
+#include <QTransform>
 #include <QWindow>
 #include <QX11Info>
 
@@ -58,17 +59,9 @@ qreal pixelRatioOf(WId window)
     return 1.0;
 }
 
-// Every rectangle of region times ratio, grown to whole pixels.
 QRegion scaled(const QRegion &region, qreal ratio)
 {
-    if (qFuzzyCompare(ratio, 1.0)) {
-        return region;
-    }
-    QRegion result;
-    for (const QRect &rect : region) {
-        result += QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio).toAlignedRect();
-    }
-    return result;
+    return QTransform::fromScale(ratio, ratio).map(region);
 }
 
 bool setShape(WId window, xcb_shape_kind_t kind, const QRegion &region)
