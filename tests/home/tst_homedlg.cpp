@@ -168,9 +168,10 @@ class TestHomeDlg : public QObject
 private slots:
     void initTestCase();
     void cleanup();
+    // First: the window's first show is part of what it checks.
+    void menuClickSwitchesThePage();
     void pagesAndMenuByStatusAndServer_data();
     void pagesAndMenuByStatusAndServer();
-    void menuClickSwitchesThePage();
     void signingInAgainMarksTheFirstPage();
     void signOutForgetsTheAccount();
     void signInDoesItsWorkOnce();
@@ -263,6 +264,11 @@ void TestHomeDlg::menuClickSwitchesThePage()
     QListView *menu = clickContactsInTheMenu();
     QTRY_COMPARE(home()->currentPage(), static_cast<QWidget *>(home()->contactsPage()));
     QCOMPARE(menu->currentIndex().row(), 1);
+    // A click made while the window had just come up outlasts the delayed
+    // work of its first show.
+    QTRY_VERIFY(home()->firstShowHandled());
+    QCOMPARE(home()->currentPage(), static_cast<QWidget *>(home()->contactsPage()));
+    QCOMPARE(menu->selectionModel()->selectedRows().value(0).row(), 1);
 }
 
 // The menu entry of the page shown stays marked across a sign-out and the

@@ -330,8 +330,9 @@ void CHomeDlg::slotOnTimerDelayHandle4WinShow()
     m_bFirstShown = true;
     setOnlineStatus(CLoginManager::isRegisteredToServer(CLoginManager::getInstance().getRegisterInfo()));
     if (!CPlatform::isWindows61OrOlder()) {
+        // A page the user chose in the moment since the window came up stays.
         KD_LOG << "Show default content directly";
-        showPage(0);
+        showPage(qMax(0, m_pUi->m_pStackedWgtContent->currentIndex()));
         return;
     }
     KD_LOG << "Show default content delayed";

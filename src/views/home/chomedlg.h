@@ -58,6 +58,8 @@ public:
     // What tests and the window manager read.
     QWidget *currentPage() const;
     int pageCount() const;
+    // Whether the delayed work of the window's first show has been done.
+    bool firstShowHandled() const { return m_bFirstShown; }
     CConferencesWidget *conferencesPage() const { return m_pConferencesWidget.get(); }
     CContactsWidget *contactsPage() const { return m_pContactsWidget.get(); }
     CSettingsForm *settingsPage() const { return m_pSettingsForm.get(); }
