@@ -85,29 +85,45 @@ void TestFeedbackSessionLost::sentAgainAfterSigningInAgain()
     QCOMPARE(dialog->imageCount(), 1);
 
     QVERIFY(m_fixture.restartServer(kSeed));
-    {
-        CAlertAnswerer answerer(QMessageBox::NoButton);
-        dialog->findChild<QPushButton *>("m_uploadButton")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(answerer.texts(), QStringList{kSignInAgain}, kdtest::kStateWaitMs);
-    }
-    QTRY_VERIFY(!dialog->isSending());
-    QVERIFY(dialog->isVisible());
-
-    // The home window hears of the lost sign-in from the server's next
-    // answer and gives way to the login window; the dialog must not cover it.
     CLoginManager &login = CLoginManager::getInstance();
+    bool toldAtOnce = false;
     {
-        CAlertAnswerer answerer(QMessageBox::Ok, 2);
-        CUCMApiManager::getInstance()->getConferences(login.getServerUrl(), login.getLoginToken());
+        // Boxes are closed unanswered: the upload's own, and the login
+        // window's once signed out.
+        CAlertAnswerer answerer(QMessageBox::NoButton, 4);
+        dialog->findChild<QPushButton *>("m_uploadButton")->click();
+        // Either the upload is the first to find the sign-in lost, and says
+        // so at once; or the engine's own requests found it before, the
+        // client signed out, and the upload's answer waits for the dialog.
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isSending() && (answerer.texts().contains(kSignInAgain) ||
+                                                          login.getLoginStatus() == enums::NotLogin),
+                                 kdtest::kStateWaitMs);
+        toldAtOnce = answerer.texts().contains(kSignInAgain);
+        if (login.getLoginStatus() == enums::LoggedIn) {
+            // Still signed in: the dialog stays over the home window, which
+            // hears of the lost sign-in from the server's next answer.
+            QVERIFY(dialog->isVisible());
+            CUCMApiManager::getInstance()->getConferences(login.getServerUrl(), login.getLoginToken());
+        }
+        // The home window gives way to the login window; the dialog must
+        // not cover it.
         QTRY_COMPARE_WITH_TIMEOUT(login.getLoginStatus(), enums::NotLogin, kdtest::kStateWaitMs);
         QTRY_VERIFY(CLoginDlg::getInstance()->isVisible());
+        QVERIFY(dialog);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(answerer.texts().count(kSignInAgain), toldAtOnce ? 1 : 0);
     }
-    QVERIFY(dialog);
-    QVERIFY(!dialog->isVisible());
 
-    // Signed in again, the dialog is back with what the user wrote.
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
-    QTRY_VERIFY(dialog && dialog->isVisible());
+    // Signed in again, the dialog is back with what the user wrote, and
+    // tells why the upload failed if it could not say so before.
+    {
+        CAlertAnswerer answerer(QMessageBox::NoButton, toldAtOnce ? 0 : 1);
+        QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+        QTRY_VERIFY(dialog && dialog->isVisible());
+        if (!toldAtOnce) {
+            QTRY_COMPARE_WITH_TIMEOUT(answerer.texts(), QStringList{kSignInAgain}, kdtest::kStateWaitMs);
+        }
+    }
     QCOMPARE(description->toPlainText(), QString("The picture freezes"));
     QCOMPARE(dialog->imageCount(), 1);
     const size_t before = m_fixture.store().feedbacks().size();
