@@ -18,21 +18,21 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "cacsroutes.h"
-#include "cattemptlimiter.h"
-#include "cconfreply.h"
-#include "cconfstore.h"
-#include "cconnectionguard.h"
-#include "cgrowingtaskqueue.h"
-#include "cguardedserver.h"
-#include "cguesslimits.h"
-#include "cjsonbody.h"
-#include "cportalroutes.h"
-#include "cprobeandsiproutes.h"
-#include "csolequeryvalue.h"
-#include "crequestturns.h"
-#include "cupgraderoutes.h"
-#include "cwhiteboards.h"
+#include "routes/cacsroutes.h"
+#include "store/cattemptlimiter.h"
+#include "http/cconfreply.h"
+#include "store/cconfstore.h"
+#include "http/cconnectionguard.h"
+#include "http/cgrowingtaskqueue.h"
+#include "http/cguardedserver.h"
+#include "http/cguesslimits.h"
+#include "bodies/cjsonbody.h"
+#include "routes/cportalroutes.h"
+#include "routes/cprobeandsiproutes.h"
+#include "http/csolequeryvalue.h"
+#include "http/crequestturns.h"
+#include "routes/cupgraderoutes.h"
+#include "whiteboard/cwhiteboards.h"
 
 namespace confserver {
 

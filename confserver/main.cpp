@@ -9,10 +9,10 @@
 #include <QFileInfo>
 
 #include "cconfserver.h"
-#include "cconfstore.h"
-#include "cfrontsecret.h"
-#include "cstopsignals.h"
-#include "cupgradepackage.h"
+#include "store/cconfstore.h"
+#include "http/cfrontsecret.h"
+#include "http/cstopsignals.h"
+#include "upgrade/cupgradepackage.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption frontSecret(QStringLiteral("front-secret"),
                                          QStringLiteral("The file of the secret the front proves itself with, "
                                                         "readable by this user alone; made when missing "
-                                                        "(tools/front.sh reads DIR/front.secret)."),
+                                                        "(confserver/front/front.sh reads DIR/front.secret)."),
                                          QStringLiteral("file"));
     const QCommandLineOption local(QStringLiteral("unix"),
                                    QStringLiteral("Listen on a local socket made at this path, which only this user "

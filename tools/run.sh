@@ -9,7 +9,7 @@
 # replaces a server saved there before.
 #
 # The server is confserver on a socket of its own behind nginx as its front
-# (tools/front.sh, confserver/front/nginx.conf), which the client signs in
+# (confserver/front/front.sh and nginx.conf), which the client signs in
 # to; all three end together, and a virtual display the script started ends
 # with them, also when the script is killed: a watchdog of the run ends what
 # it left. A checkout serves one run at a time (build/run.lock).
@@ -328,7 +328,7 @@ fi
 start_front() {
     local address=$1
     rm -f "$front_dir/error.log" "$front_dir/nginx.pid"
-    "$root/tools/front.sh" "$front_dir" "$address" "$upstream" ${tls:+"${cert:-$build/confserver/tls/server.pem}"} \
+    "$root/confserver/front/front.sh" "$front_dir" "$address" "$upstream" ${tls:+"${cert:-$build/confserver/tls/server.pem}"} \
         ${tls:+"${key:-$build/confserver/tls/server.key}"} &
     front_pid=$!
     for _ in $(seq 1 100); do

@@ -25,7 +25,7 @@
 
 #include "benchstats.h"
 #include "cconfserver.h"
-#include "cconfstore.h"
+#include "store/cconfstore.h"
 #include "clientfixture.h"
 #include "models/cucmapimanager.h"
 #include "models/curlpixmap.h"

@@ -45,7 +45,7 @@
 #include "alertanswerer.h"
 #include "benchstats.h"
 #include "cconfserver.h"
-#include "cconfstore.h"
+#include "store/cconfstore.h"
 #include "custom_controls/qmenubutton.h"
 #include "helpers/cuserconfigutils.h"
 #include "kdsdkcontrol.h"

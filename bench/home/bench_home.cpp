@@ -27,7 +27,7 @@
 
 #include "benchstats.h"
 #include "cconfserver.h"
-#include "cconfstore.h"
+#include "store/cconfstore.h"
 #include "models/cucmapimanager.h"
 #include "models/curlpixmap.h"
 #include "ownxvfb.h"

@@ -12,7 +12,7 @@
 
 #include "benchstats.h"
 #include "cconfserver.h"
-#include "cconfstore.h"
+#include "store/cconfstore.h"
 #include "models/cucmapimanager.h"
 #include "models/ucmdata.h"
 

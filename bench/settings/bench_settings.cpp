@@ -6,7 +6,7 @@
 
 #include "benchstats.h"
 #include "cconfserver.h"
-#include "cconfstore.h"
+#include "store/cconfstore.h"
 #include "settingsfixture.h"
 #include "views/settings/ccontainersettingsformwidget.h"
 

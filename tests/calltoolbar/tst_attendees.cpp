@@ -10,7 +10,7 @@
 #include "../login/clientfixture.h"
 #include "calltoolbarfixture.h"
 #include "cconfserver.h"
-#include "cconfstore.h"
+#include "store/cconfstore.h"
 #include "models/cucmapimanager.h"
 #include "models/curlpixmap.h"
 #include "views/call/attendees/cattendeesbutton.h"

@@ -8,7 +8,7 @@
 #include "../login/clientfixture.h"
 #include "alertanswerer.h"
 #include "cconfserver.h"
-#include "cconfstore.h"
+#include "store/cconfstore.h"
 #include "views/base/alertdlg.h"
 #include "views/call/clayoutpeoplesettingdlg.h"
 #include "views/call/share/cpreview.h"

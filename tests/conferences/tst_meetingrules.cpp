@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "cconfstore.h"
+#include "store/cconfstore.h"
 #include "models/cmeetingrules.h"
 #include "models/cucmapimanager.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "statewait.h"
-#include "cattemptlimiter.h"
+#include "store/cattemptlimiter.h"
 #include "residentmemory.h"
 #include "smallquarantine.h"
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "statewait.h"
-#include "cdecodeturns.h"
+#include "pictures/cdecodeturns.h"
 
 using confserver::CDecodeTurns;
 

@@ -136,7 +136,7 @@ private:
         }
         const quint16 port = probe.serverPort();
         probe.close();
-        QStringList arguments{QStringLiteral(CONFSERVER_SOURCE_DIR "/../tools/front.sh"), m_folder.path(),
+        QStringList arguments{QStringLiteral(CONFSERVER_SOURCE_DIR "/front/front.sh"), m_folder.path(),
                               QStringLiteral("127.0.0.1:%1").arg(port), upstream};
         if (tls) {
             arguments << QString::fromStdString(confserver::CConfServer::defaultCertPath())

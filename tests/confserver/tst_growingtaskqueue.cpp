@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-#include "cgrowingtaskqueue.h"
+#include "http/cgrowingtaskqueue.h"
 #include "statewait.h"
 
 using confserver::CGrowingTaskQueue;

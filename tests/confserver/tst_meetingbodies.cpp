@@ -11,8 +11,8 @@
 
 #include <QtTest>
 
-#include "cconfstore.h"
-#include "cjsonbody.h"
+#include "store/cconfstore.h"
+#include "bodies/cjsonbody.h"
 #include "statewait.h"
 #include "twomemberseed.h"
 

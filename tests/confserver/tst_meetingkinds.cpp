@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "cconfserver.h"
-#include "cconfstore.h"
+#include "store/cconfstore.h"
 #include "serverclient.h"
 
 using confserver::CConfServer;

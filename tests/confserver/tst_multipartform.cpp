@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "cmultipartform.h"
+#include "bodies/cmultipartform.h"
 
 using confserver::CFormPart;
 using confserver::CMultipartForm;

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cconfserver.h"
-#include "cconfstore.h"
-#include "cwholetext.h"
+#include "store/cconfstore.h"
+#include "bodies/cwholetext.h"
 #include "serverclient.h"
 
 using confserver::CConfServer;

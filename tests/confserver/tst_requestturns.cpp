@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "statewait.h"
-#include "crequestturns.h"
+#include "http/crequestturns.h"
 
 using confserver::CRequestTurns;
 using Taken = CRequestTurns::Taken;

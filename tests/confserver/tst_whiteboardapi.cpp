@@ -12,12 +12,12 @@
 #include <QtTest>
 
 #include "statewait.h"
-#include "cavatarimage.h"
+#include "pictures/cavatarimage.h"
 #include "cconfserver.h"
-#include "cconfstore.h"
-#include "cjsonbody.h"
-#include "cpicturestructure.h"
-#include "cwhiteboards.h"
+#include "store/cconfstore.h"
+#include "bodies/cjsonbody.h"
+#include "pictures/cpicturestructure.h"
+#include "whiteboard/cwhiteboards.h"
 #include "hostilepictures.h"
 #include "serverclient.h"
 

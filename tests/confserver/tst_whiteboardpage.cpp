@@ -23,8 +23,8 @@
 
 #include "statewait.h"
 #include "cconfserver.h"
-#include "cconfstore.h"
-#include "cwhiteboards.h"
+#include "store/cconfstore.h"
+#include "whiteboard/cwhiteboards.h"
 #include "webpagetest.h"
 
 using confserver::CConfServer;

@@ -12,7 +12,7 @@
 #include "statewait.h"
 #include "alertanswerer.h"
 #include "cconfserver.h"
-#include "cconfstore.h"
+#include "store/cconfstore.h"
 #include "filedialoganswerer.h"
 #include "helpers/cuserconfigutils.h"
 #include "kdsdkcontrol.h"

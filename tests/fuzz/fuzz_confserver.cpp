@@ -7,12 +7,11 @@
 #include <QByteArray>
 #include <QJsonValue>
 
-#include "cavatarimage.h"
-#include "cconfserver.h"
-#include "cconfstore.h"
-#include "cjsonbody.h"
-#include "cmultipartform.h"
-#include "cwhiteboards.h"
+#include "pictures/cavatarimage.h"
+#include "store/cconfstore.h"
+#include "bodies/cjsonbody.h"
+#include "bodies/cmultipartform.h"
+#include "whiteboard/cwhiteboards.h"
 #include "twomemberseed.h"
 
 using namespace confserver;

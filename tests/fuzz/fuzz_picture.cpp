@@ -6,7 +6,7 @@
 
 #include <QByteArray>
 
-#include "cavatarimage.h"
+#include "pictures/cavatarimage.h"
 
 using confserver::CAvatarImage;
 

@@ -11,7 +11,7 @@
 #include <QtTest>
 
 #include "cconfserver.h"
-#include "cconfstore.h"
+#include "store/cconfstore.h"
 #include "models/ccallcontroller.h"
 #include "models/cloginmanager.h"
 #include "models/cucmapimanager.h"

@@ -4,7 +4,7 @@
 #include "gateway.h"
 #include "statewait.h"
 #include "cconfserver.h"
-#include "cconfstore.h"
+#include "store/cconfstore.h"
 #include "kdsdkcontrol.h"
 #include "models/ckdsdkmanager.h"
 

@@ -19,7 +19,7 @@
 #include "statewait.h"
 #include "cconfserver.h"
 #include "closedport.h"
-#include "cconfstore.h"
+#include "store/cconfstore.h"
 #include "kdsdkcontrol.h"
 #include "models/ckdsdkmanager.h"
 

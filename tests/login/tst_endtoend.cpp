@@ -4,7 +4,7 @@
 
 #include "statewait.h"
 #include "cconfserver.h"
-#include "cconfstore.h"
+#include "store/cconfstore.h"
 #include "clientfixture.h"
 #include "models/cucmapimanager.h"
 

@@ -6,7 +6,7 @@
 #include "statewait.h"
 #include "../engine/clogcapture.h"
 #include "cconfserver.h"
-#include "cconfstore.h"
+#include "store/cconfstore.h"
 #include "clientfixture.h"
 #include "selfsignedcert.h"
 

@@ -10,7 +10,7 @@
 #include "statewait.h"
 #include "alertanswerer.h"
 #include "cconfserver.h"
-#include "cconfstore.h"
+#include "store/cconfstore.h"
 #include "profilefixture.h"
 #include "models/curlpixmap.h"
 #include "views/base/cwaitingdlg.h"

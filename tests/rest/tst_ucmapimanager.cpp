@@ -16,7 +16,7 @@
 #include "closedport.h"
 #include "statewait.h"
 #include "cconfserver.h"
-#include "cconfstore.h"
+#include "store/cconfstore.h"
 #include "models/clinguist.h"
 #include "models/cucmapimanager.h"
 #include "testseed.h"

@@ -6,7 +6,7 @@
 
 #include "statewait.h"
 #include "cconfserver.h"
-#include "cconfstore.h"
+#include "store/cconfstore.h"
 #include "models/curlpixmap.h"
 #include "testseed.h"
 

@@ -9,7 +9,7 @@
 #include "../engine/clogcapture.h"
 #include "alertanswerer.h"
 #include "cconfserver.h"
-#include "cconfstore.h"
+#include "store/cconfstore.h"
 #include "settingsfixture.h"
 
 using confserver::CConfServer;

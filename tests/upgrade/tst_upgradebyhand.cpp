@@ -14,7 +14,7 @@
 #include "alertanswerer.h"
 #include "cconfserver.h"
 #include "closedport.h"
-#include "cconfstore.h"
+#include "store/cconfstore.h"
 #include "helpers/cappconfigutils.h"
 #include "ownxvfb.h"
 #include "promptdragrows.h"

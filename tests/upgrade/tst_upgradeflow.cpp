@@ -18,7 +18,7 @@
 #include "statewait.h"
 #include "alertanswerer.h"
 #include "cconfserver.h"
-#include "cconfstore.h"
+#include "store/cconfstore.h"
 #include "helpers/cappconfigutils.h"
 #include "helpers/cuserconfigutils.h"
 #include "scopedenvironment.h"

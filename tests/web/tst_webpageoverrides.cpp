@@ -16,7 +16,7 @@
 #include "statewait.h"
 #include "app/cplatform.h"
 #include "cconfserver.h"
-#include "cconfstore.h"
+#include "store/cconfstore.h"
 #include "helpers/cappconfigutils.h"
 #include "helpers/cuserconfigutils.h"
 #include "models/ctrustedcertificates.h"

@@ -15,8 +15,8 @@
 
 #include "../login/clientfixture.h"
 #include "cconfserver.h"
-#include "cconfstore.h"
-#include "cwhiteboards.h"
+#include "store/cconfstore.h"
+#include "whiteboard/cwhiteboards.h"
 #include "statewait.h"
 
 // A press, two moves and a release on the page's board at (x, y) of its

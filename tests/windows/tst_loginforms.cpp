@@ -8,7 +8,7 @@
 #include "statewait.h"
 #include "alertanswerer.h"
 #include "cconfserver.h"
-#include "cconfstore.h"
+#include "store/cconfstore.h"
 #include "custom_controls/cclickedlabel.h"
 #include "helpers/cuserconfigutils.h"
 #include "models/ccallcontroller.h"

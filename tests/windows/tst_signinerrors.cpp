@@ -12,7 +12,7 @@
 #include "statewait.h"
 #include "alertanswerer.h"
 #include "cconfserver.h"
-#include "cconfstore.h"
+#include "store/cconfstore.h"
 #include "closedport.h"
 #include "gateway.h"
 #include "helpers/cuserconfigutils.h"
