@@ -22,9 +22,9 @@
 #include "store/cattemptlimiter.h"
 #include "http/cconfreply.h"
 #include "store/cconfstore.h"
-#include "http/cconnectionguard.h"
+#include "http/cconnectionadmission.h"
 #include "http/cgrowingtaskqueue.h"
-#include "http/cguardedserver.h"
+#include "http/cadmittingserver.h"
 #include "http/cguesslimits.h"
 #include "bodies/cjsonbody.h"
 #include "routes/cportalroutes.h"
@@ -270,18 +270,18 @@ bool CFault::parse(const QString &text, CFault *fault)
 CConfServer::CConfServer(CConfStore &store, bool tls, const std::string &certPath, const std::string &keyPath)
     : m_store(store), m_bTls(tls)
 {
-    m_guard = makeGuard();
+    m_admission = makeAdmission();
     m_turns = makeTurns();
     if (tls) {
-        auto server =
-            std::make_unique<CGuardedServer<httplib::SSLServer>>(m_guard, m_limits, certPath.c_str(), keyPath.c_str());
-        m_widenBacklog = [guarded = server.get()](int connections) { guarded->widenBacklog(connections); };
-        m_adopt = [guarded = server.get()](int listening) { guarded->adopt(listening); };
+        auto server = std::make_unique<CAdmittingServer<httplib::SSLServer>>(m_admission, m_limits, certPath.c_str(),
+                                                                             keyPath.c_str());
+        m_widenBacklog = [admitting = server.get()](int connections) { admitting->widenBacklog(connections); };
+        m_adopt = [admitting = server.get()](int listening) { admitting->adopt(listening); };
         m_server = std::move(server);
     } else {
-        auto server = std::make_unique<CGuardedServer<httplib::Server>>(m_guard, m_limits);
-        m_widenBacklog = [guarded = server.get()](int connections) { guarded->widenBacklog(connections); };
-        m_adopt = [guarded = server.get()](int listening) { guarded->adopt(listening); };
+        auto server = std::make_unique<CAdmittingServer<httplib::Server>>(m_admission, m_limits);
+        m_widenBacklog = [admitting = server.get()](int connections) { admitting->widenBacklog(connections); };
+        m_adopt = [admitting = server.get()](int listening) { admitting->adopt(listening); };
         m_server = std::move(server);
     }
     m_server->new_task_queue = [this] {
@@ -405,9 +405,9 @@ bool CConfServer::listenAfterBind()
         std::lock_guard<std::mutex> lock(m_faultMutex);
         m_bStopping = false;
     }
-    // Each start has a guard of its own, with the limits of the time: one
+    // Each start has an admission of its own, with the limits of the time: one
     // closed by an earlier stop admits nothing.
-    m_guard = makeGuard();
+    m_admission = makeAdmission();
     m_turns = makeTurns();
     m_bListenEnded = false;
     m_bStarted = true;
@@ -450,7 +450,7 @@ void CConfServer::requestStop()
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     m_server->stop();
-    m_guard->close();
+    m_admission->close();
     m_turns->close();
 }
 
@@ -499,16 +499,16 @@ std::unique_ptr<CRequestTurns> CConfServer::makeTurns() const
     return std::make_unique<CRequestTurns>(m_limits.turnsAtOnce, m_limits.turnsWaiting, m_limits.longestTurnWait);
 }
 
-std::unique_ptr<CConnectionGuard> CConfServer::makeGuard() const
+std::unique_ptr<CConnectionAdmission> CConfServer::makeAdmission() const
 {
-    return std::make_unique<CConnectionGuard>(m_limits.largeBodiesPerAddress, m_limits.largeBodies,
-                                              m_limits.anonymousLargeBodies);
+    return std::make_unique<CConnectionAdmission>(m_limits.largeBodiesPerAddress, m_limits.largeBodies,
+                                                  m_limits.anonymousLargeBodies);
 }
 
 bool CConfServer::setFront(const std::string &address, const std::string &secret)
 {
     std::string front = address;
-    if ((address != CConnectionGuard::kLocalSocketPeer && !ipAddress(address, &front)) || secret.empty()) {
+    if ((address != CConnectionAdmission::kLocalSocketPeer && !ipAddress(address, &front)) || secret.empty()) {
         return false;
     }
     m_front = front;
@@ -615,14 +615,14 @@ bool CConfServer::refuseLargeBody(const httplib::Request &request, httplib::Resp
     if (std::strtoull(request.get_header_value("Content-Length").c_str(), nullptr, 10) <= kLargeBodyBytes) {
         return false;
     }
-    switch (m_guard->admitLargeBody({request.remote_addr, request.remote_port}, clientAddress(request),
-                                    isSignedIn(request))) {
-    case CConnectionGuard::LargeBody::Admitted:
+    switch (m_admission->admitLargeBody({request.remote_addr, request.remote_port}, clientAddress(request),
+                                        isSignedIn(request))) {
+    case CConnectionAdmission::LargeBody::Admitted:
         return false;
-    case CConnectionGuard::LargeBody::AddressBusy:
+    case CConnectionAdmission::LargeBody::AddressBusy:
         sendError(response, codes::kTooManyAttempts, QStringLiteral("Too many uploads at once, try again later"));
         return true;
-    case CConnectionGuard::LargeBody::ServerBusy:
+    case CConnectionAdmission::LargeBody::ServerBusy:
         response.status = 503;
         response.set_header("Retry-After", "1");
         return true;
@@ -824,7 +824,7 @@ void CConfServer::installRoutes()
 {
     httplib::Server &server = *m_server;
     server.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
-        m_guard->headArrived({request.remote_addr, request.remote_port});
+        m_admission->headArrived({request.remote_addr, request.remote_port});
         findOrigin(request);
         // An upload refused for want of room is asked again later: it is not
         // counted as one of the address's anonymous feedbacks.
@@ -852,7 +852,7 @@ void CConfServer::installRoutes()
     });
     // Called once an answer has gone out: the connection's next head is due.
     server.set_logger([this](const httplib::Request &request, const httplib::Response &) {
-        m_guard->answered({request.remote_addr, request.remote_port}, endsConnection(request));
+        m_admission->answered({request.remote_addr, request.remote_port}, endsConnection(request));
     });
     server.set_post_routing_handler([this](const httplib::Request &, httplib::Response &response) {
         // The work is done: the answer goes out at the reader's pace, which

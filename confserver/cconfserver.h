@@ -22,7 +22,7 @@ struct Response;
 
 namespace confserver {
 
-class CConnectionGuard;
+class CConnectionAdmission;
 class CConfStore;
 class CRequestTurns;
 class CGuessLimits;
@@ -159,7 +159,7 @@ private:
     std::string partyOf(const httplib::Request &request);
     // Waits for the request's turn; false, answered, when it gets none.
     bool takeTurn(const httplib::Request &request, httplib::Response &response);
-    std::unique_ptr<CConnectionGuard> makeGuard() const;
+    std::unique_ptr<CConnectionAdmission> makeAdmission() const;
     std::unique_ptr<CRequestTurns> makeTurns() const;
     // False once the server is stopping.
     bool sleepUnlessStopped(int ms);
@@ -169,7 +169,7 @@ private:
     CConfStore &m_store;
     bool m_bTls;
     CServerLimits m_limits;
-    std::unique_ptr<CConnectionGuard> m_guard;
+    std::unique_ptr<CConnectionAdmission> m_admission;
     // Made with the limits at each start; the workers, which hold turns,
     // end before the server does.
     std::unique_ptr<CRequestTurns> m_turns;

@@ -9,7 +9,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-#include "http/cconnectionguard.h"
+#include "http/cconnectionadmission.h"
 
 namespace confserver {
 
@@ -135,8 +135,8 @@ ssize_t CConnectionStream::write(const char *ptr, size_t size)
 
 void CConnectionStream::get_remote_ip_and_port(std::string &ip, int &port) const
 {
-    CConnectionGuard::Peer peer;
-    if (CConnectionGuard::peerOf(m_socket, &peer)) {
+    CConnectionAdmission::Peer peer;
+    if (CConnectionAdmission::peerOf(m_socket, &peer)) {
         ip = peer.first;
         port = peer.second;
     }
@@ -144,8 +144,8 @@ void CConnectionStream::get_remote_ip_and_port(std::string &ip, int &port) const
 
 void CConnectionStream::get_local_ip_and_port(std::string &ip, int &port) const
 {
-    CConnectionGuard::Peer local;
-    if (CConnectionGuard::localOf(m_socket, &local)) {
+    CConnectionAdmission::Peer local;
+    if (CConnectionAdmission::localOf(m_socket, &local)) {
         ip = local.first;
         port = local.second;
     }

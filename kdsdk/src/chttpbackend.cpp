@@ -18,9 +18,9 @@
 #include <QJsonObject>
 #include <QUrl>
 
-#include "cguardedclient.h"
+#include "cboundedclient.h"
 #include "cjsontext.h"
-#include "creplyguard.h"
+#include "creplybounds.h"
 #include "helpers/chttpstatus.h"
 
 namespace kd {
@@ -239,18 +239,18 @@ std::chrono::milliseconds CHttpBackend::limitFor(std::chrono::milliseconds timeo
     return timeout.count() > 0 ? timeout : m_timeout;
 }
 
-std::unique_ptr<httplib::ClientImpl> CHttpBackend::makeClient(const CEndpoint &endpoint, CReplyGuard &guard,
+std::unique_ptr<httplib::ClientImpl> CHttpBackend::makeClient(const CEndpoint &endpoint, CReplyBounds &bounds,
                                                               std::chrono::milliseconds timeout) const
 {
     const std::chrono::milliseconds limit = limitFor(timeout);
     std::unique_ptr<httplib::ClientImpl> client;
     if (endpoint.secure) {
-        auto tls = std::make_unique<CGuardedClient<httplib::SSLClient>>(endpoint.host, int(endpoint.port), guard);
+        auto tls = std::make_unique<CBoundedClient<httplib::SSLClient>>(endpoint.host, int(endpoint.port), bounds);
         tls->set_ca_cert_store(trustStore(endpoint.rootCaPath));
         tls->enable_server_certificate_verification(true);
         client = std::move(tls);
     } else {
-        client = std::make_unique<CGuardedClient<httplib::ClientImpl>>(endpoint.host, int(endpoint.port), guard);
+        client = std::make_unique<CBoundedClient<httplib::ClientImpl>>(endpoint.host, int(endpoint.port), bounds);
     }
     client->set_connection_timeout(limit);
     client->set_read_timeout(limit);
@@ -318,8 +318,8 @@ CHttpBackend::CReply CHttpBackend::exchange(const CEndpoint &endpoint, const std
 {
     CReply reply;
     // Made before the client, so that it outlives the client's connection.
-    CReplyGuard guard(replyBound(target), limitFor(timeout));
-    const std::unique_ptr<httplib::ClientImpl> client = makeClient(endpoint, guard, timeout);
+    CReplyBounds bounds(replyBound(target), limitFor(timeout));
+    const std::unique_ptr<httplib::ClientImpl> client = makeClient(endpoint, bounds, timeout);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_aborted) {
@@ -343,16 +343,16 @@ CHttpBackend::CReply CHttpBackend::exchange(const CEndpoint &endpoint, const std
     // A server past its bounds gets nothing of what it sent read, whatever
     // the client made of the cut (an answer without a length ends with the
     // connection, and reads as whole).
-    switch (guard.breach()) {
-    case CReplyGuard::Breach::Size:
+    switch (bounds.breach()) {
+    case CReplyBounds::Breach::Size:
         reply.outcome =
             COutcome::invalidServer("the answer is larger than " + std::to_string(replyBound(target)) + " bytes");
         return reply;
-    case CReplyGuard::Breach::Time:
+    case CReplyBounds::Breach::Time:
         reply.outcome =
             COutcome::unreachable("the answer did not end within " + std::to_string(limitFor(timeout).count()) + " ms");
         return reply;
-    case CReplyGuard::Breach::Broken:
+    case CReplyBounds::Breach::Broken:
         // The client takes the end of the connection for the end of such an
         // answer, and had nothing else to go by; an answer whose length it
         // knew was read whole or failed on its own.
@@ -361,7 +361,7 @@ CHttpBackend::CReply CHttpBackend::exchange(const CEndpoint &endpoint, const std
             return reply;
         }
         break;
-    case CReplyGuard::Breach::None:
+    case CReplyBounds::Breach::None:
         break;
     }
     if (!result) {

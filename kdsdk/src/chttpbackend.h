@@ -20,7 +20,7 @@ class Result;
 namespace kd {
 namespace sdk {
 
-class CReplyGuard;
+class CReplyBounds;
 
 // Answers the engine from the conference-management server's engine API
 // ("/api/engine/v1/") over HTTP or verified HTTPS. Every request is bounded in
@@ -99,8 +99,8 @@ private:
     // The timeout a call asked for; 0: the backend's own.
     std::chrono::milliseconds limitFor(std::chrono::milliseconds timeout) const;
     // A client whose every step gives up after the timeout (0: the backend's
-    // own), and whose connection is read through the guard.
-    std::unique_ptr<httplib::ClientImpl> makeClient(const CEndpoint &endpoint, CReplyGuard &guard,
+    // own), and whose connection is read through the bounds.
+    std::unique_ptr<httplib::ClientImpl> makeClient(const CEndpoint &endpoint, CReplyBounds &bounds,
                                                     std::chrono::milliseconds timeout = {}) const;
     // Runs one exchange with a client that abort() can cut short. Its answer
     // is bounded in size by its route (the target) and in time by the

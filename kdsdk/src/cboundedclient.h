@@ -7,25 +7,25 @@
 namespace kd {
 namespace sdk {
 
-class CReplyGuard;
+class CReplyBounds;
 
 // An HTTP client (plain or TLS, by its base) whose every connection is read
-// through the guard of its exchange.
-template <typename Base> class CGuardedClient : public Base
+// through the bounds of its exchange.
+template <typename Base> class CBoundedClient : public Base
 {
 public:
-    CGuardedClient(const std::string &host, int port, CReplyGuard &guard);
+    CBoundedClient(const std::string &host, int port, CReplyBounds &bounds);
 
 private:
     using Socket = typename Base::Socket;
 
     bool create_and_connect_socket(Socket &socket, httplib::Error &error) override;
 
-    CReplyGuard &m_guard;
+    CReplyBounds &m_bounds;
 };
 
-extern template class CGuardedClient<httplib::ClientImpl>;
-extern template class CGuardedClient<httplib::SSLClient>;
+extern template class CBoundedClient<httplib::ClientImpl>;
+extern template class CBoundedClient<httplib::SSLClient>;
 
 } // namespace sdk
 } // namespace kd

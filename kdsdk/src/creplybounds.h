@@ -18,17 +18,17 @@ namespace sdk {
 // Only an orderly close from the server is passed on as one: a connection
 // that fails (reset, unreachable) is told apart, as the client cannot tell it
 // from the close that ends an answer without a length.
-class CReplyGuard
+class CReplyBounds
 {
 public:
     // Broken: the server's connection failed before it closed; what the
     // client read of an answer that ends with the close is cut.
     enum class Breach { None, Size, Time, Broken };
 
-    CReplyGuard(uint64_t maxBytes, std::chrono::milliseconds limit);
-    ~CReplyGuard();
-    CReplyGuard(const CReplyGuard &) = delete;
-    CReplyGuard &operator=(const CReplyGuard &) = delete;
+    CReplyBounds(uint64_t maxBytes, std::chrono::milliseconds limit);
+    ~CReplyBounds();
+    CReplyBounds(const CReplyBounds &) = delete;
+    CReplyBounds &operator=(const CReplyBounds &) = delete;
 
     // Takes over the connected socket and gives the one the client is to
     // use in its place (-1 when none could be made: the socket is closed).
@@ -53,7 +53,7 @@ private:
     int m_client = -1; // our end of the pair whose other end the HTTP client holds
     int m_wake[2] = {-1, -1};
     std::atomic<Breach> m_breach{Breach::None};
-    uint64_t m_bytesRead = 0; // on the guard's thread only
+    uint64_t m_bytesRead = 0; // on the bounds' own thread only
     std::thread m_thread;
 };
 

@@ -14,12 +14,12 @@ namespace confserver {
 // instead of letting their workers wait out the keep-alive time. What one
 // client may hold of the connections themselves is the front's to bound
 // (confserver/front/nginx.conf).
-class CConnectionGuard
+class CConnectionAdmission
 {
 public:
-    CConnectionGuard(int largeBodiesPerAddress, int largeBodies, int anonymousLargeBodies);
-    CConnectionGuard(const CConnectionGuard &) = delete;
-    CConnectionGuard &operator=(const CConnectionGuard &) = delete;
+    CConnectionAdmission(int largeBodiesPerAddress, int largeBodies, int anonymousLargeBodies);
+    CConnectionAdmission(const CConnectionAdmission &) = delete;
+    CConnectionAdmission &operator=(const CConnectionAdmission &) = delete;
 
     // A connection's peer, as the HTTP library names it in a request.
     using Peer = std::pair<std::string, int>;

@@ -1,4 +1,4 @@
-#include "http/cconnectionguard.h"
+#include "http/cconnectionadmission.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,7 +9,7 @@ namespace confserver {
 
 namespace {
 
-bool addressOf(const sockaddr_storage &address, CConnectionGuard::Peer *peer)
+bool addressOf(const sockaddr_storage &address, CConnectionAdmission::Peer *peer)
 {
     char text[INET6_ADDRSTRLEN] = {};
     if (address.ss_family == AF_INET) {
@@ -29,13 +29,13 @@ bool addressOf(const sockaddr_storage &address, CConnectionGuard::Peer *peer)
 
 } // namespace
 
-CConnectionGuard::CConnectionGuard(int largeBodiesPerAddress, int largeBodies, int anonymousLargeBodies)
+CConnectionAdmission::CConnectionAdmission(int largeBodiesPerAddress, int largeBodies, int anonymousLargeBodies)
     : m_largeBodiesPerAddress(largeBodiesPerAddress), m_largeBodies(largeBodies),
       m_anonymousLargeBodies(anonymousLargeBodies)
 {
 }
 
-bool CConnectionGuard::peerOf(int socket, Peer *peer)
+bool CConnectionAdmission::peerOf(int socket, Peer *peer)
 {
     sockaddr_storage address{};
     socklen_t length = sizeof(address);
@@ -56,14 +56,14 @@ bool CConnectionGuard::peerOf(int socket, Peer *peer)
     return addressOf(address, peer);
 }
 
-bool CConnectionGuard::localOf(int socket, Peer *address)
+bool CConnectionAdmission::localOf(int socket, Peer *address)
 {
     sockaddr_storage local{};
     socklen_t length = sizeof(local);
     return ::getsockname(socket, reinterpret_cast<sockaddr *>(&local), &length) == 0 && addressOf(local, address);
 }
 
-void CConnectionGuard::shutDown(const Peer &peer, int socket)
+void CConnectionAdmission::shutDown(const Peer &peer, int socket)
 {
     // The worker serving the connection sees it end and lets go. The socket
     // is still the connection's own while it is listed, unless the worker
@@ -75,7 +75,7 @@ void CConnectionGuard::shutDown(const Peer &peer, int socket)
     }
 }
 
-bool CConnectionGuard::admit(int socket, Peer *peer)
+bool CConnectionAdmission::admit(int socket, Peer *peer)
 {
     const bool known = peerOf(socket, peer);
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -88,7 +88,7 @@ bool CConnectionGuard::admit(int socket, Peer *peer)
     return true;
 }
 
-void CConnectionGuard::leave(const Peer &peer)
+void CConnectionAdmission::leave(const Peer &peer)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_connections.find(peer);
@@ -98,7 +98,7 @@ void CConnectionGuard::leave(const Peer &peer)
     }
 }
 
-void CConnectionGuard::headArrived(const Peer &peer)
+void CConnectionAdmission::headArrived(const Peer &peer)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_connections.find(peer);
@@ -107,8 +107,8 @@ void CConnectionGuard::headArrived(const Peer &peer)
     }
 }
 
-CConnectionGuard::LargeBody CConnectionGuard::admitLargeBody(const Peer &peer, const std::string &address,
-                                                             bool signedIn)
+CConnectionAdmission::LargeBody CConnectionAdmission::admitLargeBody(const Peer &peer, const std::string &address,
+                                                                     bool signedIn)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_connections.find(peer);
@@ -134,7 +134,7 @@ CConnectionGuard::LargeBody CConnectionGuard::admitLargeBody(const Peer &peer, c
     return LargeBody::Admitted;
 }
 
-void CConnectionGuard::releaseLargeBody(CConnection &connection)
+void CConnectionAdmission::releaseLargeBody(CConnection &connection)
 {
     if (!connection.largeBody) {
         return;
@@ -151,7 +151,7 @@ void CConnectionGuard::releaseLargeBody(CConnection &connection)
     }
 }
 
-void CConnectionGuard::answered(const Peer &peer, bool ending)
+void CConnectionAdmission::answered(const Peer &peer, bool ending)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_connections.find(peer);
@@ -170,7 +170,7 @@ void CConnectionGuard::answered(const Peer &peer, bool ending)
     found->second.waitingForHead = true;
 }
 
-void CConnectionGuard::close()
+void CConnectionAdmission::close()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bClosed = true;

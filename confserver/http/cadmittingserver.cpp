@@ -1,4 +1,4 @@
-#include "http/cguardedserver.h"
+#include "http/cadmittingserver.h"
 
 #include <cerrno>
 #include <cstring>

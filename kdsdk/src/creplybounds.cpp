@@ -1,4 +1,4 @@
-#include "creplyguard.h"
+#include "creplybounds.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -48,11 +48,11 @@ void setSendTimeout(int fd, std::chrono::milliseconds limit)
 
 } // namespace
 
-CReplyGuard::CReplyGuard(uint64_t maxBytes, std::chrono::milliseconds limit) : m_maxBytes(maxBytes), m_limit(limit)
+CReplyBounds::CReplyBounds(uint64_t maxBytes, std::chrono::milliseconds limit) : m_maxBytes(maxBytes), m_limit(limit)
 {
 }
 
-CReplyGuard::~CReplyGuard()
+CReplyBounds::~CReplyBounds()
 {
     if (m_wake[1] >= 0) {
         const char stop = 's';
@@ -67,7 +67,7 @@ CReplyGuard::~CReplyGuard()
     closeFd(m_wake[1]);
 }
 
-int CReplyGuard::interpose(int connected)
+int CReplyBounds::interpose(int connected)
 {
     int pair[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0 || ::pipe2(m_wake, O_CLOEXEC) != 0) {
@@ -85,7 +85,7 @@ int CReplyGuard::interpose(int connected)
     return pair[1];
 }
 
-void CReplyGuard::run()
+void CReplyBounds::run()
 {
     bool replyOpen = true;
     for (;;) {
@@ -126,7 +126,7 @@ void CReplyGuard::run()
     }
 }
 
-bool CReplyGuard::passRequest()
+bool CReplyBounds::passRequest()
 {
     char buffer[kChunk];
     const ssize_t got = ::recv(m_client, buffer, sizeof buffer, 0);
@@ -139,7 +139,7 @@ bool CReplyGuard::passRequest()
     return true;
 }
 
-CReplyGuard::Passed CReplyGuard::passReply()
+CReplyBounds::Passed CReplyBounds::passReply()
 {
     char buffer[kChunk];
     const uint64_t allowed = m_maxBytes - m_bytesRead;
@@ -169,7 +169,7 @@ CReplyGuard::Passed CReplyGuard::passReply()
     return Passed::More;
 }
 
-void CReplyGuard::end(Breach breach)
+void CReplyBounds::end(Breach breach)
 {
     if (breach != Breach::None) {
         m_breach.store(breach);

@@ -12,7 +12,7 @@
 #include <httplib.h>
 
 #include "http/cserverlimits.h"
-#include "http/cconnectionguard.h"
+#include "http/cconnectionadmission.h"
 #include "http/cconnectionstream.h"
 #include "http/cgrowingtaskqueue.h"
 
@@ -54,18 +54,19 @@ inline SSL_CTX *tlsContextOf(const httplib::SSLServer &server)
     return server.ssl_context();
 }
 
-// An HTTP or HTTPS server whose connections pass its guard first: one that
-// the guard refuses (the server stops), or that came while the workers'
+// An HTTP or HTTPS server whose connections pass its admission first: one that
+// the admission refuses (the server stops), or that came while the workers'
 // queue was full, is closed unread. The library's own connection handling would read a
 // request's head without bounds; the server reads its connections itself
 // (see CConnectionStream) and leaves each request to the library.
-template <class Base> class CGuardedServer : public Base
+template <class Base> class CAdmittingServer : public Base
 {
 public:
     // limits: the server's, read as each connection comes.
     template <class... Args>
-    explicit CGuardedServer(const std::unique_ptr<CConnectionGuard> &guard, const CServerLimits &limits, Args &&...args)
-        : Base(std::forward<Args>(args)...), m_guard(guard), m_limits(limits)
+    explicit CAdmittingServer(const std::unique_ptr<CConnectionAdmission> &admission, const CServerLimits &limits,
+                              Args &&...args)
+        : Base(std::forward<Args>(args)...), m_admission(admission), m_limits(limits)
     {
     }
 
@@ -81,8 +82,8 @@ public:
 private:
     bool process_and_close_socket(socket_t socket) override
     {
-        CConnectionGuard::Peer peer;
-        if (CGrowingTaskQueue::isShedding() || !m_guard->admit(socket, &peer)) {
+        CConnectionAdmission::Peer peer;
+        if (CGrowingTaskQueue::isShedding() || !m_admission->admit(socket, &peer)) {
             ::shutdown(socket, SHUT_RDWR);
             ::close(socket);
             return false;
@@ -98,7 +99,7 @@ private:
                                             [this](httplib::Stream &stream, bool last, bool &closed) {
                                                 return this->process_request(stream, last, closed, wholeAnswers);
                                             });
-        m_guard->leave(peer);
+        m_admission->leave(peer);
         return served;
     }
 
@@ -108,7 +109,7 @@ private:
     // serve parts may answer.
     static void wholeAnswers(httplib::Request &request) { request.ranges.clear(); }
 
-    const std::unique_ptr<CConnectionGuard> &m_guard;
+    const std::unique_ptr<CConnectionAdmission> &m_admission;
     const CServerLimits &m_limits;
 };
 
