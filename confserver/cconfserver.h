@@ -12,6 +12,8 @@
 
 #include <QString>
 
+#include "http/cfault.h"
+#include "http/cfrontorigin.h"
 #include "http/cserverlimits.h"
 
 namespace httplib {
@@ -24,33 +26,11 @@ namespace confserver {
 
 class CConnectionAdmission;
 class CConfStore;
+class CEngineRoutes;
+class CFaultSwitches;
+class CRequestGate;
 class CRequestTurns;
-class CGuessLimits;
 class CWhiteboards;
-struct CResult;
-
-// A switch that makes matching requests misbehave, so clients can be tried
-// against slow, failing and broken servers.
-struct CFault
-{
-    enum class Kind {
-        Delay,     // wait `value` ms, then answer normally
-        ErrorCode, // answer {"errorCode": value, "errorInfo": ...}
-        Http500,   // answer status 500 with an HTML page
-        NotJson,   // answer status 200 with a body that is not JSON
-        Drop,      // close the connection in the middle of the answer
-        Throttle,  // send the answer at `value` bytes a second, in small pieces
-        Blank,     // answer an empty web page: it loads, but never tells its host it is ready
-        Status,    // answer status `value` with an empty body
-    };
-    std::string route; // requests whose path contains this text; empty: every request
-    Kind kind = Kind::Delay;
-    int value = 0;
-    int times = -1; // how many requests it hits; -1: all of them
-
-    // "route:kind[:value[:times]]", kind one of delay, error, http500, notjson, drop, throttle, blank, status.
-    static bool parse(const QString &text, CFault *fault);
-};
 
 // The HTTP(S) front of a CConfStore: the REST API under "/api/rest/v2.0/",
 // the engine's API under "/api/engine/v1/", the avatar pictures under
@@ -120,7 +100,7 @@ public:
     // The meetings' whiteboards, with the last background upload.
     CWhiteboards &whiteboards() { return *m_whiteboards; }
 
-    static constexpr const char *kFrontSecretHeader = "X-Confserver-Front";
+    static constexpr const char *kFrontSecretHeader = CFrontOrigin::kSecretHeader;
 
     static std::string defaultCertPath();
     static std::string defaultKeyPath();
@@ -132,66 +112,34 @@ public:
 
 private:
     void installRoutes();
-    bool applyFault(const httplib::Request &request, httplib::Response &response);
-    // Feedback with a token that is no sign-in's (401), or over the client's
-    // anonymous uploads (429): answered before the body is read.
-    bool refuseFeedback(const httplib::Request &request, httplib::Response &response);
-    // The anonymous uploads the store keeps, of earlier runs on its folder
-    // too, count for their addresses as if this server had taken them.
-    void countKeptFeedbacks();
-    // A large body while its address, or the server, reads as many as it may.
-    bool refuseLargeBody(const httplib::Request &request, httplib::Response &response);
-    // The request's peer is the front, whose word names the client.
-    bool cameThroughFront(const httplib::Request &request) const;
-    // Names the request's client and scheme for the routes: the peer's, or
-    // the front's word for them.
-    void findOrigin(const httplib::Request &request) const;
-    // Sign-in, wrong passwords counted per account and per client.
-    void signIn(const httplib::Request &request, httplib::Response &response);
-    // A check of a meeting's password (the password route, a join), wrong
-    // ones counted per meeting and per client and meeting.
-    CResult checkMeetingPassword(const httplib::Request &request, const std::function<CResult()> &check);
-    void join(const httplib::Request &request, httplib::Response &response);
-    // The request carries a live sign-in, or the upload a whiteboard token.
-    bool isSignedIn(const httplib::Request &request);
-    // Whose turns the request takes: its sign-in's or whiteboard token's
-    // account, else its client's address.
-    std::string partyOf(const httplib::Request &request);
-    // Waits for the request's turn; false, answered, when it gets none.
-    bool takeTurn(const httplib::Request &request, httplib::Response &response);
     std::unique_ptr<CConnectionAdmission> makeAdmission() const;
     std::unique_ptr<CRequestTurns> makeTurns() const;
+    bool listenAfterBind();
     // False once the server is stopping.
     bool sleepUnlessStopped(int ms);
     bool isStopping() const;
-    void throttle(httplib::Response &response);
 
     CConfStore &m_store;
     bool m_bTls;
     CServerLimits m_limits;
-    std::unique_ptr<CConnectionAdmission> m_admission;
     // Made with the limits at each start; the workers, which hold turns,
     // end before the server does.
+    std::unique_ptr<CConnectionAdmission> m_admission;
     std::unique_ptr<CRequestTurns> m_turns;
-    std::unique_ptr<CGuessLimits> m_meetingGuesses;
-    std::unique_ptr<CAttemptLimiter> m_anonymousFeedbacks;
-    // Account passwords at sign-in and SIP passwords at registration.
-    std::unique_ptr<CGuessLimits> m_accountGuesses;
-    std::unique_ptr<CAttemptLimiter> m_guestJoins;
-    std::unique_ptr<CAttemptLimiter> m_accountJoins;
+    std::unique_ptr<CRequestGate> m_gate;
+    std::unique_ptr<CFaultSwitches> m_faults;
+    std::unique_ptr<CEngineRoutes> m_engineRoutes;
     // Shared with the store, which drops a meeting's board when the meeting
     // ends, for as long as the server lives.
     std::shared_ptr<CWhiteboards> m_whiteboards;
     std::unique_ptr<httplib::Server> m_server;
     std::function<void(int)> m_widenBacklog;
     std::function<void(int)> m_adopt;
-    std::string m_front;
-    std::string m_frontSecret;
+    CFrontOrigin m_front;
     std::thread m_thread;
     std::atomic<bool> m_bListenEnded{false};
     // From start() until the listening thread is joined.
     std::atomic<bool> m_bStarted{false};
-    bool listenAfterBind();
 
     int m_port = 0;
     std::string m_host;
@@ -199,9 +147,7 @@ private:
     std::string m_localPath;
     std::string m_startError;
 
-    mutable std::mutex m_faultMutex;
-    std::vector<CFault> m_faults;
-    std::vector<std::pair<std::string, std::string>> m_requests; // path, target
+    mutable std::mutex m_stopMutex;
     std::condition_variable m_stopCondition;
     bool m_bStopping = false;
 };

@@ -13,7 +13,7 @@
 #include "http/cconfreply.h"
 #include "store/cconfstore.h"
 #include "bodies/cmultipartform.h"
-#include "http/csolequeryvalue.h"
+#include "http/crequesttoken.h"
 #include "http/crequestturns.h"
 #include "routes/cportalroutes.h"
 #include "whiteboard/cwhiteboards.h"
@@ -39,45 +39,6 @@ const CServedFile kFiles[] = {
     {"board.css", ":/confserver/acs/board.css", "text/css; charset=utf-8"},
     {"qwebchannel.js", CPortalRoutes::kWebChannelScript, "application/javascript; charset=utf-8"},
 };
-
-QByteArray cookieValue(const httplib::Request &request, const QByteArray &name)
-{
-    for (size_t i = 0, count = request.get_header_value_count("Cookie"); i < count; ++i) {
-        const QByteArray header = QByteArray::fromStdString(request.get_header_value("Cookie", i));
-        for (const QByteArray &pair : header.split(';')) {
-            const int equals = pair.indexOf('=');
-            if (equals > 0 && pair.left(equals).trimmed() == name) {
-                return pair.mid(equals + 1).trimmed();
-            }
-        }
-    }
-    return QByteArray();
-}
-
-QString cookieJwt(const httplib::Request &request)
-{
-    return QString::fromLatin1(cookieValue(request, "jwt"));
-}
-
-} // namespace
-
-// A page sends its token as "Authorization: Bearer ..."; a picture's
-// address may carry it in the query instead, and the browser sends the
-// upload's cookie along.
-QString CAcsRoutes::jwtOf(const httplib::Request &request)
-{
-    const std::string authorization = request.get_header_value("Authorization");
-    const std::string bearer = "Bearer ";
-    if (authorization.compare(0, bearer.size(), bearer) == 0) {
-        return QString::fromStdString(authorization.substr(bearer.size())).trimmed();
-    }
-    if (CSoleQueryValue::names(request, "jwt")) {
-        return CSoleQueryValue::of(request, "jwt");
-    }
-    return cookieJwt(request);
-}
-
-namespace {
 
 void sendExpired(httplib::Response &response)
 {
@@ -211,7 +172,7 @@ void CAcsRoutes::install(httplib::Server &server, CConfStore &store, CWhiteboard
     const auto withGrant = [&store](const httplib::Request &request, httplib::Response &response,
                                     const std::function<void(const CAcsGrant &)> &handle) {
         CAcsGrant grant;
-        if (!store.acsGrant(jwtOf(request), &grant)) {
+        if (!store.acsGrant(CRequestToken::whiteboard(request), &grant)) {
             sendExpired(response);
             return;
         }
@@ -235,7 +196,7 @@ void CAcsRoutes::install(httplib::Server &server, CConfStore &store, CWhiteboard
             const QString epoch = QString::fromStdString(request.get_param_value("epoch"));
             const qint64 waitMs = std::clamp<qint64>(numberParam(request, "wait"), 0, kLongestWaitMs);
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-            const QString jwt = jwtOf(request);
+            const QString jwt = CRequestToken::whiteboard(request);
             // A waiting page holds its connection's worker: the HTTP library
             // answers on the thread that runs the handler. Waits are counted
             // per user, per meeting and on the whole, so that they leave
@@ -317,7 +278,7 @@ void CAcsRoutes::install(httplib::Server &server, CConfStore &store, CWhiteboard
     // the part gives; the token comes as the cookie "jwt".
     server.Post(kUploadPath, [&store, &boards](const httplib::Request &request, httplib::Response &response) {
         CAcsGrant grant;
-        const QString jwt = cookieJwt(request);
+        const QString jwt = CRequestToken::whiteboardCookie(request);
         if (!store.acsGrant(jwt, &grant)) {
             sendExpired(response);
             return;

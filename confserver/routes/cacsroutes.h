@@ -38,9 +38,6 @@ public:
     // upload keeps as sent: its form type moves to another header so the
     // body arrives whole.
     static void keepFormRaw(const httplib::Request &request);
-    // The whiteboard token the request carries: "Authorization: Bearer
-    // ...", else the query's "jwt", else the cookie; empty without one.
-    static QString jwtOf(const httplib::Request &request);
 };
 
 } // namespace confserver
