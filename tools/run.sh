@@ -81,17 +81,41 @@ while [ $# -gt 0 ]; do
 done
 # nginx would take a port it cannot listen on, or an address it cannot
 # parse, and the front would fail long after, for a reason buried in its log.
+octet='(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])'
+label='[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?'
+# True when $1 is an IPv6 address: eight groups of hex digits, or fewer
+# around one "::", the last two of them perhaps an IPv4 address.
+is_ipv6() {
+    local address=$1 group='[0-9A-Fa-f]{1,4}' part colons count=0
+    [[ $address =~ ^(.*:)($octet\.){3}$octet$ ]] && address=${BASH_REMATCH[1]}0:0
+    [[ $address == *::* ]] || {
+        [[ $address =~ ^$group(:$group){7}$ ]]
+        return
+    }
+    for part in "${address%%::*}" "${address#*::}"; do
+        [[ $part =~ ^($group(:$group)*)?$ ]] || return 1
+        colons=${part//[^:]/}
+        [ -z "$part" ] || count=$((count + ${#colons} + 1))
+    done
+    ((count <= 7))
+}
+# True when $1 is an address nginx listens on: an IPv4 address, [an IPv6
+# one], or a name.
+is_listen_address() {
+    [[ $1 =~ ^($octet\.){3}$octet$ ]] && return 0
+    if [[ $1 =~ ^\[(.*)\]$ ]]; then
+        is_ipv6 "${BASH_REMATCH[1]}"
+        return
+    fi
+    ! [[ $1 =~ ^[0-9.]+$ ]] && [[ $1 =~ ^$label(\.$label)*$ ]]
+}
 if [ -n "$listen" ]; then
     [[ $listen =~ ^(.*):([0-9]*)$ ]] || refuse "--listen takes ADDRESS:PORT, such as 0.0.0.0:8443"
     listen_address=${BASH_REMATCH[1]} listen_port=${BASH_REMATCH[2]}
     if ! [[ $listen_port =~ ^[0-9]{1,5}$ ]] || ((10#$listen_port < 1 || 10#$listen_port > 65535)); then
         refuse "--listen: the port must be 1-65535, not \"$listen_port\""
     fi
-    octet='(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])'
-    label='[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?'
-    ipv6='\[[0-9A-Fa-f.]*:[0-9A-Fa-f:.]*\]'
-    if ! [[ $listen_address =~ ^($octet\.){3}$octet$|^$ipv6$ ]] &&
-        { [[ $listen_address =~ ^[0-9.]+$ ]] || ! [[ $listen_address =~ ^$label(\.$label)*$ ]]; }; then
+    if ! is_listen_address "$listen_address"; then
         refuse "--listen: \"$listen_address\" is no address (an IPv4 address, [an IPv6 one] or a name)"
     fi
     listen=$listen_address:$((10#$listen_port))

@@ -329,6 +329,28 @@ void TestRunScript::options_data()
     QTest::newRow("IPv6 without brackets") << QStringList{"--listen", "::1:8443"} << 2 << noAddress.arg("::1");
     QTest::newRow("two ports") << QStringList{"--listen", "127.0.0.1:80:8443"} << 2 << noAddress.arg("127.0.0.1:80");
     QTest::newRow("a word with a space") << QStringList{"--listen", "my host:8443"} << 2 << noAddress.arg("my host");
+    QTest::newRow("IPv6 of one colon") << QStringList{"--listen", "[:]:20290"} << 2 << noAddress.arg("[:]");
+    QTest::newRow("IPv6 of three colons") << QStringList{"--listen", "[:::]:8443"} << 2 << noAddress.arg("[:::]");
+    QTest::newRow("IPv6 with two gaps") << QStringList{"--listen", "[::1::2]:8443"} << 2 << noAddress.arg("[::1::2]");
+    QTest::newRow("IPv6 of nine groups") << QStringList{"--listen", "[1:2:3:4:5:6:7:8:9]:8443"} << 2
+                                         << noAddress.arg("[1:2:3:4:5:6:7:8:9]");
+    QTest::newRow("IPv6 of eight groups and a gap")
+        << QStringList{"--listen", "[1:2:3:4:5:6:7:8::]:8443"} << 2 << noAddress.arg("[1:2:3:4:5:6:7:8::]");
+    QTest::newRow("IPv6 group of five digits")
+        << QStringList{"--listen", "[12345::]:8443"} << 2 << noAddress.arg("[12345::]");
+    QTest::newRow("IPv6 group that is no number")
+        << QStringList{"--listen", "[g::1]:8443"} << 2 << noAddress.arg("[g::1]");
+    QTest::newRow("IPv6 ending in three octets")
+        << QStringList{"--listen", "[::1.2.3]:8443"} << 2 << noAddress.arg("[::1.2.3]");
+    QTest::newRow("IPv4 in brackets") << QStringList{"--listen", "[192.0.2.7]:8443"} << 2
+                                      << noAddress.arg("[192.0.2.7]");
+    QTest::newRow("empty brackets") << QStringList{"--listen", "[]:8443"} << 2 << noAddress.arg("[]");
+    QTest::newRow("three octets") << QStringList{"--listen", "1.2.3:80"} << 2 << noAddress.arg("1.2.3");
+    QTest::newRow("first octet above 255")
+        << QStringList{"--listen", "300.1.1.1:80"} << 2 << noAddress.arg("300.1.1.1");
+    QTest::newRow("IPv6 without the colon before the port")
+        << QStringList{"--listen", "[::1]8080"} << 2 << "--listen takes ADDRESS:PORT, such as 0.0.0.0:8443";
+    QTest::newRow("port 65536") << QStringList{"--listen", "127.0.0.1:65536"} << 2 << noPort.arg("65536");
     const QString plain = m_dir.filePath(QStringLiteral("file"));
     QTest::newRow("key that cannot be read")
         << QStringList{"--tls", "--cert", plain, "--key", "/nonexistent/machine.key"} << 2
@@ -369,6 +391,14 @@ void TestRunScript::listenAccepted_data()
     QTest::newRow("IPv6 loopback") << "[::1]:8443";
     QTest::newRow("every IPv6 address") << "[::]:1";
     QTest::newRow("a name") << "localhost:8443";
+    QTest::newRow("IPv4 loopback") << "127.0.0.1:8080";
+    QTest::newRow("every IPv4 address") << "0.0.0.0:8443";
+    QTest::newRow("IPv6 loopback, port 8080") << "[::1]:8080";
+    QTest::newRow("every IPv6 address, port 8443") << "[::]:8443";
+    QTest::newRow("one IPv4 address") << "192.0.2.7:8443";
+    QTest::newRow("IPv6 of eight groups") << "[2001:db8:0:0:0:0:0:7]:8443";
+    QTest::newRow("IPv6 of seven groups and a gap") << "[2001:db8:1:2:3:4:5::]:8443";
+    QTest::newRow("IPv6 ending in an IPv4 address") << "[::ffff:192.0.2.7]:8443";
 }
 
 void TestRunScript::listenAccepted()
