@@ -396,74 +396,19 @@ esac
 scheme=http
 [ -n "$tls" ] && scheme=https
 
-# True when $1 is an address rather than a name.
-is_address() {
-    [[ $1 == *:* || $1 =~ ^[0-9.]+$ ]]
-}
-
-# The addresses $1 stands for on this machine.
-addresses_of() {
-    if is_address "$1"; then
-        echo "$1"
-    else
-        getent ahosts "$1" | awk '{ print $1 }' | sort -u
-    fi
-}
-
-# True when the client here, given $1, reaches the front on $listen.
-leads_to_front() {
-    local address local_addresses
-    local_addresses=" 127.0.0.1 ::1 $(hostname -I 2>/dev/null) "
-    for address in $(addresses_of "$1"); do
-        case $listen_host in
-        0.0.0.0) [[ $address != *:* && ($address == 127.* || $local_addresses == *" $address "*) ]] && return 0 ;;
-        "[::]") [[ $address == *:* && $local_addresses == *" $address "* ]] && return 0 ;;
-        *) [[ " $(addresses_of "$host" | tr '\n' ' ') " == *" $address "* ]] && return 0 ;;
-        esac
-    done
-    return 1
-}
-
-# True when certificate $tls_cert names $1, as the client checks it.
-names() {
-    local check=-checkhost
-    is_address "$1" && check=-checkip
-    openssl x509 -in "$tls_cert" -noout "$check" "$1" 2>/dev/null | grep -q ' does match certificate'
-}
-
 # The client here checks that the certificate names the server it signs in
 # to, and a certificate of the machine's own may not name 127.0.0.1: then a
-# name that it names and that leads to this front, the machine's own first.
-# The client looks a name with fewer than two dots up in a domain of its
-# own, which such a certificate cannot name.
+# name that it names, that leads to this front and that the client takes as
+# it is, the machine's own first (kd_signin_name says which, and why the
+# client will refuse the server when none does).
 tls_cert=${cert:-$build/confserver/tls/server.pem}
 cacert=
 if [ -n "$tls" ]; then
-    named=$(openssl x509 -in "$tls_cert" -noout -ext subjectAltName 2>/dev/null | tail -n +2 | tr ',' '\n' |
-        sed -n 's/^ *DNS://p; s/^ *IP Address://p')
-    chosen= short=
-    for candidate in "$host" "$(hostname)" "$(hostname -f 2>/dev/null)" $named; do
-        [ -n "$candidate" ] && [[ $candidate != \** ]] || continue
-        names "$candidate" && leads_to_front "$candidate" || continue
-        if [[ $candidate != *.*.* ]]; then
-            short=${short:-$candidate}
-            continue
-        fi
-        chosen=$candidate
-        break
-    done
-    if [ -z "$chosen" ] && [ -n "$short" ]; then
-        echo "tools/run.sh: $tls_cert names $short, which leads to this front, but the client takes a name" \
-            "with fewer than two dots for one in a domain of its own: give this machine a name with two" \
-            "dots or more (/etc/hosts: \"$(addresses_of "$short" | head -n 1) $short.home.arpa\")" \
-            "and use a certificate for that name." >&2
-    elif [ -z "$chosen" ]; then
-        # shellcheck disable=SC2086 # the names on one line
-        echo "tools/run.sh: $tls_cert names nothing that leads to this front from here" \
-            "(it names: $(echo ${named:-no name or address})), so the client here will refuse it." \
-            "Sign in to a name it names that this machine resolves to one of its own addresses" \
-            "(/etc/hosts), or use a certificate for this machine's name." >&2
-    elif [ "$chosen" != "$host" ]; then
+    chosen= warning=
+    { read -r chosen && read -r warning; } < <("$build/bin/kd_signin_name" "$tls_cert" "$host" "$listen_host") || true
+    if [ -n "$warning" ]; then
+        echo "tools/run.sh: $warning" >&2
+    elif [ -n "$chosen" ] && [ "$chosen" != "$host" ]; then
         echo "The certificate names $chosen, not $host: the client here signs in to $chosen."
         host=$chosen
     fi

@@ -121,6 +121,8 @@ public:
                script(QStringLiteral("tools/build.sh"), "exit 0\n") &&
                script(QStringLiteral("build/bin/parvela"), "echo $$ >\"$KD_APPDATA/client.pid\"\nexec sleep 600\n") &&
                QFile::link(built + QStringLiteral("/confserver"), path(QStringLiteral("build/bin/confserver"))) &&
+               QFile::link(built + QStringLiteral("/kd_signin_name"),
+                           path(QStringLiteral("build/bin/kd_signin_name"))) &&
                QFile::link(built + QStringLiteral("/rootca.pem"), path(QStringLiteral("build/bin/rootca.pem"))) &&
                QFile::link(built + QStringLiteral("/../confserver/tls"), path(QStringLiteral("build/confserver/tls")));
     }
