@@ -11,8 +11,8 @@
 # The server is confserver on a socket of its own behind nginx as its front
 # (confserver/front/front.sh and nginx.conf), which the client signs in
 # to; all three end together, and a virtual display the script started ends
-# with them, also when the script is killed: a watchdog of the run ends what
-# it left. A checkout serves one run at a time (build/run.lock).
+# with them, also when the script is killed: the kernel ends each of them
+# when the script dies. A checkout serves one run at a time (build/run.lock).
 # tools/run.sh --help lists the options.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -132,63 +132,6 @@ fi
 build=${KD_BUILD_DIR:-$root/build}
 appdata=${KD_APPDATA:-$build/demo-appdata}
 
-# The processes of this checkout's run, but the caller, into run_pids: those
-# that hold the run's file $members open, which the script opens once it
-# has the lock and nothing else opens. Everything the script starts
-# inherits it, so nothing it started is missed, however it was started, and
-# nothing else can be taken for the run's (a second run waiting for the lock
-# has only the lock file open).
-find_run_processes() {
-    local line pid key flags
-    run_pids=()
-    while read -r line; do
-        pid=${line#/proc/} pid=${pid%%/*}
-        [ "$pid" != "$BASHPID" ] || continue
-        # Open to read and write, as the script opened it: not someone
-        # reading the file (a pager, a backup).
-        {
-            while read -r key flags; do
-                [ "$key" = flags: ] && break
-            done <"/proc/$pid/fdinfo/${line##*/}"
-        } 2>/dev/null || flags=
-        if [[ $flags =~ ^[0-7]+$ ]] && (((8#$flags & 3) == 2)); then
-            run_pids+=("$pid")
-        fi
-    done < <(
-        [ -z "${members_fd:-}" ] || exec {members_fd}>&-
-        exec find -L /proc/[0-9]*/fd -maxdepth 1 -samefile "$members" 2>/dev/null
-    )
-}
-
-# Sends signal $1 to the run's processes: the display ($2 = display) or all
-# but the display. False when there was none.
-signal_run() {
-    local signal=$1 which=$2 pid comm none=1
-    find_run_processes
-    for pid in "${run_pids[@]}"; do
-        { read -r comm </proc/"$pid"/comm; } 2>/dev/null || continue
-        [ "$comm" = Xvfb ] && [ "$which" != display ] && continue
-        [ "$comm" != Xvfb ] && [ "$which" = display ] && continue
-        kill -s "$signal" "$pid" 2>/dev/null && none=0
-    done
-    return $none
-}
-
-# Ends whatever is left of the run: TERM, then KILL for what is still there
-# 5 s later; the display last, so that the client ends as it is asked to
-# rather than losing its display.
-end_run() {
-    local which _
-    for which in programs display; do
-        signal_run TERM "$which" || continue
-        for _ in $(seq 1 25); do
-            sleep 0.2
-            signal_run 0 "$which" || continue 2
-        done
-        signal_run KILL "$which" || true
-    done
-}
-
 # True while process $1, started at $2 (clock ticks after boot), is alive.
 alive() {
     local stat
@@ -198,65 +141,81 @@ alive() {
     [ "$2" != Z ] && [ "${21}" = "$1" ]
 }
 
-# Waits, in a session of its own (a kill of the script's process group
-# leaves it), for the script to end however it ends, SIGKILL included, and
-# then ends what the script left running. It holds the lock until then.
-watch_run() {
-    local script=$1 started
-    members=$2 members_fd=$3
-    trap '' INT HUP TERM
-    { read -r started </proc/"$script"/stat; } 2>/dev/null || return 0
-    # shellcheck disable=SC2086 # the fields after the command's name
-    set -- ${started##*) }
-    started=${20}
-    while alive "$script" "$started"; do
-        sleep 0.2
-    done
-    end_run
-}
-
-# True when process $1 is one of run_pids.
-in_run() {
-    [ -n "$1" ] && [[ " ${run_pids[*]} " == *" $1 "* ]]
+# True when process $1 has the lock file open.
+holds_lock() {
+    local fd
+    [ -n "$1" ] || return 1
+    for fd in /proc/"$1"/fd/*; do
+        [ "$fd" -ef "$lock" ] && return 0
+    done 2>/dev/null
+    return 1
 }
 
 # One run of a checkout at a time: a second one would take the first's
-# front folder, secret and sockets from under it. The lock file names the
-# script that holds it, and is held by its watchdog until what the script
-# started has ended.
+# front folder, secret and sockets from under it. The script alone holds
+# the lock, and the file names it; what the script starts gets no copy of
+# it, so that nothing the client starts (a browser) holds it past the run.
 take_checkout() {
-    local owner
-    flock -n "$lock_fd" && return 0
-    read -r owner <"$lock" || owner=
-    find_run_processes
-    if ! in_run "$owner"; then
-        # That run has ended; its watchdog is ending what it started.
-        flock -w 20 "$lock_fd" && return 0
+    local owner _
+    for _ in $(seq 1 100); do
+        flock -n "$lock_fd" && return 0
         read -r owner <"$lock" || owner=
-        find_run_processes
-    fi
-    if in_run "$owner"; then
-        echo "tools/run.sh: this checkout is running already (tools/run.sh, pid $owner), and the" \
-            "server, front and settings in $build are that run's. Stop it with: kill $owner" >&2
-    else
-        echo "tools/run.sh: processes of an earlier run of this checkout still hold $members:" \
-            "${run_pids[*]}. End them with: kill ${run_pids[*]}" >&2
-    fi
+        if holds_lock "$owner"; then
+            echo "tools/run.sh: this checkout is running already (tools/run.sh, pid $owner), and the" \
+                "server, front and settings in $build are that run's. Stop it with: kill $owner" >&2
+            exit 1
+        fi
+        # A run that has not named itself yet, or a command a killed one
+        # was running a moment ago.
+        sleep 0.2
+    done
+    echo "tools/run.sh: $lock is locked, but by no run of this checkout" >&2
     exit 1
 }
+
+# What an earlier run started ends with it, but may not have ended yet:
+# wait for it a while, then name what is left.
+wait_for_earlier_run() {
+    local pid started left=() _
+    [ -f "$run_processes" ] || return 0
+    for _ in $(seq 1 100); do
+        left=()
+        while read -r pid started; do
+            if alive "$pid" "$started"; then left+=("$pid"); fi
+        done <"$run_processes"
+        [ ${#left[@]} -eq 0 ] && return 0
+        sleep 0.2
+    done
+    echo "tools/run.sh: processes of an earlier run of this checkout are still there:" \
+        "${left[*]}. End them with: kill ${left[*]}" >&2
+    exit 1
+}
+
+# Starts "$@" in the background as one of the run's processes, its pid in
+# started_pid: the kernel sends it TERM when its parent dies, however it
+# dies (pdeathsig, which an exec keeps: front.sh's nginx has it, and ends
+# its workers); the parent is the script itself, a single thread, so call
+# this from no subshell. Noted in $run_processes for a later run.
+start_in_run() {
+    local stat
+    setpriv --pdeathsig TERM "$@" {lock_fd}>&- &
+    started_pid=$!
+    { read -r stat </proc/"$started_pid"/stat; } 2>/dev/null || return 0
+    # shellcheck disable=SC2086 # the fields after the command's name
+    set -- ${stat##*) }
+    echo "$started_pid ${20}" >>"$run_processes"
+}
+
 mkdir -p "$build"
-lock=$build/run.lock members=$build/run.members
+lock=$build/run.lock run_processes=$build/run.processes
 # The user's alone: another could hold the lock, or pass for the run.
 (umask 077 && : >>"$lock")
 exec {lock_fd}<>"$lock"
 take_checkout
 chmod 600 "$lock"
 echo "$$" >"$lock"
-(umask 077 && : >"$members")
-chmod 600 "$members"
-exec {members_fd}<>"$members"
-setsid bash -c "$(declare -f find_run_processes signal_run end_run alive watch_run); watch_run \"\$@\"" \
-    run-watchdog "$$" "$members" "$members_fd" </dev/null >/dev/null 2>&1 &
+wait_for_earlier_run
+(umask 077 && : >"$run_processes")
 # Nothing of an earlier run is alive now: what it left is stale, such as
 # sockets on which the front could not listen again.
 if [ -d "$build/front" ]; then
@@ -264,8 +223,38 @@ if [ -d "$build/front" ]; then
     find "$build/front" -maxdepth 1 -type s -delete
 fi
 
-"$root/tools/install-deps.sh"
-"$root/tools/build.sh"
+# What the script started ends with it: at its exit, and on Ctrl-C.
+server_log= display_file=
+server_pid= front_pid= client_pid= display_pid= build_pid=
+stop_all() {
+    trap - EXIT INT TERM HUP
+    [ -z "$build_pid" ] || kill -TERM -- "-$build_pid" 2>/dev/null || true
+    for pid in $client_pid $front_pid $server_pid; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in $client_pid $front_pid $server_pid; do
+        wait "$pid" 2>/dev/null || true
+    done
+    # The display last, so that the client ends as it was asked to rather
+    # than losing its display.
+    if [ -n "$display_pid" ]; then
+        kill "$display_pid" 2>/dev/null || true
+        wait "$display_pid" 2>/dev/null || true
+    fi
+    rm -f ${server_log:+"$server_log"} ${display_file:+"$display_file"}
+}
+trap stop_all EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+"$root/tools/install-deps.sh" {lock_fd}>&-
+# The build's compilers end with it too: it runs in a process group of its
+# own, which its first process ends when it gets TERM.
+start_in_run setsid bash -c 'trap "trap - TERM; kill -TERM 0" TERM; "$@" & wait $!' run-build "$root/tools/build.sh"
+build_pid=$started_pid
+wait "$build_pid"
+build_pid=
 
 # Sets key=value in [section] of an INI file with CRLF lines, keeping the rest.
 set_ini() {
@@ -296,41 +285,18 @@ get_ini() {
         inside && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }' "$file"
 }
 
-# The conference server on its socket, and its front; both end
-# with this script, and so do the client and the virtual display.
+# The conference server on its socket, and its front.
 server_log=$(mktemp)
-display_file=
 front_dir=$build/front
-server_pid= front_pid= client_pid= display_pid=
-stop_all() {
-    trap - EXIT INT TERM HUP
-    for pid in $client_pid $front_pid $server_pid; do
-        kill "$pid" 2>/dev/null || true
-    done
-    for pid in $client_pid $front_pid $server_pid; do
-        wait "$pid" 2>/dev/null || true
-    done
-    # The display last, so that the client ends as it was asked to rather
-    # than losing its display.
-    if [ -n "$display_pid" ]; then
-        kill "$display_pid" 2>/dev/null || true
-        wait "$display_pid" 2>/dev/null || true
-    fi
-    rm -f "$server_log" ${display_file:+"$display_file"}
-}
-trap stop_all EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
 # The front proves itself to confserver with a secret of this run's, which
 # confserver makes in the front's folder.
 (umask 077 && mkdir -p "$front_dir")
 rm -f "$front_dir/front.secret"
 # confserver listens on a socket in that folder, which only this user may
 # open: no other user of the machine reaches it but through the front.
-"$build/bin/confserver" --seed "$seed" --unix "$front_dir/confserver.sock" --front unix \
-    --front-secret "$front_dir/front.secret" >"$server_log" 2>&1 &
-server_pid=$!
+start_in_run "$build/bin/confserver" --seed "$seed" --unix "$front_dir/confserver.sock" --front unix \
+    --front-secret "$front_dir/front.secret" >"$server_log" 2>&1
+server_pid=$started_pid
 upstream=
 for _ in $(seq 1 50); do
     upstream=$(sed -n 's|.*listening on \(unix:[^ ]*\) .*|\1|p' "$server_log" | head -n 1)
@@ -352,9 +318,9 @@ fi
 start_front() {
     local address=$1
     rm -f "$front_dir/error.log" "$front_dir/nginx.pid"
-    "$root/confserver/front/front.sh" "$front_dir" "$address" "$upstream" ${tls:+"${cert:-$build/confserver/tls/server.pem}"} \
-        ${tls:+"${key:-$build/confserver/tls/server.key}"} &
-    front_pid=$!
+    start_in_run "$root/confserver/front/front.sh" "$front_dir" "$address" "$upstream" \
+        ${tls:+"${cert:-$build/confserver/tls/server.pem}"} ${tls:+"${key:-$build/confserver/tls/server.key}"}
+    front_pid=$started_pid
     for _ in $(seq 1 100); do
         kill -0 "$front_pid" 2>/dev/null || break
         [ -s "$front_dir/nginx.pid" ] && return 0
@@ -457,8 +423,8 @@ if [ -z "${DISPLAY:-}" ]; then
     # it once it takes connections. In a session of its own, so that Ctrl-C
     # reaches only this script, which ends the display after the client.
     display_file=$(mktemp)
-    setsid Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-    display_pid=$!
+    start_in_run setsid Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1
+    display_pid=$started_pid
     number=
     for _ in $(seq 1 100); do
         number=$(head -n 1 "$display_file")
@@ -480,8 +446,11 @@ fi
 if [ "$(id -u)" = 0 ]; then
     export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
-"$build/bin/parvela" "$@" &
-client_pid=$!
+# In a session of its own: what the client starts (a browser for a link)
+# is the user's, not the run's, and neither Ctrl-C nor the run's end
+# reaches it.
+start_in_run setsid "$build/bin/parvela" "$@"
+client_pid=$started_pid
 wait "$client_pid" || status=$?
 client_pid=
 exit "${status:-0}"

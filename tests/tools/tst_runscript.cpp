@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <csignal>
 
 #include <sys/stat.h>
@@ -129,6 +130,15 @@ public:
 
     QString path(const QString &relative) const { return m_root.filePath(relative); }
 
+    // The client opens a link as it starts: a browser of the user's, which
+    // gets every descriptor the client has, as Qt passes them on.
+    bool clientOpensALink()
+    {
+        return script(QStringLiteral("build/bin/parvela"), "sleep 600 >/dev/null 2>&1 &\n"
+                                                           "echo $! >\"$KD_APPDATA/browser.pid\"\n"
+                                                           "echo $$ >\"$KD_APPDATA/client.pid\"\nexec sleep 600\n");
+    }
+
     // The machine's name, for the run, is name, which resolves to 127.0.0.1:
     // its hostname and getent say so and hand every other question on.
     bool nameMachine(const QString &name)
@@ -145,8 +155,9 @@ public:
                                                             "'\nexec " + getent + " \"$@\"\n");
     }
 
-    // Starts tools/run.sh, its client's settings in appdata.
-    QProcess *start(const QStringList &arguments, bool withDisplay = false)
+    // Starts tools/run.sh, its client's settings in appdata; in a process
+    // group of its own with ownGroup, as a shell at a terminal starts it.
+    QProcess *start(const QStringList &arguments, bool withDisplay = false, bool ownGroup = false)
     {
         auto *run = new QProcess;
         m_runs.emplace_back(run);
@@ -164,7 +175,14 @@ public:
         }
         run->setProcessEnvironment(environment);
         QFile::remove(path(QStringLiteral("appdata/client.pid")));
-        run->start(path(QStringLiteral("tools/run.sh")), arguments);
+        if (ownGroup) {
+            // Ctrl-C reaches a shell's foreground job, which does not ignore it
+            // as a job started in the background does.
+            run->start(QStringLiteral("setsid"),
+                       QStringList{"env", "--default-signal=INT", path(QStringLiteral("tools/run.sh"))} + arguments);
+        } else {
+            run->start(path(QStringLiteral("tools/run.sh")), arguments);
+        }
         return run;
     }
 
@@ -239,6 +257,16 @@ QMap<QString, QByteArray> filesOf(const QStringList &paths)
     return state;
 }
 
+// The process whose pid the file holds, as it is now.
+SeenProcess processIn(const QString &pidFile)
+{
+    QFile file(pidFile);
+    const qint64 pid = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+    const QList<QByteArray> fields = statFields(pid);
+    return pid > 0 && fields.size() > 19 ? SeenProcess{pid, fields.at(19), QFileInfo(pidFile).baseName().toLatin1()}
+                                         : SeenProcess{};
+}
+
 void endRun(QProcess *run)
 {
     if (run->state() == QProcess::NotRunning) {
@@ -267,6 +295,8 @@ private slots:
     void killedRunTakesEverythingWithIt();
     void secondRunLeavesTheLiveOneAlone();
     void runStartsOverWhatAHardKillLeft();
+    void browserOfTheClientOutlivesTheRun_data();
+    void browserOfTheClientOutlivesTheRun();
     void tlsClientSignsInToANameTheCertificateNames_data();
     void tlsClientSignsInToANameTheCertificateNames();
 
@@ -492,6 +522,52 @@ void TestRunScript::runStartsOverWhatAHardKillLeft()
     QVERIFY(checkout.serving(next));
     QVERIFY(connects(QStringLiteral("127.0.0.1"), checkout.port()));
     endRun(next);
+}
+
+// A browser the client starts for a link is the user's: the run's end, by
+// Ctrl-C at the terminal, TERM or SIGKILL, ends the run's own processes and
+// leaves it, and a later run neither waits for it nor takes it for the run's.
+void TestRunScript::browserOfTheClientOutlivesTheRun_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("toGroup"); // as a terminal sends Ctrl-C: to the script's process group
+    QTest::newRow("Ctrl-C") << int(SIGINT) << true;
+    QTest::newRow("TERM") << int(SIGTERM) << false;
+    QTest::newRow("SIGKILL") << int(SIGKILL) << false;
+}
+
+void TestRunScript::browserOfTheClientOutlivesTheRun()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, toGroup);
+
+    Checkout checkout;
+    QVERIFY(checkout.make());
+    QVERIFY(checkout.clientOpensALink());
+    QProcess *run = checkout.start({}, true, true);
+    QVERIFY(checkout.serving(run));
+    const SeenProcess browser = processIn(checkout.path(QStringLiteral("appdata/browser.pid")));
+    QVERIFY(isAlive(browser));
+    QList<SeenProcess> started = seenBelow(run->processId());
+    started.erase(std::remove_if(started.begin(), started.end(),
+                                 [&](const SeenProcess &process) { return process.pid == browser.pid; }),
+                  started.end());
+    const int port = checkout.port();
+
+    ::kill(pid_t(toGroup ? -run->processId() : run->processId()), signal);
+    QVERIFY(run->waitForFinished(kProcessWaitMs));
+    QTRY_VERIFY2_WITH_TIMEOUT(aliveOnes(started).isEmpty(), qPrintable(aliveOnes(started)), kProcessWaitMs);
+    QVERIFY(!connects(QStringLiteral("127.0.0.1"), port));
+    QVERIFY(isAlive(browser));
+
+    QProcess *next = checkout.start({});
+    QVERIFY(checkout.serving(next));
+    const QString errors = QString::fromLocal8Bit(next->readAllStandardError());
+    QVERIFY2(!errors.contains(QStringLiteral("earlier run")), qPrintable(errors));
+    QVERIFY(isAlive(browser));
+    endRun(next);
+    QVERIFY(isAlive(browser));
+    ::kill(pid_t(browser.pid), SIGKILL);
 }
 
 void TestRunScript::tlsClientSignsInToANameTheCertificateNames_data()
