@@ -224,7 +224,7 @@ if [ -d "$build/front" ]; then
 fi
 
 # What the script started ends with it: at its exit, and on Ctrl-C.
-server_log= display_file=
+server_log= display_file= xauthority=
 server_pid= front_pid= client_pid= display_pid= build_pid=
 stop_all() {
     trap - EXIT INT TERM HUP
@@ -241,7 +241,7 @@ stop_all() {
         kill "$display_pid" 2>/dev/null || true
         wait "$display_pid" 2>/dev/null || true
     fi
-    rm -f ${server_log:+"$server_log"} ${display_file:+"$display_file"}
+    rm -f ${server_log:+"$server_log"} ${display_file:+"$display_file"} ${xauthority:+"$xauthority"}
 }
 trap stop_all EXIT
 trap 'exit 130' INT
@@ -422,8 +422,18 @@ if [ -z "${DISPLAY:-}" ]; then
     # A display number nobody uses, chosen by the server itself, which says
     # it once it takes connections. In a session of its own, so that Ctrl-C
     # reaches only this script, which ends the display after the client.
+    # It takes only clients that show the run's cookie, which only the user
+    # reads: no other user of the machine looks at the client or types into
+    # it. The cookie stands for any display (family ffff, no address, no
+    # number, in xauth's numeric form): the number comes later.
     display_file=$(mktemp)
-    start_in_run setsid Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1
+    xauthority=$build/display.xauth
+    rm -f "$xauthority"
+    mit_magic_cookie=4d49542d4d414749432d434f4f4b49452d31
+    (umask 077 && : >"$xauthority" &&
+        echo "ffff 0000  0000  0012 $mit_magic_cookie 0010 $(mcookie)" | xauth -q -f "$xauthority" nmerge -)
+    start_in_run setsid Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -auth "$xauthority" \
+        3>"$display_file" >/dev/null 2>&1
     display_pid=$started_pid
     number=
     for _ in $(seq 1 100); do
@@ -436,11 +446,11 @@ if [ -z "${DISPLAY:-}" ]; then
         echo "The virtual display did not start." >&2
         exit 1
     fi
-    export DISPLAY=:$number
+    export DISPLAY=:$number XAUTHORITY=$xauthority
     echo "No display found: the client runs on the virtual display $DISPLAY, which ends with it."
     # xwd leaves some of the client's windows black here; ImageMagick reads them all.
-    echo "Look at it with: import -display $DISPLAY -window root screen.png"
-    echo "or install x11vnc, run: x11vnc -display $DISPLAY, and connect a VNC viewer."
+    echo "Look at it with: XAUTHORITY=$XAUTHORITY import -display $DISPLAY -window root screen.png"
+    echo "or install x11vnc, run: x11vnc -display $DISPLAY -auth $XAUTHORITY, and connect a VNC viewer."
 fi
 # The embedded web pages' sandbox cannot start as root.
 if [ "$(id -u)" = 0 ]; then

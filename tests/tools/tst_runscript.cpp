@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSslSocket>
 #include <QStandardPaths>
@@ -267,6 +268,18 @@ SeenProcess processIn(const QString &pidFile)
                                          : SeenProcess{};
 }
 
+// Whether xdpyinfo opens display with the authority file xauthority.
+bool opensDisplay(const QString &display, const QString &xauthority)
+{
+    QProcess xdpyinfo;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XAUTHORITY"), xauthority);
+    xdpyinfo.setProcessEnvironment(environment);
+    xdpyinfo.start(QStringLiteral("xdpyinfo"), {QStringLiteral("-display"), display});
+    return xdpyinfo.waitForFinished(kProcessWaitMs) && xdpyinfo.exitStatus() == QProcess::NormalExit &&
+           xdpyinfo.exitCode() == 0;
+}
+
 void endRun(QProcess *run)
 {
     if (run->state() == QProcess::NotRunning) {
@@ -297,6 +310,7 @@ private slots:
     void runStartsOverWhatAHardKillLeft();
     void browserOfTheClientOutlivesTheRun_data();
     void browserOfTheClientOutlivesTheRun();
+    void virtualDisplayTakesOnlyTheRunsCookie();
     void tlsClientSignsInToANameTheCertificateNames_data();
     void tlsClientSignsInToANameTheCertificateNames();
 
@@ -568,6 +582,44 @@ void TestRunScript::browserOfTheClientOutlivesTheRun()
     endRun(next);
     QVERIFY(isAlive(browser));
     ::kill(pid_t(browser.pid), SIGKILL);
+}
+
+// The virtual display takes only clients with the run's cookie, which the
+// user alone reads: the script's client has it, and so has the command it
+// prints for looking at the display.
+void TestRunScript::virtualDisplayTakesOnlyTheRunsCookie()
+{
+    Checkout checkout;
+    QVERIFY(checkout.make());
+    QProcess *run = checkout.start({}, true);
+    QVERIFY(checkout.serving(run));
+    QString output;
+    const QRegularExpression look(QStringLiteral("Look at it with: XAUTHORITY=(\\S+) import -display (:\\d+) "));
+    QRegularExpressionMatch printed;
+    QTRY_VERIFY2_WITH_TIMEOUT((output += QString::fromLocal8Bit(run->readAllStandardOutput()),
+                               printed = look.match(output), printed.hasMatch()),
+                              qPrintable(output), kProcessWaitMs);
+    const QString xauthority = printed.captured(1);
+    const QString display = printed.captured(2);
+
+    struct stat info = {};
+    QCOMPARE(::stat(QFile::encodeName(xauthority).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 077, 0u);
+    QFile environment(
+        QStringLiteral("/proc/%1/environ").arg(processIn(checkout.path(QStringLiteral("appdata/client.pid"))).pid));
+    QVERIFY(environment.open(QIODevice::ReadOnly));
+    const QList<QByteArray> variables = environment.readAll().split('\0');
+    QVERIFY(variables.contains("XAUTHORITY=" + QFile::encodeName(xauthority)));
+    QVERIFY(variables.contains("DISPLAY=" + display.toLatin1()));
+
+    QVERIFY(opensDisplay(display, xauthority));
+    const QString empty = checkout.path(QStringLiteral("empty.xauth"));
+    QFile emptyFile(empty);
+    QVERIFY(emptyFile.open(QIODevice::WriteOnly));
+    emptyFile.close();
+    QVERIFY(!opensDisplay(display, empty));
+    endRun(run);
+    QVERIFY(!QFile::exists(xauthority));
 }
 
 void TestRunScript::tlsClientSignsInToANameTheCertificateNames_data()
