@@ -11,8 +11,8 @@
 # The server is confserver on a socket of its own behind nginx as its front
 # (confserver/front/front.sh and nginx.conf), which the client signs in
 # to; all three end together, and a virtual display the script started ends
-# with them, also when the script is killed: a watchdog of the run ends what
-# it left. A checkout serves one run at a time (build/run.lock).
+# with them, also when the script is killed: the kernel ends each of them
+# when the script dies. A checkout serves one run at a time (build/run.lock).
 # tools/run.sh --help lists the options.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -81,17 +81,41 @@ while [ $# -gt 0 ]; do
 done
 # nginx would take a port it cannot listen on, or an address it cannot
 # parse, and the front would fail long after, for a reason buried in its log.
+octet='(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])'
+label='[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?'
+# True when $1 is an IPv6 address: eight groups of hex digits, or fewer
+# around one "::", the last two of them perhaps an IPv4 address.
+is_ipv6() {
+    local address=$1 group='[0-9A-Fa-f]{1,4}' part colons count=0
+    [[ $address =~ ^(.*:)($octet\.){3}$octet$ ]] && address=${BASH_REMATCH[1]}0:0
+    [[ $address == *::* ]] || {
+        [[ $address =~ ^$group(:$group){7}$ ]]
+        return
+    }
+    for part in "${address%%::*}" "${address#*::}"; do
+        [[ $part =~ ^($group(:$group)*)?$ ]] || return 1
+        colons=${part//[^:]/}
+        [ -z "$part" ] || count=$((count + ${#colons} + 1))
+    done
+    ((count <= 7))
+}
+# True when $1 is an address nginx listens on: an IPv4 address, [an IPv6
+# one], or a name.
+is_listen_address() {
+    [[ $1 =~ ^($octet\.){3}$octet$ ]] && return 0
+    if [[ $1 =~ ^\[(.*)\]$ ]]; then
+        is_ipv6 "${BASH_REMATCH[1]}"
+        return
+    fi
+    ! [[ $1 =~ ^[0-9.]+$ ]] && [[ $1 =~ ^$label(\.$label)*$ ]]
+}
 if [ -n "$listen" ]; then
     [[ $listen =~ ^(.*):([0-9]*)$ ]] || refuse "--listen takes ADDRESS:PORT, such as 0.0.0.0:8443"
     listen_address=${BASH_REMATCH[1]} listen_port=${BASH_REMATCH[2]}
     if ! [[ $listen_port =~ ^[0-9]{1,5}$ ]] || ((10#$listen_port < 1 || 10#$listen_port > 65535)); then
         refuse "--listen: the port must be 1-65535, not \"$listen_port\""
     fi
-    octet='(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])'
-    label='[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?'
-    ipv6='\[[0-9A-Fa-f.]*:[0-9A-Fa-f:.]*\]'
-    if ! [[ $listen_address =~ ^($octet\.){3}$octet$|^$ipv6$ ]] &&
-        { [[ $listen_address =~ ^[0-9.]+$ ]] || ! [[ $listen_address =~ ^$label(\.$label)*$ ]]; }; then
+    if ! is_listen_address "$listen_address"; then
         refuse "--listen: \"$listen_address\" is no address (an IPv4 address, [an IPv6 one] or a name)"
     fi
     listen=$listen_address:$((10#$listen_port))
@@ -108,63 +132,6 @@ fi
 build=${KD_BUILD_DIR:-$root/build}
 appdata=${KD_APPDATA:-$build/demo-appdata}
 
-# The processes of this checkout's run, but the caller, into run_pids: those
-# that hold the run's file $members open, which the script opens once it
-# has the lock and nothing else opens. Everything the script starts
-# inherits it, so nothing it started is missed, however it was started, and
-# nothing else can be taken for the run's (a second run waiting for the lock
-# has only the lock file open).
-find_run_processes() {
-    local line pid key flags
-    run_pids=()
-    while read -r line; do
-        pid=${line#/proc/} pid=${pid%%/*}
-        [ "$pid" != "$BASHPID" ] || continue
-        # Open to read and write, as the script opened it: not someone
-        # reading the file (a pager, a backup).
-        {
-            while read -r key flags; do
-                [ "$key" = flags: ] && break
-            done <"/proc/$pid/fdinfo/${line##*/}"
-        } 2>/dev/null || flags=
-        if [[ $flags =~ ^[0-7]+$ ]] && (((8#$flags & 3) == 2)); then
-            run_pids+=("$pid")
-        fi
-    done < <(
-        [ -z "${members_fd:-}" ] || exec {members_fd}>&-
-        exec find -L /proc/[0-9]*/fd -maxdepth 1 -samefile "$members" 2>/dev/null
-    )
-}
-
-# Sends signal $1 to the run's processes: the display ($2 = display) or all
-# but the display. False when there was none.
-signal_run() {
-    local signal=$1 which=$2 pid comm none=1
-    find_run_processes
-    for pid in "${run_pids[@]}"; do
-        { read -r comm </proc/"$pid"/comm; } 2>/dev/null || continue
-        [ "$comm" = Xvfb ] && [ "$which" != display ] && continue
-        [ "$comm" != Xvfb ] && [ "$which" = display ] && continue
-        kill -s "$signal" "$pid" 2>/dev/null && none=0
-    done
-    return $none
-}
-
-# Ends whatever is left of the run: TERM, then KILL for what is still there
-# 5 s later; the display last, so that the client ends as it is asked to
-# rather than losing its display.
-end_run() {
-    local which _
-    for which in programs display; do
-        signal_run TERM "$which" || continue
-        for _ in $(seq 1 25); do
-            sleep 0.2
-            signal_run 0 "$which" || continue 2
-        done
-        signal_run KILL "$which" || true
-    done
-}
-
 # True while process $1, started at $2 (clock ticks after boot), is alive.
 alive() {
     local stat
@@ -174,65 +141,81 @@ alive() {
     [ "$2" != Z ] && [ "${21}" = "$1" ]
 }
 
-# Waits, in a session of its own (a kill of the script's process group
-# leaves it), for the script to end however it ends, SIGKILL included, and
-# then ends what the script left running. It holds the lock until then.
-watch_run() {
-    local script=$1 started
-    members=$2 members_fd=$3
-    trap '' INT HUP TERM
-    { read -r started </proc/"$script"/stat; } 2>/dev/null || return 0
-    # shellcheck disable=SC2086 # the fields after the command's name
-    set -- ${started##*) }
-    started=${20}
-    while alive "$script" "$started"; do
-        sleep 0.2
-    done
-    end_run
-}
-
-# True when process $1 is one of run_pids.
-in_run() {
-    [ -n "$1" ] && [[ " ${run_pids[*]} " == *" $1 "* ]]
+# True when process $1 has the lock file open.
+holds_lock() {
+    local fd
+    [ -n "$1" ] || return 1
+    for fd in /proc/"$1"/fd/*; do
+        [ "$fd" -ef "$lock" ] && return 0
+    done 2>/dev/null
+    return 1
 }
 
 # One run of a checkout at a time: a second one would take the first's
-# front folder, secret and sockets from under it. The lock file names the
-# script that holds it, and is held by its watchdog until what the script
-# started has ended.
+# front folder, secret and sockets from under it. The script alone holds
+# the lock, and the file names it; what the script starts gets no copy of
+# it, so that nothing the client starts (a browser) holds it past the run.
 take_checkout() {
-    local owner
-    flock -n "$lock_fd" && return 0
-    read -r owner <"$lock" || owner=
-    find_run_processes
-    if ! in_run "$owner"; then
-        # That run has ended; its watchdog is ending what it started.
-        flock -w 20 "$lock_fd" && return 0
+    local owner _
+    for _ in $(seq 1 100); do
+        flock -n "$lock_fd" && return 0
         read -r owner <"$lock" || owner=
-        find_run_processes
-    fi
-    if in_run "$owner"; then
-        echo "tools/run.sh: this checkout is running already (tools/run.sh, pid $owner), and the" \
-            "server, front and settings in $build are that run's. Stop it with: kill $owner" >&2
-    else
-        echo "tools/run.sh: processes of an earlier run of this checkout still hold $members:" \
-            "${run_pids[*]}. End them with: kill ${run_pids[*]}" >&2
-    fi
+        if holds_lock "$owner"; then
+            echo "tools/run.sh: this checkout is running already (tools/run.sh, pid $owner), and the" \
+                "server, front and settings in $build are that run's. Stop it with: kill $owner" >&2
+            exit 1
+        fi
+        # A run that has not named itself yet, or a command a killed one
+        # was running a moment ago.
+        sleep 0.2
+    done
+    echo "tools/run.sh: $lock is locked, but by no run of this checkout" >&2
     exit 1
 }
+
+# What an earlier run started ends with it, but may not have ended yet:
+# wait for it a while, then name what is left.
+wait_for_earlier_run() {
+    local pid started left=() _
+    [ -f "$run_processes" ] || return 0
+    for _ in $(seq 1 100); do
+        left=()
+        while read -r pid started; do
+            if alive "$pid" "$started"; then left+=("$pid"); fi
+        done <"$run_processes"
+        [ ${#left[@]} -eq 0 ] && return 0
+        sleep 0.2
+    done
+    echo "tools/run.sh: processes of an earlier run of this checkout are still there:" \
+        "${left[*]}. End them with: kill ${left[*]}" >&2
+    exit 1
+}
+
+# Starts "$@" in the background as one of the run's processes, its pid in
+# started_pid: the kernel sends it TERM when its parent dies, however it
+# dies (pdeathsig, which an exec keeps: front.sh's nginx has it, and ends
+# its workers); the parent is the script itself, a single thread, so call
+# this from no subshell. Noted in $run_processes for a later run.
+start_in_run() {
+    local stat
+    setpriv --pdeathsig TERM "$@" {lock_fd}>&- &
+    started_pid=$!
+    { read -r stat </proc/"$started_pid"/stat; } 2>/dev/null || return 0
+    # shellcheck disable=SC2086 # the fields after the command's name
+    set -- ${stat##*) }
+    echo "$started_pid ${20}" >>"$run_processes"
+}
+
 mkdir -p "$build"
-lock=$build/run.lock members=$build/run.members
+lock=$build/run.lock run_processes=$build/run.processes
 # The user's alone: another could hold the lock, or pass for the run.
 (umask 077 && : >>"$lock")
 exec {lock_fd}<>"$lock"
 take_checkout
 chmod 600 "$lock"
 echo "$$" >"$lock"
-(umask 077 && : >"$members")
-chmod 600 "$members"
-exec {members_fd}<>"$members"
-setsid bash -c "$(declare -f find_run_processes signal_run end_run alive watch_run); watch_run \"\$@\"" \
-    run-watchdog "$$" "$members" "$members_fd" </dev/null >/dev/null 2>&1 &
+wait_for_earlier_run
+(umask 077 && : >"$run_processes")
 # Nothing of an earlier run is alive now: what it left is stale, such as
 # sockets on which the front could not listen again.
 if [ -d "$build/front" ]; then
@@ -240,8 +223,38 @@ if [ -d "$build/front" ]; then
     find "$build/front" -maxdepth 1 -type s -delete
 fi
 
-"$root/tools/install-deps.sh"
-"$root/tools/build.sh"
+# What the script started ends with it: at its exit, and on Ctrl-C.
+server_log= display_file= xauthority=
+server_pid= front_pid= client_pid= display_pid= build_pid=
+stop_all() {
+    trap - EXIT INT TERM HUP
+    [ -z "$build_pid" ] || kill -TERM -- "-$build_pid" 2>/dev/null || true
+    for pid in $client_pid $front_pid $server_pid; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in $client_pid $front_pid $server_pid; do
+        wait "$pid" 2>/dev/null || true
+    done
+    # The display last, so that the client ends as it was asked to rather
+    # than losing its display.
+    if [ -n "$display_pid" ]; then
+        kill "$display_pid" 2>/dev/null || true
+        wait "$display_pid" 2>/dev/null || true
+    fi
+    rm -f ${server_log:+"$server_log"} ${display_file:+"$display_file"} ${xauthority:+"$xauthority"}
+}
+trap stop_all EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+"$root/tools/install-deps.sh" {lock_fd}>&-
+# The build's compilers end with it too: it runs in a process group of its
+# own, which its first process ends when it gets TERM.
+start_in_run setsid bash -c 'trap "trap - TERM; kill -TERM 0" TERM; "$@" & wait $!' run-build "$root/tools/build.sh"
+build_pid=$started_pid
+wait "$build_pid"
+build_pid=
 
 # Sets key=value in [section] of an INI file with CRLF lines, keeping the rest.
 set_ini() {
@@ -272,41 +285,18 @@ get_ini() {
         inside && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }' "$file"
 }
 
-# The conference server on its socket, and its front; both end
-# with this script, and so do the client and the virtual display.
+# The conference server on its socket, and its front.
 server_log=$(mktemp)
-display_file=
 front_dir=$build/front
-server_pid= front_pid= client_pid= display_pid=
-stop_all() {
-    trap - EXIT INT TERM HUP
-    for pid in $client_pid $front_pid $server_pid; do
-        kill "$pid" 2>/dev/null || true
-    done
-    for pid in $client_pid $front_pid $server_pid; do
-        wait "$pid" 2>/dev/null || true
-    done
-    # The display last, so that the client ends as it was asked to rather
-    # than losing its display.
-    if [ -n "$display_pid" ]; then
-        kill "$display_pid" 2>/dev/null || true
-        wait "$display_pid" 2>/dev/null || true
-    fi
-    rm -f "$server_log" ${display_file:+"$display_file"}
-}
-trap stop_all EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
 # The front proves itself to confserver with a secret of this run's, which
 # confserver makes in the front's folder.
 (umask 077 && mkdir -p "$front_dir")
 rm -f "$front_dir/front.secret"
 # confserver listens on a socket in that folder, which only this user may
 # open: no other user of the machine reaches it but through the front.
-"$build/bin/confserver" --seed "$seed" --unix "$front_dir/confserver.sock" --front unix \
-    --front-secret "$front_dir/front.secret" >"$server_log" 2>&1 &
-server_pid=$!
+start_in_run "$build/bin/confserver" --seed "$seed" --unix "$front_dir/confserver.sock" --front unix \
+    --front-secret "$front_dir/front.secret" >"$server_log" 2>&1
+server_pid=$started_pid
 upstream=
 for _ in $(seq 1 50); do
     upstream=$(sed -n 's|.*listening on \(unix:[^ ]*\) .*|\1|p' "$server_log" | head -n 1)
@@ -328,9 +318,9 @@ fi
 start_front() {
     local address=$1
     rm -f "$front_dir/error.log" "$front_dir/nginx.pid"
-    "$root/confserver/front/front.sh" "$front_dir" "$address" "$upstream" ${tls:+"${cert:-$build/confserver/tls/server.pem}"} \
-        ${tls:+"${key:-$build/confserver/tls/server.key}"} &
-    front_pid=$!
+    start_in_run "$root/confserver/front/front.sh" "$front_dir" "$address" "$upstream" \
+        ${tls:+"${cert:-$build/confserver/tls/server.pem}"} ${tls:+"${key:-$build/confserver/tls/server.key}"}
+    front_pid=$started_pid
     for _ in $(seq 1 100); do
         kill -0 "$front_pid" 2>/dev/null || break
         [ -s "$front_dir/nginx.pid" ] && return 0
@@ -372,74 +362,19 @@ esac
 scheme=http
 [ -n "$tls" ] && scheme=https
 
-# True when $1 is an address rather than a name.
-is_address() {
-    [[ $1 == *:* || $1 =~ ^[0-9.]+$ ]]
-}
-
-# The addresses $1 stands for on this machine.
-addresses_of() {
-    if is_address "$1"; then
-        echo "$1"
-    else
-        getent ahosts "$1" | awk '{ print $1 }' | sort -u
-    fi
-}
-
-# True when the client here, given $1, reaches the front on $listen.
-leads_to_front() {
-    local address local_addresses
-    local_addresses=" 127.0.0.1 ::1 $(hostname -I 2>/dev/null) "
-    for address in $(addresses_of "$1"); do
-        case $listen_host in
-        0.0.0.0) [[ $address != *:* && ($address == 127.* || $local_addresses == *" $address "*) ]] && return 0 ;;
-        "[::]") [[ $address == *:* && $local_addresses == *" $address "* ]] && return 0 ;;
-        *) [[ " $(addresses_of "$host" | tr '\n' ' ') " == *" $address "* ]] && return 0 ;;
-        esac
-    done
-    return 1
-}
-
-# True when certificate $tls_cert names $1, as the client checks it.
-names() {
-    local check=-checkhost
-    is_address "$1" && check=-checkip
-    openssl x509 -in "$tls_cert" -noout "$check" "$1" 2>/dev/null | grep -q ' does match certificate'
-}
-
 # The client here checks that the certificate names the server it signs in
 # to, and a certificate of the machine's own may not name 127.0.0.1: then a
-# name that it names and that leads to this front, the machine's own first.
-# The client looks a name with fewer than two dots up in a domain of its
-# own, which such a certificate cannot name.
+# name that it names, that leads to this front and that the client takes as
+# it is, the machine's own first (kd_signin_name says which, and why the
+# client will refuse the server when none does).
 tls_cert=${cert:-$build/confserver/tls/server.pem}
 cacert=
 if [ -n "$tls" ]; then
-    named=$(openssl x509 -in "$tls_cert" -noout -ext subjectAltName 2>/dev/null | tail -n +2 | tr ',' '\n' |
-        sed -n 's/^ *DNS://p; s/^ *IP Address://p')
-    chosen= short=
-    for candidate in "$host" "$(hostname)" "$(hostname -f 2>/dev/null)" $named; do
-        [ -n "$candidate" ] && [[ $candidate != \** ]] || continue
-        names "$candidate" && leads_to_front "$candidate" || continue
-        if [[ $candidate != *.*.* ]]; then
-            short=${short:-$candidate}
-            continue
-        fi
-        chosen=$candidate
-        break
-    done
-    if [ -z "$chosen" ] && [ -n "$short" ]; then
-        echo "tools/run.sh: $tls_cert names $short, which leads to this front, but the client takes a name" \
-            "with fewer than two dots for one in a domain of its own: give this machine a name with two" \
-            "dots or more (/etc/hosts: \"$(addresses_of "$short" | head -n 1) $short.home.arpa\")" \
-            "and use a certificate for that name." >&2
-    elif [ -z "$chosen" ]; then
-        # shellcheck disable=SC2086 # the names on one line
-        echo "tools/run.sh: $tls_cert names nothing that leads to this front from here" \
-            "(it names: $(echo ${named:-no name or address})), so the client here will refuse it." \
-            "Sign in to a name it names that this machine resolves to one of its own addresses" \
-            "(/etc/hosts), or use a certificate for this machine's name." >&2
-    elif [ "$chosen" != "$host" ]; then
+    chosen= warning=
+    { read -r chosen && read -r warning; } < <("$build/bin/kd_signin_name" "$tls_cert" "$host" "$listen_host") || true
+    if [ -n "$warning" ]; then
+        echo "tools/run.sh: $warning" >&2
+    elif [ -n "$chosen" ] && [ "$chosen" != "$host" ]; then
         echo "The certificate names $chosen, not $host: the client here signs in to $chosen."
         host=$chosen
     fi
@@ -487,9 +422,19 @@ if [ -z "${DISPLAY:-}" ]; then
     # A display number nobody uses, chosen by the server itself, which says
     # it once it takes connections. In a session of its own, so that Ctrl-C
     # reaches only this script, which ends the display after the client.
+    # It takes only clients that show the run's cookie, which only the user
+    # reads: no other user of the machine looks at the client or types into
+    # it. The cookie stands for any display (family ffff, no address, no
+    # number, in xauth's numeric form): the number comes later.
     display_file=$(mktemp)
-    setsid Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-    display_pid=$!
+    xauthority=$build/display.xauth
+    rm -f "$xauthority"
+    mit_magic_cookie=4d49542d4d414749432d434f4f4b49452d31
+    (umask 077 && : >"$xauthority" &&
+        echo "ffff 0000  0000  0012 $mit_magic_cookie 0010 $(mcookie)" | xauth -q -f "$xauthority" nmerge -)
+    start_in_run setsid Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -auth "$xauthority" \
+        3>"$display_file" >/dev/null 2>&1
+    display_pid=$started_pid
     number=
     for _ in $(seq 1 100); do
         number=$(head -n 1 "$display_file")
@@ -501,18 +446,21 @@ if [ -z "${DISPLAY:-}" ]; then
         echo "The virtual display did not start." >&2
         exit 1
     fi
-    export DISPLAY=:$number
+    export DISPLAY=:$number XAUTHORITY=$xauthority
     echo "No display found: the client runs on the virtual display $DISPLAY, which ends with it."
     # xwd leaves some of the client's windows black here; ImageMagick reads them all.
-    echo "Look at it with: import -display $DISPLAY -window root screen.png"
-    echo "or install x11vnc, run: x11vnc -display $DISPLAY, and connect a VNC viewer."
+    echo "Look at it with: XAUTHORITY=$XAUTHORITY import -display $DISPLAY -window root screen.png"
+    echo "or install x11vnc, run: x11vnc -display $DISPLAY -auth $XAUTHORITY, and connect a VNC viewer."
 fi
 # The embedded web pages' sandbox cannot start as root.
 if [ "$(id -u)" = 0 ]; then
     export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
-"$build/bin/parvela" "$@" &
-client_pid=$!
+# In a session of its own: what the client starts (a browser for a link)
+# is the user's, not the run's, and neither Ctrl-C nor the run's end
+# reaches it.
+start_in_run setsid "$build/bin/parvela" "$@"
+client_pid=$started_pid
 wait "$client_pid" || status=$?
 client_pid=
 exit "${status:-0}"

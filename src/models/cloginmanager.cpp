@@ -12,6 +12,7 @@
 #include "helpers/cuserconfigutils.h"
 #include "models/ccallcontroller.h"
 #include "models/ckdsdkmanager.h"
+#include "models/cservername.h"
 
 namespace kd_app {
 namespace models {
@@ -66,7 +67,7 @@ CLoginManager &CLoginManager::getInstance()
 
 const char *CLoginManager::domainSuffix()
 {
-    return ".parvela.net";
+    return CServerName::domainSuffix();
 }
 
 void CLoginManager::initKDSdkManagerInstance()
@@ -127,10 +128,7 @@ bool CLoginManager::login(const QString &server, bool https, int port, const QSt
     }
 
     m_qstrServerAddress = server;
-    m_qstrSdkServerAddress = server;
-    if (server.count(QLatin1Char('.')) < 2) {
-        m_qstrSdkServerAddress += QLatin1String(domainSuffix());
-    }
+    m_qstrSdkServerAddress = CServerName::forEngine(server);
     m_qstrPassword = password;
     m_bHttps = https;
     m_nPort = port;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <csignal>
 
 #include <sys/stat.h>
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSslSocket>
 #include <QStandardPaths>
@@ -121,11 +123,22 @@ public:
                script(QStringLiteral("tools/build.sh"), "exit 0\n") &&
                script(QStringLiteral("build/bin/parvela"), "echo $$ >\"$KD_APPDATA/client.pid\"\nexec sleep 600\n") &&
                QFile::link(built + QStringLiteral("/confserver"), path(QStringLiteral("build/bin/confserver"))) &&
+               QFile::link(built + QStringLiteral("/kd_signin_name"),
+                           path(QStringLiteral("build/bin/kd_signin_name"))) &&
                QFile::link(built + QStringLiteral("/rootca.pem"), path(QStringLiteral("build/bin/rootca.pem"))) &&
                QFile::link(built + QStringLiteral("/../confserver/tls"), path(QStringLiteral("build/confserver/tls")));
     }
 
     QString path(const QString &relative) const { return m_root.filePath(relative); }
+
+    // The client opens a link as it starts: a browser of the user's, which
+    // gets every descriptor the client has, as Qt passes them on.
+    bool clientOpensALink()
+    {
+        return script(QStringLiteral("build/bin/parvela"), "sleep 600 >/dev/null 2>&1 &\n"
+                                                           "echo $! >\"$KD_APPDATA/browser.pid\"\n"
+                                                           "echo $$ >\"$KD_APPDATA/client.pid\"\nexec sleep 600\n");
+    }
 
     // The machine's name, for the run, is name, which resolves to 127.0.0.1:
     // its hostname and getent say so and hand every other question on.
@@ -143,8 +156,9 @@ public:
                                                             "'\nexec " + getent + " \"$@\"\n");
     }
 
-    // Starts tools/run.sh, its client's settings in appdata.
-    QProcess *start(const QStringList &arguments, bool withDisplay = false)
+    // Starts tools/run.sh, its client's settings in appdata; in a process
+    // group of its own with ownGroup, as a shell at a terminal starts it.
+    QProcess *start(const QStringList &arguments, bool withDisplay = false, bool ownGroup = false)
     {
         auto *run = new QProcess;
         m_runs.emplace_back(run);
@@ -162,7 +176,14 @@ public:
         }
         run->setProcessEnvironment(environment);
         QFile::remove(path(QStringLiteral("appdata/client.pid")));
-        run->start(path(QStringLiteral("tools/run.sh")), arguments);
+        if (ownGroup) {
+            // Ctrl-C reaches a shell's foreground job, which does not ignore it
+            // as a job started in the background does.
+            run->start(QStringLiteral("setsid"),
+                       QStringList{"env", "--default-signal=INT", path(QStringLiteral("tools/run.sh"))} + arguments);
+        } else {
+            run->start(path(QStringLiteral("tools/run.sh")), arguments);
+        }
         return run;
     }
 
@@ -237,6 +258,28 @@ QMap<QString, QByteArray> filesOf(const QStringList &paths)
     return state;
 }
 
+// The process whose pid the file holds, as it is now.
+SeenProcess processIn(const QString &pidFile)
+{
+    QFile file(pidFile);
+    const qint64 pid = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+    const QList<QByteArray> fields = statFields(pid);
+    return pid > 0 && fields.size() > 19 ? SeenProcess{pid, fields.at(19), QFileInfo(pidFile).baseName().toLatin1()}
+                                         : SeenProcess{};
+}
+
+// Whether xdpyinfo opens display with the authority file xauthority.
+bool opensDisplay(const QString &display, const QString &xauthority)
+{
+    QProcess xdpyinfo;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XAUTHORITY"), xauthority);
+    xdpyinfo.setProcessEnvironment(environment);
+    xdpyinfo.start(QStringLiteral("xdpyinfo"), {QStringLiteral("-display"), display});
+    return xdpyinfo.waitForFinished(kProcessWaitMs) && xdpyinfo.exitStatus() == QProcess::NormalExit &&
+           xdpyinfo.exitCode() == 0;
+}
+
 void endRun(QProcess *run)
 {
     if (run->state() == QProcess::NotRunning) {
@@ -265,6 +308,9 @@ private slots:
     void killedRunTakesEverythingWithIt();
     void secondRunLeavesTheLiveOneAlone();
     void runStartsOverWhatAHardKillLeft();
+    void browserOfTheClientOutlivesTheRun_data();
+    void browserOfTheClientOutlivesTheRun();
+    void virtualDisplayTakesOnlyTheRunsCookie();
     void tlsClientSignsInToANameTheCertificateNames_data();
     void tlsClientSignsInToANameTheCertificateNames();
 
@@ -329,6 +375,28 @@ void TestRunScript::options_data()
     QTest::newRow("IPv6 without brackets") << QStringList{"--listen", "::1:8443"} << 2 << noAddress.arg("::1");
     QTest::newRow("two ports") << QStringList{"--listen", "127.0.0.1:80:8443"} << 2 << noAddress.arg("127.0.0.1:80");
     QTest::newRow("a word with a space") << QStringList{"--listen", "my host:8443"} << 2 << noAddress.arg("my host");
+    QTest::newRow("IPv6 of one colon") << QStringList{"--listen", "[:]:20290"} << 2 << noAddress.arg("[:]");
+    QTest::newRow("IPv6 of three colons") << QStringList{"--listen", "[:::]:8443"} << 2 << noAddress.arg("[:::]");
+    QTest::newRow("IPv6 with two gaps") << QStringList{"--listen", "[::1::2]:8443"} << 2 << noAddress.arg("[::1::2]");
+    QTest::newRow("IPv6 of nine groups") << QStringList{"--listen", "[1:2:3:4:5:6:7:8:9]:8443"} << 2
+                                         << noAddress.arg("[1:2:3:4:5:6:7:8:9]");
+    QTest::newRow("IPv6 of eight groups and a gap")
+        << QStringList{"--listen", "[1:2:3:4:5:6:7:8::]:8443"} << 2 << noAddress.arg("[1:2:3:4:5:6:7:8::]");
+    QTest::newRow("IPv6 group of five digits")
+        << QStringList{"--listen", "[12345::]:8443"} << 2 << noAddress.arg("[12345::]");
+    QTest::newRow("IPv6 group that is no number")
+        << QStringList{"--listen", "[g::1]:8443"} << 2 << noAddress.arg("[g::1]");
+    QTest::newRow("IPv6 ending in three octets")
+        << QStringList{"--listen", "[::1.2.3]:8443"} << 2 << noAddress.arg("[::1.2.3]");
+    QTest::newRow("IPv4 in brackets") << QStringList{"--listen", "[192.0.2.7]:8443"} << 2
+                                      << noAddress.arg("[192.0.2.7]");
+    QTest::newRow("empty brackets") << QStringList{"--listen", "[]:8443"} << 2 << noAddress.arg("[]");
+    QTest::newRow("three octets") << QStringList{"--listen", "1.2.3:80"} << 2 << noAddress.arg("1.2.3");
+    QTest::newRow("first octet above 255")
+        << QStringList{"--listen", "300.1.1.1:80"} << 2 << noAddress.arg("300.1.1.1");
+    QTest::newRow("IPv6 without the colon before the port")
+        << QStringList{"--listen", "[::1]8080"} << 2 << "--listen takes ADDRESS:PORT, such as 0.0.0.0:8443";
+    QTest::newRow("port 65536") << QStringList{"--listen", "127.0.0.1:65536"} << 2 << noPort.arg("65536");
     const QString plain = m_dir.filePath(QStringLiteral("file"));
     QTest::newRow("key that cannot be read")
         << QStringList{"--tls", "--cert", plain, "--key", "/nonexistent/machine.key"} << 2
@@ -369,6 +437,14 @@ void TestRunScript::listenAccepted_data()
     QTest::newRow("IPv6 loopback") << "[::1]:8443";
     QTest::newRow("every IPv6 address") << "[::]:1";
     QTest::newRow("a name") << "localhost:8443";
+    QTest::newRow("IPv4 loopback") << "127.0.0.1:8080";
+    QTest::newRow("every IPv4 address") << "0.0.0.0:8443";
+    QTest::newRow("IPv6 loopback, port 8080") << "[::1]:8080";
+    QTest::newRow("every IPv6 address, port 8443") << "[::]:8443";
+    QTest::newRow("one IPv4 address") << "192.0.2.7:8443";
+    QTest::newRow("IPv6 of eight groups") << "[2001:db8:0:0:0:0:0:7]:8443";
+    QTest::newRow("IPv6 of seven groups and a gap") << "[2001:db8:1:2:3:4:5::]:8443";
+    QTest::newRow("IPv6 ending in an IPv4 address") << "[::ffff:192.0.2.7]:8443";
 }
 
 void TestRunScript::listenAccepted()
@@ -460,6 +536,90 @@ void TestRunScript::runStartsOverWhatAHardKillLeft()
     QVERIFY(checkout.serving(next));
     QVERIFY(connects(QStringLiteral("127.0.0.1"), checkout.port()));
     endRun(next);
+}
+
+// A browser the client starts for a link is the user's: the run's end, by
+// Ctrl-C at the terminal, TERM or SIGKILL, ends the run's own processes and
+// leaves it, and a later run neither waits for it nor takes it for the run's.
+void TestRunScript::browserOfTheClientOutlivesTheRun_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("toGroup"); // as a terminal sends Ctrl-C: to the script's process group
+    QTest::newRow("Ctrl-C") << int(SIGINT) << true;
+    QTest::newRow("TERM") << int(SIGTERM) << false;
+    QTest::newRow("SIGKILL") << int(SIGKILL) << false;
+}
+
+void TestRunScript::browserOfTheClientOutlivesTheRun()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, toGroup);
+
+    Checkout checkout;
+    QVERIFY(checkout.make());
+    QVERIFY(checkout.clientOpensALink());
+    QProcess *run = checkout.start({}, true, true);
+    QVERIFY(checkout.serving(run));
+    const SeenProcess browser = processIn(checkout.path(QStringLiteral("appdata/browser.pid")));
+    QVERIFY(isAlive(browser));
+    QList<SeenProcess> started = seenBelow(run->processId());
+    started.erase(std::remove_if(started.begin(), started.end(),
+                                 [&](const SeenProcess &process) { return process.pid == browser.pid; }),
+                  started.end());
+    const int port = checkout.port();
+
+    ::kill(pid_t(toGroup ? -run->processId() : run->processId()), signal);
+    QVERIFY(run->waitForFinished(kProcessWaitMs));
+    QTRY_VERIFY2_WITH_TIMEOUT(aliveOnes(started).isEmpty(), qPrintable(aliveOnes(started)), kProcessWaitMs);
+    QVERIFY(!connects(QStringLiteral("127.0.0.1"), port));
+    QVERIFY(isAlive(browser));
+
+    QProcess *next = checkout.start({});
+    QVERIFY(checkout.serving(next));
+    const QString errors = QString::fromLocal8Bit(next->readAllStandardError());
+    QVERIFY2(!errors.contains(QStringLiteral("earlier run")), qPrintable(errors));
+    QVERIFY(isAlive(browser));
+    endRun(next);
+    QVERIFY(isAlive(browser));
+    ::kill(pid_t(browser.pid), SIGKILL);
+}
+
+// The virtual display takes only clients with the run's cookie, which the
+// user alone reads: the script's client has it, and so has the command it
+// prints for looking at the display.
+void TestRunScript::virtualDisplayTakesOnlyTheRunsCookie()
+{
+    Checkout checkout;
+    QVERIFY(checkout.make());
+    QProcess *run = checkout.start({}, true);
+    QVERIFY(checkout.serving(run));
+    QString output;
+    const QRegularExpression look(QStringLiteral("Look at it with: XAUTHORITY=(\\S+) import -display (:\\d+) "));
+    QRegularExpressionMatch printed;
+    QTRY_VERIFY2_WITH_TIMEOUT((output += QString::fromLocal8Bit(run->readAllStandardOutput()),
+                               printed = look.match(output), printed.hasMatch()),
+                              qPrintable(output), kProcessWaitMs);
+    const QString xauthority = printed.captured(1);
+    const QString display = printed.captured(2);
+
+    struct stat info = {};
+    QCOMPARE(::stat(QFile::encodeName(xauthority).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 077, 0u);
+    QFile environment(
+        QStringLiteral("/proc/%1/environ").arg(processIn(checkout.path(QStringLiteral("appdata/client.pid"))).pid));
+    QVERIFY(environment.open(QIODevice::ReadOnly));
+    const QList<QByteArray> variables = environment.readAll().split('\0');
+    QVERIFY(variables.contains("XAUTHORITY=" + QFile::encodeName(xauthority)));
+    QVERIFY(variables.contains("DISPLAY=" + display.toLatin1()));
+
+    QVERIFY(opensDisplay(display, xauthority));
+    const QString empty = checkout.path(QStringLiteral("empty.xauth"));
+    QFile emptyFile(empty);
+    QVERIFY(emptyFile.open(QIODevice::WriteOnly));
+    emptyFile.close();
+    QVERIFY(!opensDisplay(display, empty));
+    endRun(run);
+    QVERIFY(!QFile::exists(xauthority));
 }
 
 void TestRunScript::tlsClientSignsInToANameTheCertificateNames_data()

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+#include <QStringList>
+
+namespace kd_app {
+namespace models {
+
+// The name of the server the client signs in to: the engine is given it
+// with a domain of the client's own when it has fewer than two dots; and
+// which of a certificate's names the client on the server's own machine
+// signs in to (tools/run.sh --tls asks kd_signin_name, which asks this).
+class CServerName
+{
+public:
+    static const char *domainSuffix();
+    // True when the engine looks server up in the client's own domain.
+    static bool takesDomainSuffix(const QString &server);
+    // What the engine is given for server.
+    static QString forEngine(const QString &server);
+
+    // What a machine says of itself.
+    struct Machine
+    {
+        QStringList names;     // its own (hostname, hostname -f)
+        QStringList addresses; // its own, but loopback's
+        std::function<QStringList(const QString &name)> resolve;
+    };
+    struct Choice
+    {
+        QString name;    // what the client signs in to: host when nothing better
+        QString warning; // why the client will refuse the server; empty when it will not
+    };
+    // The name among host, the machine's names and those of the certificate
+    // (PEM file) that the certificate names, that leads to the front
+    // (listening on listenHost, the client reaching it at host) and that the
+    // engine takes as it is; host first, then the machine's own.
+    static Choice forCertificate(const QString &certificateFile, const QString &host, const QString &listenHost,
+                                 const Machine &machine);
+};
+
+} // namespace models
+} // namespace kd_app
