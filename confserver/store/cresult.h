@@ -5,34 +5,13 @@
 #include <QJsonValue>
 #include <QString>
 
+#include "kdprotocolcodes.h"
+
 namespace confserver {
 
-// Error codes of the REST API (the client knows these) and of the engine API.
-namespace codes {
-constexpr int kInvalidToken = 1010;
-constexpr int kInvalidParameter = 1020;
-constexpr int kOutOfRange = 1021;
-// Whiteboards: the board holds all it may (413), the participant drew their share (429).
-constexpr int kBoardFull = 1022;
-constexpr int kDrawnEnough = 1023;
-constexpr int kNoPermission = 1040;
-constexpr int kMeetingMissing = 3010;
-constexpr int kMeetingRunning = 3040;
-constexpr int kMeetingEnded = 3070;
-// As many take part in the meeting as may.
-constexpr int kMeetingFull = 4104;
-constexpr int kWrongCredentials = 4010;
-constexpr int kPasswordPolicy = 4020;
-// Engine API: the codes the client's error tables know.
-constexpr int kInvalidLogin = 2000;
-constexpr int kAccountLocked = 2010;
-constexpr int kAccountUnused = 2020;
-constexpr int kMeetingUnavailable = 4205;
-constexpr int kWrongMeetingRoomPassword = 6601;
-// Answered with status 429 while a client has guessed a password wrong, or
-// asked for joins, too often; with the seconds until it may try again.
-constexpr int kTooManyAttempts = 6609;
-} // namespace codes
+// The codes of the REST API and of the engine API, as the client and the
+// engine know them.
+namespace codes = kd::protocol::server;
 
 // What one API call answers: an error, a JSON value, or nothing (204).
 struct CResult

@@ -11,30 +11,34 @@
 #include <vector>
 
 #include "engine/iavengine.h"
+#include "kdprotocolcodes.h"
 
 namespace kd {
 namespace sdk {
 
+// The engine's codes by the names of its control interface, which tests and
+// tools use; the values are the protocol's (kdprotocolcodes.h).
+
 // Result codes of the engine's operations (what each call returns).
 enum KDResultCode {
-    KD_OK = 0,
-    KD_ERR_GENERIC = 1,
-    KD_ERR_INVALID_ARGUMENT = 2,
-    KD_ERR_SERVER_UNREACHABLE = 3,
-    KD_ERR_AUTH_FAILED = 4,
-    KD_ERR_NOT_SIGNED_IN = 5,
-    KD_ERR_NO_CALL = 6,
-    KD_ERR_MEETING_NOT_FOUND = 7,
-    KD_ERR_MEETING_PASSWORD = 8,
-    KD_ERR_NO_FEATURE_RECORD = 9,
-    KD_ERR_BUSY = 10,
-    KD_ERR_NOT_PERMITTED = 11,
-    KD_ERR_NOT_INITIALIZED = 12,
-    KD_ERR_FILE = 13,
-    KD_ERR_REMOTE_HANGUP = 14,
-    KD_ERR_DECLINED = 15,
-    KD_ERR_UNTRUSTED_SERVER = 16,  // the server's certificate does not verify
-    KD_ERR_NAME_NOT_RESOLVED = 17, // the server's name does not resolve
+    KD_OK = protocol::results::kOk,
+    KD_ERR_GENERIC = protocol::results::kGeneric,
+    KD_ERR_INVALID_ARGUMENT = protocol::results::kInvalidArgument,
+    KD_ERR_SERVER_UNREACHABLE = protocol::results::kServerUnreachable,
+    KD_ERR_AUTH_FAILED = protocol::results::kAuthFailed,
+    KD_ERR_NOT_SIGNED_IN = protocol::results::kNotSignedIn,
+    KD_ERR_NO_CALL = protocol::results::kNoCall,
+    KD_ERR_MEETING_NOT_FOUND = protocol::results::kMeetingNotFound,
+    KD_ERR_MEETING_PASSWORD = protocol::results::kMeetingPassword,
+    KD_ERR_NO_FEATURE_RECORD = protocol::results::kNoFeatureRecord,
+    KD_ERR_BUSY = protocol::results::kBusy,
+    KD_ERR_NOT_PERMITTED = protocol::results::kNotPermitted,
+    KD_ERR_NOT_INITIALIZED = protocol::results::kNotInitialized,
+    KD_ERR_FILE = protocol::results::kFile,
+    KD_ERR_REMOTE_HANGUP = protocol::results::kRemoteHangUp,
+    KD_ERR_DECLINED = protocol::results::kDeclined,
+    KD_ERR_UNTRUSTED_SERVER = protocol::results::kUntrustedServer,  // the server's certificate does not verify
+    KD_ERR_NAME_NOT_RESOLVED = protocol::results::kNameNotResolved, // the server's name does not resolve
 };
 
 // ---- Error events ------------------------------------------------------
@@ -42,60 +46,62 @@ enum KDResultCode {
 // with a reason) read: the type says whose code it is, so the client can
 // look the code up in the table of that type.
 enum KDErrorType {
-    KD_ERROR_TYPE_ENGINE = 0, // the engine's own codes, KDEngineErrorCode
-    KD_ERROR_TYPE_CALL = 3,   // why the far end ended a call (100: the host ended the meeting)
-    KD_ERROR_TYPE_SERVER = 4, // the conference-management server's own code and text
-    KD_ERROR_TYPE_OTHER = 5,  // none of these; msg says what happened
+    KD_ERROR_TYPE_ENGINE = protocol::errors::kEngineType, // the engine's own codes, KDEngineErrorCode
+    KD_ERROR_TYPE_CALL = protocol::errors::kCallType, // why the far end ended a call (100: the host ended the meeting)
+    KD_ERROR_TYPE_SERVER = protocol::errors::kServerType, // the conference-management server's own code and text
+    KD_ERROR_TYPE_OTHER = protocol::errors::kOtherType,   // none of these; msg says what happened
 };
 
 // Why the far end ended a call (type KD_ERROR_TYPE_CALL).
 enum KDCallEndCode {
-    KD_CALL_END_MEETING_ENDED = 100, // the host ended the meeting, or it was deleted
+    KD_CALL_END_MEETING_ENDED = protocol::errors::kCallEndMeetingEnded, // the host ended the meeting, or it was deleted
 };
 
 enum KDEngineErrorCode {
-    KD_ENGINE_ERROR_UNKNOWN = 1,
-    KD_ENGINE_ERROR_NOT_INITIALIZED = 2,
-    KD_ENGINE_ERROR_NOT_IN_CONFERENCE = 4,
-    KD_ENGINE_ERROR_BAD_PARAMETER = 5,
-    KD_ENGINE_ERROR_INTERNAL = 7,
-    KD_ENGINE_ERROR_SERVER_UNREACHABLE = 8, // refused, timed out or cut off
-    KD_ENGINE_ERROR_INVALID_SERVER = 9,     // answers, but has no engine API
-    KD_ENGINE_ERROR_REMOTE_HANGUP = 10,
-    KD_ENGINE_ERROR_REMOTE_BUSY = 11,
-    KD_ENGINE_ERROR_NOT_SIGNED_IN = 13,
-    KD_ENGINE_ERROR_NAME_NOT_RESOLVED = 16,
+    KD_ENGINE_ERROR_UNKNOWN = protocol::errors::kEngineUnknown,
+    KD_ENGINE_ERROR_NOT_INITIALIZED = protocol::errors::kEngineNotInitialized,
+    KD_ENGINE_ERROR_NOT_IN_CONFERENCE = protocol::errors::kEngineNotInConference,
+    KD_ENGINE_ERROR_BAD_PARAMETER = protocol::errors::kEngineBadParameter,
+    KD_ENGINE_ERROR_INTERNAL = protocol::errors::kEngineInternal,
+    KD_ENGINE_ERROR_SERVER_UNREACHABLE = protocol::errors::kEngineServerUnreachable, // refused, timed out or cut off
+    KD_ENGINE_ERROR_INVALID_SERVER = protocol::errors::kEngineInvalidServer,         // answers, but has no engine API
+    KD_ENGINE_ERROR_REMOTE_HANGUP = protocol::errors::kEngineRemoteHangUp,
+    KD_ENGINE_ERROR_REMOTE_BUSY = protocol::errors::kEngineRemoteBusy,
+    KD_ENGINE_ERROR_NOT_SIGNED_IN = protocol::errors::kEngineNotSignedIn,
+    KD_ENGINE_ERROR_NAME_NOT_RESOLVED = protocol::errors::kEngineNameNotResolved,
 };
 
 // The code of an untrusted certificate (type KD_ERROR_TYPE_OTHER): apart
 // from every code of the other types, so no table gives it other words.
-const int KD_OTHER_ERROR_UNTRUSTED_CERTIFICATE = 901;
+const int KD_OTHER_ERROR_UNTRUSTED_CERTIFICATE = protocol::errors::kOtherUntrustedCertificate;
 // No secure connection could be made with a server asked over HTTPS: most
 // often one that speaks plain HTTP on that port (type KD_ERROR_TYPE_OTHER).
-const int KD_OTHER_ERROR_NO_SECURE_ANSWER = 902;
+const int KD_OTHER_ERROR_NO_SECURE_ANSWER = protocol::errors::kOtherNoSecureAnswer;
 // The reverse: asked over plain HTTP, the server speaks only HTTPS on that
 // port (type KD_ERROR_TYPE_OTHER); it counts as unreachable otherwise.
-const int KD_OTHER_ERROR_SECURE_ANSWER_ONLY = 903;
+const int KD_OTHER_ERROR_SECURE_ANSWER_ONLY = protocol::errors::kOtherSecureAnswerOnly;
 
 // Refusals of the conference-management server that the engine passes on
 // (type KD_ERROR_TYPE_SERVER); the model refuses with the same codes.
 enum KDServerErrorCode {
-    KD_SERVER_ERROR_INVALID_TOKEN = 1010,
-    KD_SERVER_ERROR_WRONG_CREDENTIALS = 2000,
-    KD_SERVER_ERROR_ACCOUNT_LOCKED = 2010,
-    KD_SERVER_ERROR_ACCOUNT_UNUSED = 2020,
-    KD_SERVER_ERROR_MEETING_MISSING = 3010,
+    KD_SERVER_ERROR_INVALID_TOKEN = protocol::server::kInvalidToken,
+    KD_SERVER_ERROR_WRONG_CREDENTIALS = protocol::server::kInvalidLogin,
+    KD_SERVER_ERROR_ACCOUNT_LOCKED = protocol::server::kAccountLocked,
+    KD_SERVER_ERROR_ACCOUNT_UNUSED = protocol::server::kAccountUnused,
+    KD_SERVER_ERROR_MEETING_MISSING = protocol::server::kMeetingMissing,
     // The meeting is over (ended or deleted): heard as a call whose meeting
     // ended (KD_CALL_END_MEETING_ENDED), not passed on.
-    KD_SERVER_ERROR_MEETING_ENDED = 3070,
-    KD_SERVER_ERROR_PASSWORD_POLICY = 4020, // the new password breaks the server's policy
-    KD_SERVER_ERROR_MEETING_UNAVAILABLE = 4205, // no such meeting (a server may also mean one that ended)
-    KD_SERVER_ERROR_WRONG_MEETING_PASSWORD = 6601,
-    KD_SERVER_ERROR_MEETING_PASSWORD_REQUIRED = 6602,
+    KD_SERVER_ERROR_MEETING_ENDED = protocol::server::kMeetingEnded,
+    // The new password breaks the server's policy.
+    KD_SERVER_ERROR_PASSWORD_POLICY = protocol::server::kPasswordPolicy,
+    // No such meeting (a server may also mean one that ended).
+    KD_SERVER_ERROR_MEETING_UNAVAILABLE = protocol::server::kMeetingUnavailable,
+    KD_SERVER_ERROR_WRONG_MEETING_PASSWORD = protocol::server::kWrongMeetingRoomPassword,
+    KD_SERVER_ERROR_MEETING_PASSWORD_REQUIRED = protocol::server::kMeetingPasswordRequired,
     // Too many wrong passwords, or joins, within a while: when the server
     // says how long to wait, the error's params hold the seconds, the one
     // entry there (fewer than KD_RETRY_AFTER_LONGEST).
-    KD_SERVER_ERROR_TOO_MANY_ATTEMPTS = 6609,
+    KD_SERVER_ERROR_TOO_MANY_ATTEMPTS = protocol::server::kTooManyAttempts,
 };
 const int KD_RETRY_AFTER_LONGEST = 86400;
 

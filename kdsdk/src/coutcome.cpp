@@ -56,28 +56,29 @@ CEventOf eventOf(int result)
 // What the engine's operation returns when the server refused with its code.
 int resultOfServerCode(int serverCode)
 {
+    namespace server = kd::protocol::server;
     switch (serverCode) {
-    case KD_SERVER_ERROR_INVALID_TOKEN:
+    case server::kInvalidToken:
         return KD_ERR_NOT_SIGNED_IN;
-    case 1020: // invalid parameter
-    case 1021: // value out of range
-    case KD_SERVER_ERROR_PASSWORD_POLICY:
+    case server::kInvalidParameter:
+    case server::kOutOfRange:
+    case server::kPasswordPolicy:
         return KD_ERR_INVALID_ARGUMENT;
-    case 1040: // no permission
-    case KD_SERVER_ERROR_ACCOUNT_LOCKED:
-    case KD_SERVER_ERROR_ACCOUNT_UNUSED:
+    case server::kNoPermission:
+    case server::kAccountLocked:
+    case server::kAccountUnused:
         return KD_ERR_NOT_PERMITTED;
-    case KD_SERVER_ERROR_WRONG_CREDENTIALS:
-    case 2001: // wrong password
-    case 4010: // wrong old password
+    case server::kInvalidLogin:
+    case server::kWrongPassword:
+    case server::kWrongCredentials: // a wrong old password
         return KD_ERR_AUTH_FAILED;
-    case KD_SERVER_ERROR_MEETING_MISSING:
-    case KD_SERVER_ERROR_MEETING_ENDED:
-    case KD_SERVER_ERROR_MEETING_UNAVAILABLE:
+    case server::kMeetingMissing:
+    case server::kMeetingEnded:
+    case server::kMeetingUnavailable:
         return KD_ERR_MEETING_NOT_FOUND;
-    case 3020: // wrong meeting password
-    case KD_SERVER_ERROR_WRONG_MEETING_PASSWORD:
-    case KD_SERVER_ERROR_MEETING_PASSWORD_REQUIRED:
+    case server::kWrongMeetingPassword:
+    case server::kWrongMeetingRoomPassword:
+    case server::kMeetingPasswordRequired:
         return KD_ERR_MEETING_PASSWORD;
     default:
         return KD_ERR_GENERIC;

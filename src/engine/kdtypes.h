@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "kdprotocolcodes.h"
+
 namespace kd {
 namespace engine {
 
@@ -51,7 +53,7 @@ typedef enum _KD_PIX_FMT {
 class KDError
 {
 public:
-    int type = 5;
+    int type = kd::protocol::errors::kOtherType;
     std::string action;
     int code = 0;
     std::string msg;
@@ -59,7 +61,7 @@ public:
 
     void clear()
     {
-        type = 5;
+        type = kd::protocol::errors::kOtherType;
         action.clear();
         code = 0;
         msg.clear();

@@ -10,12 +10,12 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "engine/kderrorcodes.h"
 #include "helpers/cgeneralutils.h"
 #include "helpers/clogformat.h"
 #include "helpers/creplylimit.h"
 #include "helpers/cnetworkshutdown.h"
 #include "helpers/cuserconfigutils.h"
+#include "kdprotocolcodes.h"
 #include "models/ckdsdkmanager.h"
 #include "models/cloginmanager.h"
 #include "models/ctrustedcertificates.h"
@@ -28,7 +28,8 @@ namespace models {
 using helpers::CGeneralUtils;
 using helpers::CLogFormat;
 using helpers::CUserConfigUtils;
-namespace errors = kd::engine::errors;
+namespace errors = kd::protocol::errors;
+namespace server = kd::protocol::server;
 
 namespace {
 
@@ -500,8 +501,8 @@ void CCallController::slotOnCallEnd(kd::engine::KDCallInfo callInfo)
     // history keeps it, without the password.
     const bool joining = m_bRingAnswered || m_callStatus == enums::Dialing;
     const bool passwordRefused =
-        callInfo.err.type == errors::kServerType && (callInfo.err.code == errors::kServerMeetingPasswordRequired ||
-                                                     callInfo.err.code == errors::kServerWrongMeetingPassword);
+        callInfo.err.type == errors::kServerType && (callInfo.err.code == server::kMeetingPasswordRequired ||
+                                                     callInfo.err.code == server::kWrongMeetingRoomPassword);
     m_qstrMeetingWantingPassword.clear();
     if (joining && passwordRefused) {
         m_qstrMeetingWantingPassword = m_bRingAnswered ? m_qstrPureConfNumber : withoutPassword(m_qstrConfNumber);

@@ -5,14 +5,18 @@
 #include <QFutureWatcher>
 #include <QtConcurrent>
 
-#include "engine/kderrorcodes.h"
 #include "helpers/clogformat.h"
+#include "kdprotocolcodes.h"
 #include "models/ckdsdkeventobserver.h"
 
 using namespace kd::engine;
 
 namespace kd_app {
 namespace models {
+
+namespace errors = kd::protocol::errors;
+namespace results = kd::protocol::results;
+namespace server = kd::protocol::server;
 
 namespace {
 
@@ -33,14 +37,14 @@ KDError passwordChangeFailure(int result)
         failure.type = errors::kServerType;
         failure.code = result;
         switch (result) {
-        case 2000:
-        case 2001:
+        case server::kInvalidLogin:
+        case server::kWrongPassword:
             failure.msg = "Invalid username or password";
             break;
-        case 4010:
+        case server::kWrongCredentials:
             failure.msg = "The old password is wrong";
             break;
-        case 4020:
+        case server::kPasswordPolicy:
             failure.msg = "The new password breaks the password policy";
             break;
         default:
@@ -56,11 +60,11 @@ KDError passwordChangeFailure(int result)
         return failure;
     }
     switch (result) {
-    case CKDSdkManager::kServerUnreachable:
+    case results::kServerUnreachable:
         failure.type = errors::kEngineType;
         failure.code = errors::kEngineServerUnreachable;
         break;
-    case 17: // the server's name does not resolve
+    case results::kNameNotResolved:
         failure.type = errors::kEngineType;
         failure.code = errors::kEngineNameNotResolved;
         break;

@@ -25,13 +25,6 @@ class CKDSdkManager : public QObject
     Q_OBJECT
 
 public:
-    // The engine's result when nothing answered: the connection was refused,
-    // timed out or was cut.
-    static constexpr int kServerUnreachable = 3;
-    // Nobody is signed in, or the server no longer knows the sign-in (it
-    // restarted, or the session ended there).
-    static constexpr int kNotSignedIn = 5;
-
     static void initInstance();
     static void releaseInstance();
     static CKDSdkManager *getInstance();

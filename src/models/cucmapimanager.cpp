@@ -12,11 +12,11 @@
 #include <QUrl>
 
 #include "app/cplatform.h"
-#include "engine/kderrorcodes.h"
 #include "helpers/chttpstatus.h"
 #include "helpers/clogformat.h"
 #include "helpers/cnetworkshutdown.h"
 #include "helpers/creplylimit.h"
+#include "kdprotocolcodes.h"
 #include "models/clinguist.h"
 #include "models/ctrustedcertificates.h"
 
@@ -24,16 +24,14 @@ namespace kd_app {
 namespace models {
 
 using helpers::CLogFormat;
-namespace errors = kd::engine::errors;
+namespace errors = kd::protocol::errors;
+namespace server = kd::protocol::server;
 
 namespace {
 
 const QString kApiPath = QStringLiteral("/api/rest/v2.0");
 // Set on a reply whose server sent a certificate that did not verify.
 const char kCertificateRefused[] = "kdCertificateRefused";
-// The server refuses a value with these, without saying which one.
-constexpr int kInvalidParameterCode = 1020;
-constexpr int kOutOfRangeCode = 1021;
 // A list this long leaves megabytes of parsed text behind: given back at once.
 constexpr int kLargeListItems = 1000;
 
@@ -100,18 +98,20 @@ CUCMApiManager::~CUCMApiManager() = default;
 
 void CUCMApiManager::slotOnLanguageChanged()
 {
+    // Keyed by name: the codes our server sends; by number: further codes a
+    // server may send.
     QMap<int, QString> texts;
     texts[1000] = tr("Unsupported API version(%1).");
-    texts[1010] = tr("Invalid token(%1).");
-    texts[1020] = tr("Invalid parameter(%1).");
-    texts[1021] = tr("The parameter exceeds the setting range(%1).");
+    texts[server::kInvalidToken] = tr("Invalid token(%1).");
+    texts[server::kInvalidParameter] = tr("Invalid parameter(%1).");
+    texts[server::kOutOfRange] = tr("The parameter exceeds the setting range(%1).");
     texts[1030] = tr("Invalid media type, only \"application/json\" is supported(%1).");
-    texts[1040] = tr("You don't have permission to perform this operation(%1).");
+    texts[server::kNoPermission] = tr("You don't have permission to perform this operation(%1).");
     texts[1050] = tr("Misspelling of the field name in the JSON string(%1).");
     texts[1999] = tr("Internal error(%1).");
-    texts[3010] = tr("Meeting does not exist(%1).");
-    texts[3040] = tr("The meeting is being initiated or in progress(%1).");
-    texts[3070] = tr("The meeting has ended or has been deleted(%1).");
+    texts[server::kMeetingMissing] = tr("Meeting does not exist(%1).");
+    texts[server::kMeetingRunning] = tr("The meeting is being initiated or in progress(%1).");
+    texts[server::kMeetingEnded] = tr("The meeting has ended or has been deleted(%1).");
     m_errorTexts = texts;
     // Kept apart from the server's codes: a server may send any further code,
     // and its own text must reach the user then.
@@ -515,7 +515,7 @@ QString CUCMApiManager::refusalText(int code, const QString &info) const
     QString text = m_errorTexts.value(code, info + QStringLiteral("(%1)"));
     // Our text for these says that a value was refused; the server's may
     // say which.
-    if ((code == kInvalidParameterCode || code == kOutOfRangeCode) && !info.trimmed().isEmpty()) {
+    if ((code == server::kInvalidParameter || code == server::kOutOfRange) && !info.trimmed().isEmpty()) {
         text += QLatin1Char('\n') + info.trimmed();
     }
     return text;
@@ -558,7 +558,7 @@ void CUCMApiManager::reportParticipantsError(int code, const QString &text)
 {
     // Polled every few seconds during the call: an error box for each
     // answer would come back over and over, and again after the call.
-    if (code != kMeetingEndedCode && code != kMeetingMissingCode) {
+    if (code != server::kMeetingEnded && code != server::kMeetingMissing) {
         reportError(code, text);
         return;
     }

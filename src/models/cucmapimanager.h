@@ -34,13 +34,6 @@ public:
     // Not a server code: a change the user asked for got no answer (the
     // server is down, did not answer in time or cut the connection).
     static constexpr int kNoAnswerErrorCode = 7;
-    // The server no longer takes the sign-in's token (its own code, also in
-    // the engine's server errors).
-    static constexpr int kInvalidTokenCode = 1010;
-    // The server's codes for a meeting that does not exist, and for one
-    // that has ended or been deleted.
-    static constexpr int kMeetingMissingCode = 3010;
-    static constexpr int kMeetingEndedCode = 3070;
 
     static CUCMApiManager *getInstance();
     ~CUCMApiManager() override;

@@ -7,9 +7,9 @@
 #include <QTime>
 #include <QWidget>
 
-#include "engine/kderrorcodes.h"
 #include "helpers/clogformat.h"
 #include "helpers/cuserconfigutils.h"
+#include "kdprotocolcodes.h"
 #include "models/ccallcontroller.h"
 #include "models/ckdsdkmanager.h"
 #include "models/cucmapimanager.h"
@@ -40,7 +40,8 @@ using models::CLoginManager;
 using models::CUCMApiManager;
 using models::CUrlJoinConfArgsParser;
 using models::ScreenThread;
-namespace errors = kd::engine::errors;
+namespace errors = kd::protocol::errors;
+namespace server = kd::protocol::server;
 
 namespace {
 
@@ -616,35 +617,38 @@ void CMainDlgManager::exitApp()
 
 void CMainDlgManager::updateErrorMessages()
 {
+    // Keyed by name: the codes this system's server and engine send; by
+    // number: further codes a server or an engine may send.
     m_engineErrorMessages = {
-        {1, tr("Unknown error(%1).")},
-        {2, tr("Sdk is not initialized(%1).")},
+        {errors::kEngineUnknown, tr("Unknown error(%1).")},
+        {errors::kEngineNotInitialized, tr("Sdk is not initialized(%1).")},
         {3, tr("Bad format for sdk(%1).")},
-        {4, tr("The operation is only supported in a conference(%1).")},
-        {5, tr("Bad parameter for sdk(%1).")},
+        {errors::kEngineNotInConference, tr("The operation is only supported in a conference(%1).")},
+        {errors::kEngineBadParameter, tr("Bad parameter for sdk(%1).")},
         {6, tr("Failed to register(%1).")},
-        {7, tr("Internal error in sdk(%1).")},
-        {8, tr("Server unreachable, please try again later(%1).")},
-        {9, tr("Invalid server(%1).")},
-        {10, tr("The other party has hung up(%1).")},
-        {11, tr("The other party is busy(%1).")},
+        {errors::kEngineInternal, tr("Internal error in sdk(%1).")},
+        {errors::kEngineServerUnreachable, tr("Server unreachable, please try again later(%1).")},
+        {errors::kEngineInvalidServer, tr("Invalid server(%1).")},
+        {errors::kEngineRemoteHangUp, tr("The other party has hung up(%1).")},
+        {errors::kEngineRemoteBusy, tr("The other party is busy(%1).")},
         {12, tr("Call timeout(%1).")},
-        {13, tr("Not login(%1).")},
+        {errors::kEngineNotSignedIn, tr("Not login(%1).")},
         {14, tr("Call timeout, terminate the call(%1).")},
-        {16, tr("Failed to resolve domain, please check if the domain service setting is correct(%1).")},
+        {errors::kEngineNameNotResolved,
+         tr("Failed to resolve domain, please check if the domain service setting is correct(%1).")},
     };
     m_serverErrorMessages = {
-        {1010, tr("Invalid token(%1).")},
+        {server::kInvalidToken, tr("Invalid token(%1).")},
         {1060, tr("Operation failure(%1).")},
         {1999, tr("Internal error(%1).")},
-        {2000, tr("Invalid username or password.")},
-        {2001, tr("Invalid username or password.")},
-        {2010, tr("Account is locked(%1).")},
-        {2020, tr("Account is not used(%1).")},
+        {server::kInvalidLogin, tr("Invalid username or password.")},
+        {server::kWrongPassword, tr("Invalid username or password.")},
+        {server::kAccountLocked, tr("Account is locked(%1).")},
+        {server::kAccountUnused, tr("Account is not used(%1).")},
         {4101, tr("Failed to connect to media server(%1).")},
         {4102, tr("No resource(%1).")},
         {4103, tr("The device is not in allow list(%1).")},
-        {4104, tr("The number of concurrent calls reaches maximum(%1).")},
+        {server::kMeetingFull, tr("The number of concurrent calls reaches maximum(%1).")},
         {4105, tr("Invalid URL address(%1).")},
         {4106, tr("Invalid registration password(%1).")},
         {4107, tr("Invalid registration username(%1).")},
@@ -656,26 +660,26 @@ void CMainDlgManager::updateErrorMessages()
         {4202, tr("Failed to connect to UCM(%1).")},
         {4203, tr("The call is forbidden by UCM(%1).")},
         {4204, tr("The contact is offline(%1).")},
-        {4205, tr("The meeting can not be activated(%1).")},
+        {server::kMeetingUnavailable, tr("The meeting can not be activated(%1).")},
         {6600, tr("Invalid parameter(%1).")},
-        {6601, tr("Invalid meeting room password(%1).")},
-        {6602, tr("The meeting room password is required(%1).")},
+        {server::kWrongMeetingRoomPassword, tr("Invalid meeting room password(%1).")},
+        {server::kMeetingPasswordRequired, tr("The meeting room password is required(%1).")},
         {6603, tr("No media resource(%1).")},
         {6604, tr("Failed to create meeting room(%1).")},
         {6605, tr("No permission to create meeting room(%1).")},
         {6606, tr("The meeting room is existed(%1).")},
         {6607, tr("Creating meeting room is forbidden(%1).")},
         {6608, tr("The meeting is locked(%1).")},
-        {6609, tr("Too many attempts, please try again later(%1).")},
+        {server::kTooManyAttempts, tr("Too many attempts, please try again later(%1).")},
     };
     m_callEndMessages = {
         {11, tr("Network unavailable. Please check and try again(%1).")},
-        {100, tr("Meeting ended or terminated by meeting host(%1).")},
-        {101, tr("Meeting ended or terminated by meeting host(%1).")},
+        {errors::kCallEndMeetingEnded, tr("Meeting ended or terminated by meeting host(%1).")},
+        {errors::kCallEndMeetingTerminated, tr("Meeting ended or terminated by meeting host(%1).")},
         {102, tr("Network unavailable. Please check and try again(%1).")},
     };
     m_retryErrorMessages = {
-        {6609, tr("Too many attempts, please try again after %2(%1).")},
+        {server::kTooManyAttempts, tr("Too many attempts, please try again after %2(%1).")},
     };
 }
 
@@ -720,8 +724,7 @@ CMainDlgManager::ErrorPrompt CMainDlgManager::errorPrompt(const KDError &err, en
             return prompt;
         }
     }
-    if (loginStatus == enums::LoggedIn && err.type == errors::kServerType &&
-        err.code == CUCMApiManager::kInvalidTokenCode) {
+    if (loginStatus == enums::LoggedIn && err.type == errors::kServerType && err.code == server::kInvalidToken) {
         // Whoever noticed it (the engine's account poll, a call), as when the
         // REST client does: a fresh token, or the end of the session with
         // these words.
@@ -747,7 +750,7 @@ CMainDlgManager::ErrorPrompt CMainDlgManager::errorPrompt(const KDError &err, en
         text = tableText(m_engineErrorMessages, err.code);
     } else if (err.type == errors::kCallType) {
         text = tableText(m_callEndMessages, err.code);
-    } else if (err.type == errors::kServerType && err.code == errors::kServerMeetingUnavailable &&
+    } else if (err.type == errors::kServerType && err.code == server::kMeetingUnavailable &&
                !serverWordsWithCode(err).isEmpty()) {
         // The table's "can not be activated" fits none of what the server
         // means by it: no such meeting, or one it cannot tell over from none.
@@ -846,8 +849,7 @@ void CMainDlgManager::slotOnCallEndedWithMeeting()
 
 bool CMainDlgManager::askForMeetingPassword(const KDError &err)
 {
-    const bool refused =
-        err.code == errors::kServerMeetingPasswordRequired || err.code == errors::kServerWrongMeetingPassword;
+    const bool refused = err.code == server::kMeetingPasswordRequired || err.code == server::kWrongMeetingRoomPassword;
     if (err.action != ACTION_CALL_END || err.type != errors::kServerType || !refused) {
         return false;
     }
@@ -859,7 +861,7 @@ bool CMainDlgManager::askForMeetingPassword(const KDError &err)
     KD_LOG << "ask for the password of the meeting:" << number << ", code:" << err.code;
     // A wrong password is told before it is asked for again; a missing one
     // is plain from the question itself.
-    const QString wrong = err.code == errors::kServerWrongMeetingPassword
+    const QString wrong = err.code == server::kWrongMeetingRoomPassword
                               ? tableText(m_serverErrorMessages, err.code).arg(err.code)
                               : QString();
     // Once this error is handled: the box and the dialog run event loops of

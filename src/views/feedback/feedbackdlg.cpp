@@ -20,6 +20,7 @@
 #include "helpers/cgeneralutils.h"
 #include "helpers/clogformat.h"
 #include "helpers/cuserconfigutils.h"
+#include "kdprotocolcodes.h"
 #include "models/ckdsdkmanager.h"
 #include "ui_feedbackdlg.h"
 #include "views/base/alertdlg.h"
@@ -414,7 +415,7 @@ void FeedBackDlg::tellResult(int value, const QString &reason)
     if (value < 0) {
         // The feedback stays here to be sent again once signed in.
         QString text = tr("Uploaded failed");
-        if (value == -models::CKDSdkManager::kNotSignedIn) {
+        if (value == -kd::protocol::results::kNotSignedIn) {
             text = tr("Upload failed: you are not signed in. Please sign in again, then send it again.");
         } else if (!reason.isEmpty()) {
             text += QLatin1Char('\n') + reason;

@@ -11,6 +11,7 @@
 #include "custom_controls/chomemenulistview.h"
 #include "helpers/cgeneralutils.h"
 #include "helpers/clogformat.h"
+#include "kdprotocolcodes.h"
 #include "models/ccallcontroller.h"
 #include "models/clinguist.h"
 #include "models/cloginmanager.h"
@@ -556,7 +557,7 @@ void CHomeDlg::slot_ucmapi_error(int errorCode, QString errorInfo)
         return;
     }
     const QString text = errorInfo.arg(errorCode);
-    if (errorCode == models::CUCMApiManager::kInvalidTokenCode) {
+    if (errorCode == kd::protocol::server::kInvalidToken) {
         CLoginManager::getInstance().updateLoginToken(true, text);
         return;
     }

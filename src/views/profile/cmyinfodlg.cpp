@@ -9,6 +9,7 @@
 #include "helpers/cgeneralutils.h"
 #include "helpers/clogformat.h"
 #include "helpers/cplaintext.h"
+#include "kdprotocolcodes.h"
 #include "models/ckdsdkmanager.h"
 #include "models/cloginmanager.h"
 #include "models/cucmapimanager.h"
@@ -287,7 +288,7 @@ void CMyInfoDlg::ExitEditMode()
     const QByteArray utf8 = name.toUtf8();
     int result = 0;
     if (!CKDSdkManager::getInstance()->changeDisplayName(utf8.constData(), &result)) {
-        if (result == CKDSdkManager::kServerUnreachable) {
+        if (result == kd::protocol::results::kServerUnreachable) {
             // Asked before the editor comes back, so the box's taking the
             // focus finds no editor to leave.
             AlertDlg::information(this, tr("Prompt"), models::CUCMApiManager::getInstance()->noAnswerText());
