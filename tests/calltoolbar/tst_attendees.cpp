@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "statewait.h"
+#include "testmembers.h"
 #include "../engine/clogcapture.h"
 #include "../login/clientfixture.h"
 #include "calltoolbarfixture.h"
@@ -34,24 +35,20 @@ namespace {
 
 QByteArray seed(const char *serverType)
 {
-    return QString(R"({
-        "organisation": {"company": 7, "companyShortName": "Testers", "appServerType": "%1"},
-        "users": [
-            {"id": 1, "name": "alice", "password": "Alice2026!", "displayName": "Alice"},
-            {"id": 2, "name": "bob", "password": "Bob2026!", "displayName": "Bob"},
-            {"id": 3, "name": "carol", "password": "Carol2026!", "displayName": "Carol"},
-            {"id": 4, "name": "dora", "password": "Dora2026!", "displayName": "Dora"}
-        ],
-        "meetings": [
+    return kdtest::CTestSeed()
+        .field(
+            "organisation",
+            QString(R"({"company": 7, "companyShortName": "Testers", "appServerType": "%1"})").arg(serverType).toUtf8())
+        .member(kdtest::kAlice)
+        .member(kdtest::kBob)
+        .member(kdtest::kCarol)
+        .member(kdtest::kDora)
+        .meetings(R"(
             {"id": 1, "numericId": 70001, "name": "Running", "startInMinutes": -5, "status": "ONGOING",
              "applicantId": 1, "userIds": [1, 2, 3, 4],
              "participants": [{"userId": 2}, {"userId": 4, "videoMode": false}]},
             {"id": 2, "numericId": 70004, "name": "Empty", "startInMinutes": -5, "status": "ONGOING",
-             "applicantId": 1, "userIds": [1]}
-        ]
-    })")
-        .arg(serverType)
-        .toUtf8();
+             "applicantId": 1, "userIds": [1]})");
 }
 
 bool allAvatarsShown(const CAttendeesListview *view)
@@ -87,7 +84,7 @@ private slots:
     void meetingPasswordStaysOutOfLog();
 
 private:
-    void joinAs(const QString &user, const QString &password, bool video);
+    void joinAs(const kdtest::CTestMember &member, bool video);
     int participantRequests() const { return int(m_server->requestsTo("/simpleparticipants").size()); }
     void answered(const std::function<void()> &ask);
 
@@ -111,10 +108,10 @@ void TestAttendees::cleanup()
     resetClient(m_control);
 }
 
-void TestAttendees::joinAs(const QString &user, const QString &password, bool video)
+void TestAttendees::joinAs(const kdtest::CTestMember &member, bool video)
 {
     CLoginManager &login = CLoginManager::getInstance();
-    QVERIFY(login.login("127.0.0.1", false, m_server->port(), user, password));
+    QVERIFY(login.login("127.0.0.1", false, m_server->port(), member.name, member.password));
     QTRY_COMPARE_WITH_TIMEOUT(login.getLoginStatus(), enums::LoggedIn, kdtest::kStateWaitMs);
     CCallController &calls = CCallController::getInstance();
     calls.dialOut("70001", QString(), video, QString());
@@ -132,7 +129,7 @@ void TestAttendees::answered(const std::function<void()> &ask)
 void TestAttendees::countsAndListsByMedia()
 {
     QVERIFY(m_store.loadSeed(seed("UCM")));
-    joinAs("carol", "Carol2026!", true);
+    joinAs(kdtest::kCarol, true);
     CAttendeesButton button(nullptr);
     answered([&button] { button.startParticipantPolling(); });
 
@@ -159,7 +156,7 @@ void TestAttendees::countsAndListsByMedia()
 void TestAttendees::replyWhileHiddenWaitsForShow()
 {
     QVERIFY(m_store.loadSeed(seed("UCM")));
-    joinAs("alice", "Alice2026!", false);
+    joinAs(kdtest::kAlice, false);
     CAttendeesButton button(nullptr);
     CAttendessWidgets window(nullptr);
     answered([&button] { button.startParticipantPolling(); });
@@ -181,7 +178,7 @@ void TestAttendees::replyWhileHiddenWaitsForShow()
 void TestAttendees::emptyReplyHidesButton()
 {
     QVERIFY(m_store.loadSeed(seed("UCM")));
-    joinAs("alice", "Alice2026!", true);
+    joinAs(kdtest::kAlice, true);
     CAttendeesButton button(nullptr);
     answered([&button] { button.startParticipantPolling(); });
     QVERIFY(!button.isHidden());
@@ -197,7 +194,7 @@ void TestAttendees::emptyReplyHidesButton()
 void TestAttendees::buttonStaysHiddenWhileNotAllowed()
 {
     QVERIFY(m_store.loadSeed(seed("UCM")));
-    joinAs("alice", "Alice2026!", true);
+    joinAs(kdtest::kAlice, true);
     CAttendeesButton button(nullptr);
     button.setShowAllowed(false);
     answered([&button] { button.startParticipantPolling(); });
@@ -220,7 +217,7 @@ void TestAttendees::noPollingWithoutParticipantList()
     QFETCH(QByteArray, serverType);
     QFETCH(int, loginStatus);
     QVERIFY(m_store.loadSeed(seed(serverType.constData())));
-    joinAs("carol", "Carol2026!", true);
+    joinAs(kdtest::kCarol, true);
     if (loginStatus != enums::LoggedIn) {
         CLoginManager::getInstance().setLoginStatus(enums::LoginStatus(loginStatus));
     }
@@ -237,7 +234,7 @@ void TestAttendees::noPollingWithoutParticipantList()
 void TestAttendees::tokenChangeAsksAgain()
 {
     QVERIFY(m_store.loadSeed(seed("UCM")));
-    joinAs("carol", "Carol2026!", true);
+    joinAs(kdtest::kCarol, true);
     CAttendeesButton button(nullptr);
     answered([&button] { button.startParticipantPolling(); });
     const int before = participantRequests();
@@ -258,7 +255,7 @@ void TestAttendees::tokenChangeAsksAgain()
 void TestAttendees::avatarsFillEveryRowAndAreAskedOnce()
 {
     QVERIFY(m_store.loadSeed(seed("UCM")));
-    joinAs("bob", "Bob2026!", true);
+    joinAs(kdtest::kBob, true);
     // Bob on a second device: listed twice with one avatar address.
     m_store.joinMeeting(m_store.issueToken(2), "70001", R"({"videoMode": true})");
     CFault slow;
@@ -291,7 +288,7 @@ void TestAttendees::avatarsFillEveryRowAndAreAskedOnce()
 void TestAttendees::meetingPasswordStaysOutOfLog()
 {
     QVERIFY(m_store.loadSeed(seed("UCM")));
-    joinAs("carol", "Carol2026!", true);
+    joinAs(kdtest::kCarol, true);
     const CLoginManager &login = CLoginManager::getInstance();
     CLogCapture log;
     answered([&login] {

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "statewait.h"
+#include "testmembers.h"
 #include "../login/clientfixture.h"
 #include "alertanswerer.h"
 #include "cconfserver.h"
@@ -29,12 +30,12 @@ using kd_app::views::CWidgetContentSub;
 
 namespace {
 
-const QByteArray kSeed = R"({
-    "organisation": {"company": 7, "companyShortName": "Testers", "appServerType": "UCM"},
-    "users": [{"id": 1, "name": "alice", "password": "Alice2026!", "displayName": "Alice"}],
-    "meetings": [{"id": 1, "numericId": 70001, "name": "Running", "startInMinutes": -5, "status": "ONGOING",
-                  "applicantId": 1, "userIds": [1]}]
-})";
+const QByteArray kSeed =
+    kdtest::CTestSeed()
+        .field("organisation", R"({"company": 7, "companyShortName": "Testers", "appServerType": "UCM"})")
+        .member(kdtest::kAlice)
+        .meetings(R"({"id": 1, "numericId": 70001, "name": "Running", "startInMinutes": -5, "status": "ONGOING",
+                      "applicantId": 1, "userIds": [1]})");
 
 KDContentSourceInfo source(int type, const char *title)
 {
@@ -141,7 +142,7 @@ void TestSharePicker::connectCall(bool withWhiteBoardToken)
         m_server->addFault(refuse);
     }
     CLoginManager &login = CLoginManager::getInstance();
-    QVERIFY(login.login("127.0.0.1", false, m_server->port(), "alice", "Alice2026!"));
+    QVERIFY(login.login("127.0.0.1", false, m_server->port(), kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_COMPARE_WITH_TIMEOUT(login.getLoginStatus(), enums::LoggedIn, kdtest::kStateWaitMs);
     CCallController &calls = CCallController::getInstance();
     calls.dialOut("70001", QString(), true, QString());

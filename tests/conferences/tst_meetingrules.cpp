@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "store/cconfstore.h"
+#include "testmembers.h"
 #include "models/cmeetingrules.h"
 #include "models/cucmapimanager.h"
 
@@ -149,7 +150,7 @@ void TestMeetingRules::refusedFieldAgreesWithTheServer()
     QCOMPARE(int(CMeetingRules::refusedField(meeting)), field);
 
     confserver::CConfStore store;
-    QVERIFY(store.loadSeed(R"({"users": [{"id": 1, "name": "alice", "password": "Alice2026!"}]})"));
+    QVERIFY(store.loadSeed(kdtest::CTestSeed().member(kdtest::kAlice)));
     const confserver::CResult answer =
         store.addMeeting(store.issueToken(1), CUCMApiManager::buildPostConferenceJson(meeting));
     QCOMPARE(answer.isError(), field != CMeetingRules::NoField);

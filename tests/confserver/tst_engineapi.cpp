@@ -8,27 +8,25 @@
 #include "cconfserver.h"
 #include "store/cconfstore.h"
 #include "serverclient.h"
+#include "testmembers.h"
 
 using confserver::CConfServer;
 using confserver::CConfStore;
 
 namespace {
 
-const QByteArray kSeed = R"({
-    "users": [
-        {"id": 1, "name": "alice", "email": "alice@example.org", "password": "Alice2026!", "displayName": "Alice",
-         "dept": "Field service"},
-        {"id": 2, "name": "bob", "password": "Bob2026!", "displayName": "Bob", "sipUserName": "6002",
-         "sipAuthName": "auth6002", "sipPassword": "Sip6002!"},
+// Dora's account is locked and Emil's not in use: their ids are their own.
+const QByteArray kSeed =
+    kdtest::CTestSeed()
+        .member(kdtest::kAlice, R"("email": "alice@example.org", "dept": "Field service")")
+        .member(kdtest::kBob, R"("sipUserName": "6002", "sipAuthName": "auth6002", "sipPassword": "Sip6002!")")
+        .users(R"(
         {"id": 3, "name": "dora", "password": "Dora2026!", "displayName": "Dora", "accountState": "locked"},
-        {"id": 4, "name": "emil", "password": "Emil2026!", "displayName": "Emil", "accountState": "unused"}
-    ],
-    "meetings": [
+        {"id": 4, "name": "emil", "password": "Emil2026!", "displayName": "Emil", "accountState": "unused"})")
+        .meetings(R"(
         {"id": 1, "numericId": 70001, "name": "Locked", "startInMinutes": -5, "status": "ONGOING",
          "confPassword": "4711", "applicantId": 1, "userIds": [1, 2], "participants": [{"userId": 2}]},
-        {"id": 2, "numericId": 70002, "name": "Later", "startInMinutes": 60, "applicantId": 1, "userIds": [1]}
-    ]
-})";
+        {"id": 2, "numericId": 70002, "name": "Later", "startInMinutes": 60, "applicantId": 1, "userIds": [1]})");
 
 } // namespace
 
@@ -101,14 +99,10 @@ void TestEngineApi::login_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("errorCode");
     QTest::addColumn<int>("status");
-    QTest::newRow("by name") << "alice"
-                             << "Alice2026!" << 0 << 200;
-    QTest::newRow("by e-mail") << "alice@example.org"
-                               << "Alice2026!" << 0 << 200;
-    QTest::newRow("wrong password") << "alice"
-                                    << "alice2026!" << 2000 << 401;
-    QTest::newRow("unknown account") << "mallory"
-                                     << "Alice2026!" << 2000 << 401;
+    QTest::newRow("by name") << kdtest::kAlice.name << kdtest::kAlice.password << 0 << 200;
+    QTest::newRow("by e-mail") << "alice@example.org" << kdtest::kAlice.password << 0 << 200;
+    QTest::newRow("wrong password") << kdtest::kAlice.name << "alice2026!" << 2000 << 401;
+    QTest::newRow("unknown account") << "mallory" << kdtest::kAlice.password << 2000 << 401;
     QTest::newRow("empty account") << ""
                                    << "" << 2000 << 401;
     QTest::newRow("locked account") << "dora"
@@ -147,14 +141,14 @@ void TestEngineApi::login()
 
 void TestEngineApi::tokenRefreshKeepsRestAccess()
 {
-    const QString token = login("bob", "Bob2026!");
+    const QString token = login(kdtest::kBob.name, kdtest::kBob.password);
     QCOMPARE(call("GET", "/api/engine/v1/user?token=" + token).json().value("token").toString(), token);
     m_store.expireToken(token);
     QCOMPARE(call("GET", "/api/rest/v2.0/contacts?token=" + token).errorCode(), 1010);
     const CReply refreshed = call("GET", "/api/engine/v1/user?token=" + token);
     const QString renewed = refreshed.json().value("token").toString();
     QVERIFY(!renewed.isEmpty() && renewed != token);
-    QCOMPARE(refreshed.json().value("user").toObject().value("name").toString(), QStringLiteral("bob"));
+    QCOMPARE(refreshed.json().value("user").toObject().value("name").toString(), QString(kdtest::kBob.name));
     QCOMPARE(call("GET", "/api/rest/v2.0/contacts?token=" + renewed).status, 200);
     QCOMPARE(call("GET", "/api/engine/v1/user?token=" + token).errorCode(), 1010);
     QCOMPARE(call("GET", "/api/engine/v1/user?token=nonsense").errorCode(), 1010);
@@ -167,18 +161,13 @@ void TestEngineApi::changesPassword_data()
     QTest::addColumn<int>("errorCode");
     // The client's own rule, which a server of this kind takes over: 4 to
     // 16 characters, no space.
-    QTest::newRow("accepted") << "Alice2026!"
-                              << "Sunrise#42" << 0;
-    QTest::newRow("shortest") << "Alice2026!"
-                              << "abcd" << 0;
+    QTest::newRow("accepted") << kdtest::kAlice.password << "Sunrise#42" << 0;
+    QTest::newRow("shortest") << kdtest::kAlice.password << "abcd" << 0;
     QTest::newRow("wrong old password") << "nope"
                                         << "Sunrise#42" << 4010;
-    QTest::newRow("too short") << "Alice2026!"
-                               << "Ab1" << 4020;
-    QTest::newRow("too long") << "Alice2026!"
-                              << "Abcdefghij123456!" << 4020;
-    QTest::newRow("a space") << "Alice2026!"
-                             << "Sun rise42" << 4020;
+    QTest::newRow("too short") << kdtest::kAlice.password << "Ab1" << 4020;
+    QTest::newRow("too long") << kdtest::kAlice.password << "Abcdefghij123456!" << 4020;
+    QTest::newRow("a space") << kdtest::kAlice.password << "Sun rise42" << 4020;
 }
 
 void TestEngineApi::changesPassword()
@@ -189,12 +178,12 @@ void TestEngineApi::changesPassword()
     const QJsonObject policy = call("GET", "/api/engine/v1/passwordPolicy").json();
     QCOMPARE(policy.value("minLength").toInt(), 4);
     QCOMPARE(policy.value("maxLength").toInt(), 16);
-    const QString token = login("alice", "Alice2026!");
+    const QString token = login(kdtest::kAlice.name, kdtest::kAlice.password);
     const QJsonObject body{{"oldPassword", oldPassword}, {"newPassword", newPassword}};
     QCOMPARE(call("POST", "/api/engine/v1/password?token=" + token, QJsonDocument(body).toJson()).errorCode(),
              errorCode);
-    QCOMPARE(login("alice", newPassword).isEmpty(), errorCode != 0);
-    QCOMPARE(login("alice", "Alice2026!").isEmpty(), errorCode == 0);
+    QCOMPARE(login(kdtest::kAlice.name, newPassword).isEmpty(), errorCode != 0);
+    QCOMPARE(login(kdtest::kAlice.name, kdtest::kAlice.password).isEmpty(), errorCode == 0);
 }
 
 void TestEngineApi::changesDisplayName_data()
@@ -222,7 +211,7 @@ void TestEngineApi::changesDisplayName()
     QFETCH(bool, validToken);
     QFETCH(int, errorCode);
     QFETCH(QString, kept);
-    const QString token = login("alice", "Alice2026!");
+    const QString token = login(kdtest::kAlice.name, kdtest::kAlice.password);
     const CReply reply =
         call("PUT", "/api/engine/v1/user/displayName?token=" + (validToken ? token : "nonsense"), body);
     QCOMPARE(reply.errorCode(), errorCode);
@@ -238,7 +227,7 @@ void TestEngineApi::changesDisplayName()
 
 void TestEngineApi::uploadsAvatar()
 {
-    const QString token = login("alice", "Alice2026!");
+    const QString token = login(kdtest::kAlice.name, kdtest::kAlice.password);
     const QByteArray before = call("GET", "/userFiles/avatar/1.jpg").body;
     QVERIFY(!QImage::fromData(before).isNull());
     QCOMPARE(call("GET", "/api/engine/v1/avatar?token=" + token).body, before);
@@ -260,7 +249,7 @@ void TestEngineApi::uploadsAvatar()
 
 void TestEngineApi::uploadsFeedback()
 {
-    const QString token = login("bob", "Bob2026!");
+    const QString token = login(kdtest::kBob.name, kdtest::kBob.password);
     const CReply sent = call("POST", "/api/engine/v1/feedback?token=" + token, QByteArray(4096, 'z'));
     QCOMPARE(sent.json().value("size").toInt(), 4096);
     QCOMPARE(m_store.feedbackCount(), 1);
@@ -362,7 +351,7 @@ void TestEngineApi::acsToken()
 {
     QFETCH(QString, query);
     QFETCH(int, errorCode);
-    const QString token = login("alice", "Alice2026!");
+    const QString token = login(kdtest::kAlice.name, kdtest::kAlice.password);
     const CReply reply = call("GET", "/api/rest/v2.0/acsToken?token=" + token + "&" + query);
     QCOMPARE(reply.errorCode(), errorCode);
     if (errorCode == 0) {
@@ -382,26 +371,21 @@ void TestEngineApi::joinAndLeave_data()
     // Names listed while joined, "name/v" for video and "name/a" for audio only.
     QTest::addColumn<QStringList>("listed");
     const QStringList before{"Bob/v"};
-    QTest::newRow("organiser") << "alice"
-                               << "70001"
+    QTest::newRow("organiser") << kdtest::kAlice.name << "70001"
                                << "4711" << 0 << true << QStringList{"Bob/v", "Alice/a"};
-    QTest::newRow("listed person takes over the entry") << "bob"
-                                                        << "70001"
+    QTest::newRow("listed person takes over the entry") << kdtest::kBob.name << "70001"
                                                         << "4711" << 0 << false << QStringList{"Bob/a"};
     QTest::newRow("guest") << ""
                            << "70001"
                            << "4711" << 0 << false << QStringList{"Bob/v", "Gast/a"};
-    QTest::newRow("meeting not started yet") << "alice"
-                                             << "70002"
+    QTest::newRow("meeting not started yet") << kdtest::kAlice.name << "70002"
                                              << "" << 0 << true << QStringList{"Alice/a"};
-    QTest::newRow("wrong password") << "alice"
-                                    << "70001"
+    QTest::newRow("wrong password") << kdtest::kAlice.name << "70001"
                                     << "1" << 6601 << false << before;
     QTest::newRow("no password") << ""
                                  << "70001"
                                  << "" << 6601 << false << before;
-    QTest::newRow("unknown meeting") << "alice"
-                                     << "70009"
+    QTest::newRow("unknown meeting") << kdtest::kAlice.name << "70009"
                                      << "" << 4205 << false << QStringList();
     QTest::newRow("unknown token") << "nobody"
                                    << "70001"
@@ -420,10 +404,11 @@ void TestEngineApi::joinAndLeave()
     if (account == "nobody") {
         query = "?token=0123456789abcdef";
     } else if (!account.isEmpty()) {
-        query = "?token=" + login(account, account == "alice" ? "Alice2026!" : "Bob2026!");
+        query = "?token=" +
+                login(account, account == kdtest::kAlice.name ? kdtest::kAlice.password : kdtest::kBob.password);
     }
     // Read as the organiser: the list is only for those in the meeting.
-    const QString organiser = login("alice", "Alice2026!");
+    const QString organiser = login(kdtest::kAlice.name, kdtest::kAlice.password);
     const auto people = [this, &number, &organiser] {
         QStringList names;
         const CReply list = call("GET", "/api/engine/v1/meetings/" + number + "/participants?token=" + organiser);
@@ -453,7 +438,7 @@ void TestEngineApi::joinAndLeave()
         others << person.value("name").toString() + (person.value("videoMode").toBool() ? "/v" : "/a");
     }
     QStringList expectedOthers = initially;
-    if (account == "bob") {
+    if (account == kdtest::kBob.name) {
         expectedOthers.removeOne("Bob/v");
     }
     QCOMPARE(others, expectedOthers);
@@ -461,7 +446,7 @@ void TestEngineApi::joinAndLeave()
     QVERIFY(participantId > 0);
     const QByteArray leave = QJsonDocument(QJsonObject{{"participantId", participantId}}).toJson();
     QCOMPARE(call("POST", "/api/engine/v1/meetings/" + number + "/leave", leave).errorCode(), 0);
-    QCOMPARE(people().size(), initially.size() + (account == "bob" ? -1 : 0));
+    QCOMPARE(people().size(), initially.size() + (account == kdtest::kBob.name ? -1 : 0));
     // A second leave of the same entry finds nobody.
     QCOMPARE(call("POST", "/api/engine/v1/meetings/" + number + "/leave", leave).errorCode(), 1020);
 }
@@ -485,7 +470,7 @@ void TestEngineApi::meetingTimesFromOutside()
     QFETCH(QByteArray, startTime);
     QFETCH(QByteArray, duration);
     QFETCH(int, errorCode);
-    const QString token = login("alice", "Alice2026!");
+    const QString token = login(kdtest::kAlice.name, kdtest::kAlice.password);
     QVERIFY(!token.isEmpty());
     const QByteArray body = R"({"name": "Range", "startTime": )" + startTime + R"(, "duration": )" + duration + "}";
     const CReply reply = call("POST", "/api/rest/v2.0/meetings?token=" + token, body);
@@ -571,7 +556,7 @@ void TestEngineApi::sipRegistration()
         QCOMPARE(call("POST", "/api/engine/v1/sip/unregister", R"({"username": "auth6002"})").status, 200);
         QVERIFY(!m_store.isSipRegistered("auth6002"));
     }
-    const QString token = login("bob", "Bob2026!");
+    const QString token = login(kdtest::kBob.name, kdtest::kBob.password);
     const CReply users = call("GET", "/api/rest/v2.0/users?token=" + token);
     QVERIFY(!users.body.contains("Sip6002!"));
 }

@@ -14,7 +14,7 @@
 #include "store/cconfstore.h"
 #include "bodies/cjsonbody.h"
 #include "statewait.h"
-#include "twomemberseed.h"
+#include "testmembers.h"
 
 using confserver::CConfStore;
 using confserver::CJsonBody;
@@ -23,7 +23,7 @@ namespace codes = confserver::codes;
 
 namespace {
 
-const QByteArray kSeed = twoMemberSeed(R"(
+const QByteArray kSeed = kdtest::twoMembers(R"(
     {"id": 1, "numericId": 70001, "name": "Weekly", "startInMinutes": 60, "applicantId": 1, "userIds": [1, 2]},
     {"id": 2, "numericId": 70002, "name": "Done", "startInMinutes": -120, "status": "ENDED", "applicantId": 1,
      "userIds": [1]})");

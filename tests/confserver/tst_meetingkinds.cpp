@@ -3,6 +3,7 @@
 #include "cconfserver.h"
 #include "store/cconfstore.h"
 #include "serverclient.h"
+#include "testmembers.h"
 
 using confserver::CConfServer;
 using confserver::CConfStore;
@@ -11,20 +12,16 @@ namespace {
 
 // Alice owns a meeting being started and a permanent room; Bob's call number
 // and Alice's personal room are no meetings' numbers.
-const QByteArray kSeed = R"({
-    "firstMeetingNumber": 8200998,
-    "users": [
-        {"id": 1, "name": "alice", "password": "Alice2026!", "displayName": "Alice", "vmr": "9001", "callNumber": "6001"},
-        {"id": 2, "name": "bob", "password": "Bob2026!", "displayName": "Bob", "vmr": "9002", "callNumber": "6002"}
-    ],
-    "meetings": [
+const QByteArray kSeed = kdtest::CTestSeed()
+                             .field("firstMeetingNumber", "8200998")
+                             .member(kdtest::kAlice, R"("vmr": "9001", "callNumber": "6001")")
+                             .member(kdtest::kBob, R"("vmr": "9002", "callNumber": "6002")")
+                             .meetings(R"(
         {"id": 1, "numericId": 70001, "name": "Starting", "startInMinutes": 0, "status": "LAUNCHING",
          "applicantId": 1, "userIds": [1, 2], "participants": [{"userId": 2}]},
         {"id": 2, "numericId": 8201000, "name": "Room", "startInMinutes": -60, "applicantId": 1, "userIds": [1]},
         {"id": 3, "numericId": 8200998, "name": "Just below the rooms", "startInMinutes": 60, "applicantId": 1,
-         "userIds": [1]}
-    ]
-})";
+         "userIds": [1]})");
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "store/cconfstore.h"
 #include "bodies/cwholetext.h"
 #include "serverclient.h"
+#include "testmembers.h"
 
 using confserver::CConfServer;
 using confserver::CConfStore;
@@ -15,16 +16,11 @@ using confserver::CWholeText;
 
 namespace {
 
-const QByteArray kSeed = R"({
-    "users": [
-        {"id": 1, "name": "alice", "password": "Alice2026!", "displayName": "Alice", "vmr": "9100001"},
-        {"id": 2, "name": "bob", "password": "Bob2026!", "displayName": "Bob"}
-    ],
-    "meetings": [
-        {"id": 1, "numericId": 70001, "name": "Open", "startInMinutes": -5, "status": "ONGOING",
-         "applicantId": 1, "userIds": [1, 2]}
-    ]
-})";
+const QByteArray kSeed = kdtest::CTestSeed()
+                             .member(kdtest::kAlice, R"("vmr": "9100001")")
+                             .member(kdtest::kBob)
+                             .meetings(R"({"id": 1, "numericId": 70001, "name": "Open", "startInMinutes": -5,
+                                            "status": "ONGOING", "applicantId": 1, "userIds": [1, 2]})");
 
 const QString kGrin = QString::fromUtf8("\xF0\x9F\x98\x80");                 // one emoji: two UTF-16 units
 const QString kFlag = QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"); // two code points, one character
@@ -139,10 +135,8 @@ void TestParticipantNames::namesComeBackWhole()
     }
     QCOMPARE(joined.status, 200);
     const QString guest = QString::number(joined.json().value("participantId").toDouble(), 'f', 0);
-    const QString organiser = call("POST", "/api/engine/v1/login", R"({"account": "alice", "password": "Alice2026!"})")
-                                  .json()
-                                  .value("token")
-                                  .toString();
+    const QString organiser =
+        call("POST", "/api/engine/v1/login", kdtest::kAlice.signInBody()).json().value("token").toString();
 
     // Another guest still gets in, and hears of the first by the name kept.
     const CReply second = call("POST", meeting + "/join", joinBody("\"Zoe\""));

@@ -20,6 +20,7 @@
 #include "whiteboard/cwhiteboards.h"
 #include "hostilepictures.h"
 #include "serverclient.h"
+#include "testmembers.h"
 
 using confserver::CAcsGrant;
 using confserver::CAvatarImage;
@@ -33,20 +34,16 @@ using confserver::CWhiteboards;
 
 namespace {
 
-const QByteArray kSeed = R"({
-    "users": [
-        {"id": 1, "name": "alice", "password": "Alice2026!", "displayName": "Alice"},
-        {"id": 2, "name": "bob", "password": "Bob2026!", "displayName": "Bob"},
-        {"id": 3, "name": "carol", "password": "Carol2026!", "displayName": "Carol"},
-        {"id": 4, "name": "dave", "password": "Dave2026!", "displayName": "Dave"}
-    ],
-    "meetings": [
+const QByteArray kSeed = kdtest::CTestSeed()
+                             .member(kdtest::kAlice)
+                             .member(kdtest::kBob)
+                             .member(kdtest::kCarol)
+                             .users(R"({"id": 4, "name": "dave", "password": "Dave2026!", "displayName": "Dave"})")
+                             .meetings(R"(
         {"id": 1, "numericId": 70001, "name": "Board", "startInMinutes": -5, "status": "ONGOING",
          "applicantId": 1, "userIds": [1, 2], "participants": [{"userId": 2}]},
         {"id": 2, "numericId": 70002, "name": "Other board", "startInMinutes": -5, "status": "ONGOING",
-         "applicantId": 1, "userIds": [1, 3, 4], "participants": [{"userId": 3}, {"userId": 4}]}
-    ]
-})";
+         "applicantId": 1, "userIds": [1, 3, 4], "participants": [{"userId": 3}, {"userId": 4}]})");
 
 QByteArray pictureBytes(const char *format, const QSize &size = QSize(64, 36))
 {

@@ -6,6 +6,7 @@
 #include "alertanswerer.h"
 #include "homefixture.h"
 #include "statewait.h"
+#include "testmembers.h"
 #include "views/contacts/ccontactsadddelegate.h"
 #include "views/contacts/ccontactsaddlistmodel.h"
 #include "views/contacts/ccontactsaddlistview.h"
@@ -19,15 +20,12 @@ using kd_app::views::CHomeDlg;
 
 namespace {
 
-const QByteArray kSeed = R"({
-    "organisation": {"companyShortName": "Harbour", "appServerType": "UCM"},
-    "users": [
-        {"id": 1, "name": "alice", "password": "Alice2026!", "displayName": "Alice"},
-        {"id": 2, "name": "bob", "password": "Bob2026!", "displayName": "Bob"},
-        {"id": 3, "name": "carol", "password": "Carol2026!", "displayName": "Carol"}
-    ],
-    "contacts": [{"ownerId": 1, "userId": 1}, {"ownerId": 1, "userId": 2}]
-})";
+const QByteArray kSeed = kdtest::CTestSeed()
+                             .field("organisation", R"({"companyShortName": "Harbour", "appServerType": "UCM"})")
+                             .member(kdtest::kAlice)
+                             .member(kdtest::kBob)
+                             .member(kdtest::kCarol)
+                             .contacts(R"({"ownerId": 1, "userId": 1}, {"ownerId": 1, "userId": 2})");
 
 const QString kNoAnswer = QStringLiteral("The server did not answer, please try again later(7).");
 
@@ -68,7 +66,7 @@ void TestContactsChanges::initTestCase()
 
 void TestContactsChanges::init()
 {
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!", kSeed));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password, kSeed));
     QTRY_VERIFY(CHomeDlg::getInstance()->isVisible());
     QListView *menu = child<QListView>(CHomeDlg::getInstance(), "m_pLvMenus");
     click(menu->viewport(), menu->visualRect(menu->model()->index(1, 0)).center());

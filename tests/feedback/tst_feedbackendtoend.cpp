@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "statewait.h"
+#include "testmembers.h"
 #include "alertanswerer.h"
 #include "cconfserver.h"
 #include "store/cconfstore.h"
@@ -33,10 +34,9 @@ Q_DECLARE_METATYPE(CFault)
 
 namespace {
 
-const QByteArray kSeed = R"({
-    "organisation": {"companyShortName": "Harbour", "appServerType": "UCM"},
-    "users": [{"id": 1, "name": "alice", "password": "Alice2026!", "displayName": "Alice Archer"}]
-})";
+const QByteArray kSeed = kdtest::CTestSeed()
+                             .field("organisation", R"({"companyShortName": "Harbour", "appServerType": "UCM"})")
+                             .member(kdtest::kAlice.shownAs("Alice Archer"));
 
 void put(const QString &path, const QByteArray &content)
 {
@@ -105,8 +105,8 @@ void TestFeedbackEndToEnd::initTestCase()
     kd::sdk::currentEngineControl()->setEventLatency(0);
     QVERIFY(m_manager->enableSecure(false));
     QSignalSpy logins(m_manager, &CKDSdkManager::eventLoginSucceed);
-    QVERIFY(m_manager->avlogin("127.0.0.1", unsigned(m_server->port()), "alice",
-                               m_manager->encryptPassword(1, "Alice2026!").c_str()));
+    QVERIFY(m_manager->avlogin("127.0.0.1", unsigned(m_server->port()), kdtest::kAlice.name,
+                               m_manager->encryptPassword(1, kdtest::kAlice.password).c_str()));
     QVERIFY(logins.wait(kdtest::kStateWaitMs) || !logins.isEmpty());
 }
 
@@ -171,7 +171,7 @@ void TestFeedbackEndToEnd::feedbackArrivesWithoutSecrets()
     const std::vector<CFeedbackRecord> records = m_store.feedbacks();
     QCOMPARE(records.size(), before + 1);
     const CFeedbackRecord &received = records.back();
-    QCOMPARE(received.user, QString("alice"));
+    QCOMPARE(received.user, QString(kdtest::kAlice.name));
     QCOMPARE(received.contact, QString("alice@example.org"));
     QCOMPARE(received.description, QString("No sound after the second call"));
     const QMap<QString, QByteArray> entries = entriesOf(received.archive);

@@ -9,6 +9,7 @@
 #include "filedialoganswerer.h"
 #include "homefixture.h"
 #include "statewait.h"
+#include "testmembers.h"
 #include "views/feedback/feedbackdlg.h"
 #include "views/home/chomedlg.h"
 #include "views/login/clogindlg.h"
@@ -22,10 +23,9 @@ namespace enums = kd_app::enums;
 
 namespace {
 
-const QByteArray kSeed = R"({
-    "organisation": {"companyShortName": "Harbour", "appServerType": "UCM"},
-    "users": [{"id": 1, "name": "alice", "password": "Alice2026!", "displayName": "Alice"}]
-})";
+const QByteArray kSeed = kdtest::CTestSeed()
+                             .field("organisation", R"({"companyShortName": "Harbour", "appServerType": "UCM"})")
+                             .member(kdtest::kAlice);
 
 const QString kSignInAgain =
     QStringLiteral("Upload failed: you are not signed in. Please sign in again, then send it again.");
@@ -67,7 +67,7 @@ void TestFeedbackSessionLost::cleanup()
 
 void TestFeedbackSessionLost::sentAgainAfterSigningInAgain()
 {
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(CHomeDlg::getInstance()->isVisible());
     // As the settings page opens it.
     const QPointer<FeedBackDlg> dialog = new FeedBackDlg(nullptr);
@@ -118,7 +118,7 @@ void TestFeedbackSessionLost::sentAgainAfterSigningInAgain()
     // tells why the upload failed if it could not say so before.
     {
         CAlertAnswerer answerer(QMessageBox::NoButton, toldAtOnce ? 0 : 1);
-        QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+        QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
         QTRY_VERIFY(dialog && dialog->isVisible());
         if (!toldAtOnce) {
             QTRY_COMPARE_WITH_TIMEOUT(answerer.texts(), QStringList{kSignInAgain}, kdtest::kStateWaitMs);
@@ -133,7 +133,7 @@ void TestFeedbackSessionLost::sentAgainAfterSigningInAgain()
     QTRY_VERIFY(!dialog);
     const std::vector<confserver::CFeedbackRecord> received = m_fixture.store().feedbacks();
     QCOMPARE(received.size(), before + 1);
-    QCOMPARE(received.back().user, QString("alice"));
+    QCOMPARE(received.back().user, QString(kdtest::kAlice.name));
     QCOMPARE(received.back().description, QString("The picture freezes"));
     QCOMPARE(received.back().contact, QString("alice@harbour.example"));
 }

@@ -12,13 +12,13 @@
 #include "bodies/cjsonbody.h"
 #include "bodies/cmultipartform.h"
 #include "whiteboard/cwhiteboards.h"
-#include "twomemberseed.h"
+#include "testmembers.h"
 
 using namespace confserver;
 
 namespace {
 
-const QByteArray kSeed = twoMemberSeed(R"(
+const QByteArray kSeed = kdtest::twoMembers(R"(
     {"id": 1, "numericId": 70001, "name": "Locked", "startInMinutes": -5, "status": "ONGOING",
      "confPassword": "4711", "applicantId": 1, "userIds": [1, 2], "participants": [{"userId": 2}]})");
 

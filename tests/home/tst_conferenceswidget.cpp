@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "statewait.h"
+#include "testmembers.h"
 #include "alertanswerer.h"
 #include "homefixture.h"
 #include "views/conferences/cconferencesdetailpage.h"
@@ -28,20 +29,16 @@ using kd_app::views::CLoginDlg;
 
 namespace {
 
-const QByteArray kSeed = R"({
-    "organisation": {"companyShortName": "Harbour", "appServerType": "UCM"},
-    "users": [
-        {"id": 1, "name": "alice", "password": "Alice2026!", "displayName": "Alice", "vmr": "9001"},
-        {"id": 2, "name": "bob", "password": "Bob2026!", "displayName": "Bob"}
-    ],
-    "contacts": [{"ownerId": 1, "userId": 2}],
-    "meetings": [
+const QByteArray kSeed = kdtest::CTestSeed()
+                             .field("organisation", R"({"companyShortName": "Harbour", "appServerType": "UCM"})")
+                             .member(kdtest::kAlice, R"("vmr": "9001")")
+                             .member(kdtest::kBob)
+                             .contacts(R"({"ownerId": 1, "userId": 2})")
+                             .meetings(R"(
         {"id": 1, "numericId": 70001, "name": "Standup", "startInMinutes": -5, "status": "ONGOING",
          "applicantId": 1, "userIds": [1, 2]},
         {"id": 2, "numericId": 70002, "name": "Review", "startInMinutes": 60, "status": "SCHEDULED",
-         "applicantId": 1, "userIds": [1]}
-    ]
-})";
+         "applicantId": 1, "userIds": [1]})");
 
 CConferencesWidget *meetings()
 {
@@ -142,7 +139,7 @@ void TestConferencesWidget::initTestCase()
 
 void TestConferencesWidget::init()
 {
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!", kSeed));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password, kSeed));
     QTRY_VERIFY(meetings() && meetings()->isVisible());
     QTRY_COMPARE(rows()->count(), 2);
 }
@@ -319,10 +316,10 @@ void TestConferencesWidget::sessionLostWhileTheServerWasAway_data()
     QTest::addColumn<QString>("page"); // where the user was in the form
     QTest::addColumn<bool>("comesBack");
     QTest::addColumn<QString>("account"); // who signs in next
-    QTest::newRow("signed in again") << "schedule" << true << "alice";
+    QTest::newRow("signed in again") << "schedule" << true << kdtest::kAlice.name;
     // The picker's lists went with the session: the form comes back.
-    QTest::newRow("signed in again from the picker") << "select users" << true << "alice";
-    QTest::newRow("someone else signs in") << "schedule" << false << "bob";
+    QTest::newRow("signed in again from the picker") << "select users" << true << kdtest::kAlice.name;
+    QTest::newRow("someone else signs in") << "schedule" << false << kdtest::kBob.name;
 }
 
 // The server comes back without the sessions it had: the next change takes
@@ -362,7 +359,8 @@ void TestConferencesWidget::sessionLostWhileTheServerWasAway()
     QTRY_COMPARE(answerer.texts(), QStringList{"Invalid token(1010).\nPlease sign in again."});
     QCOMPARE(added.count(), 0);
 
-    QVERIFY(m_fixture.signIn(account, account == "alice" ? "Alice2026!" : "Bob2026!"));
+    QVERIFY(
+        m_fixture.signIn(account, account == kdtest::kAlice.name ? kdtest::kAlice.password : kdtest::kBob.password));
     QTRY_VERIFY(CHomeDlg::getInstance()->isVisible());
     QCOMPARE(CHomeDlg::getInstance()->currentPage(), static_cast<QWidget *>(meetings()));
     if (!comesBack) {
@@ -420,7 +418,7 @@ void TestConferencesWidget::sentFormIsNotHeldOverASignOut()
         QTRY_COMPARE(added.count(), 1);
     }
 
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(CHomeDlg::getInstance()->isVisible());
     QCOMPARE(meetings()->currentPage(), static_cast<QWidget *>(meetings()->mainPage()));
     // Made by the server whether or not the client heard of it: the list

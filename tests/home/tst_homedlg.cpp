@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "statewait.h"
+#include "testmembers.h"
 #include "alertanswerer.h"
 #include "app/cplatform.h"
 #include "custom_controls/chomeexitbutton.h"
@@ -47,20 +48,14 @@ namespace {
 
 QByteArray seed(const QString &serverType)
 {
-    return QString(R"({
-        "organisation": {"companyShortName": "Harbour", "appServerType": "%1"},
-        "users": [
-            {"id": 1, "name": "alice", "password": "Alice2026!", "displayName": "Alice", "vmr": "9001"},
-            {"id": 2, "name": "bob", "password": "Bob2026!", "displayName": "Bob", "callNumber": "6002"}
-        ],
-        "contacts": [{"ownerId": 1, "userId": 2}, {"ownerId": 1, "userId": 1}],
-        "meetings": [
-            {"id": 1, "numericId": 70001, "name": "Standup", "startInMinutes": -5, "status": "ONGOING",
-             "confPassword": "4711", "applicantId": 1, "userIds": [1, 2], "participants": [{"userId": 2}]}
-        ]
-    })")
-        .arg(serverType)
-        .toUtf8();
+    return kdtest::CTestSeed()
+        .field("organisation",
+               QString(R"({"companyShortName": "Harbour", "appServerType": "%1"})").arg(serverType).toUtf8())
+        .member(kdtest::kAlice, R"("vmr": "9001")")
+        .member(kdtest::kBob, R"("callNumber": "6002")")
+        .contacts(R"({"ownerId": 1, "userId": 2}, {"ownerId": 1, "userId": 1})")
+        .meetings(R"({"id": 1, "numericId": 70001, "name": "Standup", "startInMinutes": -5, "status": "ONGOING",
+                      "confPassword": "4711", "applicantId": 1, "userIds": [1, 2], "participants": [{"userId": 2}]})");
 }
 
 CHomeDlg *home()
@@ -239,7 +234,7 @@ void TestHomeDlg::pagesAndMenuByStatusAndServer()
         m_fixture.signOut();
         CLoginManager::getInstance().setLoginStatus(enums::AnonymousLoggedIn);
     } else {
-        QVERIFY(m_fixture.signIn("alice", "Alice2026!", seed(serverType)));
+        QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password, seed(serverType)));
     }
     QTRY_VERIFY(home()->isVisible());
     QCOMPARE(menuTexts(), menu);
@@ -259,7 +254,7 @@ void TestHomeDlg::pagesAndMenuByStatusAndServer()
 
 void TestHomeDlg::menuClickSwitchesThePage()
 {
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(home()->isVisible());
     QListView *menu = clickContactsInTheMenu();
     QTRY_COMPARE(home()->currentPage(), static_cast<QWidget *>(home()->contactsPage()));
@@ -275,12 +270,12 @@ void TestHomeDlg::menuClickSwitchesThePage()
 // next sign-in, which rebuilds the menu.
 void TestHomeDlg::signingInAgainMarksTheFirstPage()
 {
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(home()->isVisible());
     QListView *menu = clickContactsInTheMenu();
     QTRY_COMPARE(home()->currentPage(), static_cast<QWidget *>(home()->contactsPage()));
     m_fixture.signOut();
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(home()->isVisible());
     QCOMPARE(home()->currentPage(), static_cast<QWidget *>(home()->conferencesPage()));
     // The entry is drawn as the current one when it is selected.
@@ -291,7 +286,7 @@ void TestHomeDlg::signingInAgainMarksTheFirstPage()
 // in the REST client's lists nor on the pages.
 void TestHomeDlg::signOutForgetsTheAccount()
 {
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     CUCMApiManager *api = CUCMApiManager::getInstance();
     QTRY_VERIFY(!api->getConferenceList().isEmpty() && !api->getContactList().isEmpty() &&
                 !api->getUserList().isEmpty());
@@ -314,7 +309,7 @@ void TestHomeDlg::signOutForgetsTheAccount()
 void TestHomeDlg::signInDoesItsWorkOnce()
 {
     // The window is made and styled at a first sign-in; the next one finds it so.
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(home()->isVisible());
     m_fixture.signOut();
     QTRY_VERIFY(!home()->isVisible());
@@ -331,7 +326,7 @@ void TestHomeDlg::signInDoesItsWorkOnce()
             }
         });
 
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(home()->isVisible());
     QTRY_COMPARE(placedWhenFilled, 1);
     disconnect(filled);
@@ -344,7 +339,7 @@ void TestHomeDlg::signInDoesItsWorkOnce()
 
 void TestHomeDlg::forcedLogoutWhenIdle()
 {
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(home()->isVisible());
     CAlertAnswerer answerer(QMessageBox::Ok);
     kd::sdk::currentEngineControl()->injectRegistrationState(1, 4);
@@ -355,7 +350,7 @@ void TestHomeDlg::forcedLogoutWhenIdle()
 
 void TestHomeDlg::forcedLogoutWaitsForTheCallToEnd()
 {
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     CCallController &calls = CCallController::getInstance();
     calls.dialOut("70001", "4711", true, QString());
     QTRY_COMPARE_WITH_TIMEOUT(calls.getCallStatus(), enums::Connected, kdtest::kStateWaitMs);
@@ -373,7 +368,7 @@ void TestHomeDlg::forcedLogoutWaitsForTheCallToEnd()
 
 void TestHomeDlg::serverErrors()
 {
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(home()->isVisible());
     CConferencesWidget *meetings = home()->conferencesPage();
     {
@@ -403,7 +398,7 @@ void TestHomeDlg::serverErrors()
 void TestHomeDlg::repeatedErrorWhileItsBoxIsOpen()
 {
     // The requests that fail are of a sign-in.
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(home()->isVisible());
     CAlertAnswerer answerer(QMessageBox::Ok, 3);
     QTimer::singleShot(0, [] { home()->slot_ucmapi_error(3010, "Meeting does not exist(%1)."); });
@@ -466,7 +461,7 @@ void TestHomeDlg::pagesMadeAfterAGuestVisitTakeTheScale()
     QTRY_VERIFY(home()->isVisible());
     QTRY_COMPARE(home()->stretchFactor(), 2.0);
     m_fixture.signOut();
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(home()->isVisible() && home()->conferencesPage() && home()->contactsPage());
     QCOMPARE(child<QWidget>(home()->conferencesPage(), "schedule_widget")->maximumHeight(), 160);
     QCOMPARE(child<QWidget>(home()->contactsPage(), "listView")->maximumWidth(), 500);
@@ -484,7 +479,7 @@ void TestHomeDlg::statusTellsRegistrationToAServer()
     QCOMPARE(status->text(), QStringLiteral("Offline"));
 
     m_fixture.signOut();
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(home()->isVisible());
     QTRY_COMPARE(status->text(), QStringLiteral("Online"));
 }
@@ -495,7 +490,7 @@ void TestHomeDlg::statusFollowsAServerThatStops()
 {
     // What the meetings list says of the stopped server is not this test's.
     CAlertAnswerer answerer(QMessageBox::Ok, 100);
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(home()->isVisible());
     QAbstractButton *status = child<QAbstractButton>(home(), "m_pBtnRegisterStatus");
     QTRY_COMPARE(status->text(), QStringLiteral("Online"));
@@ -540,7 +535,7 @@ void TestHomeDlg::refusedSignInIsNoticedOnEveryPage()
 {
     QFETCH(int, menuRow);
     QFETCH(bool, form);
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(home()->isVisible());
     clickMenu(menuRow);
     QTRY_COMPARE(child<QStackedWidget>(home(), "m_pStackedWgtContent")->currentIndex(), menuRow);
@@ -557,7 +552,7 @@ void TestHomeDlg::refusedSignInIsNoticedOnEveryPage()
     QVERIFY(!home()->isVisible());
     QTRY_COMPARE(answerer.texts(), QStringList{kSignInAgain});
 
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(home()->isVisible());
     QTRY_COMPARE(status->text(), QStringLiteral("Online"));
     QSignalSpy rung(kd_app::models::CKDSdkManager::getInstance(), &kd_app::models::CKDSdkManager::eventCallIncoming);
@@ -582,7 +577,7 @@ void TestHomeDlg::refusedSignInIsToldOnce_data()
 void TestHomeDlg::refusedSignInIsToldOnce()
 {
     QFETCH(bool, engineFirst);
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(home()->isVisible());
     CLoginManager &login = CLoginManager::getInstance();
     const QString url = login.getServerUrl();
@@ -621,7 +616,7 @@ void TestHomeDlg::refusedSignInIsToldOnce()
 // why, and the meeting is joined once the server answers again.
 void TestHomeDlg::linkWaitsForTheServerToAnswer()
 {
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(home()->isVisible());
     // A page that fetches nothing: the only box is the link's.
     clickMenu(2);
@@ -651,7 +646,7 @@ void TestHomeDlg::linkWaitsForTheServerToAnswer()
 
 void TestHomeDlg::dragRestoresAMaximisedWindow()
 {
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(home()->isVisible());
     const QSize normal = home()->size();
     home()->slotOnWinMax();
@@ -680,7 +675,7 @@ void TestHomeDlg::dragRestoresAMaximisedWindow()
 
 void TestHomeDlg::closeAsks()
 {
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(home()->isVisible());
     // The window manager ends the program on sigClose; here it is only counted.
     QObject::disconnect(home(), &CHomeDlg::sigClose, nullptr, nullptr);
@@ -726,7 +721,7 @@ void TestHomeDlg::joinButtonShowsItsWholeText()
     QFont font = programFont;
     font.setFamilies({family});
     QApplication::setFont(font);
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(home()->isVisible());
     // Styles are applied again, with the font, at every change of scale.
     ScopedScreenDpi other(dpi == 96 ? 192 : 96);

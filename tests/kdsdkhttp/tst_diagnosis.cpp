@@ -3,6 +3,7 @@
 
 #include "gateway.h"
 #include "statewait.h"
+#include "testmembers.h"
 #include "cconfserver.h"
 #include "store/cconfstore.h"
 #include "kdsdkcontrol.h"
@@ -16,16 +17,12 @@ using kd_app::models::CKDSdkManager;
 
 namespace {
 
-const QByteArray kSeed = R"({
-    "users": [
-        {"id": 1, "name": "alice", "password": "Alice2026!", "displayName": "Alice Archer",
-         "sipUserName": "6001", "sipAuthName": "6001", "sipPassword": "Sip6001!"}
-    ],
-    "meetings": [
-        {"id": 1, "numericId": 70001, "name": "Standup", "startInMinutes": -5, "status": "ONGOING",
-         "applicantId": 1, "userIds": [1]}
-    ]
-})";
+const QByteArray kSeed =
+    kdtest::CTestSeed()
+        .member(kdtest::kAlice.shownAs("Alice Archer"),
+                R"("sipUserName": "6001", "sipAuthName": "6001", "sipPassword": "Sip6001!")")
+        .meetings(R"({"id": 1, "numericId": 70001, "name": "Standup", "startInMinutes": -5, "status": "ONGOING",
+                      "applicantId": 1, "userIds": [1]})");
 
 // Probes come this often in the test, so that a report fills in quickly.
 const int kProbePeriodMs = 100;
@@ -98,8 +95,9 @@ void TestDiagnosis::cleanup()
 bool TestDiagnosis::signIn(int port)
 {
     QSignalSpy logins(m_manager, &CKDSdkManager::eventLoginSucceed);
-    const std::string wrapped = m_manager->encryptPassword(1, "Alice2026!");
-    if (!m_manager->avlogin("127.0.0.1", unsigned(port ? port : m_server->port()), "alice", wrapped.c_str())) {
+    const std::string wrapped = m_manager->encryptPassword(1, kdtest::kAlice.password);
+    if (!m_manager->avlogin("127.0.0.1", unsigned(port ? port : m_server->port()), kdtest::kAlice.name,
+                            wrapped.c_str())) {
         return false;
     }
     if (!logins.wait(kdtest::kStateWaitMs) && logins.isEmpty()) {
@@ -364,7 +362,7 @@ void TestDiagnosis::reportHoldsNoSecret()
     QTRY_VERIFY_WITH_TIMEOUT(m_manager->getDiag().call.roles[0].item.status != 0, kdtest::kStateWaitMs);
     const QByteArray text = QByteArray::fromStdString(m_manager->getDiagString());
     QVERIFY(text.contains(server().toUtf8()));
-    for (const QByteArray &secret : {m_token, m_token.left(8), QByteArray("Alice2026!")}) {
+    for (const QByteArray &secret : {m_token, m_token.left(8), QByteArray(kdtest::kAlice.password)}) {
         QVERIFY2(!text.contains(secret), text.constData());
     }
     QVERIFY(m_manager->hangUp());

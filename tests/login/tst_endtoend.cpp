@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "statewait.h"
+#include "testmembers.h"
 #include "cconfserver.h"
 #include "store/cconfstore.h"
 #include "clientfixture.h"
@@ -15,18 +16,14 @@ using kd_app::models::CUCMApiManager;
 
 namespace {
 
-const QByteArray kSeed = R"({
-    "organisation": {"company": 7, "companyShortName": "Testers"},
-    "users": [
-        {"id": 1, "name": "alice", "password": "Alice2026!", "displayName": "Alice Ärger"},
-        {"id": 2, "name": "bob", "password": "Bob2026!", "displayName": "Bob"}
-    ],
-    "contacts": [{"ownerId": 1, "userId": 2}],
-    "meetings": [
-        {"id": 1, "numericId": 70001, "name": "Running", "startInMinutes": -5, "status": "ONGOING",
-         "applicantId": 1, "userIds": [1, 2], "participants": [{"userId": 2}]}
-    ]
-})";
+const QByteArray kSeed = kdtest::CTestSeed()
+                             .field("organisation", R"({"company": 7, "companyShortName": "Testers"})")
+                             .member(kdtest::kAlice.shownAs("Alice Ärger"))
+                             .member(kdtest::kBob)
+                             .contacts(R"({"ownerId": 1, "userId": 2})")
+                             .meetings(R"({"id": 1, "numericId": 70001, "name": "Running", "startInMinutes": -5,
+                                            "status": "ONGOING", "applicantId": 1, "userIds": [1, 2],
+                                            "participants": [{"userId": 2}]})");
 
 } // namespace
 
@@ -54,7 +51,7 @@ void TestEndToEnd::signInListJoinLeave()
 
     CLoginManager &login = CLoginManager::getInstance();
     QSignalSpy avatars(&login, &CLoginManager::sigAvatarDownloadedOk);
-    QVERIFY(login.login("127.0.0.1", false, server.port(), "alice", "Alice2026!"));
+    QVERIFY(login.login("127.0.0.1", false, server.port(), kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_COMPARE_WITH_TIMEOUT(login.getLoginStatus(), enums::LoggedIn, kdtest::kStateWaitMs);
     QCOMPARE(login.getDisplayName(), QStringLiteral("Alice Ärger"));
     QCOMPARE(login.getServerUrl(), QStringLiteral("http://127.0.0.1:%1").arg(server.port()));

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "statewait.h"
+#include "testmembers.h"
 #include "../engine/clogcapture.h"
 #include "cconfserver.h"
 #include "store/cconfstore.h"
@@ -16,16 +17,12 @@ using confserver::CConfStore;
 
 namespace {
 
-const QByteArray kSeed = R"({
-    "users": [{"id": 1, "name": "alice", "password": "Alice2026!", "displayName": "Alice", "endpointId": 4242}],
-    "meetings": [
+const QByteArray kSeed = kdtest::CTestSeed().member(kdtest::kAlice, R"("endpointId": 4242)").meetings(R"(
         {"id": 1, "numericId": 70001, "name": "Running", "startInMinutes": -5, "status": "ONGOING",
          "applicantId": 1, "userIds": [1]},
         {"id": 2, "numericId": 70002, "name": "Locked", "startInMinutes": -5, "status": "ONGOING",
          "confPassword": "4711", "applicantId": 1, "userIds": [1]},
-        {"id": 3, "numericId": 70003, "name": "Later", "startInMinutes": 600, "applicantId": 1, "userIds": [1]}
-    ]
-})";
+        {"id": 3, "numericId": 70003, "name": "Later", "startInMinutes": 600, "applicantId": 1, "userIds": [1]})");
 
 const char kRoute[] = "/api/rest/v2.0/acsToken";
 
@@ -153,7 +150,7 @@ void TestWhiteboardTokenRequest::tokenRequest()
 
     QString token;
     if (account != "guest") {
-        QVERIFY(login.login("127.0.0.1", server != "http", conf.port(), "alice", "Alice2026!"));
+        QVERIFY(login.login("127.0.0.1", server != "http", conf.port(), kdtest::kAlice.name, kdtest::kAlice.password));
         QTRY_COMPARE_WITH_TIMEOUT(login.getLoginStatus(), enums::LoggedIn, kdtest::kStateWaitMs);
         token = login.getLoginToken();
         QVERIFY(!token.isEmpty());

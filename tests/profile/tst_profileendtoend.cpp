@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "statewait.h"
+#include "testmembers.h"
 #include "alertanswerer.h"
 #include "cconfserver.h"
 #include "store/cconfstore.h"
@@ -36,18 +37,14 @@ namespace {
 
 QByteArray seed(const QString &serverType)
 {
-    return QString(R"({
-        "organisation": {"companyShortName": "Harbour 港口", "appServerType": "%1"},
-        "users": [
-            {"id": 1, "name": "alice", "password": "Alice2026!", "displayName": "Alice Ärger",
-             "dept": "Operations 运营", "cellphone": "+44 7700 900101", "email": "alice@harbour.example",
-             "sipUserName": "6001"},
-            {"id": 2, "name": "bob", "password": "Bob2026!", "displayName": "Bob"}
-        ],
-        "contacts": [{"ownerId": 1, "userId": 1}]
-    })")
-        .arg(serverType)
-        .toUtf8();
+    return kdtest::CTestSeed()
+        .field("organisation",
+               QString(R"({"companyShortName": "Harbour 港口", "appServerType": "%1"})").arg(serverType).toUtf8())
+        .member(kdtest::kAlice.shownAs("Alice Ärger"),
+                R"("dept": "Operations 运营", "cellphone": "+44 7700 900101", "email": "alice@harbour.example",
+                   "sipUserName": "6001")")
+        .member(kdtest::kBob)
+        .contacts(R"({"ownerId": 1, "userId": 1})");
 }
 
 int count(const CConfServer &server, const std::string &route)
@@ -186,7 +183,7 @@ void TestProfileEndToEnd::rename(CMyInfoDlg *dialog, const QString &name)
 
 void TestProfileEndToEnd::renameOnACcmServerSkipsTheRestQuery()
 {
-    QVERIFY(signIn("CCM", "alice", "Alice2026!"));
+    QVERIFY(signIn("CCM", kdtest::kAlice.name, kdtest::kAlice.password));
     CMyInfoDlg dialog(nullptr);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -201,7 +198,7 @@ void TestProfileEndToEnd::renameOnACcmServerSkipsTheRestQuery()
 
 void TestProfileEndToEnd::homeOpensTheCardBesideItsContent()
 {
-    QVERIFY(signIn("UCM", "alice", "Alice2026!"));
+    QVERIFY(signIn("UCM", kdtest::kAlice.name, kdtest::kAlice.password));
     CHomeDlg *home = CHomeDlg::getInstance();
     home->show();
     QVERIFY(QTest::qWaitForWindowExposed(home));
@@ -221,7 +218,7 @@ void TestProfileEndToEnd::homeOpensTheCardBesideItsContent()
     QCOMPARE(probe.className(), QStringLiteral("kd_app::views::CMyInfoDlg"));
     QCOMPARE(position, expected);
     QCOMPARE(shown["m_pLblDisplayName"], QStringLiteral("Alice Ärger"));
-    QCOMPARE(shown["m_pLblAccountContent"], QStringLiteral("alice"));
+    QCOMPARE(shown["m_pLblAccountContent"], QString(kdtest::kAlice.name));
     QCOMPARE(shown["m_pLblUserIdContent"], QStringLiteral("6001"));
     QCOMPARE(shown["m_pLblOrganizationContent"], QStringLiteral("Harbour 港口"));
     QCOMPARE(shown["m_pLblDepartmentContent"], QStringLiteral("Operations 运营"));
@@ -232,7 +229,7 @@ void TestProfileEndToEnd::homeOpensTheCardBesideItsContent()
 
 void TestProfileEndToEnd::renameIsKeptByTheServer()
 {
-    QVERIFY(signIn("UCM", "alice", "Alice2026!"));
+    QVERIFY(signIn("UCM", kdtest::kAlice.name, kdtest::kAlice.password));
     CMyInfoDlg dialog(nullptr);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -259,7 +256,7 @@ void TestProfileEndToEnd::renameIsKeptByTheServer()
 // the server did not answer and keeps the typed name for another try.
 void TestProfileEndToEnd::renameWhileTheServerIsAway()
 {
-    QVERIFY(signIn("UCM", "alice", "Alice2026!"));
+    QVERIFY(signIn("UCM", kdtest::kAlice.name, kdtest::kAlice.password));
     m_nStoppedPort = m_server->port();
     m_server->stop();
     CMyInfoDlg dialog(nullptr);
@@ -267,7 +264,7 @@ void TestProfileEndToEnd::renameWhileTheServerIsAway()
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const auto shown = [&dialog](const char *label) { return dialog.findChild<QLabel *>(label)->text(); };
     QCOMPARE(shown("m_pLblDisplayName"), QStringLiteral("Alice Ärger"));
-    QCOMPARE(shown("m_pLblAccountContent"), QStringLiteral("alice"));
+    QCOMPARE(shown("m_pLblAccountContent"), QString(kdtest::kAlice.name));
     QCOMPARE(shown("m_pLblOrganizationContent"), QStringLiteral("Harbour 港口"));
     QCOMPARE(shown("m_pLblEmailContent"), QStringLiteral("alice@harbour.example"));
 
@@ -313,7 +310,7 @@ void TestProfileEndToEnd::uploadBecomesTheServersPicture()
 {
     QFETCH(unsigned, dpi);
     QFETCH(int, frameSide);
-    QVERIFY(signIn("UCM", "alice", "Alice2026!"));
+    QVERIFY(signIn("UCM", kdtest::kAlice.name, kdtest::kAlice.password));
     QSignalSpy redrawn(&CLoginManager::getInstance(), &CLoginManager::sigAvatarDownloadedOk);
     // Squares of 100 x 100, each of a colour of its own.
     QImage picture(400, 400, QImage::Format_RGB32);
@@ -351,7 +348,7 @@ void TestProfileEndToEnd::uploadBecomesTheServersPicture()
 
 void TestProfileEndToEnd::contactsShowTheUploadedPicture()
 {
-    QVERIFY(signIn("UCM", "alice", "Alice2026!"));
+    QVERIFY(signIn("UCM", kdtest::kAlice.name, kdtest::kAlice.password));
     CContactsWidget::clearCachedLists();
     CContactsWidget contacts(nullptr);
     contacts.show();
@@ -410,7 +407,7 @@ void TestProfileEndToEnd::failedUploadSaysWhy()
     QFETCH(int, kind);
     QFETCH(int, value);
     QFETCH(QString, said);
-    QVERIFY(signIn("UCM", "alice", "Alice2026!"));
+    QVERIFY(signIn("UCM", kdtest::kAlice.name, kdtest::kAlice.password));
     QTemporaryDir pictures;
     QImage picture(80, 80, QImage::Format_RGB32);
     picture.fill(Qt::green);
@@ -456,12 +453,12 @@ void TestProfileEndToEnd::changePasswordThenSignInWithIt()
     QFETCH(QString, serverType);
     QFETCH(QString, newPassword);
     QFETCH(QString, refusal);
-    QVERIFY(signIn(serverType, "bob", "Bob2026!"));
+    QVERIFY(signIn(serverType, kdtest::kBob.name, kdtest::kBob.password));
     const int changesBefore = countPath(*m_server, "/api/engine/v1/password");
     CMyPasswordDlg dialog(nullptr);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    dialog.findChild<QLineEdit *>("m_LEtOldPassword")->setText("Bob2026!");
+    dialog.findChild<QLineEdit *>("m_LEtOldPassword")->setText(kdtest::kBob.password);
     dialog.findChild<QLineEdit *>("m_LEtNewPassword")->setText(newPassword);
     dialog.findChild<QLineEdit *>("m_LEtConfirmPassword")->setText(newPassword + " ");
     QSignalSpy accepted(&dialog, &QDialog::accepted);
@@ -482,7 +479,7 @@ void TestProfileEndToEnd::changePasswordThenSignInWithIt()
     login.logout();
     settle(m_control);
     // The seed is not loaded again: the server keeps the new password.
-    QVERIFY(login.login("127.0.0.1", false, m_server->port(), "bob", newPassword));
+    QVERIFY(login.login("127.0.0.1", false, m_server->port(), kdtest::kBob.name, newPassword));
     QTRY_COMPARE_WITH_TIMEOUT(login.getLoginStatus(), enums::LoggedIn, kdtest::kStateWaitMs);
 }
 

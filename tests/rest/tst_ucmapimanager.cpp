@@ -19,7 +19,7 @@
 #include "store/cconfstore.h"
 #include "models/clinguist.h"
 #include "models/cucmapimanager.h"
-#include "testseed.h"
+#include "testmembers.h"
 
 using confserver::CConfServer;
 using confserver::CConfStore;
@@ -84,7 +84,7 @@ void TestUcmApiManager::initTestCase()
 
 void TestUcmApiManager::init()
 {
-    QVERIFY(m_store->loadSeed(testSeed()));
+    QVERIFY(m_store->loadSeed(kdtest::smallOrganisation()));
     m_server->clearFaults();
     m_token = m_store->issueToken(1);
 }

@@ -8,7 +8,7 @@
 #include "cconfserver.h"
 #include "store/cconfstore.h"
 #include "models/curlpixmap.h"
-#include "testseed.h"
+#include "testmembers.h"
 
 using confserver::CConfServer;
 using confserver::CConfStore;
@@ -37,7 +37,7 @@ private:
 
 void TestUrlPixmap::initTestCase()
 {
-    QVERIFY(m_store.loadSeed(testSeed()));
+    QVERIFY(m_store.loadSeed(kdtest::smallOrganisation()));
     // Over HTTPS, so the downloader's certificate check takes part.
     m_server = std::make_unique<CConfServer>(m_store, true);
     QVERIFY(m_server->start());

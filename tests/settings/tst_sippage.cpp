@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "statewait.h"
+#include "testmembers.h"
 #include "../engine/clogcapture.h"
 #include "alertanswerer.h"
 #include "cconfserver.h"
@@ -21,8 +22,8 @@ using settingstest::operations;
 
 namespace {
 
-const QByteArray kSeed = R"({"users": [{"id": 1, "name": "alice", "password": "Alice2026!", "displayName": "Alice",
-    "sipUserName": "6001", "sipAuthName": "6001", "sipPassword": "Sip6001!"}]})";
+const QByteArray kSeed = kdtest::CTestSeed().member(
+    kdtest::kAlice, R"("sipUserName": "6001", "sipAuthName": "6001", "sipPassword": "Sip6001!")");
 
 } // namespace
 
@@ -177,7 +178,8 @@ void TestSipPage::saveRegistersWithTheServer()
     CAlertAnswerer answerer(QMessageBox::Ok);
     child<QPushButton>(m_form.get(), "pbt_SIPSave")->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_store.isSipRegistered("6001"), status == 1, kdtest::kStateWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(kd_app::models::CKDSdkManager::getInstance()->getDiag().items[2].status, status, kdtest::kStateWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(kd_app::models::CKDSdkManager::getInstance()->getDiag().items[2].status, status,
+                              kdtest::kStateWaitMs);
     QCOMPARE(CUserConfigUtils::getInstance()->getAuthenticationPassword(), password);
     QVERIFY(log.contains("registerSIPServer"));
     const QStringList leaks = log.all().filter(password);

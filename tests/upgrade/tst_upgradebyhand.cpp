@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "statewait.h"
+#include "testmembers.h"
 #include "alertanswerer.h"
 #include "cconfserver.h"
 #include "closedport.h"
@@ -35,10 +36,9 @@ using settingstest::child;
 
 namespace {
 
-const QByteArray kSeed = R"({
-    "organisation": {"companyShortName": "Harbour", "appServerType": "UCM"},
-    "users": [{"id": 1, "name": "alice", "password": "Alice2026!", "displayName": "Alice Archer"}]
-})";
+const QByteArray kSeed = kdtest::CTestSeed()
+                             .field("organisation", R"({"companyShortName": "Harbour", "appServerType": "UCM"})")
+                             .member(kdtest::kAlice.shownAs("Alice Archer"));
 
 CUpdateMessageWidget *prompt()
 {

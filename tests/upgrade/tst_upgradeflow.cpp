@@ -16,6 +16,7 @@
 
 #include "../engine/clogcapture.h"
 #include "statewait.h"
+#include "testmembers.h"
 #include "alertanswerer.h"
 #include "cconfserver.h"
 #include "store/cconfstore.h"
@@ -43,10 +44,9 @@ using kd_app::views::CUpdateMessageWidget;
 
 namespace {
 
-const QByteArray kSeed = R"({
-    "organisation": {"companyShortName": "Harbour", "appServerType": "UCM"},
-    "users": [{"id": 1, "name": "alice", "password": "Alice2026!", "displayName": "Alice Archer"}]
-})";
+const QByteArray kSeed = kdtest::CTestSeed()
+                             .field("organisation", R"({"companyShortName": "Harbour", "appServerType": "UCM"})")
+                             .member(kdtest::kAlice.shownAs("Alice Archer"));
 
 const char kChildFolder[] = "KD_UPGRADE_CHILD_FOLDER";
 
@@ -285,7 +285,7 @@ void TestUpgradeFlow::signInTo(CConfServer &server)
     // The check needs the sign-in's server, port and scheme, not its outcome
     // (the engine's model knows no such account): one sign-in serves all.
     if (login.getSdkServerAddress().isEmpty()) {
-        QVERIFY(login.login("127.0.0.1", true, server.port(), "alice", "Alice2026!"));
+        QVERIFY(login.login("127.0.0.1", true, server.port(), kdtest::kAlice.name, kdtest::kAlice.password));
     }
     QCOMPARE(login.getSdkServerAddress(), QString("127.0.0.1"));
     QCOMPARE(login.getPort(), server.port());

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "alertanswerer.h"
+#include "testmembers.h"
 #include "homefixture.h"
 #include "views/home/chomedlg.h"
 #include "views/settings/csettingsform.h"
@@ -16,10 +17,9 @@ using kd_app::views::CUpdateMessageWidget;
 
 namespace {
 
-const QByteArray kSeed = R"({
-    "organisation": {"companyShortName": "Harbour", "appServerType": "UCM"},
-    "users": [{"id": 1, "name": "alice", "password": "Alice2026!", "displayName": "Alice"}]
-})";
+const QByteArray kSeed = kdtest::CTestSeed()
+                             .field("organisation", R"({"companyShortName": "Harbour", "appServerType": "UCM"})")
+                             .member(kdtest::kAlice);
 
 CUpdateMessageWidget *prompt()
 {
@@ -69,7 +69,7 @@ void TestUpgradeOverHttp::offerSaysHowToGetIt_data()
 void TestUpgradeOverHttp::offerSaysHowToGetIt()
 {
     QFETCH(bool, fromCheckForUpdates);
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY_WITH_TIMEOUT(prompt() && prompt()->isVisible(), kdtest::kStateWaitMs);
     if (fromCheckForUpdates) {
         CDownloadThread::getInstance()->slot_No();

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "statewait.h"
+#include "testmembers.h"
 #include "alertanswerer.h"
 #include "cconfserver.h"
 #include "store/cconfstore.h"
@@ -37,17 +38,16 @@ using namespace kd_app::enums;
 
 namespace {
 
-const QByteArray kSeed = R"({
-    "organisation": {"companyShortName": "Harbour", "appServerType": "UCM", "enableChangePassword": true},
-    "users": [
-        {"id": 1, "name": "alice", "password": "Alice2026!", "displayName": "Alice Archer"},
-        {"id": 2, "name": "cleo", "password": "Cleo2026!", "displayName": "Cleo Cruz", "passwordModifiedByUser": false}
-    ],
-    "meetings": [
-        {"id": 1, "numericId": 70001, "name": "Standup", "startInMinutes": -5, "status": "ONGOING",
-         "applicantId": 1, "userIds": [1, 2], "participants": [{"userId": 2}]}
-    ]
-})";
+// Cleo has to change her password.
+const QByteArray kSeed =
+    kdtest::CTestSeed()
+        .field("organisation",
+               R"({"companyShortName": "Harbour", "appServerType": "UCM", "enableChangePassword": true})")
+        .member(kdtest::kAlice.shownAs("Alice Archer"))
+        .users(R"({"id": 2, "name": "cleo", "password": "Cleo2026!", "displayName": "Cleo Cruz",
+                   "passwordModifiedByUser": false})")
+        .meetings(R"({"id": 1, "numericId": 70001, "name": "Standup", "startInMinutes": -5, "status": "ONGOING",
+                      "applicantId": 1, "userIds": [1, 2], "participants": [{"userId": 2}]})");
 
 const QString kPortMessage = QStringLiteral("The value of port can only be number from 1 to 65535.");
 
@@ -388,7 +388,7 @@ void TestLoginForms::guestFormChecks()
 
 void TestLoginForms::signInAndOut()
 {
-    fillLogin(QStringLiteral("alice"), QStringLiteral("Alice2026!"));
+    fillLogin(kdtest::kAlice.name, kdtest::kAlice.password);
     child<QPushButton>(loginDlg()->loginForm(), "m_pBtnLogin")->click();
     QTRY_COMPARE_WITH_TIMEOUT(CLoginManager::getInstance().getLoginStatus(), LoggedIn, kdtest::kStateWaitMs);
     QVERIFY(CHomeDlg::getInstance()->isVisible());
@@ -490,7 +490,7 @@ void TestLoginForms::passwordChangedWhileSignedIn()
     QFETCH(QString, offered);
     QVERIFY(m_store.loadSeed(kSeed));
     CUserConfigUtils::getInstance()->setRememberMe(remembered);
-    fillLogin(QStringLiteral("alice"), QStringLiteral("Alice2026!"));
+    fillLogin(kdtest::kAlice.name, kdtest::kAlice.password);
     child<QPushButton>(loginDlg()->loginForm(), "m_pBtnLogin")->click();
     QTRY_COMPARE_WITH_TIMEOUT(CLoginManager::getInstance().getLoginStatus(), LoggedIn, kdtest::kStateWaitMs);
 
@@ -500,7 +500,7 @@ void TestLoginForms::passwordChangedWhileSignedIn()
         kd_app::views::CMyPasswordDlg dialog(nullptr);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        setText(&dialog, "m_LEtOldPassword", QStringLiteral("Alice2026!"));
+        setText(&dialog, "m_LEtOldPassword", kdtest::kAlice.password);
         setText(&dialog, "m_LEtNewPassword", QStringLiteral("NewPass2026!"));
         setText(&dialog, "m_LEtConfirmPassword", QStringLiteral("NewPass2026!"));
         QSignalSpy finished(&dialog, &QDialog::finished);
@@ -545,8 +545,8 @@ void TestLoginForms::failedPasswordChangeSaysWhy()
     QFETCH(QString, said);
     QVERIFY(m_store.loadSeed(kSeed));
     CLoginManager &login = CLoginManager::getInstance();
-    fillLogin(forced ? QStringLiteral("cleo") : QStringLiteral("alice"),
-              forced ? QStringLiteral("Cleo2026!") : QStringLiteral("Alice2026!"));
+    fillLogin(forced ? QStringLiteral("cleo") : QString(kdtest::kAlice.name),
+              forced ? QStringLiteral("Cleo2026!") : QString(kdtest::kAlice.password));
     child<QPushButton>(loginDlg()->loginForm(), "m_pBtnLogin")->click();
     QTRY_COMPARE_WITH_TIMEOUT(login.getLoginStatus(), forced ? NeedChangePassword : LoggedIn, kdtest::kStateWaitMs);
 
@@ -576,14 +576,14 @@ void TestLoginForms::failedPasswordChangeSaysWhy()
         dialog = std::make_unique<kd_app::views::CMyPasswordDlg>(nullptr);
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-        setText(dialog.get(), "m_LEtOldPassword", QStringLiteral("Alice2026!"));
+        setText(dialog.get(), "m_LEtOldPassword", kdtest::kAlice.password);
         setText(dialog.get(), "m_LEtNewPassword", QStringLiteral("NewPass2026!"));
         setText(dialog.get(), "m_LEtConfirmPassword", QStringLiteral("NewPass2026!"));
         child<QPushButton>(dialog.get(), "m_pBtnOK")->click();
     }
     QTRY_VERIFY_WITH_TIMEOUT(answerer.answered() >= 1, kdtest::kStateWaitMs);
     QCOMPARE(answerer.texts().first(), said);
-    QCOMPARE(login.getPassword(), forced ? QStringLiteral("Cleo2026!") : QStringLiteral("Alice2026!"));
+    QCOMPARE(login.getPassword(), forced ? QStringLiteral("Cleo2026!") : QString(kdtest::kAlice.password));
 
     dialog.reset();
     bringServerBack();

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "statewait.h"
+#include "testmembers.h"
 #include "alertanswerer.h"
 #include "cconfserver.h"
 #include "store/cconfstore.h"
@@ -33,13 +34,10 @@ using namespace kd_app::enums;
 
 namespace {
 
-const QByteArray kSeed = R"({
-    "users": [
-        {"id": 1, "name": "alice", "password": "Alice2026!", "displayName": "Alice Archer"},
+// Dora's account is locked.
+const QByteArray kSeed = kdtest::CTestSeed().member(kdtest::kAlice.shownAs("Alice Archer")).users(R"(
         {"id": 2, "name": "dora", "password": "Dora2026!", "displayName": "Dora", "accountState": "locked"},
-        {"id": 3, "name": "erin", "password": "Erin2026!", "displayName": "Erin"}
-    ]
-})";
+        {"id": 3, "name": "erin", "password": "Erin2026!", "displayName": "Erin"})");
 
 } // namespace
 
@@ -104,41 +102,34 @@ void TestSignInErrors::failedSignIn_data()
                                     << "dora"
                                     << "Dora2026!" << 0 << "Account is locked(2010).";
     QTest::newRow("server not listening") << "127.0.0.1"
-                                          << "closed"
-                                          << "alice"
-                                          << "Alice2026!" << 0 << "Server unreachable, please try again later(8).";
+                                          << "closed" << kdtest::kAlice.name << kdtest::kAlice.password << 0
+                                          << "Server unreachable, please try again later(8).";
     // Two dots, so the name is taken as typed.
     QTest::newRow("unresolvable name")
         << "no-such-host.example.invalid"
-        << "http"
-        << "alice"
-        << "Alice2026!" << 0 << "Failed to resolve domain, please check if the domain service setting is correct(16).";
+        << "http" << kdtest::kAlice.name << kdtest::kAlice.password << 0
+        << "Failed to resolve domain, please check if the domain service setting is correct(16).";
     QTest::newRow("untrusted certificate")
         << "127.0.0.1"
-        << "https"
-        << "alice"
-        << "Alice2026!" << 0
+        << "https" << kdtest::kAlice.name << kdtest::kAlice.password << 0
         << "The server's certificate could not be verified, the connection is not safe(901).\n"
            "The server's certificate is not trusted: self-signed certificate.";
     // HTTPS asked of a port that speaks plain HTTP: no certificate came.
     QTest::newRow("https to a plain server")
         << "127.0.0.1"
-        << "https to http"
-        << "alice"
-        << "Alice2026!" << 0
+        << "https to http" << kdtest::kAlice.name << kdtest::kAlice.password << 0
         << "The server did not answer over HTTPS, please check the HTTPS setting and the port(902).";
     // The reverse: the TLS server ends a plain connection without a word.
     QTest::newRow("http to a TLS server")
         << "127.0.0.1"
-        << "http to https"
-        << "alice"
-        << "Alice2026!" << 0 << "The server answered in HTTPS, please check the HTTPS setting and the port(903).";
+        << "http to https" << kdtest::kAlice.name << kdtest::kAlice.password << 0
+        << "The server answered in HTTPS, please check the HTTPS setting and the port(903).";
     // A gateway says that the server behind it does not answer: the words
     // of a server that does not listen.
     for (const char *status : {"502", "503", "504"}) {
         QTest::addRow("a gateway's %s", status)
-            << "127.0.0.1" << QStringLiteral("gateway %1").arg(status) << "alice"
-            << "Alice2026!" << 0 << "Server unreachable, please try again later(8).";
+            << "127.0.0.1" << QStringLiteral("gateway %1").arg(status) << kdtest::kAlice.name << kdtest::kAlice.password
+            << 0 << "Server unreachable, please try again later(8).";
     }
     // The server makes the account wait after so many wrong passwords: the
     // user is told to wait, and until when, not that the right password is wrong.

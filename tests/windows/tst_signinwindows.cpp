@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "alertanswerer.h"
+#include "testmembers.h"
 #include "helpers/cuserconfigutils.h"
 #include "homefixture.h"
 #include "ownxvfb.h"
@@ -48,17 +49,12 @@ namespace enums = kd_app::enums;
 namespace {
 
 // Meeting 70002 has no password: a ring for it can be answered.
-const QByteArray kSeed = R"({
-    "organisation": {"companyShortName": "Harbour", "appServerType": "UCM"},
-    "users": [
-        {"id": 1, "name": "alice", "password": "Alice2026!", "displayName": "Alice"},
-        {"id": 2, "name": "bob", "password": "Bob2026!", "displayName": "Bob"}
-    ],
-    "meetings": [
-        {"id": 1, "numericId": 70002, "name": "Review", "startInMinutes": -5, "status": "ONGOING",
-         "applicantId": 2, "userIds": [1, 2]}
-    ]
-})";
+const QByteArray kSeed = kdtest::CTestSeed()
+                             .field("organisation", R"({"companyShortName": "Harbour", "appServerType": "UCM"})")
+                             .member(kdtest::kAlice)
+                             .member(kdtest::kBob)
+                             .meetings(R"({"id": 1, "numericId": 70002, "name": "Review", "startInMinutes": -5,
+                                            "status": "ONGOING", "applicantId": 2, "userIds": [1, 2]})");
 
 const QString kSignInAgain = QStringLiteral("Invalid token(1010).\nPlease sign in again.");
 
@@ -202,7 +198,7 @@ void TestSignInWindows::ringLeavesTypedWorkAsItWas()
 {
     QFETCH(QString, form);
     QFETCH(bool, answer);
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(home()->isVisible());
     // No box is expected; one that came would otherwise wait for a user.
     CAlertAnswerer answerer(QMessageBox::Ok, 3);
@@ -230,7 +226,7 @@ void TestSignInWindows::ringLeavesTypedWorkAsItWas()
                     [&](CMyPasswordDlg *password) {
                         const QPointer<CMyPasswordDlg> dialog(password);
                         const QStringList fields{"m_LEtOldPassword", "m_LEtNewPassword", "m_LEtConfirmPassword"};
-                        const QStringList texts{"Alice2026!", "Fresh2026x", "Fresh2026"};
+                        const QStringList texts{kdtest::kAlice.password, "Fresh2026x", "Fresh2026"};
                         for (int i = 0; i < fields.size(); ++i) {
                             child<QLineEdit>(password, qPrintable(fields.at(i)))->setText(texts.at(i));
                         }
@@ -293,7 +289,7 @@ void TestSignInWindows::endedSignInTakesItsWindows()
     QFETCH(QString, opened);
     QFETCH(bool, serverForgets);
     m_fixture.store().publishUpgrade("9.9.9");
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(home()->isVisible());
     CDownloadThread *upgrade = CDownloadThread::getInstance();
     QTRY_VERIFY_WITH_TIMEOUT(upgrade->updateMessageWidget() && upgrade->updateMessageWidget()->isVisible(),
@@ -354,7 +350,7 @@ void TestSignInWindows::endedSignInTakesItsWindows()
     QCOMPARE(otherShownWindows(), QStringList());
     QTRY_COMPARE(answerer.texts(), serverForgets ? QStringList{kSignInAgain} : QStringList());
 
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(feedback && feedback->isVisible());
     QCOMPARE(child<QPlainTextEdit>(feedback, "m_textEdit")->toPlainText(), QString("The picture freezes"));
 }
@@ -363,7 +359,7 @@ void TestSignInWindows::heldFeedbackIsItsAccountsAlone_data()
 {
     QTest::addColumn<QString>("next"); // who signs in after alice
     QTest::addColumn<bool>("sending"); // a send was under way as the sign-in ended
-    for (const char *next : {"alice", "bob"}) {
+    for (const char *next : {kdtest::kAlice.name, kdtest::kBob.name}) {
         QTest::addRow("%s signs in next", next) << next << false;
         QTest::addRow("%s signs in next, a send under way", next) << next << true;
     }
@@ -381,7 +377,7 @@ void TestSignInWindows::heldFeedbackIsItsAccountsAlone()
     for (const QString &archive : QDir(folder).entryList({"appLog*.zip"}, QDir::Files)) {
         QVERIFY(QFile::remove(folder + "/" + archive));
     }
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(home()->isVisible());
     const QPointer<FeedBackDlg> feedback = new FeedBackDlg(nullptr);
     feedback->show();
@@ -408,9 +404,9 @@ void TestSignInWindows::heldFeedbackIsItsAccountsAlone()
     QCOMPARE(answerer.texts(), QStringList());
 
     const size_t received = m_fixture.store().feedbacks().size();
-    QVERIFY(m_fixture.signIn(next, next == "alice" ? "Alice2026!" : "Bob2026!"));
+    QVERIFY(m_fixture.signIn(next, next == kdtest::kAlice.name ? kdtest::kAlice.password : kdtest::kBob.password));
     QTRY_VERIFY(home()->isVisible());
-    if (next == "bob") {
+    if (next == kdtest::kBob.name) {
         QTRY_VERIFY(!feedback);
         QTRY_COMPARE(QDir(folder).entryList({"appLog*.zip"}, QDir::Files), QStringList());
         QTRY_VERIFY(!QFileInfo::exists(folder + "/temp"));
@@ -434,7 +430,7 @@ void TestSignInWindows::heldFeedbackIsItsAccountsAlone()
 // offer of that sign-in waits for it, and then answers its buttons.
 void TestSignInWindows::updateOfferWaitsForAHeldFileDialog()
 {
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(home()->isVisible());
     const QPointer<FeedBackDlg> feedback = new FeedBackDlg(nullptr);
     feedback->show();
@@ -446,7 +442,7 @@ void TestSignInWindows::updateOfferWaitsForAHeldFileDialog()
                                                QTRY_VERIFY(CLoginDlg::getInstance()->isVisible());
                                                m_fixture.store().publishUpgrade("9.9.9");
                                                QSignalSpy checked(upgrade, &CDownloadThread::signal_updateMessage);
-                                               QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+                                               QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
                                                QTRY_VERIFY(files->isVisible());
                                                QTRY_VERIFY_WITH_TIMEOUT(!checked.isEmpty(), kdtest::kStateWaitMs);
                                                // Queued behind the check's result: that has been dealt with.
@@ -472,7 +468,7 @@ void TestSignInWindows::updateOfferWaitsForAHeldFileDialog()
 // ended the meeting.
 void TestSignInWindows::serverRestartDuringACall()
 {
-    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(home()->isVisible());
     CCallController &calls = CCallController::getInstance();
     calls.dialOut("70002", QString(), false, QString());

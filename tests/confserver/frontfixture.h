@@ -1,0 +1,385 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cconfserver.h"
+#include "rawconnection.h"
+#include "statewait.h"
+
+// nginx in front of the server program, as real processes both, and what
+// the tests of the front do through it: sign in, read slowly, draw a large
+// board, count the answers, from addresses of the loopback range.
+
+inline constexpr char kSignIn[] = R"({"account": "demo", "password": "Demo2026!"})";
+// Another member, of meeting 80001 as well.
+inline constexpr char kOtherSignIn[] = R"({"account": "mkowalski", "password": "Harbour#2026"})";
+
+// The connections the front's gate keeps for one address.
+constexpr int kAddressShare = 32;
+
+// The server program behind nginx, started as tools/run.sh starts them:
+// confserver on a socket in the front's folder that only the user may open,
+// trusting the word of the front that proves itself with the secret
+// confserver makes in that folder, and nginx with the repository's
+// configuration in that folder.
+class CFrontedServer
+{
+public:
+    // tls: the front serves HTTPS with the test authority's certificate.
+    CFrontedServer(const QStringList &serverArguments, bool tls)
+    {
+        m_server.start(QCoreApplication::applicationDirPath() + "/confserver",
+                       QStringList{"--seed", QStringLiteral(CONFSERVER_SOURCE_DIR "/seed/demo.json"), "--unix",
+                                   m_folder.filePath("confserver.sock"), "--front", "unix", "--front-secret",
+                                   m_folder.filePath("front.secret")} +
+                           serverArguments);
+        if (!m_server.waitForReadyRead(kdtest::kStateWaitMs)) {
+            return;
+        }
+        const QString upstream = QRegularExpression(QStringLiteral("listening on (unix:\\S+)"))
+                                     .match(QString::fromUtf8(m_server.readLine()))
+                                     .captured(1);
+        if (upstream.isEmpty()) {
+            return;
+        }
+        // A port that was free a moment ago may have been taken since: another one then.
+        for (int attempt = 0; attempt < 5 && m_port == 0; ++attempt) {
+            startFront(upstream, tls);
+        }
+        m_bTls = tls;
+    }
+    ~CFrontedServer()
+    {
+        for (QProcess *process : {&m_front, &m_server}) {
+            process->terminate();
+            if (!process->waitForFinished(10000)) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
+    }
+
+    bool isRunning() const { return m_port != 0; }
+    quint16 port() const { return m_port; }
+    QString baseUrl() const { return QStringLiteral("%1://127.0.0.1:%2").arg(m_bTls ? "https" : "http").arg(m_port); }
+
+    // The files nginx's processes hold open: their paths (a temporary
+    // file's unlinked one, " (deleted)" after it) with their sizes.
+    QList<QPair<QString, qint64>> openFiles() const
+    {
+        QList<QPair<QString, qint64>> files;
+        QFile pidFile(m_folder.filePath("nginx.pid"));
+        if (!pidFile.open(QIODevice::ReadOnly)) {
+            return files;
+        }
+        const QByteArray master = pidFile.readAll().trimmed();
+        for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
+            QFile stat("/proc/" + pid + "/stat");
+            if (!stat.open(QIODevice::ReadOnly)) {
+                continue;
+            }
+            // pid (name) state ppid ...
+            const QList<QByteArray> fields = stat.readAll().split(')').value(1).split(' ');
+            if (pid.toLatin1() != master && fields.value(2) != master) {
+                continue;
+            }
+            const QString descriptors = "/proc/" + pid + "/fd";
+            for (const QString &descriptor : QDir(descriptors).entryList(QDir::Files | QDir::System)) {
+                const QString path = descriptors + '/' + descriptor;
+                struct stat status = {};
+                char target[4096];
+                const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target, sizeof(target));
+                if (length > 0 && ::stat(QFile::encodeName(path).constData(), &status) == 0 &&
+                    S_ISREG(status.st_mode)) {
+                    files.append({QFile::decodeName(QByteArray(target, int(length))), qint64(status.st_size)});
+                }
+            }
+        }
+        return files;
+    }
+    // The sizes of the temporary files in which nginx keeps answers.
+    QList<qint64> answerFiles() const
+    {
+        QList<qint64> sizes;
+        for (const auto &file : openFiles()) {
+            if (file.first.startsWith(m_folder.filePath("proxy/"))) {
+                sizes.append(file.second);
+            }
+        }
+        return sizes;
+    }
+
+private:
+    void startFront(const QString &upstream, bool tls)
+    {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost)) {
+            return;
+        }
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QStringList arguments{QStringLiteral(CONFSERVER_SOURCE_DIR "/front/front.sh"), m_folder.path(),
+                              QStringLiteral("127.0.0.1:%1").arg(port), upstream};
+        if (tls) {
+            arguments << QString::fromStdString(confserver::CConfServer::defaultCertPath())
+                      << QString::fromStdString(confserver::CConfServer::defaultKeyPath());
+        }
+        m_front.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_front.start(QStringLiteral("bash"), arguments);
+        if (!m_front.waitForStarted(kdtest::kStateWaitMs)) {
+            return;
+        }
+        // nginx writes its pid file once it listens.
+        const auto listening = [this] {
+            return m_front.state() != QProcess::Running || QFileInfo(m_folder.filePath("nginx.pid")).size() > 0;
+        };
+        if (kdtest::waitForState(listening, kdtest::kStateWaitMs) && m_front.state() == QProcess::Running) {
+            m_port = port;
+            return;
+        }
+        m_front.terminate();
+        m_front.waitForFinished(kdtest::kStateWaitMs);
+    }
+
+    QTemporaryDir m_folder;
+    QProcess m_server;
+    QProcess m_front;
+    quint16 m_port = 0;
+    bool m_bTls = false;
+};
+
+// The status of the whole answer that arrives within the time, and its body
+// by its length; 0 when none came whole.
+inline int answerOf(CRawConnection &connection, int timeoutMs, QByteArray *body = nullptr)
+{
+    const QByteArray head = connection.head(timeoutMs);
+    const int length = fieldOf(head, "Content-Length").toInt();
+    const QByteArray content = connection.read(length, timeoutMs);
+    if (head.isEmpty() || content.size() != length) {
+        return 0;
+    }
+    if (body) {
+        *body = content;
+    }
+    return head.split(' ').value(1).toInt();
+}
+
+// The n-th address of the loopback range from 127.0.first.1 on.
+inline QByteArray loopbackAddress(int first, int n)
+{
+    return QStringLiteral("127.0.%1.%2").arg(first + n / 250).arg(1 + n % 250).toLatin1();
+}
+
+inline QByteArray request(const QByteArray &verb, const QByteArray &target, const QByteArray &body = QByteArray())
+{
+    return verb + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// Served without waiting behind others, with room for a loaded machine.
+constexpr qint64 kServedPromptlyMs = 3000;
+
+// A sign-in and the user's meetings, as the client asks for them first,
+// from the address; the milliseconds they took, or -1 when either failed.
+inline qint64 signInAndList(quint16 port, const QByteArray &source)
+{
+    QElapsedTimer clock;
+    clock.start();
+    CRawConnection connection(port, source.constData());
+    QByteArray body;
+    if (!connection.send(request("POST", "/api/engine/v1/login", kSignIn)) ||
+        answerOf(connection, kdtest::kStateWaitMs, &body) != 200) {
+        return -1;
+    }
+    const QByteArray token = QJsonDocument::fromJson(body).object().value("token").toString().toLatin1();
+    if (token.isEmpty() || !connection.send(request("GET", "/api/rest/v2.0/meetings?joinMode=TORVE&token=" + token)) ||
+        answerOf(connection, kdtest::kStateWaitMs, &body) != 200 || !body.startsWith('[')) {
+        return -1;
+    }
+    return clock.elapsed();
+}
+
+// The token of a sign-in from the address; empty when it failed.
+inline QByteArray signedIn(quint16 port, const char *source, const char *account = kSignIn)
+{
+    CRawConnection connection(port, source);
+    QByteArray body;
+    if (!connection.send(request("POST", "/api/engine/v1/login", account)) ||
+        answerOf(connection, kdtest::kStateWaitMs, &body) != 200) {
+        return QByteArray();
+    }
+    return QJsonDocument::fromJson(body).object().value("token").toString().toLatin1();
+}
+
+// Connections from the address that each ask for the target and take
+// nothing of the answer, through a small window.
+inline std::vector<std::unique_ptr<CRawConnection>> slowReaders(quint16 port, const char *source, int count,
+                                                                const QByteArray &target)
+{
+    std::vector<std::unique_ptr<CRawConnection>> readers;
+    for (int i = 0; i < count; ++i) {
+        readers.push_back(std::make_unique<CRawConnection>(port, source, 4096));
+        readers.back()->send(request("GET", target));
+    }
+    return readers;
+}
+
+// The status of the answer to a GET of the target from the address; 0 when none came.
+inline int statusOf(quint16 port, const char *source, const QByteArray &target)
+{
+    CRawConnection connection(port, source);
+    return connection.send(request("GET", target)) ? connection.status(kdtest::kStateWaitMs) : 0;
+}
+
+// The statuses of the answers the connections have begun to get so far
+// (0: none yet), each connection's taken as it comes, its body left unread
+// beyond the first few KiB.
+class CStatuses
+{
+public:
+    explicit CStatuses(std::vector<std::unique_ptr<CRawConnection>> &connections)
+        : m_connections(connections), m_statuses(connections.size(), 0)
+    {
+    }
+    int count(int status)
+    {
+        for (size_t i = 0; i < m_connections.size(); ++i) {
+            if (m_statuses[i] == 0) {
+                m_connections[i]->take(4096);
+                m_statuses[i] = m_connections[i]->head(0).split(' ').value(1).toInt();
+            }
+        }
+        return int(std::count(m_statuses.begin(), m_statuses.end(), status));
+    }
+
+private:
+    std::vector<std::unique_ptr<CRawConnection>> &m_connections;
+    std::vector<int> m_statuses;
+};
+
+// How many of the readers the front serves (200) once it has answered
+// each of them, served or refused (429); -1 when some got neither within the time.
+inline int servedOnceAnswered(std::vector<std::unique_ptr<CRawConnection>> &readers)
+{
+    CStatuses statuses(readers);
+    const auto answered = [&statuses, &readers] {
+        return statuses.count(200) + statuses.count(429) == int(readers.size());
+    };
+    return kdtest::waitForState(answered, kdtest::kStateWaitMs) ? statuses.count(200) : -1;
+}
+
+// Slow readers of the target (as slowReaders()), `each` of them from each
+// of `addresses` addresses from 127.0.first.1 on, kept in readers: how many
+// the front serves (as servedOnceAnswered()).
+inline int servedSlowReaders(quint16 port, int first, int addresses, int each, const QByteArray &target,
+                             std::vector<std::unique_ptr<CRawConnection>> &readers)
+{
+    for (int address = 0; address < addresses; ++address) {
+        for (auto &reader : slowReaders(port, loopbackAddress(first, address).constData(), each, target)) {
+            readers.push_back(std::move(reader));
+        }
+    }
+    return servedOnceAnswered(readers);
+}
+
+// The whiteboard token of the sign-in for meeting 80001; empty when none came.
+inline QByteArray boardToken(quint16 port, const char *source, const QByteArray &token, int device)
+{
+    CRawConnection grant(port, source);
+    QByteArray body;
+    if (!grant.send(request("GET", "/api/rest/v2.0/acsToken?token=" + token +
+                                       "&confNumericId=80001&deviceId=" + QByteArray::number(device))) ||
+        answerOf(grant, kdtest::kStateWaitMs, &body) != 200) {
+        return QByteArray();
+    }
+    return QJsonDocument::fromJson(body).object().value("acsJsonWebToken").toString().toLatin1();
+}
+
+// Draws three strokes of 20000 points each, written at length, on the
+// board: an answer of the board holds two of them, some 900 KB. False when
+// one was not taken.
+inline bool drawLargeBoard(quint16 port, const char *source, const QByteArray &jwt)
+{
+    QByteArray points;
+    for (int i = 0; i < 20000; ++i) {
+        points += (i ? "," : "") + QByteArray::number(1000.0 + i / 100000.0 + 0.0000011, 'f', 7) + "," +
+                  QByteArray::number(500.9876543, 'f', 7);
+    }
+    const QByteArray stroke =
+        R"({"tool": "pencil", "width": 2, "color": {"r": 255, "g": 0, "b": 0, "a": 1}, "points": [)" + points + "]}";
+    for (int i = 0; i < 3; ++i) {
+        CRawConnection drawing(port, source);
+        if (!drawing.send(request("POST", "/acs/strokes?jwt=" + jwt, stroke)) ||
+            answerOf(drawing, kdtest::kStateWaitMs) != 200) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A whiteboard token of a sign-in from the address (device 1) whose board
+// drawLargeBoard() filled; empty when a step failed.
+inline QByteArray largeBoardToken(quint16 port, const char *source)
+{
+    const QByteArray token = signedIn(port, source);
+    const QByteArray jwt = token.isEmpty() ? token : boardToken(port, source, token, 1);
+    return !jwt.isEmpty() && drawLargeBoard(port, source, jwt) ? jwt : QByteArray();
+}
+
+// Enough files for the attack's connections.
+inline bool raiseFileLimit(rlim_t files)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return false;
+    }
+    limit.rlim_cur = std::max(limit.rlim_cur, std::min(files, limit.rlim_max));
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur >= files;
+}
+
+// What the tests of the front share: files for many connections, and a
+// front of the demo data for the tests that need no other, started when
+// first asked for: each of them comes from addresses of its own. A test
+// program's class derives from it, and names it in its SOURCES for the
+// slots' moc.
+class CFrontFixture : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY2(raiseFileLimit(8192), "the test needs 8192 open files"); }
+    void cleanupTestCase() { m_front.reset(); }
+
+protected:
+    CFrontedServer &sharedFront()
+    {
+        if (!m_front) {
+            m_front = std::make_unique<CFrontedServer>(QStringList(), false);
+        }
+        return *m_front;
+    }
+
+private:
+    std::unique_ptr<CFrontedServer> m_front;
+};

@@ -1,0 +1,311 @@
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "frontfixture.h"
+
+namespace {
+
+// Connections that send the head of the largest probe's body and then its
+// bytes at some 1.3 KB/s, or ask for an answer and read it as slowly
+// through a small window, each from an address of its own, until the test
+// is done: each holds a worker of a server that waits on its clients with
+// threads.
+class CAttack
+{
+public:
+    enum class Way { SendBody, ReadAnswer };
+
+    void add(quint16 port, const QByteArray &source, Way way)
+    {
+        static const QByteArray body =
+            "POST /api/engine/v1/ping HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 131072\r\n\r\n";
+        static const QByteArray read = "GET /api/engine/v1/ping?size=131072 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        m_connections.push_back(
+            {std::make_unique<CRawConnection>(port, source.constData(), way == Way::ReadAnswer ? 4096 : 0), way});
+        m_bSent = m_connections.back().raw->send(way == Way::SendBody ? body : read) && m_bSent;
+    }
+    void start()
+    {
+        m_thread = std::thread([this] {
+            const QByteArray piece(130, 'x');
+            while (!m_bDone) {
+                int answered[2] = {0, 0};
+                for (CConnection &connection : m_connections) {
+                    if (connection.way == Way::SendBody) {
+                        connection.raw->send(piece);
+                    }
+                    connection.raw->take(130, false);
+                    answered[int(connection.way)] += connection.raw->received() > 0 ? 1 : 0;
+                }
+                m_refused = answered[int(Way::SendBody)];
+                m_answered = answered[int(Way::ReadAnswer)];
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+    }
+    ~CAttack()
+    {
+        m_bDone = true;
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+    bool wereSent() const { return m_bSent; }
+    // Slow readers whose answer has begun to come.
+    int answered() const { return m_answered; }
+    // Bodies refused (answered) before they were whole.
+    int refused() const { return m_refused; }
+
+private:
+    struct CConnection
+    {
+        std::unique_ptr<CRawConnection> raw;
+        Way way;
+    };
+    std::vector<CConnection> m_connections;
+    bool m_bSent = true;
+    std::atomic<bool> m_bDone{false};
+    std::atomic<int> m_answered{0};
+    std::atomic<int> m_refused{0};
+    std::thread m_thread;
+};
+
+} // namespace
+
+// The front's listening end: the connections it holds for each address,
+// and how long, so that slow clients, endless heads and full addresses
+// leave it to serve others.
+class TestFrontConnections : public CFrontFixture
+{
+    Q_OBJECT
+
+private slots:
+    void slowClientsDoNotDelayOthers();
+    void connectionsAreBoundedPerAddress();
+    void headsAreCountedBeforeTheyEnd();
+    void fillingTheFrontTakesManyAddresses();
+    void keptAliveConnectionsEnd();
+};
+
+// Slow clients from 600 addresses, half of them trickling a body and half
+// reading an answer slowly, besides a few on addresses that clients share:
+// each held a confserver worker until all 512 were taken, and a sign-in
+// from anywhere got no answer. In front, nginx holds them, and a reader at
+// 10 KB/s gets its whole answer.
+void TestFrontConnections::slowClientsDoNotDelayOthers()
+{
+    CFrontedServer server({}, false);
+    QVERIFY(server.isRunning());
+    const quint16 port = server.port();
+    CAttack attack;
+    for (int i = 0; i < 300; ++i) {
+        attack.add(port, loopbackAddress(1, i), CAttack::Way::SendBody);
+        attack.add(port, loopbackAddress(3, i), CAttack::Way::ReadAnswer);
+    }
+    // Clients on these addresses share them with a few attackers, and with many.
+    for (int i = 0; i < 3; ++i) {
+        attack.add(port, "127.0.0.2", CAttack::Way::SendBody);
+    }
+    for (int i = 0; i < kAddressShare - 8; ++i) {
+        attack.add(port, "127.0.0.3", CAttack::Way::SendBody);
+    }
+    QVERIFY(attack.wereSent());
+    attack.start();
+    QTRY_COMPARE_WITH_TIMEOUT(attack.answered(), 300, kdtest::kStateWaitMs);
+
+    // 10 KB a second, through a small window, so the kernel's buffers do not read ahead for it.
+    std::atomic<qint64> readerMs{-1};
+    std::atomic<qint64> readerBytes{0};
+    std::thread reader([port, &readerMs, &readerBytes] {
+        CRawConnection slow(port, "127.0.0.4", 4096);
+        QElapsedTimer clock;
+        clock.start();
+        if (!slow.send(request("GET", "/api/engine/v1/ping?size=131072"))) {
+            return;
+        }
+        constexpr qint64 kWhole = 131072;
+        while (clock.elapsed() < 200000) {
+            const qint64 allowed = clock.elapsed() * 10 - slow.received();
+            if (allowed > 0 && !slow.take(int(std::min<qint64>(allowed, 4096)))) {
+                break;
+            }
+            readerBytes = slow.received();
+            if (slow.received() > kWhole) {
+                QByteArray body;
+                if (answerOf(slow, 0, &body) == 200 && body == QByteArray(kWhole, 'p')) {
+                    readerMs = clock.elapsed();
+                    return;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+
+    QStringList figures;
+    qint64 slowest = 0;
+    const QByteArray sources[] = {"127.0.0.5", "127.0.0.2", "127.0.0.3"};
+    for (int round = 0; round < 10; ++round) {
+        for (const QByteArray &source : sources) {
+            const qint64 ms = signInAndList(port, source);
+            figures << QStringLiteral("%1: %2 ms").arg(QString::fromLatin1(source)).arg(ms);
+            slowest = ms < 0 ? ms : std::max(slowest, ms);
+            if (ms < 0) {
+                break;
+            }
+        }
+        QTest::qWait(200);
+    }
+    qInfo("sign-in and meetings under the attack: %s", qPrintable(figures.join(QStringLiteral(", "))));
+    reader.join();
+    qInfo("a 10 KB/s reader: %lld bytes, whole after %lld ms", static_cast<long long>(readerBytes),
+          static_cast<long long>(readerMs));
+    QVERIFY2(slowest >= 0, qPrintable(figures.join(QStringLiteral(", "))));
+    // A client held behind the slow ones waits for them, tens of seconds;
+    // a loaded machine's scheduling adds far less than this.
+    QVERIFY2(slowest < kServedPromptlyMs, qPrintable(figures.join(QStringLiteral(", "))));
+    QVERIFY2(readerMs > 0, qPrintable(QStringLiteral("%1 bytes").arg(readerBytes)));
+}
+
+// One address holds so many connections at once; more are closed at once,
+// unread, and another address is served meanwhile.
+void TestFrontConnections::connectionsAreBoundedPerAddress()
+{
+    CFrontedServer server({}, false);
+    QVERIFY(server.isRunning());
+    const quint16 port = server.port();
+    std::vector<std::unique_ptr<CRawConnection>> bodies;
+    for (int i = 0; i < 300; ++i) {
+        bodies.push_back(std::make_unique<CRawConnection>(port, "127.0.0.6"));
+        bodies.back()->send("POST /api/engine/v1/ping HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 131072\r\n\r\n");
+    }
+    const auto closed = [&bodies] {
+        return int(std::count_if(bodies.begin(), bodies.end(), [](const std::unique_ptr<CRawConnection> &body) {
+            body->take(4096, false);
+            return body->hasEnded() && body->received() == 0;
+        }));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(closed(), 300 - kAddressShare, kdtest::kStateWaitMs);
+    CRawConnection beyond(port, "127.0.0.6");
+    beyond.send(request("GET", "/api/engine/v1/features"));
+    QCOMPARE(beyond.status(kdtest::kStateWaitMs), -1);
+    const qint64 ms = signInAndList(port, "127.0.0.7");
+    QVERIFY2(ms >= 0 && ms < kServedPromptlyMs, qPrintable(QString::number(ms)));
+}
+
+// Heads that never end, from two addresses, twelve thousand of them reopened
+// as the front closed them: nginx counted an address's requests only once
+// their heads were read, ran out of connections and dropped others'. Each
+// address now holds its share from the moment it connects, and the rest of
+// the front serves another address.
+void TestFrontConnections::headsAreCountedBeforeTheyEnd()
+{
+    CFrontedServer &server = sharedFront();
+    QVERIFY(server.isRunning());
+    constexpr int kEach = 600;
+    constexpr int kShare = kAddressShare;
+    std::vector<std::unique_ptr<CRawConnection>> heads;
+    for (const char *source : {"127.0.0.30", "127.0.0.31"}) {
+        for (int i = 0; i < kEach; ++i) {
+            heads.push_back(std::make_unique<CRawConnection>(server.port(), source));
+            heads.back()->send("GET /api/engine/v1/features HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+        }
+    }
+    const auto closed = [&heads] {
+        return int(std::count_if(heads.begin(), heads.end(), [](const std::unique_ptr<CRawConnection> &head) {
+            head->take(4096, false);
+            return head->hasEnded();
+        }));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(closed(), 2 * (kEach - kShare), kdtest::kStateWaitMs);
+    const qint64 ms = signInAndList(server.port(), "127.0.0.32");
+    QVERIFY2(ms >= 0 && ms < kServedPromptlyMs, qPrintable(QString::number(ms)));
+}
+
+// Eight addresses, each with 512 connections that asked now and then, held
+// every connection of the front, and every other client's was reset. Each
+// address now holds a small share: 64 addresses with all they may hold
+// leave the front to others, and an office of several clients behind one
+// address is served meanwhile.
+void TestFrontConnections::fillingTheFrontTakesManyAddresses()
+{
+    CFrontedServer server({}, false);
+    QVERIFY(server.isRunning());
+    const quint16 port = server.port();
+    constexpr int kAddresses = 64;
+    constexpr int kEach = 64;
+    std::vector<std::unique_ptr<CRawConnection>> held;
+    for (int address = 0; address < kAddresses; ++address) {
+        const QByteArray source = loopbackAddress(50, address);
+        for (int i = 0; i < kEach; ++i) {
+            held.push_back(std::make_unique<CRawConnection>(port, source.constData()));
+            held.back()->send(request("GET", "/api/engine/v1/features"));
+        }
+    }
+    // Each connection kept is answered and then stays, idle; the others end unanswered.
+    std::vector<int> statuses(held.size(), 0);
+    const auto settled = [&held, &statuses] {
+        int done = 0;
+        for (size_t i = 0; i < held.size(); ++i) {
+            if (statuses[i] == 0) {
+                held[i]->take(4096);
+                const QByteArray head = held[i]->head(0);
+                statuses[i] = !head.isEmpty() ? head.split(' ').value(1).toInt() : held[i]->hasEnded() ? -1 : 0;
+            }
+            done += statuses[i] != 0 ? 1 : 0;
+        }
+        return done;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(settled(), kAddresses * kEach, kdtest::kStateWaitMs);
+
+    const qint64 ms = signInAndList(port, "127.0.0.60");
+    qInfo("a sign-in and its meetings while %d addresses hold their share: %lld ms", kAddresses,
+          static_cast<long long>(ms));
+    QVERIFY2(ms >= 0 && ms < kServedPromptlyMs, qPrintable(QString::number(ms)));
+    // An office: clients behind one address, each signing in and listing its meetings at once.
+    constexpr int kOffice = 8;
+    std::atomic<int> served{0};
+    std::vector<std::thread> office;
+    for (int i = 0; i < kOffice; ++i) {
+        office.emplace_back([port, &served] { served += signInAndList(port, "127.0.0.61") >= 0 ? 1 : 0; });
+    }
+    for (std::thread &client : office) {
+        client.join();
+    }
+    QCOMPARE(served.load(), kOffice);
+    for (int address = 0; address < kAddresses; ++address) {
+        const auto first = statuses.begin() + address * kEach;
+        QCOMPARE(int(std::count(first, first + kEach, 200)), kAddressShare);
+    }
+}
+
+// A connection that asks every few seconds was never closed: what an
+// address held it held for ever. Kept alive a while, it is closed between
+// two requests however often it asks.
+void TestFrontConnections::keptAliveConnectionsEnd()
+{
+    CFrontedServer &server = sharedFront();
+    QVERIFY(server.isRunning());
+    CRawConnection connection(server.port(), "127.0.0.62");
+    int answered = 0;
+    const auto asks = [&connection, &answered] {
+        if (!connection.send(request("GET", "/api/engine/v1/features")) ||
+            answerOf(connection, kdtest::kStateWaitMs) != 200) {
+            return false;
+        }
+        ++answered;
+        QTest::qWait(2000);
+        return true;
+    };
+    // The front's minute, well within this.
+    QTRY_VERIFY_WITH_TIMEOUT(!asks(), 180000);
+    QVERIFY2(answered > 1, qPrintable(QString::number(answered)));
+}
+
+QTEST_GUILESS_MAIN(TestFrontConnections)
+#include "tst_frontconnections.moc"

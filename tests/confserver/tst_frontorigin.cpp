@@ -1,0 +1,227 @@
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+
+#include "statewait.h"
+#include "routes/cupgraderoutes.h"
+#include "upgrade/cupgradepackage.h"
+#include "limitedserver.h"
+
+using confserver::CConfServer;
+using confserver::CServerLimits;
+
+// Behind the front, what the server learns of a client from the front's
+// word alone: its address, its scheme, where a package is sent from, and
+// the host it came to.
+class TestFrontOrigin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void frontNamesTheClient_data();
+    void frontNamesTheClient();
+    void frontNamesTheScheme_data();
+    void frontNamesTheScheme();
+    void packageIsTheFrontsToSend_data();
+    void packageIsTheFrontsToSend();
+    void whiteboardIsWhereTheClientCame_data();
+    void whiteboardIsWhereTheClientCame();
+};
+
+void TestFrontOrigin::frontNamesTheClient_data()
+{
+    // Two joins, each from a source address with a field of its head.
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QByteArray>("laterSource");
+    QTest::addColumn<QByteArray>("laterField");
+    QTest::addColumn<bool>("sameClient");
+    const QByteArray front = "127.0.0.1";
+    const QByteArray other = "127.0.0.3";
+    // The front's word, with its secret.
+    const auto forwarded = [](const QByteArray &client) { return kFrontProof + "X-Forwarded-For: " + client; };
+    QTest::newRow("two clients through the front")
+        << front << forwarded("127.0.0.9") << front << forwarded("127.0.0.10") << false;
+    QTest::newRow("one client, two connections of the front")
+        << front << forwarded("127.0.0.9") << front << forwarded("127.0.0.9") << true;
+    QTest::newRow("one IPv6 client, written two ways")
+        << front << forwarded("2001:db8::1") << front << forwarded("2001:db8:0::1") << true;
+    // The front names the client after whatever the client said itself.
+    QTest::newRow("the client's own word first")
+        << front << forwarded("127.0.0.20, 127.0.0.9") << front << forwarded("127.0.0.21,127.0.0.9") << true;
+    QTest::newRow("a peer that is not the front")
+        << other << forwarded("127.0.0.9") << other << forwarded("127.0.0.10") << true;
+    QTest::newRow("the front without a word")
+        << front << kFrontProof.trimmed() << front << kFrontProof.trimmed() << true;
+    QTest::newRow("a word that is no address")
+        << front << forwarded("nobody") << front << forwarded("somebody") << true;
+    // Any process of the machine reaches the server from the front's address.
+    QTest::newRow("a process at the front's address, without the secret")
+        << front << QByteArray("X-Forwarded-For: 127.0.0.9") << front << QByteArray("X-Forwarded-For: 127.0.0.10")
+        << true;
+    const QByteArray guess = QByteArray(CConfServer::kFrontSecretHeader) + ": " + QByteArray(kFrontSecret.size(), '0') +
+                             "\r\nX-Forwarded-For: ";
+    QTest::newRow("a process at the front's address, with a guessed secret")
+        << front << guess + "127.0.0.9" << front << guess + "127.0.0.10" << true;
+    QTest::newRow("the server's own word, sent by a client")
+        << other << QByteArray("X-Confserver-Client-Address: 127.0.0.9") << other
+        << QByteArray("X-Confserver-Client-Address: 127.0.0.10") << true;
+}
+
+// Behind the front every request comes from the front's address: each
+// limit that is kept per address counts the client the front names, and
+// only the front's word counts, told by its secret. Joins are one such limit.
+void TestFrontOrigin::frontNamesTheClient()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QByteArray, field);
+    QFETCH(QByteArray, laterSource);
+    QFETCH(QByteArray, laterField);
+    QFETCH(bool, sameClient);
+    CLimitedServer server(CServerLimits(), "127.0.0.1");
+    QVERIFY(server.started);
+    server.server.setJoinLimit(1, std::chrono::minutes(1));
+    const auto join = [&server](const QByteArray &from, const QByteArray &extra) {
+        CRawConnection connection(server.port(), from.constData());
+        const QByteArray head = "POST /api/engine/v1/meetings/70002/join HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n" +
+                                (extra.isEmpty() ? QByteArray() : extra + "\r\n");
+        return connection.send(head + "\r\n{}") ? connection.status(kdtest::kStateWaitMs) : 0;
+    };
+    QCOMPARE(join(source, field), 200);
+    QCOMPARE(join(laterSource, laterField), sameClient ? 429 : 200);
+}
+
+void TestFrontOrigin::frontNamesTheScheme_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QByteArray>("proof");
+    QTest::addColumn<QByteArray>("proto");
+    QTest::addColumn<QString>("scheme");
+    const QByteArray front = "127.0.0.1";
+    QTest::newRow("front serving HTTPS") << front << kFrontProof << QByteArray("https") << "https";
+    QTest::newRow("front serving HTTP") << front << kFrontProof << QByteArray("http") << "http";
+    QTest::newRow("front with another word") << front << kFrontProof << QByteArray("gopher") << "http";
+    QTest::newRow("a peer that is not the front")
+        << QByteArray("127.0.0.3") << kFrontProof << QByteArray("https") << "http";
+    QTest::newRow("a process at the front's address, without the secret")
+        << front << QByteArray() << QByteArray("https") << "http";
+}
+
+// Behind a front that serves HTTPS the server itself speaks HTTP: the whole
+// addresses it hands out name the scheme the client used, or a client that
+// takes packages over HTTPS only refuses them.
+void TestFrontOrigin::frontNamesTheScheme()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QByteArray, proof);
+    QFETCH(QByteArray, proto);
+    QFETCH(QString, scheme);
+    CLimitedServer server(CServerLimits(), "127.0.0.1");
+    QVERIFY(server.started);
+    server.store.publishUpgrade("9.0.0", "parvela_9.0.0_amd64.deb", "package");
+    server.store.setUpgradeUrlAbsolute(true);
+    CRawConnection connection(server.port(), source.constData());
+    QVERIFY(connection.send("GET /api/rest/v2.0/latestAppVersion?appType=linux HTTP/1.1\r\nHost: front.test:8443\r\n" +
+                            proof + "X-Forwarded-Proto: " + proto + "\r\n\r\n"));
+    const QByteArray head = connection.head(kdtest::kStateWaitMs);
+    QVERIFY2(head.startsWith("HTTP/1.1 200 "), head.constData());
+    const QJsonObject offer =
+        QJsonDocument::fromJson(connection.read(fieldOf(head, "Content-Length").toInt(), kdtest::kStateWaitMs))
+            .object();
+    QCOMPARE(offer.value("downloadUrl").toString(), scheme + "://front.test:8443/download/parvela_9.0.0_amd64.deb");
+}
+
+void TestFrontOrigin::packageIsTheFrontsToSend_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QByteArray>("proof");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<bool>("frontSends");
+    QTest::newRow("through the front") << QByteArray("127.0.0.1") << kFrontProof << false << true;
+    QTest::newRow("from a client") << QByteArray("127.0.0.3") << kFrontProof << false << false;
+    // Any process of the machine reaches confserver from the front's address.
+    QTest::newRow("front's address, no secret") << QByteArray("127.0.0.1") << QByteArray() << false << false;
+    // The file's name now reads another file than the checksum was made of.
+    QTest::newRow("file replaced since") << QByteArray("127.0.0.1") << kFrontProof << true << false;
+}
+
+// Through the front, a download names the package's file for the front to
+// send, instead of a copy of it for the front to keep; anything else gets
+// the bytes the checksum was made of.
+void TestFrontOrigin::packageIsTheFrontsToSend()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QByteArray, proof);
+    QFETCH(bool, replaced);
+    QFETCH(bool, frontSends);
+    QTemporaryDir folder;
+    // A name of more than letters: the front reads it from the redirect's address.
+    const QString path = folder.filePath(QStringLiteral("new parvela #1.deb"));
+    const QByteArray bytes = "!<arch>\npackage";
+    const auto write = [](const QString &file, const QByteArray &content) {
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(content) == content.size();
+    };
+    QVERIFY(write(path, bytes));
+    QString error;
+    const auto package = confserver::CUpgradePackage::fromFile(path, &error);
+    QVERIFY2(package, qPrintable(error));
+    if (replaced) {
+        QVERIFY(write(path + ".new", "!<arch>\nanother"));
+        QVERIFY(std::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()) == 0);
+    }
+    CLimitedServer server(CServerLimits(), "127.0.0.1");
+    QVERIFY(server.started);
+    server.store.publishUpgrade("9.0.0", "parvela_9.0.0_amd64.deb", package);
+    CRawConnection connection(server.port(), source.constData());
+    QVERIFY(connection.send("GET /download/parvela_9.0.0_amd64.deb HTTP/1.1\r\nHost: x\r\n" + proof + "\r\n"));
+    const QByteArray head = connection.head(kdtest::kStateWaitMs);
+    QVERIFY2(head.startsWith("HTTP/1.1 200 "), head.constData());
+    const QByteArray redirect = fieldOf(head, "X-Accel-Redirect");
+    if (frontSends) {
+        QCOMPARE(redirect, confserver::CUpgradeRoutes::kFrontFilesPrefix + QUrl::toPercentEncoding(path, "/"));
+        QCOMPARE(fieldOf(head, "Content-Length"), QByteArray("0"));
+        return;
+    }
+    QVERIFY2(redirect.isEmpty(), redirect.constData());
+    QCOMPARE(connection.read(fieldOf(head, "Content-Length").toInt(), kdtest::kStateWaitMs), bytes);
+}
+
+void TestFrontOrigin::whiteboardIsWhereTheClientCame_data()
+{
+    QTest::addColumn<QByteArray>("hostField");
+    QTest::addColumn<QString>("edge");
+    QTest::newRow("a front's name") << QByteArray("Host: conf.example.org:8443\r\n") << "conf.example.org";
+    QTest::newRow("an address without a port") << QByteArray("Host: 192.0.2.7\r\n") << "192.0.2.7";
+    QTest::newRow("an IPv6 address") << QByteArray("Host: [2001:db8::7]:8443\r\n") << "[2001:db8::7]";
+    QTest::newRow("no host") << QByteArray() << "127.0.0.1";
+    QTest::newRow("a host that is no name") << QByteArray("Host: a/b?c\r\n") << "127.0.0.1";
+}
+
+// The client opens the whiteboard at the edge the token's answer names: the
+// host it reached this server at, which from another machine is the front's.
+void TestFrontOrigin::whiteboardIsWhereTheClientCame()
+{
+    QFETCH(QByteArray, hostField);
+    QFETCH(QString, edge);
+    CLimitedServer server{CServerLimits()};
+    QVERIFY(server.started);
+    CRawConnection connection(server.port());
+    QVERIFY(connection.send("GET /api/rest/v2.0/acsToken?confNumericId=70002&deviceId=1&token=" +
+                            server.store.issueToken(1).toLatin1() + " HTTP/1.1\r\n" + hostField + "\r\n"));
+    const QByteArray head = connection.head(kdtest::kStateWaitMs);
+    QVERIFY2(head.startsWith("HTTP/1.1 200 "), head.constData());
+    const QJsonObject reply =
+        QJsonDocument::fromJson(connection.read(fieldOf(head, "Content-Length").toInt(), kdtest::kStateWaitMs))
+            .object();
+    QVERIFY(!reply.value("acsJsonWebToken").toString().isEmpty());
+    QCOMPARE(reply.value("internalEdgeIp").toString(), edge);
+    QCOMPARE(reply.value("externalEdgeIp").toString(), edge);
+}
+
+QTEST_GUILESS_MAIN(TestFrontOrigin)
+#include "tst_frontorigin.moc"

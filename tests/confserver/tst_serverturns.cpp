@@ -1,0 +1,163 @@
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "statewait.h"
+#include "limitedserver.h"
+
+using confserver::CServerLimits;
+
+namespace {
+
+// The status of an answer's head; 0 without one.
+int statusOf(const QByteArray &head)
+{
+    const QList<QByteArray> words = head.left(head.indexOf("\r\n")).split(' ');
+    return words.size() >= 2 ? words.at(1).toInt() : 0;
+}
+
+} // namespace
+
+// One member's requests take turns among themselves at the server: a
+// flood of his leaves another member his pace.
+class TestServerTurns : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void oneMembersFloodLeavesOthersTheirPace_data();
+    void oneMembersFloodLeavesOthersTheirPace();
+};
+
+void TestServerTurns::oneMembersFloodLeavesOthersTheirPace_data()
+{
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<QString>("path"); // %1: the member's sign-in, %2: his whiteboard token
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<int>("addresses");
+    // His meetings listed whole: 96 of them with long descriptions and a
+    // hundred invited each, over a megabyte an answer.
+    QTest::newRow("largest meetings list")
+        << QByteArray("GET") << "/api/rest/v2.0/meetings?token=%1" << QByteArray() << 128 << 16;
+    // Half a megabyte of points, far more than a stroke may have.
+    QTest::newRow("strokes past their bound")
+        << QByteArray("POST") << "/acs/strokes?jwt=%2"
+        << R"({"tool":"pencil","width":1,"color":{"r":1,"g":2,"b":3,"a":1},"points":[)" +
+               QByteArray("1,").repeated(256 * 1024 - 64) + "1]}"
+        << 400 << 2;
+}
+
+// One member asks for what costs the server most from many connections
+// without pause, while another member signs in and reads his lists. Run
+// side by side, the flood's answers took every core and the store's lock:
+// the other's rounds took up to 53 s beside the list's flood (two rounds in
+// a minute), and up to 6.5 s beside 400 strokes at once. Taking turns, the
+// flood holds two cores, and the other's round stays near its usual time.
+void TestServerTurns::oneMembersFloodLeavesOthersTheirPace()
+{
+    QFETCH(QByteArray, verb);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(int, connections);
+    QFETCH(int, addresses);
+    CLimitedServer server{CServerLimits()};
+    QVERIFY(server.started);
+    const quint16 port = server.port();
+    server.store.addGeneratedUsers(100);
+    const QString flooder = server.store.issueToken(1);
+    QJsonArray invited;
+    for (int id = 6; id < 106; ++id) {
+        invited.append(id);
+    }
+    for (int i = 0; i < 96; ++i) {
+        const QJsonObject meeting{{"name", QStringLiteral("Meeting %1").arg(i)},
+                                  {"startTime", double(QDateTime::currentMSecsSinceEpoch() + 3600 * 1000)},
+                                  {"duration", 3600.0 * 1000},
+                                  {"remarks", QString(2000, QChar(0x8bae))},
+                                  {"userIds", invited}};
+        QVERIFY(!server.store.addMeeting(flooder, QJsonDocument(meeting).toJson()).isError());
+    }
+    const QString jwt =
+        server.store.acsToken(flooder, "70002", "1").value.toObject().value("acsJsonWebToken").toString();
+    QVERIFY(!jwt.isEmpty());
+    const QByteArray request =
+        verb + ' ' + QString(path).replace("%1", flooder).replace("%2", jwt).toLatin1() +
+        " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
+        body;
+
+    std::atomic<bool> done{false};
+    std::atomic<int> answered{0};
+    std::vector<std::thread> flood;
+    for (int i = 0; i < connections; ++i) {
+        const QByteArray source = "127.0.1." + QByteArray::number(10 + i % addresses);
+        flood.emplace_back([&, source] {
+            while (!done) {
+                CRawConnection connection(port, source.constData());
+                const int status = connection.send(request) ? statusOf(connection.head(30000)) : 0;
+                connection.ends(30000);
+                ++answered;
+                // Refused, he asks again at the pace the front lets an address ask.
+                if (status == 429) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+            }
+        });
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(answered >= connections, kdtest::kStateWaitMs);
+
+    const QByteArray signIn = kdtest::kBob.signInBody();
+    const QByteArray login = "POST /api/engine/v1/login HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
+                             QByteArray::number(signIn.size()) + "\r\n\r\n" + signIn;
+    // The answer's body, empty unless its status is 200.
+    const auto fetch = [port](const QByteArray &head) {
+        CRawConnection connection(port, "127.0.0.2");
+        if (!connection.send(head) || statusOf(connection.head(30000)) != 200 || !connection.ends(30000)) {
+            return QByteArray();
+        }
+        return connection.read(std::numeric_limits<int>::max(), 0);
+    };
+    std::vector<qint64> rounds;
+    QString failed;
+    // Beside the flood of old, twenty rounds took minutes.
+    QElapsedTimer all;
+    all.start();
+    for (int i = 0; i < 20 && failed.isEmpty() && all.elapsed() < 60000; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const QByteArray token = QJsonDocument::fromJson(fetch(login)).object().value("token").toString().toLatin1();
+        const QByteArray lists = " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+        if (token.isEmpty() || fetch("GET /api/rest/v2.0/meetings?token=" + token + lists).isEmpty() ||
+            fetch("GET /api/rest/v2.0/users?token=" + token + lists).isEmpty()) {
+            failed = QStringLiteral("round %1 failed after %2 ms").arg(i).arg(clock.elapsed());
+        }
+        rounds.push_back(clock.elapsed());
+    }
+    done = true;
+    for (std::thread &thread : flood) {
+        thread.join();
+    }
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    std::sort(rounds.begin(), rounds.end());
+    const qint64 median = rounds[rounds.size() / 2];
+    const qint64 worst = rounds.back();
+    qInfo("another member's %d rounds beside the flood: median %lld ms, worst %lld ms", int(rounds.size()), median,
+          worst);
+    // A round waits at most for the flood's two turns at the store: tens of
+    // milliseconds, a few hundred on a loaded machine, seconds now and then
+    // under the sanitizers on two busy cores. One that waited behind all of
+    // the flood's answers took tens of seconds, every round.
+    QVERIFY2(median < 5000, qPrintable(QStringLiteral("median %1 ms").arg(median)));
+    QVERIFY2(worst < 20000, qPrintable(QStringLiteral("worst %1 ms").arg(worst)));
+}
+
+QTEST_GUILESS_MAIN(TestServerTurns)
+#include "tst_serverturns.moc"
