@@ -146,7 +146,18 @@ std::chrono::milliseconds CHttpBackend::defaultTimeout()
     return std::chrono::milliseconds(valid && configured > 0 ? configured : 10000);
 }
 
-CHttpBackend::CHttpBackend(std::chrono::milliseconds timeout) : m_timeout(timeout)
+uint64_t CHttpBackend::defaultSlowestUpload()
+{
+    // 16 KiB a second (128 kbit/s): about the least a call's audio alone
+    // needs. A link slower than that holds no call either, and a feedback
+    // archive of a few megabytes still goes within a few minutes.
+    bool valid = false;
+    const int configured = qEnvironmentVariableIntValue("KDSDK_HTTP_SLOWEST_UPLOAD", &valid);
+    return valid && configured > 0 ? uint64_t(configured) : 16 * 1024;
+}
+
+CHttpBackend::CHttpBackend(std::chrono::milliseconds timeout, uint64_t slowestUpload)
+    : m_timeout(timeout), m_slowestUpload(std::max<uint64_t>(slowestUpload, 1))
 {
 }
 
@@ -195,8 +206,11 @@ void CHttpBackend::abort()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_aborted = true;
-    for (httplib::ClientImpl *client : m_inFlight) {
-        client->stop();
+    // Through the bounds, not the client's own stop(): that closes the
+    // socket under a client that may still write, and a write into a
+    // closed socket raises a signal that ends the program.
+    for (CReplyBounds *bounds : m_inFlight) {
+        bounds->cut();
     }
 }
 
@@ -239,10 +253,15 @@ std::chrono::milliseconds CHttpBackend::limitFor(std::chrono::milliseconds timeo
     return timeout.count() > 0 ? timeout : m_timeout;
 }
 
-std::unique_ptr<httplib::ClientImpl> CHttpBackend::makeClient(const CEndpoint &endpoint, CReplyBounds &bounds,
-                                                              std::chrono::milliseconds timeout) const
+std::chrono::milliseconds CHttpBackend::sendLimitFor(std::chrono::milliseconds limit, uint64_t bodyBytes) const
 {
-    const std::chrono::milliseconds limit = limitFor(timeout);
+    return limit + std::chrono::milliseconds(bodyBytes * 1000 / m_slowestUpload);
+}
+
+std::unique_ptr<httplib::ClientImpl> CHttpBackend::makeClient(const CEndpoint &endpoint, CReplyBounds &bounds,
+                                                              std::chrono::milliseconds limit,
+                                                              std::chrono::milliseconds sendLimit) const
+{
     std::unique_ptr<httplib::ClientImpl> client;
     if (endpoint.secure) {
         auto tls = std::make_unique<CBoundedClient<httplib::SSLClient>>(endpoint.host, int(endpoint.port), bounds);
@@ -252,9 +271,11 @@ std::unique_ptr<httplib::ClientImpl> CHttpBackend::makeClient(const CEndpoint &e
     } else {
         client = std::make_unique<CBoundedClient<httplib::ClientImpl>>(endpoint.host, int(endpoint.port), bounds);
     }
+    // Past the connection the bounds keep the time: they end the client's
+    // socket at their bound, and its own limits must not come first.
     client->set_connection_timeout(limit);
-    client->set_read_timeout(limit);
-    client->set_write_timeout(limit);
+    client->set_read_timeout(sendLimit + limit);
+    client->set_write_timeout(sendLimit + limit);
     client->set_keep_alive(false);
     return client;
 }
@@ -314,25 +335,27 @@ bool endsWithTheClose(const httplib::Response &response)
 
 CHttpBackend::CReply CHttpBackend::exchange(const CEndpoint &endpoint, const std::string &target, bool expectJson,
                                             const std::function<httplib::Result(httplib::ClientImpl &)> &send,
-                                            std::chrono::milliseconds timeout) const
+                                            std::chrono::milliseconds timeout, uint64_t bodyBytes) const
 {
     CReply reply;
+    const std::chrono::milliseconds limit = limitFor(timeout);
+    const std::chrono::milliseconds sendLimit = sendLimitFor(limit, bodyBytes);
     // Made before the client, so that it outlives the client's connection.
-    CReplyBounds bounds(replyBound(target), limitFor(timeout));
-    const std::unique_ptr<httplib::ClientImpl> client = makeClient(endpoint, bounds, timeout);
+    CReplyBounds bounds(replyBound(target), limit, sendLimit);
+    const std::unique_ptr<httplib::ClientImpl> client = makeClient(endpoint, bounds, limit, sendLimit);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_aborted) {
             reply.outcome = COutcome::unreachable("the engine is shutting down");
             return reply;
         }
-        m_inFlight.insert(client.get());
+        m_inFlight.insert(&bounds);
     }
     const auto started = std::chrono::steady_clock::now();
     const httplib::Result result = send(*client);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_inFlight.erase(client.get());
+        m_inFlight.erase(&bounds);
         // Cut short by abort(): what came of an answer without a length
         // reads as whole, and nobody waits for it any more.
         if (m_aborted) {
@@ -349,8 +372,14 @@ CHttpBackend::CReply CHttpBackend::exchange(const CEndpoint &endpoint, const std
             COutcome::invalidServer("the answer is larger than " + std::to_string(replyBound(target)) + " bytes");
         return reply;
     case CReplyBounds::Breach::Time:
+        reply.outcome = COutcome::unreachable("the answer did not end within " + std::to_string(limit.count()) +
+                                              " ms of the request");
+        return reply;
+    case CReplyBounds::Breach::Sending:
+        // The connection was reset: the server has not all of it, and keeps none.
         reply.outcome =
-            COutcome::unreachable("the answer did not end within " + std::to_string(limitFor(timeout).count()) + " ms");
+            COutcome::unreachable("the server did not take the request within " + std::to_string(sendLimit.count()) +
+                                  " ms, or took none of it for " + std::to_string(limit.count()) + " ms");
         return reply;
     case CReplyBounds::Breach::Broken:
         // The client takes the end of the connection for the end of such an
@@ -371,10 +400,11 @@ CHttpBackend::CReply CHttpBackend::exchange(const CEndpoint &endpoint, const std
         // A TLS server given plain HTTP closes the connection at once without
         // a word (or with a TLS alert that reads as nonsense): asked the way
         // it speaks, it tells the user which setting is wrong. A server that
-        // let the time run out is not asked again.
+        // let the time run out is not asked again, nor one that began an
+        // HTTP answer: it speaks HTTP on that port, whatever cut it off.
         const bool cut = result.error() == httplib::Error::Read || result.error() == httplib::Error::Write;
-        const bool early = std::chrono::steady_clock::now() - started < limitFor(timeout);
-        if (!endpoint.secure && cut && early && answersOverTls(endpoint, timeout)) {
+        const bool early = std::chrono::steady_clock::now() - started < limit;
+        if (!endpoint.secure && cut && early && !bounds.answeredInHttp() && answersOverTls(endpoint, timeout)) {
             reply.outcome = COutcome::secureOnly();
         }
         return reply;
@@ -413,8 +443,9 @@ CHttpBackend::CReply CHttpBackend::post(const CEndpoint &endpoint, const std::st
                                         const std::string &contentType, const SentCallback &sent) const
 {
     if (!sent) {
-        return exchange(endpoint, path, true,
-                        [&](httplib::ClientImpl &client) { return client.Post(path, body, contentType.c_str()); });
+        return exchange(
+            endpoint, path, true,
+            [&](httplib::ClientImpl &client) { return client.Post(path, body, contentType.c_str()); }, {}, body.size());
     }
     const uint64_t total = body.size();
     auto provider = [&body, &sent, total](size_t offset, size_t length, httplib::DataSink &sink) {
@@ -425,9 +456,10 @@ CHttpBackend::CReply CHttpBackend::post(const CEndpoint &endpoint, const std::st
         sent(offset + chunk, total);
         return true;
     };
-    return exchange(endpoint, path, true, [&](httplib::ClientImpl &client) {
-        return client.Post(path, body.size(), provider, contentType.c_str());
-    });
+    return exchange(
+        endpoint, path, true,
+        [&](httplib::ClientImpl &client) { return client.Post(path, body.size(), provider, contentType.c_str()); }, {},
+        body.size());
 }
 
 COutcome CHttpBackend::ping(const std::string &host, unsigned port, size_t upload, size_t download,

@@ -32,8 +32,13 @@ class CHttpBackend : public IBackend
 public:
     // "KDSDK_HTTP_TIMEOUT_MS" overrides the limit of each request.
     static std::chrono::milliseconds defaultTimeout();
+    // The slowest upload, in bytes a second, that the engine waits for
+    // ("KDSDK_HTTP_SLOWEST_UPLOAD" overrides it): a request's body may take
+    // its size at this rate on top of the limit.
+    static uint64_t defaultSlowestUpload();
 
-    explicit CHttpBackend(std::chrono::milliseconds timeout = defaultTimeout());
+    explicit CHttpBackend(std::chrono::milliseconds timeout = defaultTimeout(),
+                          uint64_t slowestUpload = defaultSlowestUpload());
     ~CHttpBackend() override;
 
     void setTransport(bool secure, const std::string &rootCaPath) override;
@@ -98,16 +103,21 @@ private:
     std::string tokenFor(const CEndpoint &endpoint) const;
     // The timeout a call asked for; 0: the backend's own.
     std::chrono::milliseconds limitFor(std::chrono::milliseconds timeout) const;
-    // A client whose every step gives up after the timeout (0: the backend's
-    // own), and whose connection is read through the bounds.
+    // The time a request with a body of that size may take to send: the
+    // limit, and the body at the slowest upload rate.
+    std::chrono::milliseconds sendLimitFor(std::chrono::milliseconds limit, uint64_t bodyBytes) const;
+    // A client that connects within the limit and whose connection is read
+    // through the bounds, which decide how long the rest may take.
     std::unique_ptr<httplib::ClientImpl> makeClient(const CEndpoint &endpoint, CReplyBounds &bounds,
-                                                    std::chrono::milliseconds timeout = {}) const;
+                                                    std::chrono::milliseconds limit,
+                                                    std::chrono::milliseconds sendLimit) const;
     // Runs one exchange with a client that abort() can cut short. Its answer
     // is bounded in size by its route (the target) and in time by the
-    // timeout after the request's last byte went.
+    // timeout (0: the backend's own) after the server took the request's
+    // last byte; a request with a body may take the time its size needs.
     CReply exchange(const CEndpoint &endpoint, const std::string &target, bool expectJson,
                     const std::function<httplib::Result(httplib::ClientImpl &)> &send,
-                    std::chrono::milliseconds timeout = {}) const;
+                    std::chrono::milliseconds timeout = {}, uint64_t bodyBytes = 0) const;
     // Whether the server of a plain endpoint speaks TLS on that port.
     bool answersOverTls(const CEndpoint &plain, std::chrono::milliseconds timeout) const;
     CReply get(const CEndpoint &endpoint, const std::string &path, bool expectJson = true) const;
@@ -135,6 +145,7 @@ private:
     void fetchPolicy(const CEndpoint &endpoint);
 
     const std::chrono::milliseconds m_timeout;
+    const uint64_t m_slowestUpload;
 
     mutable std::mutex m_mutex;
     bool m_secure = true;
@@ -148,7 +159,7 @@ private:
     bool m_policyKnown = false;
     kd::engine::KDPasswordPolicy m_policy;
     bool m_aborted = false;
-    mutable std::set<httplib::ClientImpl *> m_inFlight;
+    mutable std::set<CReplyBounds *> m_inFlight;
     // Trust stores by root certificate file, shared by the clients' TLS contexts.
     X509_STORE *trustStore(const std::string &rootCaPath) const;
     mutable std::mutex m_trustMutex;

@@ -5,9 +5,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
+
+#include <linux/sockios.h>
 
 namespace kd {
 namespace sdk {
@@ -15,6 +17,13 @@ namespace sdk {
 namespace {
 
 const size_t kChunk = 16 * 1024;
+// The system raises no event when the server acknowledges what was sent, so
+// the bounds looks this often while bytes wait for it.
+const std::chrono::milliseconds kAcknowledgementLook(20);
+// Once the server has said all, nothing bounds the client reading it.
+const std::chrono::milliseconds kIdleLook(1000);
+const char kHttpAnswer[] = "HTTP/";
+const size_t kHttpAnswerSize = sizeof kHttpAnswer - 1;
 
 void closeFd(int &fd)
 {
@@ -24,40 +33,41 @@ void closeFd(int &fd)
     }
 }
 
-// Writes all of it, or gives up when the peer does not take it in time.
-bool sendAll(int fd, const char *data, size_t size)
+// Closes the connection so that what is still queued for it never goes:
+// the server sees a reset, not the end of what it was sent.
+void resetFd(int &fd)
 {
-    while (size > 0) {
-        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (sent <= 0) {
-            return false;
-        }
-        data += sent;
-        size -= size_t(sent);
+    if (fd < 0) {
+        return;
     }
-    return true;
+    const linger hard{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    closeFd(fd);
 }
 
-void setSendTimeout(int fd, std::chrono::milliseconds limit)
+bool nonBlocking(int fd)
 {
-    timeval timeout{};
-    timeout.tv_sec = time_t(limit.count() / 1000);
-    timeout.tv_usec = suseconds_t((limit.count() % 1000) * 1000);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+bool wouldBlock(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
 }
 
 } // namespace
 
-CReplyBounds::CReplyBounds(uint64_t maxBytes, std::chrono::milliseconds limit) : m_maxBytes(maxBytes), m_limit(limit)
+CReplyBounds::CReplyBounds(uint64_t maxBytes, std::chrono::milliseconds limit, std::chrono::milliseconds sendLimit)
+    : m_maxBytes(maxBytes), m_limit(limit), m_sendLimit(std::max(limit, sendLimit))
 {
 }
 
 CReplyBounds::~CReplyBounds()
 {
-    if (m_wake[1] >= 0) {
-        const char stop = 's';
-        (void)!::write(m_wake[1], &stop, 1);
-    }
+    // The thread waits in nothing but its poll, which the wake ends at once.
+    m_closing.store(true);
+    cut();
     if (m_thread.joinable()) {
         m_thread.join();
     }
@@ -69,104 +79,278 @@ CReplyBounds::~CReplyBounds()
 
 int CReplyBounds::interpose(int connected)
 {
+    std::lock_guard<std::mutex> lock(m_wakeMutex);
     int pair[2] = {-1, -1};
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0 || ::pipe2(m_wake, O_CLOEXEC) != 0) {
+    const bool made = !m_cut && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0 &&
+                      ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) == 0 && nonBlocking(connected) && nonBlocking(pair[0]);
+    if (!made) {
         closeFd(pair[0]);
         closeFd(pair[1]);
+        closeFd(m_wake[0]);
+        closeFd(m_wake[1]);
         ::close(connected);
         return -1;
     }
     m_server = connected;
     m_client = pair[0];
-    setSendTimeout(m_server, m_limit);
-    setSendTimeout(m_client, m_limit);
-    m_deadline = Clock::now() + m_limit;
+    const Clock::time_point now = Clock::now();
+    m_sendDeadline = now + m_sendLimit;
+    m_answerDeadline = now + m_limit;
+    m_lastTaken = now;
     m_thread = std::thread([this] { run(); });
     return pair[1];
 }
 
-void CReplyBounds::run()
+void CReplyBounds::cut()
 {
-    bool replyOpen = true;
-    for (;;) {
-        // Once the server has said all, the client only reads it to its end.
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now());
-        if (replyOpen && left.count() <= 0) {
-            end(Breach::Time);
-            return;
-        }
-        pollfd watched[3] = {{m_wake[0], POLLIN, 0}, {m_client, POLLIN, 0}, {replyOpen ? m_server : -1, POLLIN, 0}};
-        const int wait = replyOpen ? int(std::min<int64_t>(left.count(), 1000)) : 1000;
-        const int ready = ::poll(watched, 3, wait);
-        if (ready < 0 && errno != EINTR) {
-            end(Breach::None);
-            return;
-        }
-        if (ready <= 0) {
-            continue;
-        }
-        // Stopped, or the client hung up: its request is over.
-        if (watched[0].revents != 0 || (watched[1].revents != 0 && !passRequest())) {
-            end(Breach::None);
-            return;
-        }
-        if (watched[2].revents == 0) {
-            continue;
-        }
-        switch (passReply()) {
-        case Passed::More:
-            break;
-        case Passed::Finished:
-            ::shutdown(m_client, SHUT_WR);
-            replyOpen = false;
-            break;
-        case Passed::Stop:
-            return;
-        }
+    std::lock_guard<std::mutex> lock(m_wakeMutex);
+    m_cut = true;
+    if (m_wake[1] >= 0) {
+        const char wake = 'w';
+        (void)!::write(m_wake[1], &wake, 1);
     }
 }
 
-bool CReplyBounds::passRequest()
+void CReplyBounds::run()
 {
-    char buffer[kChunk];
-    const ssize_t got = ::recv(m_client, buffer, sizeof buffer, 0);
-    if (got <= 0 || !sendAll(m_server, buffer, size_t(got))) {
+    while (m_ended ? drain() : turn()) {
+    }
+}
+
+bool CReplyBounds::turn()
+{
+    const Clock::time_point now = Clock::now();
+    const bool wasPending = requestPending();
+    noteAcknowledged(now);
+    if (wasPending && !requestPending()) {
+        // The server has the request's last byte: the answer's time begins.
+        m_answerDeadline = now + m_limit;
+    }
+    Breach due = Breach::None;
+    std::chrono::milliseconds wait = timeLeft(now, &due);
+    if (due != Breach::None) {
+        end(due);
+        return true;
+    }
+    if (m_unacknowledged > 0) {
+        wait = std::min(wait, kAcknowledgementLook);
+    }
+    if (!m_replyOpen && m_toClient.empty() && !m_replyEndPassed) {
+        // All the server said is with the client; the close tells it that it ended.
+        ::shutdown(m_client, SHUT_WR);
+        m_replyEndPassed = true;
+    }
+    const bool sending = m_serverTakes && m_toServerSent < m_toServer.size();
+    short clientEvents = 0;
+    if (!sending) {
+        clientEvents |= POLLIN;
+    }
+    if (!m_toClient.empty()) {
+        clientEvents |= POLLOUT;
+    }
+    short serverEvents = 0;
+    if (sending) {
+        serverEvents |= POLLOUT;
+    }
+    if (m_replyOpen && m_toClient.size() < kChunk) {
+        serverEvents |= POLLIN;
+    }
+    pollfd watched[3] = {
+        {m_wake[0], POLLIN, 0}, {m_client, clientEvents, 0}, {serverEvents != 0 ? m_server : -1, serverEvents, 0}};
+    const int ready = ::poll(watched, 3, int(wait.count()));
+    if (ready < 0 && errno != EINTR) {
+        end(Breach::None);
+        return true;
+    }
+    if (ready <= 0) {
+        return true;
+    }
+    if (watched[0].revents != 0) {
+        return woken();
+    }
+    const short client = watched[1].revents;
+    const short server = watched[2].revents;
+    // The client hung up (it has its answer, or gave up): its exchange is over.
+    if (((client & POLLOUT) != 0 && !passReply()) || ((client & (POLLIN | POLLHUP | POLLERR)) != 0 && !takeRequest())) {
+        end(Breach::None);
         return false;
     }
-    // The answer's time runs from the request's last byte: an upload takes
-    // as long as the network needs.
-    m_deadline = Clock::now() + m_limit;
+    if ((server & POLLOUT) != 0 || (sending && (server & (POLLHUP | POLLERR)) != 0)) {
+        passRequest(now);
+    }
+    if (m_replyOpen && (server & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        readReply();
+    }
     return true;
 }
 
-CReplyBounds::Passed CReplyBounds::passReply()
+bool CReplyBounds::drain()
+{
+    pollfd watched[2] = {{m_wake[0], POLLIN, 0}, {m_client, POLLIN, 0}};
+    const int ready = ::poll(watched, 2, -1);
+    if (ready < 0) {
+        return errno == EINTR;
+    }
+    if (watched[0].revents != 0) {
+        return woken();
+    }
+    char buffer[kChunk];
+    const ssize_t got = ::recv(m_client, buffer, sizeof buffer, 0);
+    return got > 0 || (got < 0 && wouldBlock(errno));
+}
+
+bool CReplyBounds::woken()
+{
+    char wakes[8];
+    while (::read(m_wake[0], wakes, sizeof wakes) > 0) {
+    }
+    if (!m_ended) {
+        end(Breach::None);
+    }
+    return !m_closing.load();
+}
+
+uint64_t CReplyBounds::unacknowledged() const
+{
+    int queued = 0;
+    if (::ioctl(m_server, SIOCOUTQ, &queued) != 0 || queued < 0) {
+        return 0;
+    }
+    return uint64_t(queued);
+}
+
+void CReplyBounds::noteAcknowledged(Clock::time_point now)
+{
+    if (!m_serverTakes) {
+        m_unacknowledged = 0;
+        return;
+    }
+    m_unacknowledged = std::min(unacknowledged(), m_handed);
+    if (m_handed - m_unacknowledged > m_acknowledged) {
+        m_acknowledged = m_handed - m_unacknowledged;
+        m_lastTaken = now;
+    }
+}
+
+std::chrono::milliseconds CReplyBounds::timeLeft(Clock::time_point now, Breach *due) const
+{
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    Clock::time_point deadline;
+    if (requestPending()) {
+        // The whole request within its time, and no long pause in the server's taking it.
+        deadline = std::min(m_sendDeadline, m_lastTaken + m_limit);
+        if (now >= deadline) {
+            *due = Breach::Sending;
+        }
+    } else if (m_replyOpen) {
+        deadline = m_answerDeadline;
+        if (now >= deadline) {
+            *due = Breach::Time;
+        }
+    } else {
+        return kIdleLook;
+    }
+    // Rounded up, so that the poll does not end just before the deadline.
+    return std::min(kIdleLook, duration_cast<milliseconds>(deadline - now) + milliseconds(1));
+}
+
+bool CReplyBounds::takeRequest()
+{
+    char buffer[kChunk];
+    const ssize_t got = ::recv(m_client, buffer, sizeof buffer, 0);
+    if (got < 0 && wouldBlock(errno)) {
+        return true;
+    }
+    if (got <= 0) {
+        return false;
+    }
+    if (!m_serverTakes) {
+        // The server answered and stopped taking the request: the client is
+        // let finish it, so that it reads the answer.
+        return true;
+    }
+    if (!requestPending()) {
+        m_lastTaken = Clock::now();
+    }
+    m_toServer.assign(buffer, size_t(got));
+    m_toServerSent = 0;
+    return true;
+}
+
+void CReplyBounds::passRequest(Clock::time_point now)
+{
+    const ssize_t sent =
+        ::send(m_server, m_toServer.data() + m_toServerSent, m_toServer.size() - m_toServerSent, MSG_NOSIGNAL);
+    if (sent < 0 && wouldBlock(errno)) {
+        return;
+    }
+    if (sent < 0) {
+        // The server takes no more (it answered and closed, or the
+        // connection failed): what it said is still read.
+        m_serverTakes = false;
+        m_toServer.clear();
+        m_toServerSent = 0;
+        m_unacknowledged = 0;
+        m_answerDeadline = now + m_limit;
+        return;
+    }
+    m_toServerSent += size_t(sent);
+    if (m_toServerSent == m_toServer.size()) {
+        m_toServer.clear();
+        m_toServerSent = 0;
+    }
+    // Handed to the system is not yet taken: the acknowledgement says when.
+    m_handed += uint64_t(sent);
+    m_unacknowledged = m_handed - m_acknowledged;
+}
+
+void CReplyBounds::readReply()
 {
     char buffer[kChunk];
     const uint64_t allowed = m_maxBytes - m_bytesRead;
     // One byte past the bound tells an answer that is too large from one that fits exactly.
     const size_t asked = size_t(std::min<uint64_t>(sizeof buffer, allowed + 1));
     const ssize_t got = ::recv(m_server, buffer, asked, 0);
+    if (got < 0 && wouldBlock(errno)) {
+        return;
+    }
     if (got == 0) {
-        return Passed::Finished;
+        m_replyOpen = false;
+        return;
     }
     if (got < 0) {
-        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) {
-            return Passed::More;
-        }
-        end(Breach::Broken);
-        return Passed::Stop;
+        // What came before the failure still goes to the client, which
+        // tells a whole answer from a cut one where it knows the length.
+        m_breach.store(Breach::Broken);
+        m_replyOpen = false;
+        m_serverTakes = false;
+        m_toServer.clear();
+        m_toServerSent = 0;
+        m_unacknowledged = 0;
+        return;
     }
     if (uint64_t(got) > allowed) {
         m_bytesRead += allowed;
         end(Breach::Size);
-        return Passed::Stop;
+        return;
     }
     m_bytesRead += uint64_t(got);
-    if (!sendAll(m_client, buffer, size_t(got))) {
-        end(Breach::None);
-        return Passed::Stop;
+    if (m_answerStart.size() < kHttpAnswerSize) {
+        m_answerStart.append(buffer, std::min(size_t(got), kHttpAnswerSize - m_answerStart.size()));
+        m_answeredInHttp.store(m_answerStart == kHttpAnswer);
     }
-    return Passed::More;
+    m_toClient.append(buffer, size_t(got));
+}
+
+bool CReplyBounds::passReply()
+{
+    const ssize_t sent = ::send(m_client, m_toClient.data(), m_toClient.size(), MSG_NOSIGNAL);
+    if (sent < 0) {
+        return wouldBlock(errno);
+    }
+    m_toClient.erase(0, size_t(sent));
+    return true;
 }
 
 void CReplyBounds::end(Breach breach)
@@ -174,8 +358,16 @@ void CReplyBounds::end(Breach breach)
     if (breach != Breach::None) {
         m_breach.store(breach);
     }
-    // The client's reads end at once; the server's connection goes.
-    ::shutdown(m_client, SHUT_RDWR);
+    m_ended = true;
+    m_toClient.clear();
+    // The client's reads end at once; its writes still go (drain()).
+    ::shutdown(m_client, SHUT_WR);
+    if (requestPending()) {
+        // Given up before the server had all of the request: none of it
+        // may arrive whole later.
+        resetFd(m_server);
+        return;
+    }
     ::shutdown(m_server, SHUT_RDWR);
 }
 

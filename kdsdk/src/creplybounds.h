@@ -3,57 +3,114 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
+#include <string>
 #include <thread>
 
 namespace kd {
 namespace sdk {
 
 // Stands between one connection to a server and the HTTP client that reads
-// it, so that no answer costs more than its route allows: past a number of
-// bytes (status line, headers and body alike) or a time after the request
-// was last sent a byte of, the client sees the connection end. The client
+// it, so that no exchange costs more than its route allows: past a number of
+// bytes of the answer (status line, headers and body alike), past a time for
+// sending the request, or past a time for the answer after the server took
+// the request's last byte, the client sees the connection end. The client
 // library has no bound of its own on any of these; an answer that never ends
 // would otherwise grow the program until the machine runs out of memory.
 //
+// A request counts as sent once the server's system has acknowledged every
+// byte of it, not once it was handed to ours: a system buffers megabytes, so
+// an upload to a slow server would read as sent long before the server had
+// it. A request that is given up before that is reset, never closed: the
+// bytes still queued never go, and the server, which keeps only a body that
+// arrived whole, keeps nothing of it.
+//
 // Only an orderly close from the server is passed on as one: a connection
 // that fails (reset, unreachable) is told apart, as the client cannot tell it
-// from the close that ends an answer without a length.
+// from the close that ends an answer without a length. What the server said
+// before it failed still reaches the client (a refusal sent before the body
+// was read, say), and the rest of the request is taken from the client and
+// dropped, so that the client goes on to read it.
 class CReplyBounds
 {
 public:
-    // Broken: the server's connection failed before it closed; what the
-    // client read of an answer that ends with the close is cut.
-    enum class Breach { None, Size, Time, Broken };
+    // Sending: the request did not go in its time. Broken: the server's
+    // connection failed before it closed; what the client read of an answer
+    // that ends with the close is cut.
+    enum class Breach { None, Size, Time, Sending, Broken };
 
-    CReplyBounds(uint64_t maxBytes, std::chrono::milliseconds limit);
+    // limit: the time an answer may take from the request's last byte, and
+    // the longest the server may go without taking a byte of a request;
+    // sendLimit: the time the whole request may take.
+    CReplyBounds(uint64_t maxBytes, std::chrono::milliseconds limit, std::chrono::milliseconds sendLimit);
     ~CReplyBounds();
     CReplyBounds(const CReplyBounds &) = delete;
     CReplyBounds &operator=(const CReplyBounds &) = delete;
 
     // Takes over the connected socket and gives the one the client is to
-    // use in its place (-1 when none could be made: the socket is closed).
+    // use in its place (-1 when none could be made, or the exchange was cut
+    // already: the socket is closed).
     int interpose(int connected);
+    // Ends the exchange from any thread, as a breach does: the client reads
+    // the end of the connection at once, and the request goes no further.
+    void cut();
     Breach breach() const { return m_breach.load(); }
+    // Whether what the server sent begins as an HTTP answer does: no TLS
+    // server says that to a plain request.
+    bool answeredInHttp() const { return m_answeredInHttp.load(); }
 
 private:
     using Clock = std::chrono::steady_clock;
 
     void run();
-    enum class Passed { More, Finished, Stop };
-
-    // Moves what the client sent on to the server; false when it hung up.
-    bool passRequest();
-    Passed passReply();
+    // One turn of the loop; false once the exchange is over.
+    bool turn();
+    // Once the exchange has ended, what the client still writes is taken
+    // and dropped, never refused: a write into a socket closed for it
+    // raises a signal that ends the program. False once the client hung up.
+    bool drain();
+    // The wake came: cut, or the bounds go. False for the latter.
+    bool woken();
+    // Bytes of the request the server's system has not acknowledged yet.
+    uint64_t unacknowledged() const;
+    bool requestPending() const { return m_toServerSent < m_toServer.size() || m_unacknowledged > 0; }
+    void noteAcknowledged(Clock::time_point now);
+    // The time left until the nearest bound, or a breach that is due now.
+    std::chrono::milliseconds timeLeft(Clock::time_point now, Breach *due) const;
+    bool takeRequest();
+    void passRequest(Clock::time_point now);
+    void readReply();
+    bool passReply();
     void end(Breach breach);
 
     const uint64_t m_maxBytes;
     const std::chrono::milliseconds m_limit;
-    Clock::time_point m_deadline;
+    const std::chrono::milliseconds m_sendLimit;
     int m_server = -1;
-    int m_client = -1; // our end of the pair whose other end the HTTP client holds
+    int m_client = -1;      // our end of the pair whose other end the HTTP client holds
+    std::mutex m_wakeMutex; // guards the wake's end that others write, and m_cut
     int m_wake[2] = {-1, -1};
+    bool m_cut = false;
+    std::atomic<bool> m_closing{false};
     std::atomic<Breach> m_breach{Breach::None};
-    uint64_t m_bytesRead = 0; // on the bounds' own thread only
+    std::atomic<bool> m_answeredInHttp{false};
+
+    // On the bounds' own thread only, from here on.
+    Clock::time_point m_sendDeadline;
+    Clock::time_point m_answerDeadline;
+    Clock::time_point m_lastTaken; // the server last took a byte of the request
+    std::string m_toServer;        // request bytes taken from the client
+    size_t m_toServerSent = 0;     // of them, handed to the system
+    uint64_t m_handed = 0;         // request bytes handed to the system, in all
+    uint64_t m_acknowledged = 0;   // of them, acknowledged by the server's
+    uint64_t m_unacknowledged = 0; // the rest, as last looked at
+    bool m_serverTakes = true;     // false once sending failed: the rest of the request is dropped
+    std::string m_toClient;        // answer bytes the client has not taken yet
+    std::string m_answerStart;     // the answer's first bytes, to tell HTTP
+    bool m_replyOpen = true;
+    bool m_replyEndPassed = false;
+    bool m_ended = false;
+    uint64_t m_bytesRead = 0;
     std::thread m_thread;
 };
 
