@@ -12,6 +12,7 @@
 #include "helpers/cuserconfigutils.h"
 #include "models/ccallcontroller.h"
 #include "models/ckdsdkmanager.h"
+#include "models/ctrustedcertificates.h"
 
 namespace kd_app {
 namespace models {
@@ -96,8 +97,7 @@ void CLoginManager::initSdk()
     CUserConfigUtils &config = userConfig();
     sdk().initialize(userFolderLocal8Bit().constData(), config.getEngineConfigName());
     sdk().enablePreview(false);
-    const QString rootCA = CUserConfigUtils::getAppPath() + QLatin1Char('/') + QLatin1String(m_szRootCAFileName);
-    sdk().setRootCA(rootCA.toLocal8Bit().constData());
+    sdk().setRootCA(QFile::encodeName(CTrustedCertificates::rootCaPath()).constData());
     sdk().enableWhiteBoard(true);
 
     const unsigned bandwidth = sdk().getBandwidth();
