@@ -22,6 +22,7 @@
 #include "cjsontext.h"
 #include "creplybounds.h"
 #include "helpers/chttpstatus.h"
+#include "helpers/ctrustedauthorities.h"
 
 namespace kd {
 namespace sdk {
@@ -168,11 +169,12 @@ CHttpBackend::~CHttpBackend()
     }
 }
 
-// The system's authorities plus the configured root certificate. Reading
-// the system's bundle parses every authority in it, which costs more than
-// the request itself, so the store is made once per root certificate file
-// (as it is on disk) and shared: each client's TLS context takes a
-// reference of its own and releases it when freed.
+// The system's authorities plus the configured root certificate, the set
+// the whole program trusts (CTrustedAuthorities). Reading the system's
+// bundle parses every authority in it, which costs more than the request
+// itself, so the store is made once per root certificate file (as it is on
+// disk) and shared: each client's TLS context takes a reference of its own
+// and releases it when freed.
 X509_STORE *CHttpBackend::trustStore(const std::string &rootCaPath) const
 {
     const QFileInfo root(QString::fromStdString(rootCaPath));
@@ -181,14 +183,11 @@ X509_STORE *CHttpBackend::trustStore(const std::string &rootCaPath) const
     std::lock_guard<std::mutex> lock(m_trustMutex);
     X509_STORE *&store = m_trustStores[key];
     if (!store) {
-        store = X509_STORE_new();
+        store =
+            kd_app::helpers::CTrustedAuthorities::newStore(QFile::decodeName(QByteArray::fromStdString(rootCaPath)));
         if (!store) {
             m_trustStores.erase(key);
             return nullptr;
-        }
-        X509_STORE_set_default_paths(store);
-        if (!rootCaPath.empty()) {
-            X509_STORE_load_locations(store, rootCaPath.c_str(), nullptr);
         }
     }
     X509_STORE_up_ref(store);

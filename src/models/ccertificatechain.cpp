@@ -8,6 +8,7 @@
 
 #include <QHostAddress>
 
+#include "helpers/ctrustedauthorities.h"
 #include "models/ctrustedcertificates.h"
 
 namespace kd_app {
@@ -32,12 +33,30 @@ X509Ptr toX509(const QSslCertificate &certificate)
 
 bool CCertificateChain::verifies(const QList<QSslCertificate> &chain, const QString &host)
 {
-    static const QList<QSslCertificate> own = QSslCertificate::fromPath(CTrustedCertificates::rootCaPath(), QSsl::Pem);
-    return verifies(chain, host, own, true);
+    // Read once: a page may raise many certificate errors.
+    static const std::shared_ptr<X509_STORE> trusted(
+        helpers::CTrustedAuthorities::newStore(CTrustedCertificates::rootCaPath()), &X509_STORE_free);
+    return trusted && verifiesAgainst(chain, host, trusted.get());
 }
 
 bool CCertificateChain::verifies(const QList<QSslCertificate> &chain, const QString &host,
                                  const QList<QSslCertificate> &authorities, bool systemAuthorities)
+{
+    const std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(
+        systemAuthorities ? helpers::CTrustedAuthorities::newStore(QString()) : X509_STORE_new(), &X509_STORE_free);
+    if (!store) {
+        return false;
+    }
+    for (const QSslCertificate &authority : authorities) {
+        const X509Ptr certificate = toX509(authority);
+        if (certificate) {
+            X509_STORE_add_cert(store.get(), certificate.get());
+        }
+    }
+    return verifiesAgainst(chain, host, store.get());
+}
+
+bool CCertificateChain::verifiesAgainst(const QList<QSslCertificate> &chain, const QString &host, X509_STORE *store)
 {
     if (chain.isEmpty() || host.isEmpty()) {
         return false;
@@ -45,16 +64,6 @@ bool CCertificateChain::verifies(const QList<QSslCertificate> &chain, const QStr
     const X509Ptr leaf = toX509(chain.first());
     if (!leaf) {
         return false;
-    }
-    std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(), &X509_STORE_free);
-    if (systemAuthorities) {
-        X509_STORE_set_default_paths(store.get());
-    }
-    for (const QSslCertificate &authority : authorities) {
-        const X509Ptr certificate = toX509(authority);
-        if (certificate) {
-            X509_STORE_add_cert(store.get(), certificate.get());
-        }
     }
     std::unique_ptr<STACK_OF(X509), void (*)(STACK_OF(X509) *)> intermediates(
         sk_X509_new_null(), [](STACK_OF(X509) * stack) { sk_X509_pop_free(stack, X509_free); });
@@ -65,7 +74,7 @@ bool CCertificateChain::verifies(const QList<QSslCertificate> &chain, const QStr
         }
     }
     std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> context(X509_STORE_CTX_new(), &X509_STORE_CTX_free);
-    if (!context || X509_STORE_CTX_init(context.get(), store.get(), leaf.get(), intermediates.get()) != 1) {
+    if (!context || X509_STORE_CTX_init(context.get(), store, leaf.get(), intermediates.get()) != 1) {
         return false;
     }
     X509_VERIFY_PARAM *parameters = X509_STORE_CTX_get0_param(context.get());

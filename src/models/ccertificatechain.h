@@ -4,6 +4,8 @@
 #include <QSslCertificate>
 #include <QString>
 
+typedef struct x509_store_st X509_STORE;
+
 namespace kd_app {
 namespace models {
 
@@ -16,11 +18,15 @@ public:
     CCertificateChain() = delete;
 
     // Trusted: the system's authorities and "rootca.pem" of the application
-    // folder (CTrustedCertificates).
+    // folder, the set every connection of the program trusts
+    // (helpers::CTrustedAuthorities).
     static bool verifies(const QList<QSslCertificate> &chain, const QString &host);
     // Trusted: the given authorities, and the system's when asked.
     static bool verifies(const QList<QSslCertificate> &chain, const QString &host,
                          const QList<QSslCertificate> &authorities, bool systemAuthorities);
+
+private:
+    static bool verifiesAgainst(const QList<QSslCertificate> &chain, const QString &host, X509_STORE *store);
 };
 
 } // namespace models

@@ -13,6 +13,7 @@
 #include "models/ccallcontroller.h"
 #include "models/ckdsdkmanager.h"
 #include "models/cservername.h"
+#include "models/ctrustedcertificates.h"
 
 namespace kd_app {
 namespace models {
@@ -97,8 +98,7 @@ void CLoginManager::initSdk()
     CUserConfigUtils &config = userConfig();
     sdk().initialize(userFolderLocal8Bit().constData(), config.getEngineConfigName());
     sdk().enablePreview(false);
-    const QString rootCA = CUserConfigUtils::getAppPath() + QLatin1Char('/') + QLatin1String(m_szRootCAFileName);
-    sdk().setRootCA(rootCA.toLocal8Bit().constData());
+    sdk().setRootCA(QFile::encodeName(CTrustedCertificates::rootCaPath()).constData());
     sdk().enableWhiteBoard(true);
 
     const unsigned bandwidth = sdk().getBandwidth();

@@ -115,7 +115,6 @@ private:
     QString m_qstrDisplayName;
     bool m_bAvatarDownloaded = false;
     kd::engine::AVFeature m_serverFeature;
-    const char *const m_szRootCAFileName = "rootca.pem";
     // The token was refused during a call, which went on.
     bool m_bRefusedInCall = false;
     QString m_qstrRefusedInCallReason;

@@ -4,6 +4,7 @@
 #include <QSslCertificate>
 
 #include "helpers/clogformat.h"
+#include "helpers/ctrustedauthorities.h"
 
 namespace kd_app {
 namespace models {
@@ -16,12 +17,17 @@ QString CTrustedCertificates::rootCaPath()
 QSslConfiguration CTrustedCertificates::sslConfiguration()
 {
     static const QSslConfiguration configuration = [] {
-        QSslConfiguration made = QSslConfiguration::defaultConfiguration();
-        const QList<QSslCertificate> own = QSslCertificate::fromPath(rootCaPath(), QSsl::Pem);
-        KD_LOG << "rootca:" << rootCaPath() << "certificates:" << own.size();
-        if (!own.isEmpty()) {
-            made.setCaCertificates(made.caCertificates() + own);
+        // The whole set, never added to the default configuration's: that
+        // one is empty until the network layer looks the system's up for a
+        // connection, which it stops doing once authorities are set.
+        QList<QSslCertificate> authorities;
+        for (const QByteArray &der : helpers::CTrustedAuthorities::certificates(rootCaPath())) {
+            authorities.append(QSslCertificate(der, QSsl::Der));
         }
+        KD_LOG << "trusted authorities:" << authorities.size() << "rootca:" << rootCaPath()
+               << "certificates:" << QSslCertificate::fromPath(rootCaPath(), QSsl::Pem).size();
+        QSslConfiguration made = QSslConfiguration::defaultConfiguration();
+        made.setCaCertificates(authorities);
         made.setPeerVerifyMode(QSslSocket::VerifyPeer);
         return made;
     }();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QString>
 
@@ -8,7 +10,8 @@ namespace models {
 
 // The TLS settings of our own HTTPS requests: the peer is verified against
 // the system's authorities plus "rootca.pem" of the application folder, the
-// authority of the organisation's own servers.
+// authority of the organisation's own servers (helpers::CTrustedAuthorities
+// says which; the engine and the web pages' check trust the same).
 class CTrustedCertificates
 {
 public:

@@ -1,0 +1,375 @@
+#include <memory>
+
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "scopedenvironment.h"
+#include "statewait.h"
+#include "cconfserver.h"
+#include "kdsdkcontrol.h"
+#include "store/cconfstore.h"
+#include "helpers/ctrustedauthorities.h"
+#include "models/ccertificatechain.h"
+#include "models/ckdsdkmanager.h"
+#include "models/ctrustedcertificates.h"
+#include "models/cucmapimanager.h"
+#include "models/curlpixmap.h"
+#include "views/upgrade/cdownloadmanager.h"
+#include "views/upgrade/cupdategetjson.h"
+#include "testseed.h"
+
+using confserver::CConfServer;
+using confserver::CConfStore;
+using kd_app::models::CCertificateChain;
+using kd_app::models::CKDSdkManager;
+using kd_app::models::CTrustedCertificates;
+using kd_app::models::CUCMApiManager;
+using kd_app::models::CUrlPixmap;
+using kd_app::views::CDownloadManager;
+using kd_app::views::CUpdateGetJson;
+
+namespace {
+
+const char kPackageName[] = "parvela_2.9.0_all.deb";
+
+bool runOpenSsl(const QStringList &arguments)
+{
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), arguments);
+    return openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
+}
+
+// Whether the store vouches for the server certificate of the PEM file.
+bool storeVerifies(X509_STORE *store, const QString &certificatePath)
+{
+    QFile file(certificatePath);
+    if (!store || !file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray pem = file.readAll();
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), pem.size()), &BIO_free);
+    std::unique_ptr<X509, decltype(&X509_free)> leaf(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr),
+                                                     &X509_free);
+    std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> context(X509_STORE_CTX_new(), &X509_STORE_CTX_free);
+    return leaf && context && X509_STORE_CTX_init(context.get(), store, leaf.get(), nullptr) == 1 &&
+           X509_verify_cert(context.get()) == 1;
+}
+
+} // namespace
+
+// Every part of the client that speaks HTTPS trusts one set of authorities:
+// the system's and "rootca.pem" of the application folder. The system's
+// are here an authority of the test's own, which OpenSSL's variables name
+// as the system's (the machine's own are left out): a server whose
+// certificate only it signed is what a user's server with a certificate of
+// the organisation's authority, installed into the system, looks like.
+class TestTrustedAuthorities : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void everyClientTrustsTheSameSet_data();
+    void everyClientTrustsTheSameSet();
+    void setHasTheSystemsAndTheApplicationsAuthorities();
+    void systemsAreWhereOpenSslLooks_data();
+    void systemsAreWhereOpenSslLooks();
+
+private:
+    enum class Outcome { Accepted, Refused, Unclear };
+    Outcome restList(const QString &list, const QString &url);
+    Outcome avatar(const QString &url);
+    Outcome engineSignIn(const CConfServer &server);
+    Outcome upgradeQuery(const QString &url);
+    Outcome upgradeDownload(const QString &url);
+    Outcome pageCertificate(const CConfServer &server);
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+    CScopedEnvironment m_environment;
+    CConfStore m_store;
+    QString m_token;
+    QByteArray m_package;
+    // Signed by the "system's" authority, by the test authority of
+    // rootca.pem, and by itself.
+    std::map<QString, std::unique_ptr<CConfServer>> m_servers;
+};
+
+void TestTrustedAuthorities::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // The test authority is the application's own, in its folder.
+    QVERIFY(QFile::exists(CTrustedCertificates::rootCaPath()));
+    QVERIFY(runOpenSsl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days",
+                        "2", "-subj", "/CN=Throwaway System Authority", "-addext", "basicConstraints=critical,CA:TRUE",
+                        "-addext", "keyUsage=critical,keyCertSign,cRLSign", "-keyout", path("system.key"), "-out",
+                        path("system.pem")}));
+    QVERIFY(runOpenSsl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-subj",
+                        "/CN=127.0.0.1", "-keyout", path("server.key"), "-out", path("server.csr")}));
+    QFile extensions(path("server.ext"));
+    QVERIFY(extensions.open(QIODevice::WriteOnly));
+    extensions.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
+                     "extendedKeyUsage=serverAuth\n");
+    extensions.close();
+    QVERIFY(
+        runOpenSsl({"x509", "-req", "-in", path("server.csr"), "-CA", path("system.pem"), "-CAkey", path("system.key"),
+                    "-CAcreateserial", "-days", "2", "-extfile", path("server.ext"), "-out", path("server.pem")}));
+    // The system's authorities as OpenSSL finds them: its bundle file and
+    // its folder, here the throwaway authority and an empty folder.
+    QVERIFY(QDir(m_dir.path()).mkdir("system-folder"));
+    m_environment.set("SSL_CERT_FILE", QFile::encodeName(path("system.pem")));
+    m_environment.set("SSL_CERT_DIR", QFile::encodeName(path("system-folder")));
+
+    QVERIFY(m_store.loadSeed(testSeed()));
+    m_token = m_store.issueToken(1);
+    m_package = QByteArray(4096, 'p');
+    m_store.publishUpgrade("2.9.0", kPackageName, m_package);
+    m_servers["system"] = std::make_unique<CConfServer>(m_store, true, path("server.pem").toStdString(),
+                                                        path("server.key").toStdString());
+    m_servers["application"] = std::make_unique<CConfServer>(m_store, true);
+    m_servers["itself"] = std::make_unique<CConfServer>(m_store, true, CConfServer::selfSignedCertPath(),
+                                                        CConfServer::selfSignedKeyPath());
+    for (const auto &server : m_servers) {
+        QVERIFY2(server.second->start(), qPrintable(server.first));
+    }
+    CUpdateGetJson::setReplyTimeout(kdtest::kStateWaitMs);
+}
+
+void TestTrustedAuthorities::cleanupTestCase()
+{
+    CKDSdkManager::releaseInstance();
+}
+
+void TestTrustedAuthorities::everyClientTrustsTheSameSet_data()
+{
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<QString>("signer");
+    QTest::addColumn<bool>("trusted");
+    for (const char *client : {"meetings", "users", "contacts", "avatar", "engine sign-in", "upgrade query",
+                               "upgrade download", "page certificate"}) {
+        QTest::addRow("%s, system's authority", client) << client << "system" << true;
+        QTest::addRow("%s, rootca.pem", client) << client << "application" << true;
+        QTest::addRow("%s, signed by itself", client) << client << "itself" << false;
+    }
+}
+
+void TestTrustedAuthorities::everyClientTrustsTheSameSet()
+{
+    QFETCH(QString, client);
+    QFETCH(QString, signer);
+    QFETCH(bool, trusted);
+    const CConfServer &server = *m_servers.at(signer);
+    const QString url = server.baseUrl();
+
+    Outcome outcome = Outcome::Unclear;
+    if (client == "meetings" || client == "users" || client == "contacts") {
+        outcome = restList(client, url);
+    } else if (client == "avatar") {
+        outcome = avatar(url);
+    } else if (client == "engine sign-in") {
+        outcome = engineSignIn(server);
+    } else if (client == "upgrade query") {
+        outcome = upgradeQuery(url);
+    } else if (client == "upgrade download") {
+        outcome = upgradeDownload(url);
+    } else if (client == "page certificate") {
+        outcome = pageCertificate(server);
+    }
+    QCOMPARE(outcome, trusted ? Outcome::Accepted : Outcome::Refused);
+}
+
+void TestTrustedAuthorities::setHasTheSystemsAndTheApplicationsAuthorities()
+{
+    // One set for all: what the network layer is given is what the engine
+    // and the pages' check are given.
+    const QList<QSslCertificate> authorities = CTrustedCertificates::sslConfiguration().caCertificates();
+    const QList<QSslCertificate> system = QSslCertificate::fromPath(path("system.pem"));
+    const QList<QSslCertificate> application = QSslCertificate::fromPath(CTrustedCertificates::rootCaPath());
+    QCOMPARE(authorities, system + application);
+    QList<QSslCertificate> shared;
+    for (const QByteArray &der :
+         kd_app::helpers::CTrustedAuthorities::certificates(CTrustedCertificates::rootCaPath())) {
+        shared.append(QSslCertificate(der, QSsl::Der));
+    }
+    QCOMPARE(shared, authorities);
+}
+
+void TestTrustedAuthorities::systemsAreWhereOpenSslLooks_data()
+{
+    // Where the variables point, relative to the test's folder; "-" leaves
+    // the variable empty, which names nothing.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("folders");
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("in the bundle") << "system.pem"
+                                   << "system-folder" << true;
+    QTest::newRow("named by hash in the folder") << "-"
+                                                 << "hashed" << true;
+    QTest::newRow("in the second folder of a list") << "-"
+                                                    << "system-folder:hashed" << true;
+    QTest::newRow("in the folder, not named by hash") << "-"
+                                                      << "unhashed" << false;
+    QTest::newRow("bundle missing") << "missing.pem"
+                                    << "system-folder" << false;
+    QTest::newRow("nothing named") << "-"
+                                   << "-" << false;
+}
+
+void TestTrustedAuthorities::systemsAreWhereOpenSslLooks()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, folders);
+    QFETCH(bool, trusted);
+    QDir dir(m_dir.path());
+    if (!dir.exists("hashed")) {
+        QProcess hash;
+        hash.start("openssl", {"x509", "-hash", "-noout", "-in", path("system.pem")});
+        QVERIFY(hash.waitForFinished(30000));
+        const QString name = QString::fromLatin1(hash.readAllStandardOutput().trimmed()) + ".0";
+        QVERIFY(dir.mkdir("hashed") && dir.mkdir("unhashed"));
+        QVERIFY(QFile::copy(path("system.pem"), path("hashed/" + name)));
+        QVERIFY(QFile::copy(path("system.pem"), path("unhashed/system.pem")));
+    }
+    const auto located = [this](const QString &names) {
+        if (names == "-") {
+            return QByteArray();
+        }
+        QStringList paths;
+        for (const QString &name : names.split(':')) {
+            paths << path(name);
+        }
+        return QFile::encodeName(paths.join(':'));
+    };
+    CScopedEnvironment environment;
+    environment.set("SSL_CERT_FILE", located(file));
+    environment.set("SSL_CERT_DIR", located(folders));
+
+    // OpenSSL's own lookup, as the engine used to make its store.
+    std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> openSsl(X509_STORE_new(), &X509_STORE_free);
+    QVERIFY(X509_STORE_set_default_paths(openSsl.get()) == 1);
+    QCOMPARE(storeVerifies(openSsl.get(), path("server.pem")), trusted);
+    std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> read(
+        kd_app::helpers::CTrustedAuthorities::newStore(QString()), &X509_STORE_free);
+    QCOMPARE(storeVerifies(read.get(), path("server.pem")), trusted);
+}
+
+TestTrustedAuthorities::Outcome TestTrustedAuthorities::restList(const QString &list, const QString &url)
+{
+    CUCMApiManager *api = CUCMApiManager::getInstance();
+    QSignalSpy errors(api, &CUCMApiManager::signal_ucmapi_error);
+    std::unique_ptr<QSignalSpy> succeeded;
+    if (list == "meetings") {
+        succeeded = std::make_unique<QSignalSpy>(api, &CUCMApiManager::signal_getConferences_succeed);
+        api->getConferences(url, m_token);
+    } else if (list == "users") {
+        succeeded = std::make_unique<QSignalSpy>(api, &CUCMApiManager::signal_getUsers_succeed);
+        api->getUsers(url, m_token);
+    } else {
+        succeeded = std::make_unique<QSignalSpy>(api, &CUCMApiManager::signal_getContacts_succeed);
+        api->getContacts(url, m_token);
+    }
+    if (!kdtest::waitForState([&] { return !succeeded->isEmpty() || !errors.isEmpty(); }, kdtest::kStateWaitMs)) {
+        return Outcome::Unclear;
+    }
+    if (!succeeded->isEmpty() && errors.isEmpty()) {
+        return Outcome::Accepted;
+    }
+    const bool refused = succeeded->isEmpty() && errors.count() == 1 &&
+                         errors.at(0).at(0).toInt() == CUCMApiManager::kCertificateErrorCode;
+    return refused ? Outcome::Refused : Outcome::Unclear;
+}
+
+TestTrustedAuthorities::Outcome TestTrustedAuthorities::avatar(const QString &url)
+{
+    // The seed's picture is served to anyone: a default picture can only be
+    // the refused connection's.
+    const QString address = url + "/userFiles/avatar/1.jpg";
+    QSignalSpy finished(CUrlPixmap::getInstance(), &CUrlPixmap::signal_downloadFinished);
+    CUrlPixmap::getInstance()->appendUrl(address);
+    if (!kdtest::waitForState([&] { return !finished.isEmpty(); }, kdtest::kStateWaitMs)) {
+        return Outcome::Unclear;
+    }
+    const bool pictured =
+        CUrlPixmap::cachedPixmap(address).toImage() != CUrlPixmap::cachedPixmap(CUrlPixmap::kDefaultKey).toImage();
+    return pictured ? Outcome::Accepted : Outcome::Refused;
+}
+
+TestTrustedAuthorities::Outcome TestTrustedAuthorities::engineSignIn(const CConfServer &server)
+{
+    CKDSdkManager::releaseInstance();
+    CKDSdkManager::initInstance();
+    CKDSdkManager *engine = CKDSdkManager::getInstance();
+    if (!engine->setRootCA(QFile::encodeName(CTrustedCertificates::rootCaPath()).constData()) ||
+        !engine->enableSecure(true)) {
+        return Outcome::Unclear;
+    }
+    QSignalSpy signedIn(engine, &CKDSdkManager::eventLoginSucceed);
+    QSignalSpy errors(engine, &CKDSdkManager::eventError);
+    const std::string password = engine->encryptPassword(1, "Alice2026!");
+    if (!engine->avlogin("127.0.0.1", unsigned(server.port()), "alice", password.c_str()) ||
+        !kdtest::waitForState([&] { return !signedIn.isEmpty() || !errors.isEmpty(); }, kdtest::kStateWaitMs)) {
+        return Outcome::Unclear;
+    }
+    if (!signedIn.isEmpty()) {
+        return Outcome::Accepted;
+    }
+    const auto error = errors.at(0).at(0).value<kd::engine::KDError>();
+    return error.code == kd::sdk::KD_OTHER_ERROR_UNTRUSTED_CERTIFICATE ? Outcome::Refused : Outcome::Unclear;
+}
+
+TestTrustedAuthorities::Outcome TestTrustedAuthorities::upgradeQuery(const QString &url)
+{
+    CUpdateGetJson query;
+    if (query.sendRequest(url + "/api/rest/v2.0/latestAppVersion?appType=linux")) {
+        return query.getVersion() == "2.9.0" ? Outcome::Accepted : Outcome::Unclear;
+    }
+    // A refused connection gets no answer at all, which is neither a
+    // refusal of the server's nor an unreadable one.
+    return query.isRefused() || query.isUnreadable() ? Outcome::Unclear : Outcome::Refused;
+}
+
+TestTrustedAuthorities::Outcome TestTrustedAuthorities::upgradeDownload(const QString &url)
+{
+    CDownloadManager manager;
+    manager.setUpdateServer(QUrl(url));
+    QSignalSpy finished(&manager, &CDownloadManager::signal_finished);
+    manager.addDownload(QUrl(url + "/download/" + kPackageName));
+    if (!finished.wait(kdtest::kStateWaitMs) && finished.isEmpty()) {
+        return Outcome::Unclear;
+    }
+    if (!finished.first().first().toBool()) {
+        return Outcome::Refused;
+    }
+    QFile package(manager.getPackagePath());
+    const bool whole = package.open(QIODevice::ReadOnly) && package.readAll() == m_package;
+    package.close();
+    CDownloadManager::removePackage(manager.getPackagePath());
+    return whole ? Outcome::Accepted : Outcome::Unclear;
+}
+
+TestTrustedAuthorities::Outcome TestTrustedAuthorities::pageCertificate(const CConfServer &server)
+{
+    // The chain as a browser receives it, checked as the pages' certificate
+    // errors are.
+    QSslSocket socket;
+    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(server.port()));
+    if (!socket.waitForEncrypted(kdtest::kStateWaitMs)) {
+        return Outcome::Unclear;
+    }
+    const QList<QSslCertificate> chain = socket.peerCertificateChain();
+    socket.disconnectFromHost();
+    return CCertificateChain::verifies(chain, QStringLiteral("127.0.0.1")) ? Outcome::Accepted : Outcome::Refused;
+}
+
+QTEST_MAIN(TestTrustedAuthorities)
+#include "tst_trustedauthorities.moc"
