@@ -1562,7 +1562,7 @@ Please input at least %4 combinations by upper case letters, numbers and special
     </message>
     <message>
         <source>Please sign in again.</source>
-        <translation>Please sign in again.</translation>
+        <translation type="vanished">Please sign in again.</translation>
     </message>
     <message>
         <source>Prompt</source>
@@ -1936,6 +1936,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
     <message>
         <source>The server answered in HTTPS, please check the HTTPS setting and the port(%1).</source>
         <translation>The server answered in HTTPS, please check the HTTPS setting and the port(%1).</translation>
+    </message>
+    <message>
+        <source>Please sign in again.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

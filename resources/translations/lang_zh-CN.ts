@@ -1572,7 +1572,7 @@ Please input at least %4 combinations by upper case letters, numbers and special
     </message>
     <message>
         <source>Please sign in again.</source>
-        <translation>请重新登录。</translation>
+        <translation type="vanished">请重新登录。</translation>
     </message>
     <message>
         <source>Prompt</source>
@@ -1946,6 +1946,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
     <message>
         <source>The server answered in HTTPS, please check the HTTPS setting and the port(%1).</source>
         <translation>服务器以 HTTPS 响应，请检查 HTTPS 设置和端口(%1)。</translation>
+    </message>
+    <message>
+        <source>Please sign in again.</source>
+        <translation>请重新登录。</translation>
     </message>
 </context>
 <context>

@@ -306,8 +306,11 @@ void CLoginManager::updateLoginToken(bool logoutOnFailure, const QString &reason
         m_qstrRefusedInCallReason = reason;
         return;
     }
-    setLoginStatus(enums::NotLogin);
     KD_LOG << "Failed to update token and logout, reason:" << reason;
+    // The engine forgets the refused token too: kept, it would go with
+    // whatever it sends for nobody's account, a guest's join included, and
+    // have it refused in turn.
+    logout();
     emit sigSessionEnded(reason);
 }
 

@@ -40,9 +40,9 @@ public:
     bool hasValidConfigLoginInfo();
     QString getConfigPassword();
     // Asks the engine for a fresh token. When that fails too, logoutOnFailure
-    // ends the session, and sigSessionEnded tells why: the reason given (the
-    // server's words), if any. A call running then goes on, and the session
-    // is judged again when it ends.
+    // ends the session as a sign-out does, and sigSessionEnded tells why: the
+    // reason given (the server's words), if any. A call running then goes
+    // on, and the session is judged again when it ends.
     void updateLoginToken(bool logoutOnFailure, const QString &reason = QString());
     void onLoggingInFailed(bool logoutFirst);
 
