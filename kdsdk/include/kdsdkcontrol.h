@@ -35,6 +35,10 @@ enum KDResultCode {
     KD_ERR_DECLINED = 15,
     KD_ERR_UNTRUSTED_SERVER = 16,  // the server's certificate does not verify
     KD_ERR_NAME_NOT_RESOLVED = 17, // the server's name does not resolve
+    // The request went out and no answer came: the server may have done what
+    // was asked (a password change; other operations say
+    // KD_ERR_SERVER_UNREACHABLE).
+    KD_ERR_NO_ANSWER = 18,
 };
 
 // ---- Error events ------------------------------------------------------
@@ -88,7 +92,7 @@ enum KDServerErrorCode {
     // The meeting is over (ended or deleted): heard as a call whose meeting
     // ended (KD_CALL_END_MEETING_ENDED), not passed on.
     KD_SERVER_ERROR_MEETING_ENDED = 3070,
-    KD_SERVER_ERROR_PASSWORD_POLICY = 4020, // the new password breaks the server's policy
+    KD_SERVER_ERROR_PASSWORD_POLICY = 4020,     // the new password breaks the server's policy
     KD_SERVER_ERROR_MEETING_UNAVAILABLE = 4205, // no such meeting (a server may also mean one that ended)
     KD_SERVER_ERROR_WRONG_MEETING_PASSWORD = 6601,
     KD_SERVER_ERROR_MEETING_PASSWORD_REQUIRED = 6602,

@@ -32,8 +32,10 @@ constexpr int kOtherUntrustedCertificate = 901;
 constexpr int kOtherNoSecureAnswer = 902;
 constexpr int kOtherSecureAnswerOnly = 903;
 
-// The server's codes (kServerType) the client acts on: a number that is no
-// meeting it can tell more of, a wrong meeting password, none given.
+// The server's codes (kServerType) the client acts on: the old password of
+// a password change is not the account's, a number that is no meeting it
+// can tell more of, a wrong meeting password, none given.
+constexpr int kServerWrongOldPassword = 4010;
 constexpr int kServerMeetingUnavailable = 4205;
 constexpr int kServerWrongMeetingPassword = 6601;
 constexpr int kServerMeetingPasswordRequired = 6602;

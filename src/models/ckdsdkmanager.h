@@ -28,6 +28,9 @@ public:
     // The engine's result when nothing answered: the connection was refused,
     // timed out or was cut.
     static constexpr int kServerUnreachable = 3;
+    // A password change's result when its request went out and no answer
+    // came: the server may have made the change.
+    static constexpr int kNoAnswer = 18;
     // Nobody is signed in, or the server no longer knows the sign-in (it
     // restarted, or the session ended there).
     static constexpr int kNotSignedIn = 5;
@@ -61,13 +64,15 @@ public:
     bool changeDisplayName(const char *display_name, int *result = nullptr);
     kd::engine::KDPasswordPolicy getPasswordPolicy();
     bool validatePassword(const char *password);
-    // failure, when given, receives why a change failed.
-    bool changePassword(const char *oldPassword, const char *newPassword, kd::engine::KDError *failure = nullptr);
+    // failure, when given, receives why a change failed; result, the
+    // engine's code (0 on success, kNoAnswer when the outcome is not known).
+    bool changePassword(const char *oldPassword, const char *newPassword, kd::engine::KDError *failure = nullptr,
+                        int *result = nullptr);
     // The same on a pool thread, as a silent server keeps the engine waiting
-    // for seconds; done runs on the graphical thread with the outcome, and
-    // not at all once context is gone.
+    // for seconds; done runs on the graphical thread with the engine's code
+    // and why the change failed, and not at all once context is gone.
     void changePasswordInBackground(const QString &oldPassword, const QString &newPassword, QObject *context,
-                                    std::function<void(bool changed, const kd::engine::KDError &failure)> done);
+                                    std::function<void(int result, const kd::engine::KDError &failure)> done);
     bool downloadUserImage(const char *path);
     bool uploadUserImage(const char *path);
     bool getRegisterInfo(int type, kd::engine::KDRegisterInfo &info);

@@ -410,6 +410,20 @@ QString CLoginManager::getServerUrl() const
     return scheme + m_qstrSdkServerAddress + QLatin1Char(':') + QString::number(getPort());
 }
 
+CSignInAccount CLoginManager::getAccount() const
+{
+    if (m_userInfo.userId == 0 && m_userInfo.username.empty()) {
+        return CSignInAccount();
+    }
+    return CSignInAccount(getServerUrl(), m_userInfo.userId, QString::fromStdString(m_userInfo.username));
+}
+
+bool CLoginManager::isSignedInAs(const CSignInAccount &account) const
+{
+    const bool signedIn = m_loginStatus == enums::LoggedIn || m_loginStatus == enums::NeedChangePassword;
+    return signedIn && !account.isNobody() && getAccount() == account;
+}
+
 QString CLoginManager::getLoginToken() const
 {
     if (m_loginStatus != enums::LoggedIn) {

@@ -64,8 +64,29 @@ const QByteArray kSeed = R"({
     ]
 })";
 
+// The same server started again with other data: alice's id is mallory's.
+const QByteArray kMallorySeed = R"({
+    "organisation": {"companyShortName": "Harbour", "appServerType": "UCM"},
+    "users": [
+        {"id": 1, "name": "mallory", "password": "Mallory2026!", "displayName": "Mallory"},
+        {"id": 2, "name": "bob", "password": "Bob2026!", "displayName": "Bob"}
+    ],
+    "meetings": [
+        {"id": 1, "numericId": 70002, "name": "Review", "startInMinutes": -5, "status": "ONGOING",
+         "applicantId": 2, "userIds": [1, 2]}
+    ]
+})";
+
 const QString kSignInAgain = QStringLiteral("Invalid token(1010).\nPlease sign in again.");
 const QString kMeetingEnded = QStringLiteral("Meeting ended or terminated by meeting host(100).");
+
+QString passwordOf(const QString &account)
+{
+    if (account == "alice") {
+        return "Alice2026!";
+    }
+    return account == "bob" ? "Bob2026!" : "Mallory2026!";
+}
 
 CHomeDlg *home()
 {
@@ -160,6 +181,8 @@ private slots:
     void endedSignInTakesItsWindows();
     void heldFeedbackIsItsAccountsAlone_data();
     void heldFeedbackIsItsAccountsAlone();
+    void heldMeetingFormIsItsAccountsAlone_data();
+    void heldMeetingFormIsItsAccountsAlone();
     void updateOfferWaitsForAHeldFileDialog();
     void serverRestartDuringACall_data();
     void serverRestartDuringACall();
@@ -395,14 +418,17 @@ void TestSignInWindows::heldFeedbackIsItsAccountsAlone_data()
 {
     QTest::addColumn<QString>("next"); // who signs in after alice
     QTest::addColumn<bool>("sending"); // a send was under way as the sign-in ended
-    for (const char *next : {"alice", "bob"}) {
+    // alice and bob follow her signing out; mallory comes with the server
+    // started again with data in which alice's id is his.
+    for (const char *next : {"alice", "bob", "mallory"}) {
         QTest::addRow("%s signs in next", next) << next << false;
         QTest::addRow("%s signs in next, a send under way", next) << next << true;
     }
 }
 
-// A shared computer: alice writes a feedback and signs out. Signed in again
-// she finds it as she left it, and hears how a send under way ended; bob
+// A shared computer: alice writes a feedback and her sign-in ends. Signed in
+// again she finds it as she left it, and hears how a send under way ended;
+// anyone else (bob, or mallory, who has her id on the restarted server)
 // finds nothing of it: no dialog, no box, no archive of her logs.
 void TestSignInWindows::heldFeedbackIsItsAccountsAlone()
 {
@@ -420,8 +446,8 @@ void TestSignInWindows::heldFeedbackIsItsAccountsAlone()
     child<QPlainTextEdit>(feedback, "m_textEdit")->setPlainText("The picture freezes");
     child<QLineEdit>(feedback, "m_contactsEdit")->setText("alice@harbour.example");
 
+    const bool restarted = next == "mallory";
     CAlertAnswerer answerer(QMessageBox::NoButton, 3);
-    CLoginManager &login = CLoginManager::getInstance();
     {
         // The worker is held before the engine takes the upload, until the
         // sign-in is over: the engine would send it under whoever is signed
@@ -431,23 +457,24 @@ void TestSignInWindows::heldFeedbackIsItsAccountsAlone()
             child<QPushButton>(feedback, "m_uploadButton")->click();
             QVERIFY(feedback->isSending());
         }
-        login.logout();
+        endSignIn(restarted, kMallorySeed);
         QTRY_VERIFY(CLoginDlg::getInstance()->isVisible());
     }
     QVERIFY(feedback && !feedback->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(feedback && !feedback->isSending(), kdtest::kStateWaitMs);
     // Nobody is signed in to read how the send ended.
-    QCOMPARE(answerer.texts(), QStringList());
+    const QStringList told = restarted ? QStringList{kSignInAgain} : QStringList();
+    QTRY_COMPARE(answerer.texts(), told);
 
     const size_t received = m_fixture.store().feedbacks().size();
-    QVERIFY(m_fixture.signIn(next, next == "alice" ? "Alice2026!" : "Bob2026!"));
+    QVERIFY(m_fixture.signIn(next, passwordOf(next)));
     QTRY_VERIFY(home()->isVisible());
-    if (next == "bob") {
+    if (next != "alice") {
         QTRY_VERIFY(!feedback);
         QTRY_COMPARE(QDir(folder).entryList({"appLog*.zip"}, QDir::Files), QStringList());
         QTRY_VERIFY(!QFileInfo::exists(folder + "/temp"));
         QCOMPARE(otherShownWindows().filter("FeedBackDlg"), QStringList());
-        QCOMPARE(answerer.texts(), QStringList());
+        QCOMPARE(answerer.texts(), told);
         QCOMPARE(m_fixture.store().feedbacks().size(), received);
         return;
     }
@@ -456,9 +483,54 @@ void TestSignInWindows::heldFeedbackIsItsAccountsAlone()
     QCOMPARE(child<QLineEdit>(feedback, "m_contactsEdit")->text(), QString("alice@harbour.example"));
     // The send that the sign-in's end stopped says nothing: the typed work is
     // there to send again.
-    QCOMPARE(answerer.texts(), QStringList());
+    QCOMPARE(answerer.texts(), told);
     QCOMPARE(m_fixture.store().feedbacks().size(), received);
     QVERIFY(feedback->isVisible());
+}
+
+void TestSignInWindows::heldMeetingFormIsItsAccountsAlone_data()
+{
+    QTest::addColumn<QString>("next"); // who signs in after the restart
+    QTest::addColumn<QByteArray>("seed");
+    QTest::newRow("alice, the same data") << "alice" << kSeed;
+    QTest::newRow("mallory, alice's id on other data") << "mallory" << kMallorySeed;
+}
+
+// alice writes a meeting; the server restarts and forgets her sign-in. The
+// form comes back to her account, as the same server names it, and to no
+// one who merely has her id there now.
+void TestSignInWindows::heldMeetingFormIsItsAccountsAlone()
+{
+    QFETCH(QString, next);
+    QFETCH(QByteArray, seed);
+    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QTRY_VERIFY(home()->isVisible());
+    kd_app::views::CConferencesWidget *meetings = home()->conferencesPage();
+    meetings->slot_schedule_clicked();
+    CConferencesSchedulePage *schedule = meetings->schedulePage();
+    child<QPlainTextEdit>(schedule, "plainTextEdit_description")->setPlainText("Alice's salary figures");
+    {
+        CAlertAnswerer answerer(QMessageBox::NoButton);
+        endSignIn(true, seed);
+        QTRY_COMPARE(answerer.texts(), QStringList{kSignInAgain});
+    }
+    QVERIFY(meetings->currentPage() != schedule);
+
+    QVERIFY(m_fixture.signIn(next, passwordOf(next)));
+    QTRY_VERIFY(home()->isVisible());
+    if (next == "alice") {
+        QTRY_COMPARE(meetings->currentPage(), schedule);
+        QCOMPARE(schedule->getDescription(), QString("Alice's salary figures"));
+        return;
+    }
+    // Queued behind whatever the sign-in set off.
+    bool settled = false;
+    QTimer::singleShot(0, [&settled] { settled = true; });
+    QTRY_VERIFY(settled);
+    QVERIFY(meetings->currentPage() != schedule);
+    // His own new meeting starts empty.
+    meetings->slot_schedule_clicked();
+    QCOMPARE(schedule->getDescription(), QString());
 }
 
 // The feedback's file dialog comes back with the feedback at the next
