@@ -76,6 +76,9 @@ constexpr int kDeclined = 15;
 constexpr int kUntrustedServer = 16;
 // The server's name does not resolve.
 constexpr int kNameNotResolved = 17;
+// The request went out and no answer came: the server may have done what
+// was asked.
+constexpr int kNoAnswer = 18;
 } // namespace results
 
 // How the engine's error events (and the reason of a call that ends with

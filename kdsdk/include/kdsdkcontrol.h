@@ -39,6 +39,10 @@ enum KDResultCode {
     KD_ERR_DECLINED = protocol::results::kDeclined,
     KD_ERR_UNTRUSTED_SERVER = protocol::results::kUntrustedServer,  // the server's certificate does not verify
     KD_ERR_NAME_NOT_RESOLVED = protocol::results::kNameNotResolved, // the server's name does not resolve
+    // The request went out and no answer came: the server may have done what
+    // was asked (a password change; other operations say
+    // KD_ERR_SERVER_UNREACHABLE).
+    KD_ERR_NO_ANSWER = protocol::results::kNoAnswer,
 };
 
 // ---- Error events ------------------------------------------------------

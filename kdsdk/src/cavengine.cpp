@@ -501,7 +501,11 @@ int CAVEngine::changePassword(const char *oldPassword, const char *newPassword)
     // a connection that was not the secure one asked for, its own (9xx).
     const bool told = outcome.errorType() == KD_ERROR_TYPE_SERVER ||
                       (outcome.errorType() == KD_ERROR_TYPE_OTHER && outcome.errorCode() != 0);
-    return told ? outcome.errorCode() : outcome.result();
+    if (told) {
+        return outcome.errorCode();
+    }
+    // The client must learn whether the server made the change after all.
+    return outcome.mayHaveArrived() ? int(KD_ERR_NO_ANSWER) : outcome.result();
 }
 
 COutcome CAVEngine::changePasswordOutcome(const std::string &oldPassword, const std::string &newPassword)

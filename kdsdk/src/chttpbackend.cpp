@@ -100,7 +100,7 @@ COutcome transportOutcome(httplib::Error error, const std::string &host, long ve
         return COutcome::unreachable("connection timed out");
     case httplib::Error::Read:
     case httplib::Error::Write:
-        return COutcome::unreachable("no answer, or the connection was cut");
+        return COutcome::unanswered("no answer, or the connection was cut");
     case httplib::Error::SSLConnection:
         return COutcome::notSecure();
     default:
@@ -303,7 +303,7 @@ template <typename Reply> void readResult(const httplib::Result &result, bool ex
     if (kd_app::helpers::CHttpStatus::isGatewayFailure(result->status)) {
         // A proxy in front of the server speaks for it only to say that it
         // could not reach it: the server itself did not answer.
-        reply.outcome = COutcome::unreachable("a gateway answered " + status + " for the server behind it");
+        reply.outcome = COutcome::unanswered("a gateway answered " + status + " for the server behind it");
         return;
     }
     if (result->status == 404) {
@@ -371,8 +371,8 @@ CHttpBackend::CReply CHttpBackend::exchange(const CEndpoint &endpoint, const std
             COutcome::invalidServer("the answer is larger than " + std::to_string(replyBound(target)) + " bytes");
         return reply;
     case CReplyBounds::Breach::Time:
-        reply.outcome = COutcome::unreachable("the answer did not end within " + std::to_string(limit.count()) +
-                                              " ms of the request");
+        reply.outcome = COutcome::unanswered("the answer did not end within " + std::to_string(limit.count()) +
+                                             " ms of the request");
         return reply;
     case CReplyBounds::Breach::Sending:
         // The connection was reset: the server has not all of it, and keeps none.

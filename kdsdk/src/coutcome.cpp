@@ -23,6 +23,8 @@ CEventOf eventOf(int result)
         return {KD_ERROR_TYPE_ENGINE, KD_ENGINE_ERROR_BAD_PARAMETER, "bad parameter"};
     case KD_ERR_SERVER_UNREACHABLE:
         return {KD_ERROR_TYPE_ENGINE, KD_ENGINE_ERROR_SERVER_UNREACHABLE, "server unreachable"};
+    case KD_ERR_NO_ANSWER:
+        return {KD_ERROR_TYPE_ENGINE, KD_ENGINE_ERROR_SERVER_UNREACHABLE, "no answer"};
     case KD_ERR_AUTH_FAILED:
         return {KD_ERROR_TYPE_SERVER, KD_SERVER_ERROR_WRONG_CREDENTIALS, "Invalid username or password"};
     case KD_ERR_NOT_SIGNED_IN:
@@ -114,6 +116,13 @@ COutcome COutcome::unreachable(const std::string &detail)
 {
     return COutcome(KD_ERR_SERVER_UNREACHABLE, KD_ERROR_TYPE_ENGINE, KD_ENGINE_ERROR_SERVER_UNREACHABLE,
                     "server unreachable: " + detail);
+}
+
+COutcome COutcome::unanswered(const std::string &detail)
+{
+    COutcome outcome = unreachable(detail);
+    outcome.m_bMayHaveArrived = true;
+    return outcome;
 }
 
 COutcome COutcome::notSecure()

@@ -24,8 +24,13 @@ public:
     // The server answered with its own error code and text; for too many
     // attempts, with the seconds it says to wait (0: it did not say).
     static COutcome refused(int serverCode, const std::string &serverText, int retryAfterSeconds = 0);
-    // Nothing answered: refused connection, time-out, cut connection.
+    // Nothing answered, and the request never reached the server: the
+    // connection was refused or could not be made in time.
     static COutcome unreachable(const std::string &detail);
+    // As unreachable, but the request went out: the answer did not come in
+    // time, the connection was cut, a gateway gave up on the server behind
+    // it. The server may have done what was asked.
+    static COutcome unanswered(const std::string &detail);
     static COutcome unresolved(const std::string &host);
     // Asked over HTTPS, the server did not make a secure connection: it
     // counts as unreachable, but the user is told it was HTTPS that failed.
@@ -47,6 +52,8 @@ public:
     int errorType() const { return m_type; }
     int errorCode() const { return m_code; }
     const std::string &text() const { return m_text; }
+    // The request went out, and no answer came (unanswered).
+    bool mayHaveArrived() const { return m_bMayHaveArrived; }
 
     kd::engine::KDError toError(const std::string &action) const;
     // One line for the engine's log.
@@ -60,6 +67,7 @@ private:
     int m_code = 0;
     std::string m_text;
     int m_retryAfter = 0;
+    bool m_bMayHaveArrived = false;
 };
 
 } // namespace sdk

@@ -1028,6 +1028,22 @@
     </message>
 </context>
 <context>
+    <name>kd_app::models::CPasswordChange</name>
+    <message>
+        <source>Your password has been changed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Change new password failed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The server has not answered yet, so the password may have been changed.
+You will be told as soon as the server answers.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>kd_app::models::CUCMApiManager</name>
     <message>
         <source>Unsupported API version(%1).</source>
@@ -1551,7 +1567,7 @@ Please input at least %4 combinations by upper case letters, numbers and special
     </message>
     <message>
         <source>Change new password failed.</source>
-        <translation type="unfinished"></translation>
+        <translation type="vanished"></translation>
     </message>
 </context>
 <context>
@@ -1562,7 +1578,7 @@ Please input at least %4 combinations by upper case letters, numbers and special
     </message>
     <message>
         <source>Please sign in again.</source>
-        <translation>Please sign in again.</translation>
+        <translation type="vanished">Please sign in again.</translation>
     </message>
     <message>
         <source>Prompt</source>
@@ -1937,6 +1953,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
         <source>The server answered in HTTPS, please check the HTTPS setting and the port(%1).</source>
         <translation>The server answered in HTTPS, please check the HTTPS setting and the port(%1).</translation>
     </message>
+    <message>
+        <source>Please sign in again.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::CMediaStatisticsDlg</name>
@@ -2106,6 +2126,13 @@ Please input at least %4 combinations by upper case letters, numbers and special
     </message>
     <message>
         <source>Change new password failed.</source>
+        <translation type="vanished"></translation>
+    </message>
+</context>
+<context>
+    <name>kd_app::views::CPasswordChangeNotice</name>
+    <message>
+        <source>Prompt</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

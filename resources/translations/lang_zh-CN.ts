@@ -1028,6 +1028,23 @@
     </message>
 </context>
 <context>
+    <name>kd_app::models::CPasswordChange</name>
+    <message>
+        <source>Your password has been changed.</source>
+        <translation>密码已修改。</translation>
+    </message>
+    <message>
+        <source>Change new password failed.</source>
+        <translation>修改新密码失败。</translation>
+    </message>
+    <message>
+        <source>The server has not answered yet, so the password may have been changed.
+You will be told as soon as the server answers.</source>
+        <translation>服务器尚未应答，密码可能已被修改。
+服务器一旦应答，您就会收到通知。</translation>
+    </message>
+</context>
+<context>
     <name>kd_app::models::CUCMApiManager</name>
     <message>
         <source>Unsupported API version(%1).</source>
@@ -1561,7 +1578,7 @@ Please input at least %4 combinations by upper case letters, numbers and special
     </message>
     <message>
         <source>Change new password failed.</source>
-        <translation>修改新密码失败。</translation>
+        <translation type="vanished">修改新密码失败。</translation>
     </message>
 </context>
 <context>
@@ -1572,7 +1589,7 @@ Please input at least %4 combinations by upper case letters, numbers and special
     </message>
     <message>
         <source>Please sign in again.</source>
-        <translation>请重新登录。</translation>
+        <translation type="vanished">请重新登录。</translation>
     </message>
     <message>
         <source>Prompt</source>
@@ -1947,6 +1964,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
         <source>The server answered in HTTPS, please check the HTTPS setting and the port(%1).</source>
         <translation>服务器以 HTTPS 响应，请检查 HTTPS 设置和端口(%1)。</translation>
     </message>
+    <message>
+        <source>Please sign in again.</source>
+        <translation>请重新登录。</translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::CMediaStatisticsDlg</name>
@@ -2121,7 +2142,14 @@ Please input at least %4 combinations by upper case letters, numbers and special
     </message>
     <message>
         <source>Change new password failed.</source>
-        <translation>修改密码失败。</translation>
+        <translation type="vanished">修改密码失败。</translation>
+    </message>
+</context>
+<context>
+    <name>kd_app::views::CPasswordChangeNotice</name>
+    <message>
+        <source>Prompt</source>
+        <translation>提示</translation>
     </message>
 </context>
 <context>

@@ -61,6 +61,7 @@ KDError passwordChangeFailure(int result)
     }
     switch (result) {
     case results::kServerUnreachable:
+    case results::kNoAnswer:
         failure.type = errors::kEngineType;
         failure.code = errors::kEngineServerUnreachable;
         break;
@@ -419,7 +420,7 @@ bool CKDSdkManager::validatePassword(const char *password)
     return rst == 0;
 }
 
-bool CKDSdkManager::changePassword(const char *oldPassword, const char *newPassword, KDError *failure)
+bool CKDSdkManager::changePassword(const char *oldPassword, const char *newPassword, KDError *failure, int *result)
 {
     qInfo("CKDSdkManager::changePassword");
     const std::string oldCipher = m_pAVEngine->encodePassword(oldPassword);
@@ -429,14 +430,17 @@ bool CKDSdkManager::changePassword(const char *oldPassword, const char *newPassw
     if (rst != 0 && failure) {
         *failure = passwordChangeFailure(rst);
     }
+    if (result) {
+        *result = rst;
+    }
     qInfo("changePassword done");
     return rst == 0;
 }
 
 void CKDSdkManager::changePasswordInBackground(const QString &oldPassword, const QString &newPassword, QObject *context,
-                                               std::function<void(bool, const KDError &)> done)
+                                               std::function<void(int, const KDError &)> done)
 {
-    using Outcome = std::pair<bool, KDError>;
+    using Outcome = std::pair<int, KDError>;
     auto *watcher = new QFutureWatcher<Outcome>(context);
     connect(watcher, &QFutureWatcher<Outcome>::finished, context, [watcher, done] {
         const Outcome outcome = watcher->result();
@@ -447,8 +451,9 @@ void CKDSdkManager::changePasswordInBackground(const QString &oldPassword, const
     const QByteArray newUtf8 = newPassword.toUtf8();
     watcher->setFuture(QtConcurrent::run([this, oldUtf8, newUtf8] {
         KDError failure;
-        const bool changed = changePassword(oldUtf8.constData(), newUtf8.constData(), &failure);
-        return Outcome(changed, failure);
+        int result = 0;
+        changePassword(oldUtf8.constData(), newUtf8.constData(), &failure, &result);
+        return Outcome(result, failure);
     }));
 }
 

@@ -54,13 +54,15 @@ public:
     bool changeDisplayName(const char *display_name, int *result = nullptr);
     kd::engine::KDPasswordPolicy getPasswordPolicy();
     bool validatePassword(const char *password);
-    // failure, when given, receives why a change failed.
-    bool changePassword(const char *oldPassword, const char *newPassword, kd::engine::KDError *failure = nullptr);
+    // failure, when given, receives why a change failed; result, the
+    // engine's code (0 on success, kNoAnswer when the outcome is not known).
+    bool changePassword(const char *oldPassword, const char *newPassword, kd::engine::KDError *failure = nullptr,
+                        int *result = nullptr);
     // The same on a pool thread, as a silent server keeps the engine waiting
-    // for seconds; done runs on the graphical thread with the outcome, and
-    // not at all once context is gone.
+    // for seconds; done runs on the graphical thread with the engine's code
+    // and why the change failed, and not at all once context is gone.
     void changePasswordInBackground(const QString &oldPassword, const QString &newPassword, QObject *context,
-                                    std::function<void(bool changed, const kd::engine::KDError &failure)> done);
+                                    std::function<void(int result, const kd::engine::KDError &failure)> done);
     bool downloadUserImage(const char *path);
     bool uploadUserImage(const char *path);
     bool getRegisterInfo(int type, kd::engine::KDRegisterInfo &info);

@@ -304,8 +304,11 @@ void CLoginManager::updateLoginToken(bool logoutOnFailure, const QString &reason
         m_qstrRefusedInCallReason = reason;
         return;
     }
-    setLoginStatus(enums::NotLogin);
     KD_LOG << "Failed to update token and logout, reason:" << reason;
+    // The engine forgets the refused token too: kept, it would go with
+    // whatever it sends for nobody's account, a guest's join included, and
+    // have it refused in turn.
+    logout();
     emit sigSessionEnded(reason);
 }
 
@@ -403,6 +406,20 @@ QString CLoginManager::getServerUrl() const
 {
     const QString scheme = userConfig().isUseHttps() ? QStringLiteral("https://") : QStringLiteral("http://");
     return scheme + m_qstrSdkServerAddress + QLatin1Char(':') + QString::number(getPort());
+}
+
+CSignInAccount CLoginManager::getAccount() const
+{
+    if (m_userInfo.userId == 0 && m_userInfo.username.empty()) {
+        return CSignInAccount();
+    }
+    return CSignInAccount(getServerUrl(), m_userInfo.userId, QString::fromStdString(m_userInfo.username));
+}
+
+bool CLoginManager::isSignedInAs(const CSignInAccount &account) const
+{
+    const bool signedIn = m_loginStatus == enums::LoggedIn || m_loginStatus == enums::NeedChangePassword;
+    return signedIn && !account.isNobody() && getAccount() == account;
 }
 
 QString CLoginManager::getLoginToken() const

@@ -8,6 +8,7 @@
 #include "engine/kdmetatypes.h"
 #include "engine/kdtypes.h"
 #include "helpers/enums.h"
+#include "models/csigninaccount.h"
 
 namespace kd_app {
 namespace models {
@@ -40,9 +41,9 @@ public:
     bool hasValidConfigLoginInfo();
     QString getConfigPassword();
     // Asks the engine for a fresh token. When that fails too, logoutOnFailure
-    // ends the session, and sigSessionEnded tells why: the reason given (the
-    // server's words), if any. A call running then goes on, and the session
-    // is judged again when it ends.
+    // ends the session as a sign-out does, and sigSessionEnded tells why: the
+    // reason given (the server's words), if any. A call running then goes
+    // on, and the session is judged again when it ends.
     void updateLoginToken(bool logoutOnFailure, const QString &reason = QString());
     void onLoggingInFailed(bool logoutFirst);
 
@@ -70,6 +71,11 @@ public:
     static bool isRegisteredToServer(const kd::engine::KDRegisterInfo &info);
     kd::engine::KDRegisterInfo getPrevRegisterInfo() const { return m_prevRegisterInfo; }
     const kd::engine::KDUserInfo &getLoginUserInfo() const { return m_userInfo; }
+    // The account of the latest sign-in, which it names still once ended
+    // (the user record outlives its session); nobody before any sign-in.
+    CSignInAccount getAccount() const;
+    // Signed in now (a password change it must make included) as account.
+    bool isSignedInAs(const CSignInAccount &account) const;
     QString getDisplayName() const { return m_qstrDisplayName; }
     bool isAvatarDownloaded() const { return m_bAvatarDownloaded; }
     const kd::engine::AVFeature &getServerFeature() const { return m_serverFeature; }

@@ -14,16 +14,11 @@ CSignInHold::CSignInHold(QObject *parent) : QObject(parent)
 
 void CSignInHold::hold()
 {
-    m_bHeld = true;
-    m_qstrAccount = latestAccount();
-    KD_LOG << "held until the next sign-in";
-}
-
-QString CSignInHold::latestAccount()
-{
-    // The user record outlives its session; only its token goes with it.
     const CLoginManager &login = CLoginManager::getInstance();
-    return login.getServerUrl() + QLatin1Char('#') + QString::number(login.getLoginUserInfo().userId);
+    m_bHeld = true;
+    // A guest's work is no account's: whoever signs in next, it goes.
+    m_account = login.getPrevLoginStatus() == enums::LoggedIn ? login.getAccount() : CSignInAccount();
+    KD_LOG << "held until the next sign-in";
 }
 
 void CSignInHold::onLoginStatusChanged(enums::LoginStatus status)
@@ -32,7 +27,7 @@ void CSignInHold::onLoginStatusChanged(enums::LoginStatus status)
         return;
     }
     m_bHeld = false;
-    const bool sameAccount = status == enums::LoggedIn && latestAccount() == m_qstrAccount;
+    const bool sameAccount = status == enums::LoggedIn && CLoginManager::getInstance().isSignedInAs(m_account);
     if (sameAccount) {
         KD_LOG << "given back";
         emit resumed();

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "helpers/enums.h"
+#include "models/csigninaccount.h"
 
 namespace kd_app {
 namespace models {
@@ -23,9 +24,6 @@ public:
     // ends, while the login manager still names the account that had it.
     void hold();
 
-    // The account of the latest sign-in: its server and its user.
-    static QString latestAccount();
-
 signals:
     // Signed in again by whom the work is for: it may come back.
     void resumed();
@@ -37,7 +35,7 @@ private:
     void onLoginStatusChanged(enums::LoginStatus status);
 
     bool m_bHeld = false;
-    QString m_qstrAccount;
+    CSignInAccount m_account;
 };
 
 } // namespace models

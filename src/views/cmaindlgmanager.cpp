@@ -172,7 +172,7 @@ void CMainDlgManager::initialize()
     connect(CKDSdkManager::getInstance(), &CKDSdkManager::eventError, this, &CMainDlgManager::slotOnError);
     loginManager->initConnections();
     connect(loginManager, &CLoginManager::loginStatusChanged, this, &CMainDlgManager::slotOnLoginStatusChanged);
-    connect(loginManager, &CLoginManager::sigSessionEnded, this, [this] { m_bSignInEndedByServer = true; });
+    connect(loginManager, &CLoginManager::sigSessionEnded, this, &CMainDlgManager::slotOnSessionEnded);
     connect(loginManager, &CLoginManager::sigRegisterInfoChanged, this, &CMainDlgManager::slotOnRegisterInfoChanged);
     connect(callController, &CCallController::sigCallStatusChanged, this, &CMainDlgManager::slotOnCallStatusChanged);
     connect(callController, &CCallController::sigContentStreamStatusChanged, this,
@@ -310,15 +310,18 @@ void CMainDlgManager::slotOnError(KDError err)
 void CMainDlgManager::slotOnLoginStatusChanged(enums::LoginStatus loginStatus)
 {
     KD_LOG << "status:" << loginStatus;
-    if (loginStatus == enums::LoggingIn || loginStatus == enums::AnonymousLoggingIn || isSignedIn(loginStatus)) {
-        m_bSignInEndedByServer = false;
-    }
     if (loginStatus == enums::LoggedIn) {
         CHomeDlg::getInstance()->updateWebPages();
+    }
+    if (loginStatus == enums::LoggingIn || loginStatus == enums::AnonymousLoggingIn || isSignedIn(loginStatus)) {
+        m_qstrCallEndUnread.clear();
     }
     // Before the login window comes up: nothing of the ended sign-in may
     // stay over it or act on it.
     if (isSignedIn(CLoginManager::getInstance().getPrevLoginStatus()) && !isSignedIn(loginStatus)) {
+        // Why the call before ended, on screen still: the server's end of
+        // the sign-in, told next, says it again.
+        m_qstrCallEndUnread = m_pPrompt && m_pPrompt->isVisible() && m_bPromptOfCallEnd ? m_qstrPromptText : QString();
         CSignInWindows::endSignIn(CHomeDlg::getInstance());
     }
     updateMainDlgVisibility();
@@ -806,10 +809,6 @@ void CMainDlgManager::handleError(KDError err)
         KD_LOG << "done";
         return;
     }
-    if (endedWithSignIn(err)) {
-        KD_LOG << "the meeting ended with the sign-in: its box says it";
-        return;
-    }
     const ErrorPrompt prompt = errorPrompt(err, loginStatus);
     if (prompt.bRenewsSignIn) {
         KD_LOG << "The server refused the token";
@@ -831,8 +830,28 @@ void CMainDlgManager::handleError(KDError err)
         return;
     }
     KD_LOG << "Show message for SDK error, type:" << err.type << ", code:" << err.code;
-    showPrompt(text);
+    const bool callEnd = err.action == ACTION_CALL_END;
+    // The server's end of the sign-in was judged as the call ended, and told
+    // just before: the box that takes its place tells both.
+    if (callEnd && m_pPrompt && m_pPrompt->isVisible() && m_bPromptOfSignInEnd) {
+        text += QLatin1Char('\n') + m_qstrPromptText;
+    }
+    showPrompt(text, callEnd);
     KD_LOG << "done";
+}
+
+void CMainDlgManager::slotOnSessionEnded(const QString &reason)
+{
+    KD_LOG << "reason:" << reason;
+    const QString again = tr("Please sign in again.");
+    QString text = reason.isEmpty() ? again : reason + QLatin1Char('\n') + again;
+    if (!m_qstrCallEndUnread.isEmpty()) {
+        text = m_qstrCallEndUnread + QLatin1Char('\n') + text;
+        m_qstrCallEndUnread.clear();
+    }
+    // Not modal: the user may sign in again at once.
+    keepPrompt(AlertDlg::informationNonModal(CLoginDlg::getInstance(), tr("Prompt"), text), text);
+    m_bPromptOfSignInEnd = true;
 }
 
 void CMainDlgManager::slotOnCallEndedWithMeeting()
@@ -880,16 +899,19 @@ bool CMainDlgManager::askForMeetingPassword(const KDError &err)
     return true;
 }
 
-bool CMainDlgManager::endedWithSignIn(const KDError &err) const
-{
-    return m_bSignInEndedByServer && err.action == ACTION_CALL_END && err.type == errors::kCallType &&
-           (err.code == errors::kCallEndMeetingEnded || err.code == errors::kCallEndMeetingTerminated);
-}
-
-void CMainDlgManager::showPrompt(const QString &text)
+void CMainDlgManager::showPrompt(const QString &text, bool callEnd)
 {
     CModualDlgsManager::closeAllModualDlgs(false);
-    AlertDlg::informationNonModal(getActiveMainDlg(), tr("Prompt"), text);
+    keepPrompt(AlertDlg::informationNonModal(getActiveMainDlg(), tr("Prompt"), text), text);
+    m_bPromptOfCallEnd = callEnd;
+}
+
+void CMainDlgManager::keepPrompt(AlertDlg *box, const QString &text)
+{
+    m_pPrompt = box;
+    m_qstrPromptText = text;
+    m_bPromptOfCallEnd = false;
+    m_bPromptOfSignInEnd = false;
 }
 
 } // namespace views

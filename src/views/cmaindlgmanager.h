@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -16,6 +17,8 @@ class QWidget;
 
 namespace kd_app {
 namespace views {
+
+class AlertDlg;
 
 // Keeps exactly the main window on screen that the login, call and content
 // state call for, shows the engine's errors over it, carries out pending join
@@ -99,11 +102,13 @@ private:
     // The words for a refusal that says how long to wait, with the time to
     // try again after; empty when the server did not say, or has no such words.
     QString retryText(const kd::engine::KDError &err) const;
-    // One box over the main window in front, in place of any still open.
-    void showPrompt(const QString &text);
-    // The meeting's end heard after the server ended the sign-in: the server
-    // went (a restart) and took the meeting along; no host ended it.
-    bool endedWithSignIn(const kd::engine::KDError &err) const;
+    // One box over the main window in front, in place of any still open;
+    // callEnd: it says why a call ended.
+    void showPrompt(const QString &text, bool callEnd = false);
+    // The box shown last, and what it says, while it stays open.
+    void keepPrompt(AlertDlg *box, const QString &text);
+    // The server ended the sign-in: the user is told over the login window.
+    void slotOnSessionEnded(const QString &reason);
 
     std::map<int, QString> m_engineErrorMessages;
     std::map<int, QString> m_serverErrorMessages;
@@ -111,9 +116,17 @@ private:
     // Server codes whose refusal may say when to try again (in the error's params).
     std::map<int, QString> m_retryErrorMessages;
     bool m_bUpdateMainDlgVisibility = false;
-    // The server ended the latest sign-in; until the next one starts.
-    bool m_bSignInEndedByServer = false;
     QList<kd::engine::KDError> m_pendingErrors;
+    // The meeting's end and the server's end of the sign-in come together
+    // when a server that restarted is heard of during a call: each in a box
+    // of its own, the second would end the first unread, so the second
+    // tells both.
+    QPointer<AlertDlg> m_pPrompt;
+    QString m_qstrPromptText;
+    bool m_bPromptOfCallEnd = false;
+    bool m_bPromptOfSignInEnd = false;
+    // Why the call ended, still on screen as the sign-in ended.
+    QString m_qstrCallEndUnread;
     QTimer m_linkWait;
 };
 

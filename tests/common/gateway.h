@@ -4,10 +4,13 @@
 // conference server: it passes every request on and the answer back, and
 // when the server behind it does not answer (stopped, or taken out with
 // setDown) it answers itself with a gateway's status and its own web page.
-// Its own threads serve it, so a test may wait in a blocking call meanwhile.
+// It can also hold requests of one route back, and fail them before or after
+// the server had them. Its own threads serve it, so a test may wait in a
+// blocking call meanwhile.
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,6 +37,7 @@ public:
 
     ~CGateway()
     {
+        release();
         // Stopped only once listening: a stop before that leaves the listen waiting for ever.
         while (!m_server.is_running()) {
             std::this_thread::yield();
@@ -51,6 +55,42 @@ public:
     void setStatus(int status) { m_status = status; }
     // Answers for the server as if it did not answer, whether it does or not.
     void setDown(bool down) { m_down = down; }
+    // What becomes of a request that a gateway fails: it never reaches the
+    // server (Refused), or it does, and the server's answer is lost (Lost),
+    // as when the gateway stopped waiting for a server that was too slow.
+    enum class Fate {
+        Refused,
+        Lost,
+    };
+    // The next `times` requests whose path contains route meet that fate;
+    // each is answered with the gateway's status.
+    void fail(const std::string &route, Fate fate, int times = 1)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_failRoute = route;
+        m_fate = fate;
+        m_failTimes = times;
+    }
+    // Requests whose path contains route wait at the gateway until release.
+    void hold(const std::string &route)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holdRoute = route;
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_holdRoute.clear();
+        }
+        m_released.notify_all();
+    }
+    // Requests waiting at the gateway now.
+    int heldCount() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_held;
+    }
     // How many requests whose path contains route came, answered or not.
     size_t requestsTo(const std::string &route) const
     {
@@ -63,13 +103,30 @@ public:
     }
 
 private:
+    static bool matches(const std::string &path, const std::string &route)
+    {
+        return !route.empty() && path.find(route) != std::string::npos;
+    }
+
     void forward(const httplib::Request &request, httplib::Response &response)
     {
+        bool refused = false;
+        bool lost = false;
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            std::unique_lock<std::mutex> lock(m_mutex);
             m_paths.push_back(request.path);
+            if (matches(request.path, m_holdRoute)) {
+                ++m_held;
+                m_released.wait(lock, [this, &request] { return !matches(request.path, m_holdRoute); });
+                --m_held;
+            }
+            if (m_failTimes > 0 && matches(request.path, m_failRoute)) {
+                --m_failTimes;
+                refused = m_fate == Fate::Refused;
+                lost = m_fate == Fate::Lost;
+            }
         }
-        if (!m_down) {
+        if (!m_down && !refused) {
             httplib::Client upstream("127.0.0.1", m_upstreamPort);
             upstream.set_connection_timeout(std::chrono::seconds(2));
             upstream.set_read_timeout(std::chrono::seconds(60));
@@ -81,7 +138,8 @@ private:
             if (request.has_header("Content-Type")) {
                 passed.headers.emplace("Content-Type", request.get_header_value("Content-Type"));
             }
-            if (const httplib::Result answer = upstream.send(passed)) {
+            const httplib::Result answer = upstream.send(passed);
+            if (answer && !lost) {
                 response.status = answer->status;
                 response.set_content(answer->body, answer->get_header_value("Content-Type").c_str());
                 return;
@@ -101,4 +159,10 @@ private:
     std::atomic<bool> m_down{false};
     mutable std::mutex m_mutex;
     std::vector<std::string> m_paths;
+    std::condition_variable m_released;
+    std::string m_holdRoute;
+    int m_held = 0;
+    std::string m_failRoute;
+    Fate m_fate = Fate::Refused;
+    int m_failTimes = 0;
 };

@@ -596,10 +596,13 @@ void TestHomeDlg::refusedSignInIsToldOnce()
         kd::engine::KDRegisterInfo info;
         return engine->getRegisterInfo(1, info) ? info.state : -1;
     };
-    // The engine's poll has met the refusal (its events held, or not).
-    QTRY_COMPARE_WITH_TIMEOUT(engineRegistration(), int(kd::engine::KD_REGISTER_FAILED), kdtest::kStateWaitMs);
     if (engineFirst) {
-        QTRY_COMPARE(login.getLoginStatus(), enums::NotLogin);
+        // The engine's poll meets the refusal, and the session ends, in the
+        // engine too.
+        QTRY_COMPARE_WITH_TIMEOUT(login.getLoginStatus(), enums::NotLogin, kdtest::kStateWaitMs);
+    } else {
+        // The engine's poll has met the refusal, its events held.
+        QTRY_COMPARE_WITH_TIMEOUT(engineRegistration(), int(kd::engine::KD_REGISTER_FAILED), kdtest::kStateWaitMs);
     }
     CUCMApiManager::getInstance()->getConferences(url, token);
     QTRY_COMPARE(login.getLoginStatus(), enums::NotLogin);

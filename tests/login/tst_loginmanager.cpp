@@ -417,7 +417,8 @@ void TestLoginManager::tokenRefresh()
 
     QCOMPARE(int(login.getLoginStatus()), status);
     QCOMPARE(tokens.size(), fails ? 0 : 1);
-    QVERIFY(operationsNamed(m_control, "avlogout").isEmpty());
+    // A session that ends ends in the engine too: it keeps no refused token.
+    QCOMPARE(operationsNamed(m_control, "avlogout").size(), status == enums::NotLogin ? 1 : 0);
     if (!fails) {
         QVERIFY(login.getLoginToken() != oldToken);
         QCOMPARE(login.getDisplayName(), QStringLiteral("Älice Øster"));

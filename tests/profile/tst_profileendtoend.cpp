@@ -11,6 +11,8 @@
 #include "testmembers.h"
 #include "alertanswerer.h"
 #include "cconfserver.h"
+#include "gateway.h"
+#include "models/cpasswordchange.h"
 #include "store/cconfstore.h"
 #include "profilefixture.h"
 #include "models/curlpixmap.h"
@@ -84,9 +86,12 @@ private slots:
     void failedUploadSaysWhy();
     void changePasswordThenSignInWithIt_data();
     void changePasswordThenSignInWithIt();
+    void passwordChangeWithoutAnAnswer_data();
+    void passwordChangeWithoutAnAnswer();
 
 private:
-    bool signIn(const QString &serverType, const QString &user, const QString &password);
+    // Through port, when given: a gateway in front of the server.
+    bool signIn(const QString &serverType, const QString &user, const QString &password, int port = 0);
     void rename(CMyInfoDlg *dialog, const QString &name);
     // Uploads a picture through the avatar dialog, at the display scale of
     // dpi (0: the screen's); the canvas the dialog sent (null when it stayed
@@ -129,13 +134,13 @@ bool TestProfileEndToEnd::restartServer()
     return started;
 }
 
-bool TestProfileEndToEnd::signIn(const QString &serverType, const QString &user, const QString &password)
+bool TestProfileEndToEnd::signIn(const QString &serverType, const QString &user, const QString &password, int port)
 {
     if (!m_store.loadSeed(seed(serverType))) {
         return false;
     }
     CLoginManager &login = CLoginManager::getInstance();
-    if (!login.login("127.0.0.1", false, m_server->port(), user, password)) {
+    if (!login.login("127.0.0.1", false, port != 0 ? port : m_server->port(), user, password)) {
         return false;
     }
     return QTest::qWaitFor([&login] { return login.getLoginStatus() != enums::LoggingIn; }, kdtest::kStateWaitMs) &&
@@ -480,6 +485,89 @@ void TestProfileEndToEnd::changePasswordThenSignInWithIt()
     settle(m_control);
     // The seed is not loaded again: the server keeps the new password.
     QVERIFY(login.login("127.0.0.1", false, m_server->port(), kdtest::kBob.name, newPassword));
+    QTRY_COMPARE_WITH_TIMEOUT(login.getLoginStatus(), enums::LoggedIn, kdtest::kStateWaitMs);
+}
+
+void TestProfileEndToEnd::passwordChangeWithoutAnAnswer_data()
+{
+    QTest::addColumn<int>("fate");     // of the change's request at the gateway
+    QTest::addColumn<bool>("cancel");  // the user closes the dialog while it waits
+    QTest::addColumn<bool>("changed"); // the server made the change
+    QTest::addColumn<QStringList>("told");
+
+    const int refused = int(CGateway::Fate::Refused);
+    const int lost = int(CGateway::Fate::Lost);
+    const QStringList failed{"Change new password failed.\nThe server did not answer, please try again later(7)."};
+    const QStringList madeAfterAll{"Your password has been changed."};
+    // The dialog waits until the server says which password it takes, and
+    // ends as with an answer in time.
+    QTest::newRow("made, its answer lost") << lost << false << true << QStringList();
+    QTest::newRow("not made, the server never had it") << refused << false << false << failed;
+    // Closed while waiting: a box tells what became of the change.
+    QTest::newRow("cancelled, made, its answer lost") << lost << true << true << madeAfterAll;
+    QTest::newRow("cancelled, not made") << refused << true << false << failed;
+    QTest::newRow("cancelled, made and answered") << -1 << true << true << madeAfterAll;
+}
+
+// A gateway in front of the server stops waiting for it, or holds the
+// change until the user closed the dialog: the user learns what the server
+// did, and the password the client keeps for the next sign-in is the one
+// the server takes.
+void TestProfileEndToEnd::passwordChangeWithoutAnAnswer()
+{
+    QFETCH(int, fate);
+    QFETCH(bool, cancel);
+    QFETCH(bool, changed);
+    QFETCH(QStringList, told);
+    const char route[] = "/api/engine/v1/password";
+    CGateway gateway(m_server->port());
+    gateway.setStatus(504);
+    CUserConfigUtils *config = CUserConfigUtils::getInstance();
+    const bool remembered = config->getRememberMe();
+    const auto forget = qScopeGuard([config, remembered] { config->setRememberMe(remembered); });
+    config->setRememberMe(true);
+    QVERIFY(signIn("UCM", "bob", "Bob2026!", gateway.port()));
+    kd_app::models::CPasswordChange::setAskAgainInterval(50);
+    if (fate >= 0) {
+        gateway.fail(route, CGateway::Fate(fate));
+    }
+    if (cancel) {
+        gateway.hold(route);
+    }
+    CLoginManager &login = CLoginManager::getInstance();
+    CAlertAnswerer answerer(QMessageBox::Ok, 3);
+    {
+        CMyPasswordDlg dialog(nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.findChild<QLineEdit *>("m_LEtOldPassword")->setText("Bob2026!");
+        dialog.findChild<QLineEdit *>("m_LEtNewPassword")->setText("Fresh2026");
+        dialog.findChild<QLineEdit *>("m_LEtConfirmPassword")->setText("Fresh2026");
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        QTest::mouseClick(dialog.findChild<QPushButton *>("m_pBtnOK"), Qt::LeftButton);
+        if (cancel) {
+            QTRY_COMPARE_WITH_TIMEOUT(gateway.heldCount(), 1, kdtest::kStateWaitMs);
+            QTest::mouseClick(dialog.findChild<QPushButton *>("m_pBtnCancel"), Qt::LeftButton);
+            QCOMPARE(finished.size(), 1);
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+            gateway.release();
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty() || answerer.answered() > 0, kdtest::kStateWaitMs);
+            QCOMPARE(dialog.result(), int(changed ? QDialog::Accepted : QDialog::Rejected));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!kd_app::models::CPasswordChange::current(), kdtest::kStateWaitMs);
+        // A box the outcome brought has been answered.
+        QTRY_COMPARE(answerer.texts(), told);
+        QCOMPARE(dialog.isVisible(), !changed && !cancel);
+    }
+    const QString kept = changed ? QStringLiteral("Fresh2026") : QStringLiteral("Bob2026!");
+    QCOMPARE(login.getPassword(), kept);
+    QCOMPARE(login.getConfigPassword(), kept);
+
+    // The server takes the password kept for the next sign-in.
+    login.logout();
+    settle(m_control);
+    QVERIFY(login.login("127.0.0.1", false, m_server->port(), "bob", kept));
     QTRY_COMPARE_WITH_TIMEOUT(login.getLoginStatus(), enums::LoggedIn, kdtest::kStateWaitMs);
 }
 

@@ -24,7 +24,7 @@
 #include "models/curlpixmap.h"
 #include "views/upgrade/cdownloadmanager.h"
 #include "views/upgrade/cupdategetjson.h"
-#include "testseed.h"
+#include "testmembers.h"
 
 using confserver::CConfServer;
 using confserver::CConfStore;
@@ -129,7 +129,7 @@ void TestTrustedAuthorities::initTestCase()
     m_environment.set("SSL_CERT_FILE", QFile::encodeName(path("system.pem")));
     m_environment.set("SSL_CERT_DIR", QFile::encodeName(path("system-folder")));
 
-    QVERIFY(m_store.loadSeed(testSeed()));
+    QVERIFY(m_store.loadSeed(kdtest::smallOrganisation()));
     m_token = m_store.issueToken(1);
     m_package = QByteArray(4096, 'p');
     m_store.publishUpgrade("2.9.0", kPackageName, m_package);

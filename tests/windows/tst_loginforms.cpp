@@ -11,6 +11,8 @@
 #include "cconfserver.h"
 #include "store/cconfstore.h"
 #include "custom_controls/cclickedlabel.h"
+#include "gateway.h"
+#include "models/cpasswordchange.h"
 #include "helpers/cuserconfigutils.h"
 #include "models/ccallcontroller.h"
 #include "models/cloginmanager.h"
@@ -90,6 +92,7 @@ private slots:
     void passwordChangedWhileSignedIn();
     void failedPasswordChangeSaysWhy_data();
     void failedPasswordChangeSaysWhy();
+    void forcedChangeWhoseAnswerIsLost();
 
 private:
     CLoginDlg *loginDlg() const { return CLoginDlg::getInstance(); }
@@ -591,6 +594,47 @@ void TestLoginForms::failedPasswordChangeSaysWhy()
     if (login.getLoginStatus() != NotLogin) {
         login.logout();
     }
+    QVERIFY(m_store.loadSeed(kSeed));
+}
+
+// A gateway in front of the server gives up on the forced change's answer
+// while the server makes the change: the sign-in goes on, the user is told
+// that the outcome is not known yet, then that the password was changed,
+// and the client keeps the new one.
+void TestLoginForms::forcedChangeWhoseAnswerIsLost()
+{
+    QVERIFY(m_store.loadSeed(kSeed));
+    CGateway gateway(m_server->port());
+    gateway.setStatus(504);
+    kd_app::models::CPasswordChange::setAskAgainInterval(50);
+    CLoginManager &login = CLoginManager::getInstance();
+    fillLogin(QStringLiteral("cleo"), QStringLiteral("Cleo2026!"));
+    setText(loginDlg()->loginForm(), "m_pEditPort", QString::number(gateway.port()));
+    child<QPushButton>(loginDlg()->loginForm(), "m_pBtnLogin")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(login.getLoginStatus(), NeedChangePassword, kdtest::kStateWaitMs);
+
+    // After the sign-in, which read the password policy on a route that
+    // begins alike.
+    gateway.fail("/api/engine/v1/password", CGateway::Fate::Lost);
+    CAlertAnswerer answerer(QMessageBox::Ok, 3);
+    QWidget *form = loginDlg()->changePasswordForm();
+    setText(form, "m_pEditPassword", QStringLiteral("Cleo2027!"));
+    setText(form, "m_pEditConfirmPassword", QStringLiteral("Cleo2027!"));
+    child<QPushButton>(form, "m_pBtnNext")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(login.getLoginStatus(), LoggedIn, kdtest::kStateWaitMs);
+    QTRY_VERIFY(CHomeDlg::getInstance()->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.texts(),
+                              QStringList({kd_app::models::CPasswordChange::unansweredText(),
+                                           QStringLiteral("Your password has been changed.")}),
+                              kdtest::kStateWaitMs);
+    QCOMPARE(login.getPassword(), QStringLiteral("Cleo2027!"));
+
+    login.logout();
+    fillLogin(QStringLiteral("cleo"), QStringLiteral("Cleo2027!"));
+    child<QPushButton>(loginDlg()->loginForm(), "m_pBtnLogin")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(login.getLoginStatus(), LoggedIn, kdtest::kStateWaitMs);
+    login.logout();
+    waitUntilSettled();
     QVERIFY(m_store.loadSeed(kSeed));
 }
 

@@ -11,6 +11,8 @@
 #include <QtTest>
 
 #include "alertanswerer.h"
+#include "custom_controls/cclickedlabel.h"
+#include "enginesettle.h"
 #include "testmembers.h"
 #include "helpers/cuserconfigutils.h"
 #include "homefixture.h"
@@ -24,6 +26,8 @@
 #include "views/home/cjoinconfcombo.h"
 #include "views/home/cjoinconfdlg.h"
 #include "views/login/clogindlg.h"
+#include "views/login/clogininfoform.h"
+#include "views/login/cloginjoinconfform.h"
 #include "views/profile/cmyheadpicdlg.h"
 #include "views/profile/cmyinfodlg.h"
 #include "views/profile/cmypassworddlg.h"
@@ -56,7 +60,28 @@ const QByteArray kSeed = kdtest::CTestSeed()
                              .meetings(R"({"id": 1, "numericId": 70002, "name": "Review", "startInMinutes": -5,
                                             "status": "ONGOING", "applicantId": 2, "userIds": [1, 2]})");
 
+// The same server started again with other data: alice's id is mallory's.
+constexpr kdtest::CTestMember kMallory{kdtest::kAlice.id, "mallory", "Mallory2026!", "Mallory"};
+const QByteArray kMallorySeed = kdtest::CTestSeed()
+                                    .field("organisation", R"({"companyShortName": "Harbour", "appServerType": "UCM"})")
+                                    .member(kMallory)
+                                    .member(kdtest::kBob)
+                                    .meetings(R"({"id": 1, "numericId": 70002, "name": "Review", "startInMinutes": -5,
+                                            "status": "ONGOING", "applicantId": 2, "userIds": [1, 2]})")
+                                    .json();
+
 const QString kSignInAgain = QStringLiteral("Invalid token(1010).\nPlease sign in again.");
+const QString kMeetingEnded = QStringLiteral("Meeting ended or terminated by meeting host(100).");
+
+QString passwordOf(const QString &account)
+{
+    for (const kdtest::CTestMember &member : {kdtest::kAlice, kdtest::kBob, kMallory}) {
+        if (account == member.name) {
+            return member.password;
+        }
+    }
+    return QString();
+}
 
 CHomeDlg *home()
 {
@@ -99,6 +124,28 @@ template <typename T> bool inDialog(const std::function<void()> &open, const std
     return ran;
 }
 
+// What the message boxes on screen say.
+QStringList shownBoxTexts()
+{
+    QStringList texts;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<kd_app::views::AlertDlg *>(window);
+        if (box && box->isVisible()) {
+            texts << child<QLabel>(box, "m_alertContent")->text();
+        }
+    }
+    return texts;
+}
+
+void closeShownBoxes()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<kd_app::views::AlertDlg *>(window)) {
+            box->close();
+        }
+    }
+}
+
 // The top-level windows on screen besides the login window.
 QStringList otherShownWindows()
 {
@@ -129,15 +176,20 @@ private slots:
     void endedSignInTakesItsWindows();
     void heldFeedbackIsItsAccountsAlone_data();
     void heldFeedbackIsItsAccountsAlone();
+    void heldMeetingFormIsItsAccountsAlone_data();
+    void heldMeetingFormIsItsAccountsAlone();
     void updateOfferWaitsForAHeldFileDialog();
+    void serverRestartDuringACall_data();
     void serverRestartDuringACall();
+    void guestJoinAfterTheServerEndedTheSignIn_data();
+    void guestJoinAfterTheServerEndedTheSignIn();
 
 private:
     // Rings alice, waits for the call window with the form out of its way,
     // then declines, or answers and hangs up; returns once the home window
     // is back.
     void ringThrough(bool answer, const std::function<bool()> &formShown);
-    void endSignIn(bool serverForgets);
+    void endSignIn(bool serverForgets, const QByteArray &seed = kSeed);
 
     CHomeFixture m_fixture;
 };
@@ -161,6 +213,8 @@ void TestSignInWindows::cleanup()
     m_fixture.store().publishUpgrade(QString());
     QVERIFY(m_fixture.startServer());
     m_fixture.signOut();
+    // A case may have left the server with other data.
+    QVERIFY(m_fixture.store().loadSeed(kSeed));
 }
 
 void TestSignInWindows::ringThrough(bool answer, const std::function<bool()> &formShown)
@@ -255,13 +309,13 @@ void TestSignInWindows::ringLeavesTypedWorkAsItWas()
     QCOMPARE(answerer.texts(), QStringList());
 }
 
-void TestSignInWindows::endSignIn(bool serverForgets)
+void TestSignInWindows::endSignIn(bool serverForgets, const QByteArray &seed)
 {
     CLoginManager &login = CLoginManager::getInstance();
     if (serverForgets) {
         const QString url = login.getServerUrl();
         const QString token = login.getLoginToken();
-        QVERIFY(m_fixture.restartServer(kSeed));
+        QVERIFY(m_fixture.restartServer(seed));
         // The meetings page's next fetch hears of it.
         CUCMApiManager::getInstance()->getConferences(url, token);
     } else {
@@ -359,14 +413,17 @@ void TestSignInWindows::heldFeedbackIsItsAccountsAlone_data()
 {
     QTest::addColumn<QString>("next"); // who signs in after alice
     QTest::addColumn<bool>("sending"); // a send was under way as the sign-in ended
-    for (const char *next : {kdtest::kAlice.name, kdtest::kBob.name}) {
+    // alice and bob follow her signing out; mallory comes with the server
+    // started again with data in which alice's id is his.
+    for (const char *next : {kdtest::kAlice.name, kdtest::kBob.name, kMallory.name}) {
         QTest::addRow("%s signs in next", next) << next << false;
         QTest::addRow("%s signs in next, a send under way", next) << next << true;
     }
 }
 
-// A shared computer: alice writes a feedback and signs out. Signed in again
-// she finds it as she left it, and hears how a send under way ended; bob
+// A shared computer: alice writes a feedback and her sign-in ends. Signed in
+// again she finds it as she left it, and hears how a send under way ended;
+// anyone else (bob, or mallory, who has her id on the restarted server)
 // finds nothing of it: no dialog, no box, no archive of her logs.
 void TestSignInWindows::heldFeedbackIsItsAccountsAlone()
 {
@@ -384,8 +441,8 @@ void TestSignInWindows::heldFeedbackIsItsAccountsAlone()
     child<QPlainTextEdit>(feedback, "m_textEdit")->setPlainText("The picture freezes");
     child<QLineEdit>(feedback, "m_contactsEdit")->setText("alice@harbour.example");
 
+    const bool restarted = next == "mallory";
     CAlertAnswerer answerer(QMessageBox::NoButton, 3);
-    CLoginManager &login = CLoginManager::getInstance();
     {
         // The worker is held before the engine takes the upload, until the
         // sign-in is over: the engine would send it under whoever is signed
@@ -395,23 +452,24 @@ void TestSignInWindows::heldFeedbackIsItsAccountsAlone()
             child<QPushButton>(feedback, "m_uploadButton")->click();
             QVERIFY(feedback->isSending());
         }
-        login.logout();
+        endSignIn(restarted, kMallorySeed);
         QTRY_VERIFY(CLoginDlg::getInstance()->isVisible());
     }
     QVERIFY(feedback && !feedback->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(feedback && !feedback->isSending(), kdtest::kStateWaitMs);
     // Nobody is signed in to read how the send ended.
-    QCOMPARE(answerer.texts(), QStringList());
+    const QStringList told = restarted ? QStringList{kSignInAgain} : QStringList();
+    QTRY_COMPARE(answerer.texts(), told);
 
     const size_t received = m_fixture.store().feedbacks().size();
-    QVERIFY(m_fixture.signIn(next, next == kdtest::kAlice.name ? kdtest::kAlice.password : kdtest::kBob.password));
+    QVERIFY(m_fixture.signIn(next, passwordOf(next)));
     QTRY_VERIFY(home()->isVisible());
-    if (next == kdtest::kBob.name) {
+    if (next != kdtest::kAlice.name) {
         QTRY_VERIFY(!feedback);
         QTRY_COMPARE(QDir(folder).entryList({"appLog*.zip"}, QDir::Files), QStringList());
         QTRY_VERIFY(!QFileInfo::exists(folder + "/temp"));
         QCOMPARE(otherShownWindows().filter("FeedBackDlg"), QStringList());
-        QCOMPARE(answerer.texts(), QStringList());
+        QCOMPARE(answerer.texts(), told);
         QCOMPARE(m_fixture.store().feedbacks().size(), received);
         return;
     }
@@ -420,9 +478,54 @@ void TestSignInWindows::heldFeedbackIsItsAccountsAlone()
     QCOMPARE(child<QLineEdit>(feedback, "m_contactsEdit")->text(), QString("alice@harbour.example"));
     // The send that the sign-in's end stopped says nothing: the typed work is
     // there to send again.
-    QCOMPARE(answerer.texts(), QStringList());
+    QCOMPARE(answerer.texts(), told);
     QCOMPARE(m_fixture.store().feedbacks().size(), received);
     QVERIFY(feedback->isVisible());
+}
+
+void TestSignInWindows::heldMeetingFormIsItsAccountsAlone_data()
+{
+    QTest::addColumn<QString>("next"); // who signs in after the restart
+    QTest::addColumn<QByteArray>("seed");
+    QTest::newRow("alice, the same data") << "alice" << kSeed;
+    QTest::newRow("mallory, alice's id on other data") << "mallory" << kMallorySeed;
+}
+
+// alice writes a meeting; the server restarts and forgets her sign-in. The
+// form comes back to her account, as the same server names it, and to no
+// one who merely has her id there now.
+void TestSignInWindows::heldMeetingFormIsItsAccountsAlone()
+{
+    QFETCH(QString, next);
+    QFETCH(QByteArray, seed);
+    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QTRY_VERIFY(home()->isVisible());
+    kd_app::views::CConferencesWidget *meetings = home()->conferencesPage();
+    meetings->slot_schedule_clicked();
+    CConferencesSchedulePage *schedule = meetings->schedulePage();
+    child<QPlainTextEdit>(schedule, "plainTextEdit_description")->setPlainText("Alice's salary figures");
+    {
+        CAlertAnswerer answerer(QMessageBox::NoButton);
+        endSignIn(true, seed);
+        QTRY_COMPARE(answerer.texts(), QStringList{kSignInAgain});
+    }
+    QVERIFY(meetings->currentPage() != schedule);
+
+    QVERIFY(m_fixture.signIn(next, passwordOf(next)));
+    QTRY_VERIFY(home()->isVisible());
+    if (next == "alice") {
+        QTRY_COMPARE(meetings->currentPage(), schedule);
+        QCOMPARE(schedule->getDescription(), QString("Alice's salary figures"));
+        return;
+    }
+    // Queued behind whatever the sign-in set off.
+    bool settled = false;
+    QTimer::singleShot(0, [&settled] { settled = true; });
+    QTRY_VERIFY(settled);
+    QVERIFY(meetings->currentPage() != schedule);
+    // His own new meeting starts empty.
+    meetings->slot_schedule_clicked();
+    QCOMPARE(schedule->getDescription(), QString());
 }
 
 // The feedback's file dialog comes back with the feedback at the next
@@ -463,30 +566,104 @@ void TestSignInWindows::updateOfferWaitsForAHeldFileDialog()
     QTRY_VERIFY(!offer || !offer->isVisible());
 }
 
-// The server restarts while alice is in a meeting: the call and the sign-in
-// end together, and she is told once that the sign-in ended, not that a host
-// ended the meeting.
+void TestSignInWindows::serverRestartDuringACall_data()
+{
+    QTest::addColumn<QString>("order");
+    // The restarted server does not run the meeting of before.
+    QTest::newRow("the meeting goes with the restart") << "restart";
+    // It runs on; the client hears during the call that the server forgot
+    // the sign-in, and the organiser ends the meeting after that.
+    QTest::newRow("the host ends the meeting later") << "host later";
+    // The meeting ends first, its box is still open when the server is
+    // heard to have forgotten the sign-in.
+    QTest::newRow("the sign-in is forgotten after the meeting ended") << "sign-in later";
+}
+
+// The server restarts while alice is in a meeting: she is told that the
+// meeting ended and that the sign-in ended, once each, whichever the client
+// heard of first. Left unanswered, a box would be ended unread by the next:
+// the one box left says both.
 void TestSignInWindows::serverRestartDuringACall()
 {
+    QFETCH(QString, order);
     QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(home()->isVisible());
     CCallController &calls = CCallController::getInstance();
     calls.dialOut("70002", QString(), false, QString());
     QTRY_COMPARE_WITH_TIMEOUT(calls.getCallStatus(), enums::Connected, kdtest::kStateWaitMs);
 
-    CAlertAnswerer answerer(QMessageBox::NoButton, 3);
-    QVERIFY(m_fixture.restartServer(kSeed));
-    // The restarted server runs no meeting: the ones of before went with it.
+    CLoginManager &login = CLoginManager::getInstance();
+    if (order != "sign-in later") {
+        QVERIFY(m_fixture.restartServer(kSeed));
+    }
+    if (order == "host later") {
+        // The account's poll finds the sign-in gone; the call goes on.
+        QTRY_COMPARE_WITH_TIMEOUT(login.getRegisterInfo().state, kd::engine::KD_REGISTER_FAILED, kdtest::kStateWaitMs);
+        kdtest::settle(kd::sdk::currentEngineControl());
+        QCOMPARE(calls.getCallStatus(), enums::Connected);
+        QCOMPARE(shownBoxTexts(), QStringList());
+    }
     QVERIFY(m_fixture.store().setMeetingStatus(1, "ENDED"));
     QTRY_COMPARE_WITH_TIMEOUT(calls.getCallStatus(), enums::Ended, kdtest::kStateWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(CLoginManager::getInstance().getLoginStatus(), enums::NotLogin, kdtest::kStateWaitMs);
+    if (order == "sign-in later") {
+        QTRY_COMPARE(shownBoxTexts(), QStringList{kMeetingEnded});
+        QVERIFY(m_fixture.restartServer(kSeed));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(login.getLoginStatus(), enums::NotLogin, kdtest::kStateWaitMs);
     QTRY_VERIFY(CLoginDlg::getInstance()->isVisible());
-    QTRY_COMPARE(answerer.texts(), QStringList{kSignInAgain});
+    const QStringList told{kMeetingEnded + "\n" + kSignInAgain};
+    QTRY_COMPARE_WITH_TIMEOUT(shownBoxTexts(), told, kdtest::kStateWaitMs);
     // Nothing more comes after it.
-    bool settled = false;
-    QTimer::singleShot(0, [&settled] { settled = true; });
-    QTRY_VERIFY(settled);
-    QCOMPARE(answerer.texts(), QStringList{kSignInAgain});
+    kdtest::settle(kd::sdk::currentEngineControl());
+    QCOMPARE(shownBoxTexts(), told);
+    closeShownBoxes();
+}
+
+void TestSignInWindows::guestJoinAfterTheServerEndedTheSignIn_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::newRow("guest join") << "guest join";
+    QTest::newRow("join after skipping the sign-in") << "skipped sign-in";
+}
+
+// The server restarts and forgets alice's sign-in; she confirms the box and
+// joins without an account. The join is a guest's: no token of the ended
+// sign-in goes with it, and the server lets her in.
+void TestSignInWindows::guestJoinAfterTheServerEndedTheSignIn()
+{
+    QFETCH(QString, road);
+    QVERIFY(m_fixture.signIn("alice", "Alice2026!"));
+    QTRY_VERIFY(home()->isVisible());
+    {
+        CAlertAnswerer answerer(QMessageBox::Ok);
+        endSignIn(true);
+        QTRY_COMPARE(answerer.texts(), QStringList{kSignInAgain});
+    }
+    QTRY_VERIFY(CLoginDlg::getInstance()->isVisible());
+
+    CAlertAnswerer answerer(QMessageBox::Ok, 3);
+    CCallController &calls = CCallController::getInstance();
+    CLoginDlg *login = CLoginDlg::getInstance();
+    const int joinsBefore = int(m_fixture.server().requestsTo("/join").size());
+    if (road == "guest join") {
+        QTest::mouseClick(child<kd_app::custom_controls::CClickedLabel>(login->loginForm(), "m_pLblGuestJoinMeeting"),
+                          Qt::LeftButton);
+        QWidget *form = login->joinConfForm();
+        child<QLineEdit>(form, "m_pEditServer")->setText(QStringLiteral("127.0.0.1:%1").arg(m_fixture.server().port()));
+        child<QLineEdit>(form, "m_pEditConfNumber")->setText("70002");
+        child<QLineEdit>(form, "m_pEditDisplayName")->setText("Guest One");
+        child<QPushButton>(form, "m_bBtnJoinConf")->click();
+    } else {
+        QTest::mouseClick(child<kd_app::custom_controls::CClickedLabel>(login->loginForm(), "m_pLblSkipLogin"),
+                          Qt::LeftButton);
+        QTRY_VERIFY(home()->isVisible());
+        calls.dialOut("70002", QString(), false, QString());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(calls.getCallStatus(), enums::Connected, kdtest::kStateWaitMs);
+    QCOMPARE(answerer.texts(), QStringList());
+    const std::vector<std::string> joins = m_fixture.server().requestsTo("/join");
+    QCOMPARE(int(joins.size()), joinsBefore + 1);
+    QVERIFY2(joins.back().find("token=") == std::string::npos, joins.back().c_str());
 }
 
 KD_OWN_XVFB_TEST_MAIN(TestSignInWindows)

@@ -251,9 +251,11 @@ AlertDlg *AlertDlg::nonModalBox(QWidget *parent, const QString &title, const QSt
     return box;
 }
 
-void AlertDlg::informationNonModal(QWidget *parent, const QString &title, const QString &text)
+AlertDlg *AlertDlg::informationNonModal(QWidget *parent, const QString &title, const QString &text)
 {
-    nonModalBox(parent, title, text)->show();
+    AlertDlg *box = nonModalBox(parent, title, text);
+    box->show();
+    return box;
 }
 
 void AlertDlg::informationToCopy(QWidget *parent, const QString &title, const QString &text)

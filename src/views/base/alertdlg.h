@@ -36,7 +36,8 @@ public:
     static int information(QWidget *parent, const QString &title, const QString &text);
     static int question(QWidget *parent, const QString &title, const QString &text,
                         QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton);
-    static void informationNonModal(QWidget *parent, const QString &title, const QString &text);
+    // The box shown: it goes when closed.
+    static AlertDlg *informationNonModal(QWidget *parent, const QString &title, const QString &text);
     // A non-modal note whose text the user can select and copy (an address
     // to open by hand): plain text whatever it holds, and out of the log, as
     // an address may carry a sign-in token.

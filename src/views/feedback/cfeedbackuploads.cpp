@@ -43,16 +43,17 @@ CFeedbackUploads *CFeedbackUploads::instance()
 CFeedbackUploads::CFeedbackUploads()
 {
     connect(&models::CLoginManager::getInstance(), &models::CLoginManager::loginStatusChanged, this,
-            [this](enums::LoginStatus status) { onLoginStatusChanged(status); });
+            &CFeedbackUploads::onLoginStatusChanged);
+    onLoginStatusChanged();
 }
 
-void CFeedbackUploads::onLoginStatusChanged(int status)
+void CFeedbackUploads::onLoginStatusChanged()
 {
-    if (status != enums::NotLogin && status != enums::LoggedIn && status != enums::AnonymousLoggedIn) {
-        return;
-    }
+    const models::CLoginManager &login = models::CLoginManager::getInstance();
+    const models::CSignInAccount account =
+        login.getLoginStatus() == enums::LoggedIn ? login.getAccount() : models::CSignInAccount();
     QMutexLocker pending(&m_pendingLock);
-    ++m_signIns;
+    m_signedIn = account;
 }
 
 quint64 CFeedbackUploads::addSend(FeedBackDlg *dialog)
@@ -62,7 +63,7 @@ quint64 CFeedbackUploads::addSend(FeedBackDlg *dialog)
     m_dialogs[id] = dialog;
     {
         QMutexLocker pending(&m_pendingLock);
-        m_signInOf[id] = m_signIns;
+        m_accountOf[id] = m_signedIn;
     }
     KD_LOG << "send:" << id;
     return id;
@@ -135,7 +136,7 @@ void CFeedbackUploads::releaseArchive(quint64 id)
         m_archives.erase(archive);
     }
     m_dropped.erase(id);
-    m_signInOf.erase(id);
+    m_accountOf.erase(id);
 }
 
 void CFeedbackUploads::reportArchiveWritten(quint64 id, const QString &zipName, const QString &tempPath,
@@ -184,8 +185,8 @@ void CFeedbackUploads::startUpload(quint64 id, const std::function<bool()> &uplo
         QMutexLocker pending(&m_pendingLock);
         // Checked with the engine's uploads held back: the engine sends with
         // the sign-in it has when it takes the upload.
-        const auto signIn = m_signInOf.find(id);
-        if (m_dropped.count(id) != 0 || signIn == m_signInOf.end() || signIn->second != m_signIns) {
+        const auto account = m_accountOf.find(id);
+        if (m_dropped.count(id) != 0 || account == m_accountOf.end() || account->second != m_signedIn) {
             pending.unlock();
             KD_LOG << "stopped before its upload, its sign-in is over:" << id;
             reportStopped(id);

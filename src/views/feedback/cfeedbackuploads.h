@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "engine/kdtypes.h"
+#include "models/csigninaccount.h"
 
 namespace kd_app {
 namespace views {
@@ -71,19 +72,19 @@ private:
     void connectEngine();
     // A sign-in ended or began: sends not handed to the engine yet would go
     // under whoever is signed in by then.
-    void onLoginStatusChanged(int status);
+    void onLoginStatusChanged();
 
     QMutex m_workLock;
     // Held by a worker from queueing its send until the engine took the upload.
     QMutex m_uploadOrder;
-    mutable QMutex m_pendingLock; // guards m_pending, m_archives, m_dropped and the sign-ins
+    mutable QMutex m_pendingLock; // guards m_pending, m_archives, m_dropped and the accounts
     std::deque<quint64> m_pending;
     std::map<quint64, QString> m_archives;
     std::set<quint64> m_dropped;
-    // Counts the sign-ins that ended or began; each send keeps the count it
-    // was made under.
-    quint64 m_signIns = 0;
-    std::map<quint64, quint64> m_signInOf;
+    // Whom the engine would send for now (nobody: a guest, or no sign-in),
+    // and whom each send was made for: it goes out only for the same.
+    models::CSignInAccount m_signedIn;
+    std::map<quint64, models::CSignInAccount> m_accountOf;
     // Graphical thread only.
     std::map<quint64, QPointer<FeedBackDlg>> m_dialogs;
     // Why the upload at the front of the queue failed, until its failure comes.

@@ -11,8 +11,9 @@
 #include "models/ckdsdkmanager.h"
 #include "models/clinguist.h"
 #include "models/cloginmanager.h"
-#include "models/cucmapimanager.h"
+#include "models/cpasswordchange.h"
 #include "views/base/alertdlg.h"
+#include "views/base/cpasswordchangenotice.h"
 #include "views/base/cstylestrings.h"
 #include "views/login/cloginformparts.h"
 
@@ -162,25 +163,43 @@ void CLoginChangePasswordForm::slotOnBtnNextClicked()
         AlertDlg::information(this, tr("Prompt"), tr("The new and old password is the same."));
         return;
     }
+    models::CPasswordChange *change = CPasswordChangeNotice::start(oldPassword, newPassword);
+    if (!change) {
+        return;
+    }
+    change->follow(this);
     setWaiting(true);
-    engine->changePasswordInBackground(
-        oldPassword, newPassword, this, [this, newPassword](bool changed, const kd::engine::KDError &failure) {
-            setWaiting(false);
-            CLoginManager *loginManager = &CLoginManager::getInstance();
-            // The login window was closed or the sign-in given up meanwhile.
-            if (loginManager->getLoginStatus() != enums::NeedChangePassword) {
-                KD_LOG << "the sign-in has moved on, changed:" << changed;
-                return;
-            }
-            if (changed) {
-                loginManager->setPassword(newPassword);
-            } else {
-                AlertDlg::information(
-                    this, tr("Prompt"),
-                    models::CUCMApiManager::getInstance()->withFailureText(tr("Change new password failed."), failure));
-            }
-            loginManager->setLoginStatus(enums::LoggedIn);
-        });
+    // Also when the sign-in ends before the outcome is known.
+    connect(change, &QObject::destroyed, this, [this] { setWaiting(false); });
+    connect(change, &models::CPasswordChange::finished, this,
+            [this, change](bool changed, const kd::engine::KDError &failure) {
+                if (!change->isFollowed()) {
+                    return;
+                }
+                change->follow(nullptr);
+                if (!changed) {
+                    AlertDlg::information(this, tr("Prompt"), models::CPasswordChange::failedText(failure));
+                }
+                goOnSignedIn();
+            });
+    // The sign-in goes on without the answer, as after a failure; the
+    // outcome is told over the home window once the server answers.
+    connect(change, &models::CPasswordChange::unanswered, this, [this, change] {
+        change->follow(nullptr);
+        goOnSignedIn();
+        AlertDlg::informationNonModal(nullptr, tr("Prompt"), models::CPasswordChange::unansweredText());
+    });
+}
+
+void CLoginChangePasswordForm::goOnSignedIn()
+{
+    CLoginManager &login = CLoginManager::getInstance();
+    // The login window was closed or the sign-in given up meanwhile.
+    if (login.getLoginStatus() != enums::NeedChangePassword) {
+        KD_LOG << "the sign-in has moved on";
+        return;
+    }
+    login.setLoginStatus(enums::LoggedIn);
 }
 
 void CLoginChangePasswordForm::setWaiting(bool waiting)

@@ -34,6 +34,9 @@ protected:
 private:
     // While the server is asked: one change at a time, and the user sees it.
     void setWaiting(bool waiting);
+    // On to the home window, once the change is over or goes on without
+    // the form.
+    void goOnSignedIn();
 
     std::unique_ptr<CLoginChangePasswordFormUi> m_pUi;
 };

@@ -125,7 +125,6 @@ CLoginDlg::CLoginDlg(QWidget *parent)
     CLoginManager *loginManager = &CLoginManager::getInstance();
     connect(loginManager, &CLoginManager::loginProgressChanged, this, &CLoginDlg::onLoginProgressChanged);
     connect(loginManager, &CLoginManager::loginStatusChanged, this, &CLoginDlg::slotOnLoginStatusChanged);
-    connect(loginManager, &CLoginManager::sigSessionEnded, this, &CLoginDlg::slotOnSessionEnded);
     connect(models::CLinguist::getInstance(), &models::CLinguist::sigLanguageChanged, this,
             &CLoginDlg::slotOnLanguageChanged);
     connect(m_pUi->m_pBtnSetting, &QPushButton::clicked, this, &CLoginDlg::slotOnBtnSetting);
@@ -230,14 +229,6 @@ void CLoginDlg::slotOnLoginStatusChanged(enums::LoginStatus loginStatus)
     } else {
         CWaitingDlg::getInstance()->hide();
     }
-}
-
-void CLoginDlg::slotOnSessionEnded(const QString &reason)
-{
-    KD_LOG << "reason:" << reason;
-    // Not modal: the user may sign in again at once.
-    const QString again = tr("Please sign in again.");
-    AlertDlg::informationNonModal(this, tr("Prompt"), reason.isEmpty() ? again : reason + QLatin1Char('\n') + again);
 }
 
 void CLoginDlg::slotOnTimerDelayHandle4WinShow()

@@ -45,7 +45,6 @@ public slots:
     void slotOnLoginStatusChanged(enums::LoginStatus loginStatus);
     void slotOnLanguageChanged();
     void slotOnTimerDelayHandle4WinShow();
-    void slotOnSessionEnded(const QString &reason);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

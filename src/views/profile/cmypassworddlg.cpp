@@ -6,10 +6,9 @@
 #include "models/ckdsdkmanager.h"
 #include "models/cloginmanager.h"
 #include "models/cpasswordchangerules.h"
-#include "models/csigninhold.h"
-#include "models/cucmapimanager.h"
 #include "ui_cmypassworddlg.h"
 #include "views/base/alertdlg.h"
+#include "views/base/cpasswordchangenotice.h"
 
 namespace kd_app {
 namespace views {
@@ -62,6 +61,14 @@ void CMyPasswordDlg::showEvent(QShowEvent *event)
 {
     CProfileDlg::showEvent(event);
     centerWindowOnScreen();
+    // A change asked for before, in a dialog closed while it waited: the
+    // old password of another is not known until it ends, and its box
+    // tells how it ended.
+    models::CPasswordChange *earlier = models::CPasswordChange::current();
+    if (earlier && earlier != m_pChange) {
+        setWaiting(true);
+        connect(earlier, &QObject::destroyed, this, [this] { setWaiting(false); });
+    }
 }
 
 void CMyPasswordDlg::refuse(const QString &text)
@@ -101,39 +108,39 @@ void CMyPasswordDlg::on_m_pBtnOK_clicked()
         return;
     }
 
+    follow(CPasswordChangeNotice::start(oldPassword, newPassword));
+}
+
+void CMyPasswordDlg::follow(models::CPasswordChange *change)
+{
+    if (!change) {
+        return;
+    }
+    m_pChange = change;
+    change->follow(this);
     setWaiting(true);
-    const QPointer<CMyPasswordDlg> dialog(this);
-    const QString account = models::CSignInHold::latestAccount();
-    // Bound to the sign-in rather than to the dialog: a change the server
-    // made is stored while the same account is signed in, even when the
-    // dialog has gone; once that sign-in is over nothing is stored, as the
-    // settings may be another account's by then (the user signs in with the
-    // new password).
-    sdk->changePasswordInBackground(oldPassword, newPassword, &login,
-                                    [dialog, account, newPassword](bool changed, const kd::engine::KDError &failure) {
-                                        CLoginManager &login = CLoginManager::getInstance();
-                                        const bool sameSignIn = login.getLoginStatus() == enums::LoggedIn &&
-                                                                models::CSignInHold::latestAccount() == account;
-                                        KD_LOG << "changed:" << changed << "same sign-in:" << sameSignIn;
-                                        if (!sameSignIn) {
-                                            return;
-                                        }
-                                        if (changed) {
-                                            login.setPassword(newPassword);
-                                        }
-                                        if (!dialog) {
-                                            return;
-                                        }
-                                        dialog->setWaiting(false);
-                                        if (changed) {
-                                            dialog->accept();
-                                            return;
-                                        }
-                                        // Over this dialog, so that it ends with the sign-in as the dialog does.
-                                        AlertDlg::information(dialog, tr("Prompt"),
-                                                              models::CUCMApiManager::getInstance()->withFailureText(
-                                                                  tr("Change new password failed."), failure));
-                                    });
+    // However long the server takes: a change it may have made is not told
+    // as failed, and the user may close the dialog meanwhile.
+    connect(change, &models::CPasswordChange::finished, this, [this](bool changed, const kd::engine::KDError &failure) {
+        m_pChange = nullptr;
+        setWaiting(false);
+        if (changed) {
+            accept();
+            return;
+        }
+        AlertDlg::information(this, tr("Prompt"), models::CPasswordChange::failedText(failure));
+    });
+}
+
+void CMyPasswordDlg::done(int result)
+{
+    // Closed while the server is asked: the outcome is told without it.
+    if (m_pChange) {
+        disconnect(m_pChange, nullptr, this, nullptr);
+        m_pChange->follow(nullptr);
+        m_pChange = nullptr;
+    }
+    CProfileDlg::done(result);
 }
 
 void CMyPasswordDlg::setWaiting(bool waiting)
