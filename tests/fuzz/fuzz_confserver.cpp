@@ -11,6 +11,7 @@
 #include "store/cconfstore.h"
 #include "bodies/cjsonbody.h"
 #include "bodies/cmultipartform.h"
+#include "http/cfault.h"
 #include "whiteboard/cwhiteboards.h"
 #include "testmembers.h"
 
