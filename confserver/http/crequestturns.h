@@ -49,7 +49,7 @@ public:
 
         Taken taken() const;
         // Whose turns these are, and whose party's: to take one again after
-        // a wait. Null when no turn was given.
+        // a wait. Null when it holds none (refused, or moved from).
         CRequestTurns *turns() const;
         const std::string &party() const;
 
@@ -62,7 +62,8 @@ public:
         Taken m_taken;
     };
 
-    // Waits for a turn of the party.
+    // Waits for a turn of the party. The turns outlive every turn they
+    // give: the server's workers give theirs back before it stops.
     CTurn take(const std::string &party);
 
     // Every waiting request is refused at once, and so is every later one:
