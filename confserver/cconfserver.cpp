@@ -15,6 +15,7 @@
 #include "http/cfaultswitches.h"
 #include "http/cgrowingtaskqueue.h"
 #include "http/crequestturns.h"
+#include "http/cworkerturn.h"
 #include "routes/cacsroutes.h"
 #include "routes/cengineroutes.h"
 #include "routes/cportalroutes.h"
@@ -61,7 +62,7 @@ CConfServer::CConfServer(CConfStore &store, bool tls, const std::string &certPat
     m_server->new_task_queue = [this] {
         // A request whose answer went wrong may not have given its turn back.
         return new CGrowingTaskQueue(m_limits.maxWorkers, m_limits.maxWaiting, kKeptWorkers,
-                                     CGrowingTaskQueue::startDetached, &CRequestTurns::giveBack);
+                                     CGrowingTaskQueue::startDetached, [] { CWorkerTurn::ofThisThread().giveBack(); });
     };
     // As servers listen: a restart binds at once however many connections
     // of the last run wait out their close (SO_REUSEADDR), and a second
@@ -332,7 +333,7 @@ void CConfServer::installRoutes()
     server.set_post_routing_handler([this](const httplib::Request &, httplib::Response &response) {
         // The work is done: the answer goes out at the reader's pace, which
         // holds up none of the party's other requests.
-        CRequestTurns::giveBack();
+        CWorkerTurn::ofThisThread().giveBack();
         m_faults->throttleIfAsked(response);
     });
     installProbeAndSipRoutes(server, m_store, m_engineRoutes->accountGuesses());

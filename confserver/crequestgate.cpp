@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <utility>
 
 #include <httplib.h>
 
@@ -12,6 +13,7 @@
 #include "http/cconnectionadmission.h"
 #include "http/crequestturns.h"
 #include "http/crequesttoken.h"
+#include "http/cworkerturn.h"
 #include "routes/cacsroutes.h"
 #include "routes/cprobeandsiproutes.h"
 #include "store/cattemptlimiter.h"
@@ -217,7 +219,14 @@ std::string CRequestGate::partyOf(const httplib::Request &request)
 
 bool CRequestGate::takeTurn(const httplib::Request &request, httplib::Response &response)
 {
-    switch (m_turns->take(partyOf(request))) {
+    CWorkerTurn &worker = CWorkerTurn::ofThisThread();
+    // Whatever turn the worker still holds for its last request is not held
+    // while this one waits.
+    worker.giveBack();
+    CRequestTurns::CTurn turn = m_turns->take(partyOf(request));
+    const CRequestTurns::Taken taken = turn.taken();
+    worker.hold(std::move(turn));
+    switch (taken) {
     case CRequestTurns::Taken::Turn:
         return true;
     case CRequestTurns::Taken::TooMany:

@@ -1,47 +1,59 @@
 #include "http/crequestturns.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace confserver {
-
-namespace {
-
-// The turn the thread holds: a worker serves one request at a time.
-struct CHeldTurn
-{
-    CRequestTurns *turns = nullptr;
-    std::string party;
-};
-thread_local CHeldTurn t_held;
-
-} // namespace
 
 CRequestTurns::CRequestTurns(int atOnce, int waiting, std::chrono::milliseconds longestWait)
     : m_atOnce(std::max(1, atOnce)), m_waiting(size_t(std::max(0, waiting))), m_longestWait(longestWait)
 {
 }
 
-CRequestTurns::~CRequestTurns()
+CRequestTurns::CTurn::CTurn(CRequestTurns *turns, std::string party, Taken taken)
+    : m_turns(turns), m_party(std::move(party)), m_taken(taken)
 {
-    // A thread that took a turn and never gave it back (a test's) must not
-    // give it back into turns that are gone.
-    if (t_held.turns == this) {
-        t_held.turns = nullptr;
+}
+
+CRequestTurns::CTurn::CTurn(CTurn &&other) noexcept
+    : m_turns(other.m_turns), m_party(std::move(other.m_party)), m_taken(other.m_taken)
+{
+    other.m_turns = nullptr;
+}
+
+CRequestTurns::CTurn::~CTurn()
+{
+    if (m_turns) {
+        m_turns->giveBack(m_party);
     }
 }
 
-CRequestTurns::Taken CRequestTurns::take(const std::string &key)
+CRequestTurns::Taken CRequestTurns::CTurn::taken() const
 {
-    giveBack();
+    return m_taken;
+}
+
+CRequestTurns *CRequestTurns::CTurn::turns() const
+{
+    return m_turns;
+}
+
+const std::string &CRequestTurns::CTurn::party() const
+{
+    return m_party;
+}
+
+CRequestTurns::CTurn CRequestTurns::take(const std::string &key)
+{
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_bClosed) {
-        return Taken::Closed;
+        return CTurn(nullptr, key, Taken::Closed);
     }
     const auto found = m_parties.try_emplace(key).first;
     CParty &party = found->second;
     if (party.running >= m_atOnce || !party.queue.empty()) {
         if (party.queue.size() >= m_waiting) {
-            return Taken::TooMany;
+            return CTurn(nullptr, key, Taken::TooMany);
         }
         const uint64_t ticket = ++m_lastTicket;
         party.queue.push_back(ticket);
@@ -54,26 +66,14 @@ CRequestTurns::Taken CRequestTurns::take(const std::string &key)
         if (m_bClosed || !turn) {
             const Taken refused = m_bClosed ? Taken::Closed : Taken::TimedOut;
             forgetIfIdle(found);
-            return refused;
+            return CTurn(nullptr, key, refused);
         }
     }
     ++party.running;
-    t_held.turns = this;
-    t_held.party = key;
-    return Taken::Turn;
+    return CTurn(this, key, Taken::Turn);
 }
 
-void CRequestTurns::giveBack()
-{
-    CRequestTurns *turns = t_held.turns;
-    if (!turns) {
-        return;
-    }
-    t_held.turns = nullptr;
-    turns->release(t_held.party);
-}
-
-void CRequestTurns::release(const std::string &key)
+void CRequestTurns::giveBack(const std::string &key)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_parties.find(key);
@@ -113,26 +113,6 @@ int CRequestTurns::waiting(const std::string &key) const
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_parties.find(key);
     return found != m_parties.end() ? int(found->second.queue.size()) : 0;
-}
-
-CRequestTurns::CAside::CAside()
-{
-    if (!t_held.turns) {
-        return;
-    }
-    m_turns = t_held.turns;
-    m_party = t_held.party;
-    giveBack();
-}
-
-CRequestTurns::CAside::~CAside()
-{
-    // Refused a turn after the wait (the party's other requests fill the
-    // queue), the answer goes out all the same: the party's waits are few,
-    // and a poll left unanswered would be asked again at once.
-    if (m_turns) {
-        m_turns->take(m_party);
-    }
 }
 
 } // namespace confserver

@@ -16,14 +16,13 @@ namespace confserver {
 // and beyond that are refused. So what one party asks queues behind its own
 // requests, never in front of another party's: a member who asks for his
 // largest list from a hundred connections at once keeps a core or two busy,
-// and everybody else finds the others free. A turn belongs to the thread
-// that took it, the worker that serves the request, until that thread gives
-// it back (the request's work is done) or takes another.
+// and everybody else finds the others free. A turn is held while the
+// request's work runs (by the worker that serves it: CWorkerTurn) and goes
+// back when the work is done.
 class CRequestTurns
 {
 public:
     CRequestTurns(int atOnce, int waiting, std::chrono::milliseconds longestWait);
-    ~CRequestTurns();
     CRequestTurns(const CRequestTurns &) = delete;
     CRequestTurns &operator=(const CRequestTurns &) = delete;
 
@@ -37,27 +36,35 @@ public:
         Closed,
     };
 
-    // Waits for a turn of the party for this thread, after giving back one
-    // that the thread still holds.
-    Taken take(const std::string &party);
-    // This thread's turn goes back, if it holds one.
-    static void giveBack();
-
-    // Held over a long wait in which the request works at nothing (a
-    // whiteboard poll that waits for a change): its turn goes to the
-    // party's next request meanwhile, and the request takes one again after.
-    class CAside
+    // Held while a request works; the place goes back with it. One refused
+    // holds no place and says why none was given.
+    class CTurn
     {
     public:
-        CAside();
-        ~CAside();
-        CAside(const CAside &) = delete;
-        CAside &operator=(const CAside &) = delete;
+        CTurn(CTurn &&other) noexcept;
+        CTurn(const CTurn &) = delete;
+        CTurn &operator=(const CTurn &) = delete;
+        CTurn &operator=(CTurn &&) = delete;
+        ~CTurn();
+
+        Taken taken() const;
+        // Whose turns these are, and whose party's: to take one again after
+        // a wait. Null when it holds none (refused, or moved from).
+        CRequestTurns *turns() const;
+        const std::string &party() const;
 
     private:
-        CRequestTurns *m_turns = nullptr;
+        friend class CRequestTurns;
+        CTurn(CRequestTurns *turns, std::string party, Taken taken);
+
+        CRequestTurns *m_turns;
         std::string m_party;
+        Taken m_taken;
     };
+
+    // Waits for a turn of the party. The turns outlive every turn they
+    // give: the server's workers give theirs back before it stops.
+    CTurn take(const std::string &party);
 
     // Every waiting request is refused at once, and so is every later one:
     // the server stops.
@@ -76,7 +83,7 @@ private:
         std::condition_variable turn;
     };
 
-    void release(const std::string &party);
+    void giveBack(const std::string &party);
     // Under the lock: a party with nothing running or waiting is forgotten.
     void forgetIfIdle(std::map<std::string, CParty>::iterator party);
 

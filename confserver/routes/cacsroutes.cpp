@@ -14,7 +14,7 @@
 #include "store/cconfstore.h"
 #include "bodies/cmultipartform.h"
 #include "http/crequesttoken.h"
-#include "http/crequestturns.h"
+#include "http/cworkerturn.h"
 #include "routes/cportalroutes.h"
 #include "whiteboard/cwhiteboards.h"
 
@@ -212,9 +212,9 @@ void CAcsRoutes::install(httplib::Server &server, CConfStore &store, CWhiteboard
             const auto endWait = [&boards, wait](void *) { boards.endWait(wait); };
             const std::unique_ptr<void, decltype(endWait)> waiting(wait > 0 ? &boards : nullptr, endWait);
             // Waiting, the page holds none of its user's turns at the server's work.
-            std::optional<CRequestTurns::CAside> aside;
+            std::optional<CWorkerTurn::CAside> aside;
             if (wait > 0) {
-                aside.emplace();
+                aside.emplace(CWorkerTurn::ofThisThread());
             }
             while (wait > 0 && std::chrono::steady_clock::now() < deadline && !stopping()) {
                 const auto left =

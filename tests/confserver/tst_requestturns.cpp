@@ -5,28 +5,34 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "statewait.h"
 #include "http/crequestturns.h"
+#include "http/cworkerturn.h"
 
 using confserver::CRequestTurns;
+using confserver::CWorkerTurn;
 using Taken = CRequestTurns::Taken;
 
 namespace {
 
 // A request on a worker of its own: it takes a turn of its party, holds it
-// until let go, then gives it back.
+// (or puts it aside) until let go, then gives it back.
 class CRequest
 {
 public:
     CRequest(CRequestTurns &turns, const std::string &party, bool stepAside = false)
     {
         m_thread = std::thread([this, &turns, party, stepAside] {
-            m_taken = int(turns.take(party));
+            CWorkerTurn worker;
+            CRequestTurns::CTurn turn = turns.take(party);
+            m_taken = int(turn.taken());
+            worker.hold(std::move(turn));
             m_bAnswered = true;
             if (stepAside && m_taken == int(Taken::Turn)) {
-                const CRequestTurns::CAside aside;
+                const CWorkerTurn::CAside aside(worker);
                 m_bAside = true;
                 while (!m_bStepBack) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -36,7 +42,7 @@ public:
             while (!m_bDone) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-            CRequestTurns::giveBack();
+            worker.giveBack();
         });
     }
     ~CRequest() { finish(); }

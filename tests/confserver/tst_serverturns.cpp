@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "statewait.h"
+#include "whiteboard/cwhiteboards.h"
 #include "limitedserver.h"
 
 using confserver::CServerLimits;
@@ -24,6 +25,27 @@ int statusOf(const QByteArray &head)
     return words.size() >= 2 ? words.at(1).toInt() : 0;
 }
 
+// One request on a connection of its own from `source`, closed after the
+// answer: the answer's status, 0 without one or when the connection stays
+// open, and its body.
+int ask(quint16 port, const char *source, const QByteArray &request, QByteArray *body = nullptr)
+{
+    CRawConnection connection(port, source);
+    const int status = connection.send(request) ? statusOf(connection.head(30000)) : 0;
+    if (!connection.ends(30000)) {
+        return 0;
+    }
+    if (body) {
+        *body = connection.read(std::numeric_limits<int>::max(), 0);
+    }
+    return status;
+}
+
+QByteArray closingGet(const QString &path)
+{
+    return "GET " + path.toLatin1() + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+}
+
 } // namespace
 
 // One member's requests take turns among themselves at the server: a
@@ -35,6 +57,8 @@ class TestServerTurns : public QObject
 private slots:
     void oneMembersFloodLeavesOthersTheirPace_data();
     void oneMembersFloodLeavesOthersTheirPace();
+    void aTurnGoesBackWithItsAnswer();
+    void aWaitingPollHoldsNoTurn();
 };
 
 void TestServerTurns::oneMembersFloodLeavesOthersTheirPace_data()
@@ -119,11 +143,8 @@ void TestServerTurns::oneMembersFloodLeavesOthersTheirPace()
                              QByteArray::number(signIn.size()) + "\r\n\r\n" + signIn;
     // The answer's body, empty unless its status is 200.
     const auto fetch = [port](const QByteArray &head) {
-        CRawConnection connection(port, "127.0.0.2");
-        if (!connection.send(head) || statusOf(connection.head(30000)) != 200 || !connection.ends(30000)) {
-            return QByteArray();
-        }
-        return connection.read(std::numeric_limits<int>::max(), 0);
+        QByteArray body;
+        return ask(port, "127.0.0.2", head, &body) == 200 ? body : QByteArray();
     };
     std::vector<qint64> rounds;
     QString failed;
@@ -157,6 +178,63 @@ void TestServerTurns::oneMembersFloodLeavesOthersTheirPace()
     // the flood's answers took tens of seconds, every round.
     QVERIFY2(median < 5000, qPrintable(QStringLiteral("median %1 ms").arg(median)));
     QVERIFY2(worst < 20000, qPrintable(QStringLiteral("worst %1 ms").arg(worst)));
+}
+
+// The turn goes back as the answer goes out, while the connection stays
+// open for its next request: a party of one turn and no waiting place
+// asks again at once from another connection.
+void TestServerTurns::aTurnGoesBackWithItsAnswer()
+{
+    CServerLimits limits;
+    limits.turnsAtOnce = 1;
+    limits.turnsWaiting = 0;
+    CLimitedServer server{limits};
+    QVERIFY(server.started);
+    CRawConnection kept(server.port());
+    QVERIFY(kept.send(kFeaturesRequest));
+    QCOMPARE(statusOf(kept.head(kdtest::kStateWaitMs)), 200);
+    CRawConnection next(server.port());
+    QVERIFY(next.send(kFeaturesRequest));
+    QCOMPARE(statusOf(next.head(kdtest::kStateWaitMs)), 200);
+}
+
+// A member's whiteboard poll holds none of his turns while it waits for a
+// change: his other requests run meanwhile, and once the poll is answered
+// his turns are all free again.
+void TestServerTurns::aWaitingPollHoldsNoTurn()
+{
+    CServerLimits limits;
+    limits.turnsAtOnce = 1;
+    // A poll counts as waiting a moment before it sets its turn aside.
+    limits.turnsWaiting = 1;
+    limits.longestTurnWait = std::chrono::minutes(1);
+    CLimitedServer server{limits};
+    QVERIFY(server.started);
+    const quint16 port = server.port();
+    const QString token = server.store.issueToken(1);
+    const QString jwt = server.store.acsToken(token, "70002", "1").value.toObject().value("acsJsonWebToken").toString();
+    QVERIFY(!jwt.isEmpty());
+    confserver::CWhiteboards &boards = server.server.whiteboards();
+    const QJsonObject board = boards.board(70002, 0, QString());
+    CRawConnection poll(port);
+    QVERIFY(poll.send(closingGet(QStringLiteral("/acs/board?jwt=%1&since=%2&epoch=%3&wait=20000")
+                                     .arg(jwt)
+                                     .arg(qint64(board.value("revision").toDouble()))
+                                     .arg(board.value("epoch").toString()))));
+    QTRY_COMPARE_WITH_TIMEOUT(boards.waiting(), 1, kdtest::kStateWaitMs);
+
+    const QByteArray users = closingGet(QStringLiteral("/api/rest/v2.0/users?token=%1").arg(token));
+    QCOMPARE(ask(port, "127.0.0.1", users), 200);
+    QCOMPARE(boards.waiting(), 1);
+
+    const QByteArray stroke = R"({"tool":"pencil","width":1,"color":{"r":1,"g":2,"b":3,"a":1},"points":[1,1]})";
+    QCOMPARE(ask(port, "127.0.0.1",
+                 "POST /acs/strokes?jwt=" + jwt.toLatin1() +
+                     " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
+                     QByteArray::number(stroke.size()) + "\r\n\r\n" + stroke),
+             200);
+    QCOMPARE(statusOf(poll.head(kdtest::kStateWaitMs)), 200);
+    QCOMPARE(ask(port, "127.0.0.1", users), 200);
 }
 
 QTEST_GUILESS_MAIN(TestServerTurns)
