@@ -245,7 +245,11 @@ void CRequestGate::answerWho(const httplib::Request &request, httplib::Response 
 
 void CRequestGate::keepToTheFrontsReading(const httplib::Request &request)
 {
-    if (request.has_header(kCountedHeader) && request.get_header_value(kCountedHeader) != madeFor(request).account()) {
+    if (!request.has_header(kCountedHeader)) {
+        return;
+    }
+    const std::string counted = request.get_header_value(kCountedHeader);
+    if ((counted == kCountedForNobody ? std::string() : counted) != madeFor(request).account()) {
         CRequestToken::forget(request);
     }
 }
