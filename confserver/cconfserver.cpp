@@ -304,6 +304,15 @@ void CConfServer::installRoutes()
     server.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
         m_admission->headArrived({request.remote_addr, request.remote_port});
         m_front.findOrigin(request, m_bTls ? "https" : "http");
+        if (m_front.cameThrough(request)) {
+            // Asked before the request's body is read: cheap, and neither a
+            // client's request to be recorded nor one that takes a turn.
+            if (request.has_header(CRequestGate::kWhoHeader)) {
+                m_gate->answerWho(request, response);
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            m_gate->keepToTheFrontsReading(request);
+        }
         if (m_gate->refuse(request, response)) {
             // A body refused unread would be taken for the connection's next request.
             endConnectionAfterAnswer(request);

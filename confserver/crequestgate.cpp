@@ -7,6 +7,7 @@
 
 #include <httplib.h>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 
 #include "http/cconfreply.h"
@@ -193,28 +194,66 @@ bool CRequestGate::refuseFeedback(const httplib::Request &request, httplib::Resp
     return false;
 }
 
+std::string CRequestGate::CMadeFor::account() const
+{
+    return userId ? (whiteboard ? "b" : "u") + std::to_string(userId) : std::string();
+}
+
+CRequestGate::CMadeFor CRequestGate::madeFor(const httplib::Request &request)
+{
+    CMadeFor madeFor;
+    QString token;
+    if (request.path.compare(0, 5, "/acs/") == 0) {
+        token = request.path == CAcsRoutes::kUploadPath ? CRequestToken::whiteboardCookie(request)
+                                                        : CRequestToken::whiteboard(request);
+        CAcsGrant grant;
+        if (!token.isEmpty() && m_store.acsGrant(token, &grant)) {
+            madeFor.userId = grant.userId;
+            madeFor.whiteboard = true;
+        }
+    } else {
+        token = CRequestToken::signIn(request);
+        madeFor.userId = token.isEmpty() ? 0 : m_store.userOfToken(token);
+    }
+    if (madeFor.userId) {
+        madeFor.tokenKey =
+            QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex().left(16).toStdString();
+    }
+    return madeFor;
+}
+
 bool CRequestGate::isSignedIn(const httplib::Request &request)
 {
-    const QString signIn = CRequestToken::signIn(request);
-    if (!signIn.isEmpty() && m_store.isTokenLive(signIn)) {
-        return true;
-    }
-    return request.path == CAcsRoutes::kUploadPath && m_store.acsGrant(CRequestToken::whiteboard(request));
+    return madeFor(request).userId != 0;
 }
 
 std::string CRequestGate::partyOf(const httplib::Request &request)
 {
-    const QString signIn = CRequestToken::signIn(request);
-    const int user = signIn.isEmpty() ? 0 : m_store.userOfToken(signIn);
-    if (user) {
-        return "user|" + std::to_string(user);
-    }
-    CAcsGrant grant;
-    if (request.path.compare(0, 5, "/acs/") == 0 && m_store.acsGrant(CRequestToken::whiteboard(request), &grant)) {
-        return "user|" + std::to_string(grant.userId);
+    const CMadeFor made = madeFor(request);
+    if (made.userId) {
+        return "user|" + std::to_string(made.userId);
     }
     // A token of nobody's names no party: each made up would be one more.
     return "address|" + clientAddress(request);
+}
+
+void CRequestGate::answerWho(const httplib::Request &request, httplib::Response &response)
+{
+    const CMadeFor made = madeFor(request);
+    response.status = 204;
+    response.set_header(kAccountHeader, made.account());
+    response.set_header(kSignInHeader, made.tokenKey);
+}
+
+void CRequestGate::keepToTheFrontsReading(const httplib::Request &request)
+{
+    if (!request.has_header(kCountedHeader)) {
+        return;
+    }
+    const std::string counted = request.get_header_value(kCountedHeader);
+    if ((counted == kCountedForNobody ? std::string() : counted) != madeFor(request).account()) {
+        CRequestToken::forget(request);
+    }
 }
 
 bool CRequestGate::takeTurn(const httplib::Request &request, httplib::Response &response)

@@ -47,6 +47,25 @@ public:
     // Waits for the request's turn; false, answered, when it gets none.
     bool takeTurn(const httplib::Request &request, httplib::Response &response);
 
+    // The front asks, before it reads a request's body, whom the request is
+    // made for (kWhoHeader): it counts the request's places under the
+    // account answered (kAccountHeader, empty for none) and its sign-in
+    // (kSignInHeader), and passes the account it counted on with the
+    // request (kCountedHeader; kCountedForNobody for none). So the front reads no token itself, and a
+    // token it cannot tell from a live sign-in counts under no account.
+    static constexpr const char *kWhoHeader = "X-Confserver-Who";
+    static constexpr const char *kAccountHeader = "X-Confserver-Account";
+    static constexpr const char *kSignInHeader = "X-Confserver-Sign-In";
+    static constexpr const char *kCountedHeader = "X-Confserver-Counted";
+    // The account counted for a request of nobody's.
+    static constexpr const char *kCountedForNobody = "-";
+    // The front's question, answered (204 with the headers above).
+    void answerWho(const httplib::Request &request, httplib::Response &response);
+    // A request the front counted under another account than the one its
+    // token reads as here (one that ended meanwhile) is served as made
+    // without a token.
+    void keepToTheFrontsReading(const httplib::Request &request);
+
     // The request announces a body (of a length: others are refused).
     static bool hasBody(const httplib::Request &request);
     // A request that announces neither a length nor chunks has no body
@@ -60,6 +79,20 @@ private:
     bool refuseLargeBody(const httplib::Request &request, httplib::Response &response);
     bool refuseFeedback(const httplib::Request &request, httplib::Response &response);
     void countKeptFeedbacks(const CServerLimits &limits);
+    // Whom a request is made for, as its route reads its token: a live
+    // sign-in on the REST and engine routes, a whiteboard token on the
+    // whiteboard's (the upload: its cookie alone).
+    struct CMadeFor
+    {
+        int userId = 0;
+        bool whiteboard = false;
+        // A key of the token itself, which the token cannot be read back from.
+        std::string tokenKey;
+        // "u<id>" for a sign-in's account, "b<id>" for a whiteboard token's;
+        // empty for none.
+        std::string account() const;
+    };
+    CMadeFor madeFor(const httplib::Request &request);
     // The request carries a live sign-in, or the upload a whiteboard token.
     bool isSignedIn(const httplib::Request &request);
     // Whose turns the request takes: its sign-in's or whiteboard token's

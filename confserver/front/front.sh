@@ -59,7 +59,7 @@ user_line="s|@USER@|$(id -un) $(id -gn)|"
 # nginx switches its workers to another user only when it starts as root.
 [ "$(id -u)" -eq 0 ] || user_line='/^user @USER@;$/d'
 config=$(sed -e "$user_line" -e "s|@DIR@|$dir|g" -e "s|@LISTEN@|$listen|g" -e "s|@SSL@|$ssl|g" \
-    -e "s|@UPSTREAM@|$upstream|g" -e "s|@CERT@|$cert|g" -e "s|@KEY@|$key|g" \
+    -e "s|@UPSTREAM@|$upstream|g" -e "s|@CERT@|$cert|g" -e "s|@KEY@|$key|g" -e "s|@HERE@|$here|g" \
     "$here/nginx.conf")
 # The secret by the shell's own means: the arguments of a command are anybody's to read.
 rm -f "$dir/nginx.conf"

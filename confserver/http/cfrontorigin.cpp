@@ -1,5 +1,8 @@
 #include "http/cfrontorigin.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
@@ -48,6 +51,22 @@ bool CFrontOrigin::ipAddress(const std::string &text, std::string *address)
     return false;
 }
 
+std::string CFrontOrigin::clientKeyOf(const std::string &address)
+{
+    in6_addr binary = {};
+    if (::inet_pton(AF_INET6, address.c_str(), &binary) != 1) {
+        return address;
+    }
+    // The address of an IPv4 client on a socket of both kinds.
+    if (IN6_IS_ADDR_V4MAPPED(&binary)) {
+        char form[INET_ADDRSTRLEN] = {};
+        return ::inet_ntop(AF_INET, &binary.s6_addr[12], form, sizeof(form)) ? form : address;
+    }
+    std::fill(std::begin(binary.s6_addr) + 8, std::end(binary.s6_addr), 0);
+    char form[INET6_ADDRSTRLEN] = {};
+    return ::inet_ntop(AF_INET6, &binary, form, sizeof(form)) ? std::string(form) + "/64" : address;
+}
+
 bool CFrontOrigin::set(const std::string &address, const std::string &secret)
 {
     std::string front = address;
@@ -70,7 +89,7 @@ bool CFrontOrigin::cameThrough(const httplib::Request &request) const
 void CFrontOrigin::findOrigin(const httplib::Request &request, const std::string &ownScheme) const
 {
     if (!cameThrough(request)) {
-        setClientOrigin(request, request.remote_addr, ownScheme);
+        setClientOrigin(request, clientKeyOf(request.remote_addr), ownScheme);
         return;
     }
     // The front names the client last, after whatever the client said itself.
@@ -81,7 +100,7 @@ void CFrontOrigin::findOrigin(const httplib::Request &request, const std::string
         client = request.remote_addr;
     }
     const std::string scheme = request.get_header_value("X-Forwarded-Proto");
-    setClientOrigin(request, client, scheme == "https" || scheme == "http" ? scheme : ownScheme);
+    setClientOrigin(request, clientKeyOf(client), scheme == "https" || scheme == "http" ? scheme : ownScheme);
 }
 
 } // namespace confserver

@@ -25,14 +25,18 @@ public:
     bool set(const std::string &address, const std::string &secret);
     // The request's peer is the front, whose word names the client.
     bool cameThrough(const httplib::Request &request) const;
-    // Names the request's client and scheme for the routes (see
-    // setClientOrigin): the peer's, or the front's word for them; ownScheme
-    // is how the server itself is reached.
+    // Names the request's client (by clientKeyOf()) and scheme for the
+    // routes (see setClientOrigin): the peer's, or the front's word for
+    // them; ownScheme is how the server itself is reached.
     void findOrigin(const httplib::Request &request, const std::string &ownScheme) const;
 
     // The text is an IPv4 or IPv6 address (blanks around it aside): its
     // usual form, as the system names a peer.
     static bool ipAddress(const std::string &text, std::string *address);
+    // What every share kept per client counts a client by: an IPv4 address
+    // as it is, an IPv6 address by its /64 ("2001:db8:1:2::/64"), since one
+    // host holds a whole /64; anything else (a local socket's peer) as it is.
+    static std::string clientKeyOf(const std::string &address);
 
 private:
     std::string m_address;

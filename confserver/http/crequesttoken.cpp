@@ -1,5 +1,7 @@
 #include "http/crequesttoken.h"
 
+#include <iterator>
+
 #include <strings.h>
 
 #include <httplib.h>
@@ -48,6 +50,20 @@ QString CRequestToken::whiteboard(const httplib::Request &request)
 QString CRequestToken::whiteboardCookie(const httplib::Request &request)
 {
     return QString::fromLatin1(cookieValue(request, "jwt"));
+}
+
+void CRequestToken::forget(const httplib::Request &request)
+{
+    // The request object itself is not const; the library hands it to the
+    // hooks read-only because they seldom change it.
+    auto &changed = const_cast<httplib::Request &>(request);
+    for (auto param = changed.params.begin(); param != changed.params.end();) {
+        const bool token =
+            strcasecmp(param->first.c_str(), "token") == 0 || strcasecmp(param->first.c_str(), "jwt") == 0;
+        param = token ? changed.params.erase(param) : std::next(param);
+    }
+    changed.headers.erase("Authorization");
+    changed.headers.erase("Cookie");
 }
 
 QString CRequestToken::soleQueryValue(const httplib::Request &request, const char *name)

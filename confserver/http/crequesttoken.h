@@ -31,6 +31,10 @@ public:
     // The whiteboard token of the cookie alone, as a browser's upload carries it.
     static QString whiteboardCookie(const httplib::Request &request);
 
+    // The request is to be served as made without a token: every place a
+    // token is read from is emptied.
+    static void forget(const httplib::Request &request);
+
     // The value of a query parameter that the request names once.
     static QString soleQueryValue(const httplib::Request &request, const char *name);
     // The query names it, in any case.

@@ -36,7 +36,7 @@ inline constexpr char kSignIn[] = R"({"account": "demo", "password": "Demo2026!"
 inline constexpr char kOtherSignIn[] = R"({"account": "mkowalski", "password": "Harbour#2026"})";
 
 // The connections the front's gate keeps for one address.
-constexpr int kAddressShare = 32;
+constexpr int kAddressShare = 64;
 
 // The server program behind nginx, started as tools/run.sh starts them:
 // confserver on a socket in the front's folder that only the user may open,

@@ -174,15 +174,16 @@ void TestFrontBounds::feedbackBodiesHaveATotal()
     QCOMPARE(statusOfHead(*held.back()), 100);
     auto sameToken = upload("127.0.0.65", "?token=" + token, kAnonymousBytes);
     QCOMPARE(statusOfHead(*sameToken, kdtest::kStateWaitMs), 429);
-    // Made-up tokens take signed-in places, so few in all.
-    constexpr int kSignedInPlaces = 16;
-    for (int i = 1; i < kSignedInPlaces; ++i) {
-        held.push_back(
-            upload(loopbackAddress(72, i / 2).constData(), "?token=made-up-" + QByteArray::number(i), kAnonymousBytes));
-        QCOMPARE(statusOfHead(*held.back()), 100);
-    }
-    auto beyondAll = upload("127.0.0.66", "?token=made-up", kAnonymousBytes);
-    QCOMPARE(statusOfHead(*beyondAll, kdtest::kStateWaitMs), 429);
+    // A made-up token is nobody's: it waits for the places of uploads without
+    // a sign-in, all held, and takes none of the members'.
+    auto madeUp = upload("127.0.0.66", "?token=made-up", kAnonymousBytes);
+    QCOMPARE(statusOfHead(*madeUp, kdtest::kStateWaitMs), 429);
+    auto madeUpWithKey = upload("127.0.0.67", "?token=" + token.left(17) + QByteArray(32, '0'), kAnonymousBytes);
+    QCOMPARE(statusOfHead(*madeUpWithKey, kdtest::kStateWaitMs), 429);
+    const QByteArray other = signedIn(server.port(), "127.0.0.68", kOtherSignIn);
+    QVERIFY(!other.isEmpty());
+    held.push_back(upload("127.0.0.68", "?token=" + other, kAnonymousBytes));
+    QCOMPARE(statusOfHead(*held.back()), 100);
     // Those let in were never refused.
     for (const auto &upload : held) {
         QVERIFY(upload->take(4096) && upload->head(0).isEmpty());

@@ -173,7 +173,9 @@ void TestFrontConnections::slowClientsDoNotDelayOthers()
 }
 
 // One address holds so many connections at once; more are closed at once,
-// unread, and another address is served meanwhile.
+// unread, and another address is served meanwhile. Each holds a sign-in
+// whose body never comes (in memory, no place of the front's but its
+// connection).
 void TestFrontConnections::connectionsAreBoundedPerAddress()
 {
     CFrontedServer server({}, false);
@@ -182,7 +184,7 @@ void TestFrontConnections::connectionsAreBoundedPerAddress()
     std::vector<std::unique_ptr<CRawConnection>> bodies;
     for (int i = 0; i < 300; ++i) {
         bodies.push_back(std::make_unique<CRawConnection>(port, "127.0.0.6"));
-        bodies.back()->send("POST /api/engine/v1/ping HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 131072\r\n\r\n");
+        bodies.back()->send("POST /api/engine/v1/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 4000\r\n\r\n");
     }
     const auto closed = [&bodies] {
         return int(std::count_if(bodies.begin(), bodies.end(), [](const std::unique_ptr<CRawConnection> &body) {

@@ -9,9 +9,11 @@
 #include "statewait.h"
 #include "routes/cupgraderoutes.h"
 #include "upgrade/cupgradepackage.h"
+#include "crequestgate.h"
 #include "limitedserver.h"
 
 using confserver::CConfServer;
+using confserver::CRequestGate;
 using confserver::CServerLimits;
 
 // Behind the front, what the server learns of a client from the front's
@@ -30,6 +32,9 @@ private slots:
     void packageIsTheFrontsToSend();
     void whiteboardIsWhereTheClientCame_data();
     void whiteboardIsWhereTheClientCame();
+    void frontAsksWhomARequestIsFor_data();
+    void frontAsksWhomARequestIsFor();
+    void frontsCountStandsOverAnEndedToken();
 };
 
 void TestFrontOrigin::frontNamesTheClient_data()
@@ -50,6 +55,13 @@ void TestFrontOrigin::frontNamesTheClient_data()
         << front << forwarded("127.0.0.9") << front << forwarded("127.0.0.9") << true;
     QTest::newRow("one IPv6 client, written two ways")
         << front << forwarded("2001:db8::1") << front << forwarded("2001:db8:0::1") << true;
+    // One host holds a whole /64: its addresses are one client.
+    QTest::newRow("two addresses of one IPv6 /64")
+        << front << forwarded("2001:db8:1:2::5") << front << forwarded("2001:db8:1:2:ffff:1:2:3") << true;
+    QTest::newRow("two IPv6 /64s") << front << forwarded("2001:db8:1:2::5") << front << forwarded("2001:db8:1:3::5")
+                                   << false;
+    QTest::newRow("an IPv4 client on a socket of both kinds")
+        << front << forwarded("::ffff:127.0.0.9") << front << forwarded("127.0.0.9") << true;
     // The front names the client after whatever the client said itself.
     QTest::newRow("the client's own word first")
         << front << forwarded("127.0.0.20, 127.0.0.9") << front << forwarded("127.0.0.21,127.0.0.9") << true;
@@ -221,6 +233,98 @@ void TestFrontOrigin::whiteboardIsWhereTheClientCame()
     QVERIFY(!reply.value("acsJsonWebToken").toString().isEmpty());
     QCOMPARE(reply.value("internalEdgeIp").toString(), edge);
     QCOMPARE(reply.value("externalEdgeIp").toString(), edge);
+}
+
+void TestFrontOrigin::frontAsksWhomARequestIsFor_data()
+{
+    // The request's target and fields, as the front asks about them; the
+    // account answered ("u" for a sign-in's, "b" for a whiteboard token's).
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QByteArray>("fields");
+    QTest::addColumn<QByteArray>("account");
+    // @TOKEN@ and @JWT@: alice's live sign-in and whiteboard token.
+    QTest::newRow("a live sign-in") << QByteArray("/api/rest/v2.0/meetings?token=@TOKEN@") << QByteArray()
+                                    << QByteArray("u1");
+    QTest::newRow("percent-encoded, as the route reads it")
+        << QByteArray("/api/rest/v2.0/meetings?%74oken=@TOKEN@") << QByteArray() << QByteArray("u1");
+    QTest::newRow("no token") << QByteArray("/api/rest/v2.0/meetings") << QByteArray() << QByteArray();
+    QTest::newRow("made up") << QByteArray("/api/rest/v2.0/meetings?token=0123") << QByteArray() << QByteArray();
+    QTest::newRow("made up with the account's key")
+        << QByteArray("/api/rest/v2.0/meetings?token=@KEY@-0123456789abcdef0123456789abcdef") << QByteArray()
+        << QByteArray();
+    QTest::newRow("named twice") << QByteArray("/api/rest/v2.0/meetings?token=@TOKEN@&token=x") << QByteArray()
+                                 << QByteArray();
+    QTest::newRow("in another case besides")
+        << QByteArray("/api/rest/v2.0/meetings?token=@TOKEN@&TOKEN=x") << QByteArray() << QByteArray();
+    QTest::newRow("a whiteboard token") << QByteArray("/acs/board") << QByteArray("Authorization: Bearer @JWT@")
+                                        << QByteArray("b1");
+    QTest::newRow("a whiteboard token in the query")
+        << QByteArray("/acs/board?jwt=@JWT@") << QByteArray() << QByteArray("b1");
+    QTest::newRow("a whiteboard token after a tab")
+        << QByteArray("/acs/board") << QByteArray("Authorization: Bearer\t@JWT@") << QByteArray();
+    QTest::newRow("a sign-in on the whiteboard's routes")
+        << QByteArray("/acs/board?token=@TOKEN@") << QByteArray() << QByteArray();
+    // The upload reads its cookie alone.
+    QTest::newRow("the upload's cookie") << QByteArray("/acs/upload") << QByteArray("Cookie: jwt=@JWT@")
+                                         << QByteArray("b1");
+    QTest::newRow("the upload's bearer") << QByteArray("/acs/upload") << QByteArray("Authorization: Bearer @JWT@")
+                                         << QByteArray();
+}
+
+// The front counts a request's places under the account confserver reads
+// from it, asked before the body is read: one reading, the route's own, of
+// every token however it is written.
+void TestFrontOrigin::frontAsksWhomARequestIsFor()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, fields);
+    QFETCH(QByteArray, account);
+    CLimitedServer server(CServerLimits(), "127.0.0.1");
+    QVERIFY(server.started);
+    const QString token = server.store.issueToken(kdtest::kAlice.id);
+    QJsonObject grant = server.store.acsToken(token, "70002", "7", "127.0.0.1").value.toObject();
+    const QByteArray jwt = grant.value("acsJsonWebToken").toString().toLatin1();
+    QVERIFY(!jwt.isEmpty());
+    const auto filled = [&](QByteArray text) {
+        return text.replace("@TOKEN@", token.toLatin1())
+            .replace("@KEY@", token.toLatin1().left(16))
+            .replace("@JWT@", jwt);
+    };
+    CRawConnection connection(server.port(), "127.0.0.1");
+    QVERIFY(connection.send("GET " + filled(target) + " HTTP/1.1\r\nHost: x\r\n" + kFrontProof +
+                            CRequestGate::kWhoHeader + ": 1\r\n" +
+                            (fields.isEmpty() ? QByteArray() : filled(fields) + "\r\n") + "\r\n"));
+    const QByteArray head = connection.head(kdtest::kStateWaitMs);
+    QCOMPARE(head.split(' ').value(1), QByteArray("204"));
+    const QByteArray field = "\r\n" + QByteArray(CRequestGate::kAccountHeader) + ": ";
+    const int at = head.indexOf(field);
+    QVERIFY(at > 0);
+    QCOMPARE(head.mid(at + field.size(), head.indexOf("\r\n", at + 2) - at - field.size()), account);
+    // Asked without the front's secret, it is an ordinary request.
+    CRawConnection client(server.port(), "127.0.0.3");
+    QVERIFY(
+        client.send("GET " + filled(target) + " HTTP/1.1\r\nHost: x\r\n" + CRequestGate::kWhoHeader + ": 1\r\n\r\n"));
+    QVERIFY(client.status(kdtest::kStateWaitMs) != 204);
+}
+
+// The front counted a request under the account of a sign-in that has
+// ended by the time the request arrives whole: it is served as made without
+// one, never under the account the front no longer counts it for.
+void TestFrontOrigin::frontsCountStandsOverAnEndedToken()
+{
+    CLimitedServer server(CServerLimits(), "127.0.0.1");
+    QVERIFY(server.started);
+    const QString alice = server.store.issueToken(kdtest::kAlice.id);
+    const auto meetings = [&server](const QString &token, const QByteArray &counted) {
+        CRawConnection connection(server.port(), "127.0.0.1");
+        connection.send("GET /api/rest/v2.0/meetings?token=" + token.toLatin1() + " HTTP/1.1\r\nHost: x\r\n" +
+                        kFrontProof + CRequestGate::kCountedHeader + ": " + counted + "\r\n\r\n");
+        return connection.status(kdtest::kStateWaitMs);
+    };
+    QCOMPARE(meetings(alice, "u1"), 200);
+    // Counted for another account, or for none.
+    QCOMPARE(meetings(alice, "u2"), 401);
+    QCOMPARE(meetings(alice, "-"), 401);
 }
 
 QTEST_GUILESS_MAIN(TestFrontOrigin)
