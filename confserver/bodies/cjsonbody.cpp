@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bodies/cwholetext.h"
+
 namespace confserver {
 
 namespace {
@@ -116,6 +118,35 @@ private:
     bool m_bBrokeBounds = false;
 };
 
+CJsonBody::Read parseWithin(const QByteArray &body, const CJsonBody::CBounds &bounds, QJsonValue *value)
+{
+    CQtJsonBuilder builder(body.size(), bounds);
+    if (!Json::sax_parse(body.cbegin(), body.cend(), &builder)) {
+        return builder.brokeBounds() ? CJsonBody::Read::OverBounds : CJsonBody::Read::NotJson;
+    }
+    *value = builder.result();
+    return CJsonBody::Read::Value;
+}
+
+// The body with every half of a surrogate pair that stands alone made
+// U+FFFD, whether escaped ("\ud800", as Qt writes one) or as the three bytes
+// of its code point (ED A0..BF 80..BF, no UTF-8 but as a writer of UTF-16
+// units gives it): the text the server keeps of it anyway. Other bytes that
+// are no UTF-8 stay, and the body is refused for them; the size stays too,
+// and with it what the body may cost.
+QByteArray inWholeCharacters(const QByteArray &body)
+{
+    QByteArray whole = CWholeText::mendJson(body);
+    for (int i = 0; i + 2 < whole.size(); ++i) {
+        if (uchar(whole.at(i)) == 0xED && (uchar(whole.at(i + 1)) & 0xE0) == 0xA0 &&
+            (uchar(whole.at(i + 2)) & 0xC0) == 0x80) {
+            whole.replace(i, 3, "\xEF\xBF\xBD");
+            i += 2;
+        }
+    }
+    return whole;
+}
+
 } // namespace
 
 CJsonBody::Read CJsonBody::read(const QByteArray &body, const CBounds &bounds, QJsonValue *value)
@@ -125,12 +156,15 @@ CJsonBody::Read CJsonBody::read(const QByteArray &body, const CBounds &bounds, Q
     CBounds within = bounds;
     within.depth = std::min(bounds.depth, kMaxDepth);
     within.members = std::min(bounds.members, kMaxMembers);
-    CQtJsonBuilder builder(body.size(), within);
-    if (!Json::sax_parse(body.cbegin(), body.cend(), &builder)) {
-        return builder.brokeBounds() ? Read::OverBounds : Read::NotJson;
+    const Read read = parseWithin(body, within, value);
+    if (read != Read::NotJson) {
+        return read;
     }
-    *value = builder.result();
-    return Read::Value;
+    // The parser refuses half a character, which is a body's text still:
+    // read once more in whole characters, a body costs at most twice as
+    // much, and only one the parser refused.
+    const QByteArray whole = inWholeCharacters(body);
+    return whole == body ? Read::NotJson : parseWithin(whole, within, value);
 }
 
 CJsonBody::Read CJsonBody::readObject(const QByteArray &body, const CBounds &bounds, QJsonObject *object)

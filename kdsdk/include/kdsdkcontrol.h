@@ -185,6 +185,9 @@ struct KDRenderStats
     uint64_t framesPainted = 0;
     uint64_t paintNanoseconds = 0; // time spent painting those frames
     int tiles = 0;                 // pictures in the latest frame: one per remote person
+    // The texts drawn over the latest frame, as drawn (UTF-8): a tile's
+    // name each, or the picture's caption.
+    std::vector<std::string> captions;
 };
 
 class IEngineControl

@@ -10,12 +10,19 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "helpers/cdisplayname.h"
+
 namespace kd {
 namespace sdk {
 
 namespace {
 
 constexpr int kFrameIntervalMs = 100;
+// Room around a caption's text, and between its box and the picture's edge.
+constexpr int kCaptionPadding = 6;
+constexpr int kCaptionMargin = 6;
+
+using kd_app::helpers::CDisplayName;
 
 bool canPaintWidgets()
 {
@@ -74,12 +81,13 @@ protected:
         QElapsedTimer timer;
         timer.start();
         int tiles = 1;
+        m_captions.clear();
         {
             QPainter painter(this);
             tiles = paintFrame(painter);
         }
         if (m_renderer) {
-            m_renderer->countFrame(this, quint64(timer.nsecsElapsed()), tiles);
+            m_renderer->countFrame(this, quint64(timer.nsecsElapsed()), tiles, m_captions);
         }
     }
 
@@ -95,11 +103,11 @@ private:
         case CVideoRenderer::RemoteVideo:
             return paintRemote(painter, scene);
         case CVideoRenderer::RemoteContent:
-            paintPattern(painter, QStringLiteral("Content: %1").arg(scene.contentSender), QColor(30, 60, 110));
+            paintPattern(painter, scene.contentSender, QColor(30, 60, 110));
             break;
         case CVideoRenderer::LocalContent:
             if (scene.localContentFrame.isNull()) {
-                paintPattern(painter, QStringLiteral("Content: %1").arg(scene.localName), QColor(40, 90, 60));
+                paintPattern(painter, scene.localName, QColor(40, 90, 60));
             } else {
                 painter.fillRect(rect(), Qt::black);
                 const QImage frame = scene.localContentFrame.scaled(size(), Qt::KeepAspectRatio);
@@ -120,13 +128,14 @@ private:
             painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Camera off"));
             return;
         }
-        const QString caption = scene.localName + QStringLiteral(" · ") + scene.cameraName + QLatin1Char(' ') +
-                                QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+        // The camera's name is the system's, and may be anything too.
+        const QString after = QStringLiteral(" · ") + CDisplayName::isolated(scene.cameraName) + QLatin1Char(' ') +
+                              QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss.zzz"));
         if (!scene.cameraFrame.isNull()) {
             painter.fillRect(rect(), Qt::black);
             const QImage frame = scene.cameraFrame.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
             painter.drawImage((width() - frame.width()) / 2, (height() - frame.height()) / 2, frame);
-            paintCaption(painter, caption);
+            paintCaption(painter, QString(), scene.localName, after);
             return;
         }
         static const QColor bars[] = {Qt::white, Qt::yellow, Qt::cyan, Qt::green, Qt::magenta, Qt::red, Qt::blue};
@@ -144,7 +153,7 @@ private:
         painter.setBrush(Qt::black);
         painter.setPen(Qt::NoPen);
         painter.drawEllipse(int(m_frame * 7) % span, height() - marker - 4, marker, marker);
-        paintCaption(painter, caption);
+        paintCaption(painter, QString(), scene.localName, after);
     }
 
     // A tile for each remote person, the last one for those without a
@@ -157,11 +166,7 @@ private:
             painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Waiting for participants"));
             return 0;
         }
-        QStringList captions = scene.participants;
-        if (scene.unshownParticipants > 0) {
-            captions << QStringLiteral("+%1 more").arg(scene.unshownParticipants);
-        }
-        const int count = captions.size();
+        const int count = scene.participants.size() + (scene.unshownParticipants > 0 ? 1 : 0);
         int columns = 1;
         while (columns * columns < count) {
             ++columns;
@@ -174,13 +179,24 @@ private:
             const bool person = i < scene.participants.size();
             painter.fillRect(inner,
                              person ? QColor::fromHsv((i * 47 + int(m_frame)) % 360, 90, 120) : QColor(60, 60, 72));
+            // One line inside the tile: a long name ends with an ellipsis
+            // there, and marks stacked on a letter stay in the tile.
+            const QRect line = inner.adjusted(kCaptionPadding, 0, -kCaptionPadding, 0);
+            const QString caption =
+                person ? CDisplayName::fitted(scene.participants.at(i), painter.fontMetrics(), line.width())
+                       : QStringLiteral("+%1 more").arg(scene.unshownParticipants);
+            painter.save();
+            painter.setClipRect(inner);
             painter.setPen(Qt::white);
-            painter.drawText(inner, Qt::AlignCenter | Qt::TextWordWrap, captions.at(i));
+            painter.drawText(line, Qt::AlignCenter | Qt::TextSingleLine, caption);
+            painter.restore();
+            m_captions << caption;
         }
         return count;
     }
 
-    void paintPattern(QPainter &painter, const QString &caption, const QColor &base)
+    // The moving pattern of a content stream, captioned with its sender.
+    void paintPattern(QPainter &painter, const QString &sender, const QColor &base)
     {
         painter.fillRect(rect(), base);
         painter.setPen(base.lighter(160));
@@ -189,23 +205,35 @@ private:
         for (int x = -height() + shift; x < width(); x += step) {
             painter.drawLine(x, height(), x + height(), 0);
         }
-        paintCaption(painter, caption);
+        paintCaption(painter, QStringLiteral("Content: "), sender, QString());
     }
 
-    void paintCaption(QPainter &painter, const QString &caption)
+    // A caption in the top left corner: the name, between text of the
+    // engine's own, all of it inside the picture. The name comes first:
+    // what follows it gives up its room before the name does.
+    void paintCaption(QPainter &painter, const QString &before, const QString &name, const QString &after)
     {
         const QFontMetrics metrics(painter.font());
-        QRect box = metrics.boundingRect(caption).adjusted(-6, -3, 6, 3);
-        box.moveTopLeft(QPoint(6, 6));
+        const int room = std::max(0, width() - 2 * (kCaptionMargin + kCaptionPadding));
+        const QString shownName = CDisplayName::fitted(name, metrics, room - metrics.horizontalAdvance(before));
+        const QString caption = metrics.elidedText(before + shownName + after, Qt::ElideRight, room);
+        const int textWidth = std::min(metrics.horizontalAdvance(caption), room);
+        const QRect box(kCaptionMargin, kCaptionMargin, textWidth + 2 * kCaptionPadding, metrics.height() + 6);
+        painter.save();
+        painter.setClipRect(box);
         painter.fillRect(box, QColor(0, 0, 0, 170));
         painter.setPen(Qt::white);
-        painter.drawText(box, Qt::AlignCenter, caption);
+        painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, caption);
+        painter.restore();
+        m_captions << caption;
     }
 
     CVideoRenderer::Stream m_stream;
     QPointer<CVideoRenderer> m_renderer;
     QTimer m_timer{this};
     quint64 m_frame = 0;
+    // What the frame being painted drew as text.
+    QStringList m_captions;
 };
 
 CVideoRenderer::CVideoRenderer() = default;
@@ -287,23 +315,33 @@ void CVideoRenderer::resetCounters(Stream stream, quintptr window)
     counters.frames = 0;
     counters.nanoseconds = 0;
     counters.tiles = 0;
+    std::lock_guard<std::mutex> lock(m_windowsMutex);
+    m_captions[stream].clear();
 }
 
-void CVideoRenderer::countFrame(const CVideoSurface *surface, quint64 nanoseconds, int tiles)
+void CVideoRenderer::countFrame(const CVideoSurface *surface, quint64 nanoseconds, int tiles,
+                                const QStringList &captions)
 {
+    std::vector<std::string> drawn;
+    drawn.reserve(size_t(captions.size()));
+    for (const QString &caption : captions) {
+        drawn.push_back(caption.toStdString());
+    }
     const Stream stream = surface->stream();
+    std::lock_guard<std::mutex> lock(m_windowsMutex);
     if (m_counted[stream] == surface) {
         StreamCounters &counters = m_counters[stream];
         ++counters.frames;
         counters.nanoseconds += nanoseconds;
         counters.tiles = tiles;
+        m_captions[stream] = drawn;
     }
-    std::lock_guard<std::mutex> lock(m_windowsMutex);
     for (auto &[owner, entry] : m_windowStats) {
         if (owner == surface) {
             ++entry.framesPainted;
             entry.paintNanoseconds += nanoseconds;
             entry.tiles = tiles;
+            entry.captions = drawn;
         }
     }
 }
@@ -352,6 +390,10 @@ std::vector<KDRenderStats> CVideoRenderer::stats() const
         entry.framesPainted = counters.frames;
         entry.paintNanoseconds = counters.nanoseconds;
         entry.tiles = counters.tiles;
+    }
+    std::lock_guard<std::mutex> lock(m_windowsMutex);
+    for (int stream = 0; stream < StreamCount; ++stream) {
+        stats[size_t(stream)].captions = m_captions[size_t(stream)];
     }
     return stats;
 }

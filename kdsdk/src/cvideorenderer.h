@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -71,7 +72,7 @@ public:
     // painted into now; safe from any thread.
     std::vector<KDRenderStats> windowStats() const;
     // Called by a surface for every frame it painted, and when it goes.
-    void countFrame(const CVideoSurface *surface, quint64 nanoseconds, int tiles);
+    void countFrame(const CVideoSurface *surface, quint64 nanoseconds, int tiles, const QStringList &captions);
     void surfaceGone(const CVideoSurface *surface);
 
 private:
@@ -98,6 +99,8 @@ private:
     std::array<const CVideoSurface *, StreamCount> m_counted{};
     mutable std::mutex m_windowsMutex;
     std::vector<std::pair<const CVideoSurface *, KDRenderStats>> m_windowStats;
+    // What each stream's latest frame drew as text; under m_windowsMutex.
+    std::array<std::vector<std::string>, StreamCount> m_captions;
 };
 
 } // namespace sdk

@@ -137,6 +137,10 @@
         <source>Meeting ID:</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The meetings list could not be read.</source>
+        <translation>The meetings list could not be read.</translation>
+    </message>
 </context>
 <context>
     <name>CConferencesMyroomPage</name>
@@ -1104,6 +1108,10 @@ You will be told as soon as the server answers.</source>
     <message>
         <source>The server&apos;s answer could not be read, please try again later(%1).</source>
         <translation>The server&apos;s answer could not be read, please try again later(%1).</translation>
+    </message>
+    <message>
+        <source>The server could not carry out the request, please try again later(%1).</source>
+        <translation>The server could not carry out the request, please try again later(%1).</translation>
     </message>
     <message>
         <source>The server answered in HTTPS, please check the HTTPS setting and the port(%1).</source>

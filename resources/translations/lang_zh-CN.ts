@@ -137,6 +137,10 @@
         <source>Meeting ID:</source>
         <translation>会议号：</translation>
     </message>
+    <message>
+        <source>The meetings list could not be read.</source>
+        <translation>无法读取会议列表。</translation>
+    </message>
 </context>
 <context>
     <name>CConferencesMyroomPage</name>
@@ -1105,6 +1109,10 @@ You will be told as soon as the server answers.</source>
     <message>
         <source>The server&apos;s answer could not be read, please try again later(%1).</source>
         <translation>无法读取服务器的响应，请稍后重试(%1)。</translation>
+    </message>
+    <message>
+        <source>The server could not carry out the request, please try again later(%1).</source>
+        <translation>服务器无法执行该请求，请稍后重试(%1)。</translation>
     </message>
     <message>
         <source>The server answered in HTTPS, please check the HTTPS setting and the port(%1).</source>

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QFontMetrics>
+
 namespace kd_app {
 namespace helpers {
 
@@ -39,6 +41,13 @@ QString CDisplayName::isolated(const QString &name)
         return shown;
     }
     return kFirstStrongIsolate + shown + kPopDirectionalIsolate;
+}
+
+QString CDisplayName::fitted(const QString &name, const QFontMetrics &metrics, int width)
+{
+    // The ellipsis goes inside the isolate: the cut name keeps its
+    // direction, and what follows it is not drawn into it.
+    return metrics.elidedText(isolated(name), Qt::ElideRight, std::max(0, width));
 }
 
 } // namespace helpers

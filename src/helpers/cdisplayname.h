@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QFontMetrics;
+
 namespace kd_app {
 namespace helpers {
 
@@ -19,6 +21,10 @@ public:
     // directional isolate), so that it reorders nothing beside it; any
     // other name stays as it is.
     static QString isolated(const QString &name);
+    // The name as isolated() gives it, ended with an ellipsis where it is
+    // wider than width in that font: drawn in a place that wide, it ends
+    // inside it rather than being cut at its edge.
+    static QString fitted(const QString &name, const QFontMetrics &metrics, int width);
 };
 
 } // namespace helpers

@@ -121,6 +121,7 @@ void CUCMApiManager::slotOnLanguageChanged()
     m_strSecureAnswerOnlyText = tr("The server answered in HTTPS, please check the HTTPS setting and the port(%1).");
     m_strNoAnswerText = tr("The server did not answer, please try again later(%1).");
     m_strUnreadableAnswerText = tr("The server's answer could not be read, please try again later(%1).");
+    m_strServerFailedText = tr("The server could not carry out the request, please try again later(%1).");
 }
 
 bool CUCMApiManager::prepare(const QString &serverUrl, const QString &token, const QString &requiredId)
@@ -426,13 +427,23 @@ void CUCMApiManager::reportUnanswered(QNetworkReply *reply, bool userChange)
     if (!userChange || reply->error() == QNetworkReply::SslHandshakeFailedError) {
         return;
     }
+    const QPair<int, QString> reason = unansweredReason(reply);
+    reportError(reason.first, reason.second);
+}
+
+QPair<int, QString> CUCMApiManager::unansweredReason(QNetworkReply *reply) const
+{
+    if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
+        return reply->property(kCertificateRefused).toBool()
+                   ? qMakePair(int(kCertificateErrorCode), m_strCertificateErrorText)
+                   : qMakePair(int(kNoAnswerErrorCode), m_strNoSecureAnswerText);
+    }
     // Errors below the HTTP ones: no answer, or not the whole of one, came;
     // a gateway in front of the server says the same of it.
     const QNetworkReply::NetworkError error = reply->error();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (helpers::CReplyLimit::wasTooLarge(reply)) {
-        reportError(status, m_strUnreadableAnswerText);
-        return;
+        return qMakePair(status, m_strUnreadableAnswerText);
     }
     if ((error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
         helpers::CHttpStatus::isGatewayFailure(status)) {
@@ -440,15 +451,20 @@ void CUCMApiManager::reportUnanswered(QNetworkReply *reply, bool userChange)
         if (error == QNetworkReply::RemoteHostClosedError && reply->url().scheme() == QLatin1String("http") &&
             answersOverTls(reply->url(), kReplyTimeoutMs)) {
             KD_WARN << "the server answers in HTTPS only";
-            reportError(kNoAnswerErrorCode, m_strSecureAnswerOnlyText);
-            return;
+            return qMakePair(int(kNoAnswerErrorCode), m_strSecureAnswerOnlyText);
         }
         KD_WARN << "no answer:" << error << "status:" << status;
-        reportError(kNoAnswerErrorCode, m_strNoAnswerText);
-        return;
+        return qMakePair(int(kNoAnswerErrorCode), m_strNoAnswerText);
+    }
+    // The server answered with an error of its own (500, a 404 of a path
+    // it does not serve), not in the form of its refusals: it failed, and
+    // its answer is not to be read.
+    if (status >= 400) {
+        KD_WARN << "the server failed, status:" << status;
+        return qMakePair(status, m_strServerFailedText);
     }
     KD_WARN << "unreadable answer, status:" << status;
-    reportError(status, m_strUnreadableAnswerText);
+    return qMakePair(status, m_strUnreadableAnswerText);
 }
 
 void CUCMApiManager::finishObjectReply(QNetworkReply *reply, SuccessSignal success,
@@ -480,17 +496,28 @@ void CUCMApiManager::finishObjectReply(QNetworkReply *reply, SuccessSignal succe
 }
 
 void CUCMApiManager::finishListReply(QNetworkReply *reply, SuccessSignal success,
-                                     void (CUCMApiManager::*store)(const QJsonArray &), ErrorReport report)
+                                     void (CUCMApiManager::*store)(const QJsonArray &), ErrorReport report,
+                                     FailureSignal failed)
 {
+    const auto tellFailure = [this, reply, failed] {
+        if (failed) {
+            const QPair<int, QString> reason = unansweredReason(reply);
+            emitQueued(failed, reason.second.arg(reason.first));
+        }
+    };
     QJsonDocument document;
     if (!readReply(reply, &document)) {
+        tellFailure();
         return;
     }
-    if (document.isObject()) {
+    // A refusal in the server's own form says why in its words.
+    if (document.isObject() && document.object().contains(QStringLiteral("errorCode"))) {
         reportError(document.object(), report);
         return;
     }
     if (!document.isArray()) {
+        KD_WARN << "not a list";
+        tellFailure();
         return;
     }
     const bool large = document.array().size() >= kLargeListItems;
@@ -580,6 +607,12 @@ void CUCMApiManager::emitQueued(SuccessSignal success)
         this, [this, success] { emit(this->*success)(); }, Qt::QueuedConnection);
 }
 
+void CUCMApiManager::emitQueued(FailureSignal failed, const QString &reason)
+{
+    QMetaObject::invokeMethod(
+        this, [this, failed, reason] { emit(this->*failed)(reason); }, Qt::QueuedConnection);
+}
+
 void CUCMApiManager::storeUser(const QJsonObject &json)
 {
     m_userInfo.readJson(json, m_strLastServerUrl);
@@ -642,7 +675,8 @@ void CUCMApiManager::slot_ReplyFinished_contactDelete(QNetworkReply *reply)
 
 void CUCMApiManager::slot_ReplyFinished_conferences(QNetworkReply *reply)
 {
-    finishListReply(reply, &CUCMApiManager::signal_getConferences_succeed, &CUCMApiManager::storeConferences);
+    finishListReply(reply, &CUCMApiManager::signal_getConferences_succeed, &CUCMApiManager::storeConferences,
+                    &CUCMApiManager::reportError, &CUCMApiManager::signal_getConferences_failed);
 }
 
 void CUCMApiManager::slot_ReplyFinished_conferencePost(QNetworkReply *reply)

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QUrlQuery>
 
@@ -101,6 +102,10 @@ signals:
     void signal_terminateConference_succeed();
     void signal_getParticipants_succeed();
     void signal_ucmapi_error(int errorCode, QString errorInfo);
+    // The meetings list could not be read: no answer, not the list, or the
+    // server failed (its refusals come as signal_ucmapi_error). The list
+    // read before stays; the words say why, code included.
+    void signal_getConferences_failed(QString reason);
     // The participant poll's meeting has ended or is gone (3070, 3010): news
     // for the call in it, so not reported as an error as well.
     void signal_getParticipants_meetingEnded(QString meetingNumber, int errorCode, QString errorInfo);
@@ -136,6 +141,7 @@ private:
         OpCount
     };
     using SuccessSignal = void (CUCMApiManager::*)();
+    using FailureSignal = void (CUCMApiManager::*)(QString);
     using ErrorReport = void (CUCMApiManager::*)(int, const QString &);
 
     CUCMApiManager();
@@ -149,10 +155,15 @@ private:
     // A reply without a usable answer; a change the user asked for must not
     // end without a word, a fetch is simply asked again later.
     void reportUnanswered(QNetworkReply *reply, bool userChange);
+    // Why a reply has no usable answer: the code and the words ("%1" in
+    // them stands for the code).
+    QPair<int, QString> unansweredReason(QNetworkReply *reply) const;
     void finishObjectReply(QNetworkReply *reply, SuccessSignal success,
                            void (CUCMApiManager::*store)(const QJsonObject &), bool userChange = false);
+    // A list that cannot be read is told through failed, where the list
+    // has one; the list read before stays.
     void finishListReply(QNetworkReply *reply, SuccessSignal success, void (CUCMApiManager::*store)(const QJsonArray &),
-                         ErrorReport report = &CUCMApiManager::reportError);
+                         ErrorReport report = &CUCMApiManager::reportError, FailureSignal failed = nullptr);
     void reportError(const QJsonObject &error, ErrorReport report = &CUCMApiManager::reportError);
     // The words of the server's refusal with that code and text; "%1" in
     // them stands for the code.
@@ -160,6 +171,7 @@ private:
     void reportError(int code, const QString &text);
     void reportParticipantsError(int code, const QString &text);
     void emitQueued(SuccessSignal success);
+    void emitQueued(FailureSignal failed, const QString &reason);
 
     void storeUser(const QJsonObject &json);
     void storeAddedContact(const QJsonObject &json);
@@ -190,6 +202,7 @@ private:
     QString m_strSecureAnswerOnlyText;
     QString m_strNoAnswerText;
     QString m_strUnreadableAnswerText;
+    QString m_strServerFailedText;
 };
 
 } // namespace models

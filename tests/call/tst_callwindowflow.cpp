@@ -109,27 +109,66 @@ QString addClosedMeeting(confserver::CConfStore &store, const QString &title)
     return created.isError() ? QString() : QString::number(created.value.toObject().value("numericId").toInt());
 }
 
-// Runs the step once it is ready, looking every 50 ms a while: a dialog's
-// own event loop leaves the test's waiting until it ends.
-void whenReady(const std::function<bool()> &ready, const std::function<void()> &step, int looks = 600)
+// Sofia, the organiser of 80002 ("Quarterly budget review"), gives it
+// another password.
+bool setBudgetReviewPassword(confserver::CConfStore &store, const QString &password)
 {
-    QTimer::singleShot(50, [ready, step, looks] {
+    const QJsonObject meeting{{"name", "Quarterly budget review"},
+                              {"startTime", double(QDateTime::currentMSecsSinceEpoch())},
+                              {"duration", 1800000},
+                              {"confPassword", password},
+                              {"userIds", QJsonArray{1, 5, 6}}};
+    return !store.editMeeting(store.issueToken(5), "2", QJsonDocument(meeting).toJson()).isError();
+}
+
+// The password of 80002 in the meetings list the client shows; null when
+// the list holds no 80002.
+QString budgetReviewListedPassword()
+{
+    for (const ucmconferenceData &meeting : kd_app::models::CUCMApiManager::getInstance()->getConferenceList()) {
+        if (meeting.numericId == 80002) {
+            return meeting.confPassword;
+        }
+    }
+    return QString();
+}
+
+// Ends every join dialog, as a user who gives up would: a step that never
+// came leaves no dialog's event loop waiting for good.
+void endJoinDialogs()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<kd_app::views::CJoinConfDlg *>(window)) {
+            dialog->reject();
+        }
+    }
+}
+
+// Runs the step once it is ready, looking every 50 ms a while: a dialog's
+// own event loop leaves the test's waiting until it ends. Never ready, it
+// gives up, when told how.
+void whenReady(const std::function<bool()> &ready, const std::function<void()> &step, int looks = 600,
+               const std::function<void()> &giveUp = nullptr)
+{
+    QTimer::singleShot(50, [ready, step, looks, giveUp] {
         if (ready()) {
             step();
         } else if (looks > 0) {
-            whenReady(ready, step, looks - 1);
+            whenReady(ready, step, looks - 1, giveUp);
+        } else if (giveUp) {
+            giveUp();
         }
     });
 }
 
 // The join dialogs shown that ask for the password of the number (any
-// number when empty).
-QList<kd_app::views::CJoinConfDlg *> askingDialogs(const QString &number)
+// number when empty); with hidden, those put away too.
+QList<kd_app::views::CJoinConfDlg *> askingDialogs(const QString &number, bool hidden = false)
 {
     QList<kd_app::views::CJoinConfDlg *> shown;
     for (QWidget *window : QApplication::topLevelWidgets()) {
         auto *dialog = qobject_cast<kd_app::views::CJoinConfDlg *>(window);
-        if (!dialog || !dialog->isVisible()) {
+        if (!dialog || (!hidden && !dialog->isVisible())) {
             continue;
         }
         auto *combo = dialog->findChild<CJoinConfCombo *>("m_pCmbBoxConfNumber");
@@ -179,6 +218,8 @@ private slots:
     void dialAsksForTheMeetingPassword_data();
     void dialAsksForTheMeetingPassword();
     void secondRingAsksInTheSameDialog();
+    void questionLeavesTheTypedJoinDialogAlone();
+    void questionGoesWhenItsMeetingIsJoined();
     void answerTakesTheJoinChoices_data();
     void answerTakesTheJoinChoices();
     void ringEndsWithItsMeeting_data();
@@ -355,25 +396,11 @@ void TestCallWindowFlow::answerJoinsWithTheMeetingPassword()
     confserver::CConfStore &store = m_fixture.store();
     if (member) {
         // The meetings list the client shows holds it, password and all.
-        const auto listed = [] {
-            for (const ucmconferenceData &meeting :
-                 kd_app::models::CUCMApiManager::getInstance()->getConferenceList()) {
-                if (meeting.numericId == 80002) {
-                    return meeting.confPassword == "4711";
-                }
-            }
-            return false;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(listed(), kdtest::kStateWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(budgetReviewListedPassword() == "4711", kdtest::kStateWaitMs);
         if (changed) {
             // Sofia, the organiser, changes it; the list is read again only
             // in a while.
-            const QJsonObject meeting{{"name", "Quarterly budget review"},
-                                      {"startTime", double(QDateTime::currentMSecsSinceEpoch())},
-                                      {"duration", 1800000},
-                                      {"confPassword", "5150"},
-                                      {"userIds", QJsonArray{1, 5, 6}}};
-            QVERIFY(!store.editMeeting(store.issueToken(5), "2", QJsonDocument(meeting).toJson()).isError());
+            QVERIFY(setBudgetReviewPassword(store, "5150"));
         }
     } else {
         number = addClosedMeeting(store, "Closed circle");
@@ -511,6 +538,147 @@ void TestCallWindowFlow::secondRingAsksInTheSameDialog()
     QVERIFY(hangUpAndWait());
     QTRY_VERIFY(askingDialogs(QString()).isEmpty());
     QCOMPARE(alerts.texts(), QStringList());
+}
+
+// The user types a meeting and its password into "Join a Meeting" when a
+// ring comes, answered, into a meeting whose password the client no longer
+// knows: the question for it opens in front of the typed dialog, which
+// waits beneath it as typed, through the call and after it.
+void TestCallWindowFlow::questionLeavesTheTypedJoinDialogAlone()
+{
+    confserver::CConfStore &store = m_fixture.store();
+    QTRY_VERIFY_WITH_TIMEOUT(budgetReviewListedPassword() == "4711", kdtest::kStateWaitMs);
+    QVERIFY(setBudgetReviewPassword(store, "5150"));
+    CAlertAnswerer alerts(QMessageBox::Ok, 10);
+    kd_app::views::CallInviteWidget *invite = callWindow()->getCallInviteWidget();
+    QPointer<kd_app::views::CJoinConfDlg> typedInto;
+    const auto typed = [&typedInto] {
+        return QStringList{typedInto->findChild<CJoinConfCombo *>("m_pCmbBoxConfNumber")->currentText(),
+                           typedInto->findChild<QLineEdit *>("m_pEditPassword")->text()};
+    };
+    QStringList typedWhenAsked;
+    QStringList typedAfterTheCall;
+    bool askedInFront = false;
+    bool joined = false;
+    const auto giveUp = [] { endJoinDialogs(); };
+    whenReady([] { return qobject_cast<kd_app::views::CJoinConfDlg *>(QApplication::activeModalWidget()); },
+              [&] {
+                  typedInto = qobject_cast<kd_app::views::CJoinConfDlg *>(QApplication::activeModalWidget());
+                  QLineEdit *number = typedInto->findChild<CJoinConfCombo *>("m_pCmbBoxConfNumber")->innerLineEdit();
+                  number->clear();
+                  QTest::keyClicks(number, "80005");
+                  QTest::keyClicks(typedInto->findChild<QLineEdit *>("m_pEditPassword"), "Typed-1");
+                  QVERIFY(ring("Carol Lee", false, "80002"));
+                  whenReady([invite] { return invite->isVisible(); },
+                            [&] {
+                                QTest::mouseClick(invite->findChild<QPushButton *>("m_pBtnVideoAccept"),
+                                                  Qt::LeftButton);
+                                whenReady(
+                                    [] {
+                                        const auto shown = askingDialogs("80002");
+                                        return shown.size() == 1 && shown.first()->isActiveWindow();
+                                    },
+                                    [&] {
+                                        kd_app::views::CJoinConfDlg *question = askingDialogs("80002").first();
+                                        typedWhenAsked = typed();
+                                        askedInFront = question != typedInto && typedInto->isVisible() &&
+                                                       QApplication::activeModalWidget() == question &&
+                                                       question->parentWidget() == typedInto.data();
+                                        QTest::keyClicks(QApplication::focusWidget(), "5150");
+                                        question->findChild<QPushButton *>("m_pBtnVideoJoin")->click();
+                                        whenReady([] { return calls().getCallStatus() == enums::Connected; },
+                                                  [&] {
+                                                      joined = peopleIn("80002").contains("Dana Demo");
+                                                      calls().hangUp();
+                                                      whenReady(
+                                                          [&typedInto] {
+                                                              return calls().getCallStatus() == enums::Ended &&
+                                                                     CHomeDlg::getInstance()->isVisible() &&
+                                                                     typedInto && typedInto->isVisible();
+                                                          },
+                                                          [&] {
+                                                              typedAfterTheCall = typed();
+                                                              typedInto->reject();
+                                                          },
+                                                          600, giveUp);
+                                                  },
+                                                  600, giveUp);
+                                    },
+                                    600, giveUp);
+                            },
+                            600, giveUp);
+              },
+              600, giveUp);
+    CHomeDlg::getInstance()->slotOnBtnJoinConfClicked();
+
+    QCOMPARE(typedWhenAsked, QStringList({"80005", "Typed-1"}));
+    QVERIFY(askedInFront);
+    QVERIFY(joined);
+    QCOMPARE(typedAfterTheCall, QStringList({"80005", "Typed-1"}));
+    QCOMPARE(alerts.texts(), QStringList{"Invalid meeting room password(6601)."});
+    QVERIFY(setBudgetReviewPassword(store, "4711"));
+}
+
+// A question for a meeting's password left open while a later ring into
+// that meeting joins it at once: the question goes, and does not come back
+// over the home window after the call.
+void TestCallWindowFlow::questionGoesWhenItsMeetingIsJoined()
+{
+    confserver::CConfStore &store = m_fixture.store();
+    QTRY_VERIFY_WITH_TIMEOUT(budgetReviewListedPassword() == "4711", kdtest::kStateWaitMs);
+    QVERIFY(setBudgetReviewPassword(store, "5150"));
+    CAlertAnswerer alerts(QMessageBox::Ok, 10);
+    kd_app::views::CallInviteWidget *invite = callWindow()->getCallInviteWidget();
+    bool asked = false;
+    bool joined = false;
+    int askingAfterTheCall = -1;
+    bool done = false;
+    const auto giveUp = [&done] {
+        endJoinDialogs();
+        done = true;
+    };
+    whenReady([] { return askingDialogs("80002").size() == 1; },
+              [&] {
+                  asked = true;
+                  // Sofia gives it the password the client knows (the list read
+                  // every few seconds may hold the new one by now); the next
+                  // ring into the meeting joins it with that one, at once.
+                  QVERIFY(setBudgetReviewPassword(store, budgetReviewListedPassword()));
+                  QVERIFY(ring("Carol Lee", false, "80002"));
+                  whenReady([invite] { return invite->isVisible(); },
+                            [&] {
+                                QTest::mouseClick(invite->findChild<QPushButton *>("m_pBtnVideoAccept"),
+                                                  Qt::LeftButton);
+                                whenReady([] { return calls().getCallStatus() == enums::Connected; },
+                                          [&] {
+                                              joined = peopleIn("80002").contains("Dana Demo");
+                                              calls().hangUp();
+                                              whenReady(
+                                                  [] {
+                                                      return calls().getCallStatus() == enums::Ended &&
+                                                             CHomeDlg::getInstance()->isVisible();
+                                                  },
+                                                  [&] {
+                                                      // Neither on the screen nor waiting unseen.
+                                                      askingAfterTheCall = askingDialogs(QString(), true).size();
+                                                      giveUp();
+                                                  },
+                                                  600, giveUp);
+                                          },
+                                          600, giveUp);
+                            },
+                            600, giveUp);
+              },
+              600, giveUp);
+    QVERIFY(ring("Carol Lee", false, "80002"));
+    QTRY_VERIFY_WITH_TIMEOUT(invite->isVisible(), kdtest::kStateWaitMs);
+    QTest::mouseClick(invite->findChild<QPushButton *>("m_pBtnVideoAccept"), Qt::LeftButton);
+
+    QTRY_VERIFY_WITH_TIMEOUT(done, kdtest::kStateWaitMs * 3);
+    QVERIFY(asked);
+    QVERIFY(joined);
+    QCOMPARE(askingAfterTheCall, 0);
+    QCOMPARE(alerts.texts(), QStringList{"Invalid meeting room password(6601)."});
 }
 
 void TestCallWindowFlow::answerTakesTheJoinChoices_data()

@@ -91,8 +91,6 @@ void TestParticipantNames::namesComeBackWhole_data()
     // The name as the join's JSON text gives it.
     QTest::addColumn<QByteArray>("nameJson");
     QTest::addColumn<QString>("listed");
-    // Half a character may be refused whole (400) rather than cleaned.
-    QTest::addColumn<bool>("mayBeRefused");
 
     const QString letterAndEmoji = QStringLiteral("a") + kGrin.repeated(70);
     QByteArray escapedEmoji = "\"a";
@@ -102,23 +100,26 @@ void TestParticipantNames::namesComeBackWhole_data()
     escapedEmoji += '"';
     // 128 UTF-16 units would end in the middle of the 64th emoji.
     const QString cutAtEmoji = QStringLiteral("a") + kGrin.repeated(63);
-    QTest::newRow("emoji past the limit") << "70001" << jsonString(letterAndEmoji) << cutAtEmoji << false;
-    QTest::newRow("emoji past the limit, escaped") << "70001" << escapedEmoji << cutAtEmoji << false;
-    QTest::newRow("emoji past the limit, personal room")
-        << "9100001" << jsonString(letterAndEmoji) << cutAtEmoji << false;
+    QTest::newRow("emoji past the limit") << "70001" << jsonString(letterAndEmoji) << cutAtEmoji;
+    QTest::newRow("emoji past the limit, escaped") << "70001" << escapedEmoji << cutAtEmoji;
+    QTest::newRow("emoji past the limit, personal room") << "9100001" << jsonString(letterAndEmoji) << cutAtEmoji;
     // Four units a flag: a cut after 128 would keep half of the 32nd.
-    QTest::newRow("flags are not split into letters") << "70001" << jsonString(QStringLiteral("a") + kFlag.repeated(40))
-                                                      << QStringLiteral("a") + kFlag.repeated(31) << false;
+    QTest::newRow("flags are not split into letters")
+        << "70001" << jsonString(QStringLiteral("a") + kFlag.repeated(40)) << QStringLiteral("a") + kFlag.repeated(31);
     // One character of a letter and 200 marks: cut where a code point ends,
     // rather than left out whole.
     const QString marked = QStringLiteral("a") + QString(QChar(0x0301)).repeated(200);
-    QTest::newRow("one character longer than the limit") << "70001" << jsonString(marked) << marked.left(128) << false;
+    QTest::newRow("one character longer than the limit") << "70001" << jsonString(marked) << marked.left(128);
+    // Half a character is a name still: read, and kept whole, rather than
+    // the body refused as no JSON.
     QTest::newRow("lone high surrogate escape")
-        << "70001" << QByteArray(R"("a\ud83d")") << QStringLiteral("a") + kReplacement << true;
+        << "70001" << QByteArray(R"("a\ud83d")") << QStringLiteral("a") + kReplacement;
     QTest::newRow("lone low surrogate escape")
-        << "70001" << QByteArray(R"("\ude00b")") << kReplacement + QStringLiteral("b") << true;
+        << "70001" << QByteArray(R"("\ude00b")") << kReplacement + QStringLiteral("b");
+    QTest::newRow("lone surrogate escape, then a pair")
+        << "70001" << QByteArray(R"("\ud83d\ud83d\ude00")") << kReplacement + kGrin;
     QTest::newRow("half a character as raw bytes")
-        << "70001" << QByteArray("\"a\xed\xa0\xbd\"") << QStringLiteral("a") + kReplacement.repeated(3) << true;
+        << "70001" << QByteArray("\"a\xed\xa0\xbd\"") << QStringLiteral("a") + kReplacement;
 }
 
 void TestParticipantNames::namesComeBackWhole()
@@ -126,13 +127,9 @@ void TestParticipantNames::namesComeBackWhole()
     QFETCH(QString, number);
     QFETCH(QByteArray, nameJson);
     QFETCH(QString, listed);
-    QFETCH(bool, mayBeRefused);
     const QString meeting = "/api/engine/v1/meetings/" + number;
     const CReply joined = call("POST", meeting + "/join", joinBody(nameJson));
     QVERIFY(isStrictJson(joined.body));
-    if (mayBeRefused && joined.status == 400) {
-        return;
-    }
     QCOMPARE(joined.status, 200);
     const QString guest = QString::number(joined.json().value("participantId").toDouble(), 'f', 0);
     const QString organiser =

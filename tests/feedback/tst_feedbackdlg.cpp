@@ -56,6 +56,28 @@ QString unwritableFolder(const QTemporaryDir &dir)
     return QStringLiteral("/proc");
 }
 
+// Whether the window was on the screen when each note came up.
+class CShownAtNote : public QObject
+{
+public:
+    explicit CShownAtNote(const QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
+    ~CShownAtNote() override { qApp->removeEventFilter(this); }
+
+    QList<bool> shown;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<kd_app::views::AlertDlg *>(watched)) {
+            shown << (m_window && m_window->isVisible());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<const QWidget> m_window;
+};
+
 } // namespace
 
 // The feedback dialog as a user meets it: the description limit, the
@@ -308,8 +330,8 @@ void TestFeedbackDlg::uploadEvents_data()
     QTest::addColumn<QString>("note"); // empty: none
     QTest::newRow("progress") << 50 << QString();
     QTest::newRow("failure") << -1 << "Uploaded failed";
-    QTest::newRow("not signed in")
-        << -5 << "Upload failed: you are not signed in. Please sign in again, then send it again.";
+    QTest::newRow("not signed in") << -5
+                                   << "Upload failed: you are not signed in. Please sign in again, then send it again.";
     QTest::newRow("success") << 100 << "Uploaded successfully";
 }
 
@@ -339,6 +361,7 @@ void TestFeedbackDlg::uploadEvents()
     const QString archive = userFolder() + m_dialog->zipName();
     QVERIFY(QFileInfo::exists(archive));
     QVERIFY(waitingOf(m_dialog)->isVisible());
+    const CShownAtNote cardAtNote(waitingOf(m_dialog));
 
     m_control->raise([value](kd::engine::IAVEventHandler &handler) { handler.onUploadFeedback(value); });
     QVERIFY(m_control->waitForIdle(kdtest::kStateWaitMs));
@@ -359,6 +382,12 @@ void TestFeedbackDlg::uploadEvents()
     released->release();
     m_control->setOperationListener(nullptr);
     waitUntilNothingPending();
+    // The wait is over before the note comes: its card, laid over the
+    // dialog, would stand around the note as a white piece.
+    if (!note.isEmpty()) {
+        QVERIFY(!cardAtNote.shown.isEmpty());
+        QVERIFY(!cardAtNote.shown.first());
+    }
 }
 
 void TestFeedbackDlg::saveOffer_data()

@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -112,6 +113,8 @@ private slots:
     void renewedTokenByPage();
     void timerTicksFetchOnlyOnTheList();
     void showingAgainReturnsToTheListAndFetches();
+    void unreadListStaysAndSaysSo_data();
+    void unreadListStaysAndSaysSo();
     void rowIndexOutsideTheList_data();
     void rowIndexOutsideTheList();
     void changeWithTheServerStopped_data();
@@ -146,6 +149,8 @@ void TestConferencesWidget::init()
 
 void TestConferencesWidget::cleanup()
 {
+    // A test that failed half way leaves no fault for the next.
+    m_fixture.server().clearFaults();
     m_fixture.signOut();
     if (m_bServerStopped) {
         QVERIFY(m_fixture.restartServer(kSeed));
@@ -230,6 +235,45 @@ void TestConferencesWidget::showingAgainReturnsToTheListAndFetches()
     QCOMPARE(meetings()->currentPage(), static_cast<QWidget *>(meetings()->mainPage()));
     QVERIFY(fetched.wait(kdtest::kStateWaitMs));
     QVERIFY(meetings()->refreshTimer().isActive());
+}
+
+void TestConferencesWidget::unreadListStaysAndSaysSo_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("status 500, empty") << "meetings:status:500"
+                                       << "The server could not carry out the request, please try again later(500).";
+    QTest::newRow("not JSON") << "meetings:notjson"
+                              << "The server's answer could not be read, please try again later(200).";
+    QTest::newRow("dropped") << "meetings:drop" << kNoAnswer;
+}
+
+// The server fails a read of the list: the meetings shown stay, a line
+// above them says the list could not be read and why, and no box comes
+// (the list is read every few seconds); the next read that works takes
+// the line away.
+void TestConferencesWidget::unreadListStaysAndSaysSo()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    CAlertAnswerer alerts(QMessageBox::Ok, 10);
+    CConferencesMainPage *page = meetings()->mainPage();
+    QCOMPARE(page->listUnreadText(), QString());
+    confserver::CFault broken;
+    QVERIFY(confserver::CFault::parse(fault, &broken));
+    m_fixture.server().addFault(broken);
+    meetings()->refreshConferences();
+    const QString said = "The meetings list could not be read.\n" + reason;
+    QTRY_COMPARE_WITH_TIMEOUT(page->listUnreadText(), said, kdtest::kStateWaitMs);
+    QVERIFY(child<QLabel>(page, "label_listUnread")->isVisible());
+    QCOMPARE(rows()->count(), 2);
+    QCOMPARE(alerts.texts(), QStringList());
+
+    m_fixture.server().clearFaults();
+    meetings()->refreshConferences();
+    QTRY_COMPARE_WITH_TIMEOUT(page->listUnreadText(), QString(), kdtest::kStateWaitMs);
+    QVERIFY(!child<QLabel>(page, "label_listUnread")->isVisible());
+    QCOMPARE(rows()->count(), 2);
 }
 
 // Rows are counted in the cached list; an index past its end names no

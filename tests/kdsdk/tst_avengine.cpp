@@ -54,6 +54,21 @@ qint64 framesIn(const kd::sdk::IEngineControl &control, const QWidget &window)
     return -1;
 }
 
+// What the stream's latest frame in the window drew as text; empty before
+// its first frame there.
+QStringList captionsIn(const kd::sdk::IEngineControl &control, int stream, const QWidget &window)
+{
+    const kd::sdk::KDRenderStats entry = control.renderStats().at(size_t(stream));
+    QStringList captions;
+    if (entry.window != uint64_t(window.winId()) || entry.framesPainted == 0) {
+        return captions;
+    }
+    for (const std::string &caption : entry.captions) {
+        captions << QString::fromStdString(caption);
+    }
+    return captions;
+}
+
 // The local picture's first bar, white for the first camera.
 bool showsFirstBar(QWidget &window)
 {
@@ -85,6 +100,8 @@ private slots:
     void renderStatisticsFollowTheWindows();
     void localVideoPaintsEveryWindowItWasGiven();
     void videoTicksOnlyWhileShown();
+    void namesAreDrawnSafely_data();
+    void namesAreDrawnSafely();
     void contentEvents_data();
     void contentEvents();
     void clientFramesAreCheckedAndCopied();
@@ -582,6 +599,96 @@ void TestAVEngine::videoTicksOnlyWhileShown()
     local->hide();
     QTRY_VERIFY_WITH_TIMEOUT(!ticks->isActive(), kdtest::kStateWaitMs);
     QVERIFY(m_manager->setLocalVideoWindow(0));
+}
+
+void TestAVEngine::namesAreDrawnSafely_data()
+{
+    QTest::addColumn<QString>("name");
+    // As drawn; empty where the name is too long for its place: it ends
+    // with an ellipsis there instead.
+    QTest::addColumn<QString>("drawn");
+    const QString isolate(QChar(0x2068));
+    const QString pop(QChar(0x2069));
+    QTest::newRow("plain") << "Carol Lee"
+                           << "Carol Lee";
+    // Drawn reversed from the override on, "CarolLee" would read "CaroleeL".
+    QTest::newRow("right-to-left override") << QString::fromUtf8("Carol\u202ELee") << "CarolLee";
+    QTest::newRow("isolates and embeddings of its own")
+        << QString::fromUtf8("\u2067Eve\u202B \u2066x\u202C") << "Eve x";
+    QTest::newRow("right to left, then left to right")
+        << QString::fromUtf8("مريم Hassan") << isolate + QString::fromUtf8("مريم Hassan") + pop;
+    QTest::newRow("combining marks") << QString::fromUtf8("Zoe\u0301\u0308") << QString::fromUtf8("Zoe\u0301\u0308");
+    QTest::newRow("128 units") << QString("W").repeated(128) << QString();
+    QTest::newRow("128 units, right to left") << QString::fromUtf8("م").repeated(128) << QString();
+    QTest::newRow("128 units, a mark on each letter") << QString::fromUtf8("W\u0301").repeated(64) << QString();
+}
+
+// A remote person's tile, the self-view and a content stream draw a name
+// from outside by the rule the client's lists follow: no control of its own
+// turns it or its neighbours around, a right-to-left name keeps its order
+// inside, and a long one ends with an ellipsis inside its place.
+void TestAVEngine::namesAreDrawnSafely()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, drawn);
+    kd::sdk::KDModelAccount guest;
+    guest.username = "guest";
+    guest.password = "Guest-pass1";
+    guest.displayName = name.toStdString();
+    guest.userId = 9;
+    m_control->addAccount(guest);
+    kd::sdk::KDModelMeeting meeting;
+    meeting.number = "4009";
+    meeting.name = "Names";
+    meeting.participants = {name.toStdString()};
+    m_control->addMeeting(meeting);
+    QSignalSpy registered(m_manager, &CKDSdkManager::eventRegisterInfo);
+    QVERIFY(m_manager->avlogin("conf.example", 443, "guest", m_manager->encryptPassword(1, "Guest-pass1").c_str()));
+    QTRY_COMPARE_WITH_TIMEOUT(registered.count(), 1, kdtest::kStateWaitMs);
+    connectCall("4009");
+    auto local = videoWindow();
+    auto remote = videoWindow();
+    auto content = videoWindow();
+    QVERIFY(m_manager->setLocalVideoWindow(local->winId()));
+    QVERIFY(m_manager->setRemoteVideoWindow(remote->winId()));
+    QVERIFY(m_manager->setRemoteContentWindow(content->winId()));
+    m_control->injectRemoteContent(true, false, name.toStdString());
+
+    using kd::sdk::KD_RENDER_LOCAL_VIDEO;
+    using kd::sdk::KD_RENDER_REMOTE_CONTENT;
+    using kd::sdk::KD_RENDER_REMOTE_VIDEO;
+    const QString contentWords = QStringLiteral("Content: ");
+    QTRY_VERIFY_WITH_TIMEOUT(captionsIn(*m_control, KD_RENDER_REMOTE_VIDEO, *remote).size() == 1, kdtest::kStateWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(captionsIn(*m_control, KD_RENDER_LOCAL_VIDEO, *local).size() == 1, kdtest::kStateWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(captionsIn(*m_control, KD_RENDER_REMOTE_CONTENT, *content).value(0) != contentWords,
+                             kdtest::kStateWaitMs);
+    const QString tile = captionsIn(*m_control, KD_RENDER_REMOTE_VIDEO, *remote).first();
+    // The self-view's caption goes on with the camera's name and the time.
+    const QString self = captionsIn(*m_control, KD_RENDER_LOCAL_VIDEO, *local).first();
+    const QString sent = captionsIn(*m_control, KD_RENDER_REMOTE_CONTENT, *content).first();
+    QVERIFY2(sent.startsWith(contentWords), qPrintable(sent));
+    const QString sender = sent.mid(contentWords.size());
+    if (!drawn.isEmpty()) {
+        QCOMPARE(tile, drawn);
+        QVERIFY2(self.startsWith(drawn + QStringLiteral(" · ")), qPrintable(self));
+        QCOMPARE(sender, drawn);
+        return;
+    }
+    const QFontMetrics metrics(remote->font());
+    const QChar ellipsis(0x2026);
+    const bool rightToLeft = name.at(0).direction() == QChar::DirAL;
+    for (const QString &shown : {tile, self.left(self.indexOf(QStringLiteral(" · "))), sender}) {
+        QVERIFY2(metrics.horizontalAdvance(shown) < remote->width(), qPrintable(shown));
+        QCOMPARE(shown.startsWith(QChar(0x2068)), rightToLeft);
+        // The name's start, then the ellipsis (a joiner between them keeps
+        // an Arabic letter's form).
+        QString start = shown;
+        start.remove(QChar(0x2068)).remove(QChar(0x2069)).remove(QChar(0x200D));
+        QVERIFY2(start.endsWith(ellipsis) && start.size() > 1, qPrintable(shown));
+        QVERIFY2(name.startsWith(start.chopped(1)), qPrintable(shown));
+    }
+    // The whole caption fits in the picture too.
+    QVERIFY2(metrics.horizontalAdvance(self) < local->width(), qPrintable(self));
 }
 
 void TestAVEngine::contentEvents_data()

@@ -202,16 +202,25 @@ void TestUcmApiManager::faultsNeverHang_data()
     QTest::addColumn<int>("value");
     QTest::addColumn<int>("errorCode");
     QTest::addColumn<QString>("errorText");
+    // Why the list could not be read, as the meetings page says it; none
+    // for a refusal, which says so itself.
+    QTest::addColumn<QString>("unread");
 
-    QTest::newRow("slower than the limit") << CFault::Kind::Delay << 7000 << -1 << QString();
-    QTest::newRow("known error code") << CFault::Kind::ErrorCode << 1999 << 1999 << "Internal error(%1).";
-    QTest::newRow("unknown error code") << CFault::Kind::ErrorCode << 4242 << 4242 << "Injected error(%1)";
+    const QString noAnswer = "The server did not answer, please try again later(7).";
+    const QString failed = "The server could not carry out the request, please try again later(500).";
+    QTest::newRow("slower than the limit") << CFault::Kind::Delay << 7000 << -1 << QString() << noAnswer;
+    QTest::newRow("known error code") << CFault::Kind::ErrorCode << 1999 << 1999 << "Internal error(%1)." << QString();
+    QTest::newRow("unknown error code") << CFault::Kind::ErrorCode << 4242 << 4242 << "Injected error(%1)" << QString();
     // The client's own certificate failure uses this number too.
     QTest::newRow("unknown code 6") << CFault::Kind::ErrorCode << CUCMApiManager::kCertificateErrorCode
-                                    << CUCMApiManager::kCertificateErrorCode << "Injected error(%1)";
-    QTest::newRow("status 500") << CFault::Kind::Http500 << 0 << -1 << QString();
-    QTest::newRow("not JSON") << CFault::Kind::NotJson << 0 << -1 << QString();
-    QTest::newRow("dropped connection") << CFault::Kind::Drop << 0 << -1 << QString();
+                                    << CUCMApiManager::kCertificateErrorCode << "Injected error(%1)" << QString();
+    QTest::newRow("status 500") << CFault::Kind::Http500 << 0 << -1 << QString() << failed;
+    QTest::newRow("status 500, empty") << CFault::Kind::Status << 500 << -1 << QString() << failed;
+    // A gateway in front of a server that is down answers for it.
+    QTest::newRow("empty 503") << CFault::Kind::Status << 503 << -1 << QString() << noAnswer;
+    QTest::newRow("not JSON") << CFault::Kind::NotJson << 0 << -1 << QString()
+                              << "The server's answer could not be read, please try again later(200).";
+    QTest::newRow("dropped connection") << CFault::Kind::Drop << 0 << -1 << QString() << noAnswer;
 }
 
 void TestUcmApiManager::faultsNeverHang()
@@ -220,6 +229,7 @@ void TestUcmApiManager::faultsNeverHang()
     QFETCH(int, value);
     QFETCH(int, errorCode);
     QFETCH(QString, errorText);
+    QFETCH(QString, unread);
 
     // The cached list must survive a failed query.
     api()->getConferences(m_url, m_token);
@@ -234,6 +244,7 @@ void TestUcmApiManager::faultsNeverHang()
     m_server->addFault(fault);
     QSignalSpy success(api(), &CUCMApiManager::signal_getConferences_succeed);
     QSignalSpy errors(api(), &CUCMApiManager::signal_ucmapi_error);
+    QSignalSpy failed(api(), &CUCMApiManager::signal_getConferences_failed);
     QElapsedTimer elapsed;
     elapsed.start();
     api()->getConferences(m_url, m_token);
@@ -244,9 +255,13 @@ void TestUcmApiManager::faultsNeverHang()
         QCOMPARE(errors.at(0).at(0).toInt(), errorCode);
         QCOMPARE(errors.at(0).at(1).toString(), errorText);
     } else {
-        QTest::qWait(200);
+        // No box: the list is read again every few seconds.
+        QTRY_COMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), unread);
         QCOMPARE(errors.count(), 0);
     }
+    QCoreApplication::processEvents();
+    QCOMPARE(failed.count(), unread.isEmpty() ? 0 : 1);
     QCOMPARE(success.count(), 0);
     QCOMPARE(api()->getConferenceList().size(), 3);
 }
@@ -291,19 +306,22 @@ void TestUcmApiManager::changesWithoutAnAnswerAreReported_data()
 
     const QString noAnswer = "The server did not answer, please try again later(%1).";
     const QString unreadable = "The server's answer could not be read, please try again later(%1).";
+    // Not the words of an answer that cannot be read: the server failed.
+    const QString failed = "The server could not carry out the request, please try again later(%1).";
     const int none = CUCMApiManager::kNoAnswerErrorCode;
     const CFault::Kind unused = CFault::Kind::Delay;
     for (const char *operation : {"post", "put", "delete", "terminate"}) {
         QTest::addRow("%s, server stopped", operation) << operation << true << unused << 0 << none << noAnswer;
     }
-    QTest::newRow("post, status 500") << "post" << false << CFault::Kind::Http500 << 0 << 500 << unreadable;
+    QTest::newRow("post, status 500") << "post" << false << CFault::Kind::Http500 << 0 << 500 << failed;
     QTest::newRow("put, not JSON") << "put" << false << CFault::Kind::NotJson << 0 << 200 << unreadable;
     // A gateway in front of a server that is down answers for it: the
     // server did not answer, as when it is asked directly.
     QTest::newRow("delete, empty 502") << "delete" << false << CFault::Kind::Status << 502 << none << noAnswer;
     QTest::newRow("post, empty 503") << "post" << false << CFault::Kind::Status << 503 << none << noAnswer;
     QTest::newRow("put, empty 504") << "put" << false << CFault::Kind::Status << 504 << none << noAnswer;
-    QTest::newRow("delete, empty 500") << "delete" << false << CFault::Kind::Status << 500 << 500 << unreadable;
+    QTest::newRow("delete, empty 500") << "delete" << false << CFault::Kind::Status << 500 << 500 << failed;
+    QTest::newRow("put, empty 404") << "put" << false << CFault::Kind::Status << 404 << 404 << failed;
     QTest::newRow("terminate, dropped") << "terminate" << false << CFault::Kind::Drop << 0 << none << noAnswer;
     QTest::newRow("post, slower than the limit")
         << "post" << false << CFault::Kind::Delay << CUCMApiManager::kReplyTimeoutMs + 2000 << none << noAnswer;

@@ -28,6 +28,7 @@ CConferencesMainPage::CConferencesMainPage(QWidget *parent)
     connect(list, &CConferencesListWidget::signal_DeleteEdit_clicked, this,
             &CConferencesMainPage::signal_DeleteEdit_clicked);
     m_pUi->myroom_widget->hide();
+    m_pUi->label_listUnread->hide();
 }
 
 CConferencesMainPage::~CConferencesMainPage() = default;
@@ -41,6 +42,30 @@ void CConferencesMainPage::setConferences(const QList<ucmconferenceData> &confer
 {
     m_pUi->listWidget->setConferences(conferences,
                                       kd_app::models::CLoginManager::getInstance().getLoginUserInfo().userId);
+    setListUnread(QString());
+}
+
+void CConferencesMainPage::setListUnread(const QString &reason)
+{
+    m_strListUnreadReason = reason;
+    showListUnread();
+}
+
+QString CConferencesMainPage::listUnreadText() const
+{
+    return m_pUi->label_listUnread->isHidden() ? QString() : m_pUi->label_listUnread->text();
+}
+
+void CConferencesMainPage::showListUnread()
+{
+    QLabel *label = m_pUi->label_listUnread;
+    if (m_strListUnreadReason.isEmpty()) {
+        label->hide();
+        label->clear();
+        return;
+    }
+    label->setText(tr("The meetings list could not be read.") + QLatin1Char('\n') + m_strListUnreadReason);
+    label->show();
 }
 
 void CConferencesMainPage::setMyRoomId(const QString &number)
@@ -56,6 +81,7 @@ void CConferencesMainPage::retranslate()
     m_pUi->schedule_widget->retranslate();
     m_pUi->join_widget->retranslate();
     m_pUi->listWidget->retranslate();
+    showListUnread();
 }
 
 void CConferencesMainPage::updateDpi(double scale)

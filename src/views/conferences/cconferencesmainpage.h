@@ -21,7 +21,12 @@ public:
     explicit CConferencesMainPage(QWidget *parent = nullptr);
     ~CConferencesMainPage() override;
 
+    // A list read: shown, and whatever said the last read failed goes.
     void setConferences(const QList<ucmconferenceData> &conferences);
+    // The list could not be read: it stays as it was, and a line above it
+    // says so, and why, until a list is read again.
+    void setListUnread(const QString &reason);
+    QString listUnreadText() const;
     void setMyRoomId(const QString &number);
     void retranslate();
     void updateDpi(double scale);
@@ -47,5 +52,8 @@ protected:
 
 private:
     std::unique_ptr<Ui::CConferencesMainPage> m_pUi;
+    void showListUnread();
+
     QString m_strMyRoomId;
+    QString m_strListUnreadReason;
 };

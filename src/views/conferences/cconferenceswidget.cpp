@@ -38,6 +38,7 @@ CConferencesWidget::CConferencesWidget(QWidget *parent)
             &CConferencesWidget::slot_tokenChanged);
     connect(api, &CUCMApiManager::signal_getConferences_succeed, this,
             &CConferencesWidget::slot_getConferences_succeed);
+    connect(api, &CUCMApiManager::signal_getConferences_failed, this, &CConferencesWidget::slot_getConferences_failed);
     connect(api, &CUCMApiManager::signal_addConference_succeed, this, &CConferencesWidget::slot_addConference_succeed);
     connect(api, &CUCMApiManager::signal_putConference_succeed, this, &CConferencesWidget::slot_putConference_succeed);
     connect(api, &CUCMApiManager::signal_deleteConference_succeed, this,
@@ -224,6 +225,17 @@ void CConferencesWidget::slot_tokenChanged()
 void CConferencesWidget::slot_getConferences_succeed()
 {
     m_pMainPage->setConferences(CUCMApiManager::getInstance()->getConferenceList());
+}
+
+void CConferencesWidget::slot_getConferences_failed(const QString &reason)
+{
+    // A read of a sign-in that has ended meanwhile says nothing of the list
+    // shown now.
+    if (CLoginManager::getInstance().getLoginStatus() != enums::LoggedIn) {
+        KD_LOG << "not signed in, not shown";
+        return;
+    }
+    m_pMainPage->setListUnread(reason);
 }
 
 void CConferencesWidget::slot_addConference_succeed()

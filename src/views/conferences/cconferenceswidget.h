@@ -65,6 +65,7 @@ signals:
 public slots:
     void slot_tokenChanged();
     void slot_getConferences_succeed();
+    void slot_getConferences_failed(const QString &reason);
     void slot_addConference_succeed();
     void slot_putConference_succeed();
     void slot_deleteConference_succeed();

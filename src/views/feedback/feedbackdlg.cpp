@@ -412,6 +412,9 @@ void FeedBackDlg::tellHeldResult()
 
 void FeedBackDlg::tellResult(int value, const QString &reason)
 {
+    // The wait is over: its card, laid over this dialog, must not stand
+    // around the note while the note waits for the user.
+    hideWaitingDlg();
     if (value < 0) {
         // The feedback stays here to be sent again once signed in.
         QString text = tr("Uploaded failed");
@@ -430,7 +433,6 @@ void FeedBackDlg::tellResult(int value, const QString &reason)
         }
         removeZip();
     }
-    hideWaitingDlg();
 }
 
 void FeedBackDlg::hideWaitingDlg()

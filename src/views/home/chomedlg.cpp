@@ -1,5 +1,7 @@
 #include "chomedlg.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QMessageBox>
@@ -434,6 +436,9 @@ void CHomeDlg::slotOnRegisterInfoChanged(kd::engine::KDRegisterInfo info)
 void CHomeDlg::slotOnCallStatusChanged(enums::CallStatus callStatus)
 {
     KD_LOG << "callStatus:" << callStatus;
+    if (callStatus == enums::Connected) {
+        dropQuestionsOfJoinedMeeting();
+    }
     const CLoginManager &login = CLoginManager::getInstance();
     if (callStatus == enums::Ended && login.getLoginStatus() == enums::LoggedIn && login.getRegisterInfo().state == 0 &&
         login.getPrevRegisterInfo().state == 4) {
@@ -515,23 +520,51 @@ void CHomeDlg::askMeetingPassword(const QString &number)
 
 void CHomeDlg::runJoinDialog(const QString &number, const QString &password, bool isAudioOnly, bool askPassword)
 {
-    // A second dialog over the first, at the same place, would leave the
-    // user typing into the one beneath.
-    if (m_pJoinDialog) {
-        KD_LOG << "the join dialog is open already";
-        if (askPassword) {
-            m_pJoinDialog->askForPassword(number);
+    m_joinDialogs.erase(std::remove_if(m_joinDialogs.begin(), m_joinDialogs.end(),
+                                       [](const QPointer<CJoinConfDlg> &dialog) { return dialog.isNull(); }),
+                        m_joinDialogs.end());
+    QWidget *owner = this;
+    if (!m_joinDialogs.isEmpty()) {
+        CJoinConfDlg *top = m_joinDialogs.last();
+        // What the user typed into a join dialog is never replaced: only a
+        // question for a password that nobody has begun to give asks for
+        // another meeting's instead.
+        const QString asked = top->askedNumber();
+        const bool takesQuestion = askPassword && !asked.isEmpty() && !top->holdsPassword();
+        if (!askPassword || takesQuestion || asked == number) {
+            KD_LOG << "the join dialog is open already";
+            if (takesQuestion) {
+                top->askForPassword(number);
+            }
+            top->raise();
+            top->activateWindow();
+            return;
         }
-        m_pJoinDialog->raise();
-        m_pJoinDialog->activateWindow();
-        return;
+        // The question stands over the dialog typed into, which waits
+        // beneath it as it was; what is typed goes to the one in front.
+        KD_LOG << "asked over the open join dialog";
+        owner = top;
     }
-    const auto dialog = std::make_unique<CJoinConfDlg>(number, password, isAudioOnly, this);
+    const auto dialog = std::make_unique<CJoinConfDlg>(number, password, isAudioOnly, owner);
     if (askPassword) {
         dialog->askForPassword(number);
     }
-    m_pJoinDialog = dialog.get();
+    m_joinDialogs.append(dialog.get());
     dialog->exec();
+}
+
+void CHomeDlg::dropQuestionsOfJoinedMeeting()
+{
+    // A ring into the meeting, answered, joined it: its question, put away
+    // for the call, must not come back after it.
+    const QString joined = CUCMApiManager::meetingNumberOf(CCallController::getInstance().getPureConfNumber());
+    const QList<QPointer<CJoinConfDlg>> dialogs = m_joinDialogs;
+    for (const QPointer<CJoinConfDlg> &dialog : dialogs) {
+        if (dialog && !joined.isEmpty() && CUCMApiManager::meetingNumberOf(dialog->askedNumber()) == joined) {
+            KD_LOG << "the meeting asked about was joined";
+            dialog->close();
+        }
+    }
 }
 
 void CHomeDlg::slotP2pCall(QString number, QString password, bool isAudioOnly, QString peerName)

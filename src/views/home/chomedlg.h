@@ -49,7 +49,9 @@ public:
     void stopWebPages();
     // The join dialog for a meeting whose password the user must give: a
     // dial or an answered ring that could not join without it, or with the
-    // one it had. One join dialog at a time: an open one asks instead.
+    // one it had. An open question nobody has begun to answer asks instead;
+    // over a dialog the user typed into, the question opens in front of it.
+    // A question goes when its meeting is joined otherwise.
     void askMeetingPassword(const QString &number);
     // Right of the operation bar and below the title bar, on the screen.
     QPoint getContentTopLeft() const;
@@ -104,6 +106,7 @@ private:
     explicit CHomeDlg(QWidget *parent);
 
     void runJoinDialog(const QString &number, const QString &password, bool isAudioOnly, bool askPassword);
+    void dropQuestionsOfJoinedMeeting();
     void initConnections();
     void initMenu();
     void retranslateMenu();
@@ -140,8 +143,9 @@ private:
     QPoint m_dragOffset;
     // REST errors whose box is open now: a repeat is only logged.
     QSet<QPair<int, QString>> m_openErrorBoxes;
-    // The join dialog while it runs (it may be put away with this window).
-    QPointer<CJoinConfDlg> m_pJoinDialog;
+    // The join dialogs while they run, each over the one before (they may
+    // be put away with this window).
+    QList<QPointer<CJoinConfDlg>> m_joinDialogs;
 };
 
 } // namespace views

@@ -90,6 +90,16 @@ void CJoinConfDlg::askForPassword(const QString &number)
     }
 }
 
+QString CJoinConfDlg::askedNumber() const
+{
+    return m_bAskPassword ? m_qstrNumber : QString();
+}
+
+bool CJoinConfDlg::holdsPassword() const
+{
+    return !ui->m_pEditPassword->text().isEmpty();
+}
+
 void CJoinConfDlg::showAsked()
 {
     ui->m_pEditPassword->setFocus();

@@ -29,6 +29,11 @@ public:
     // field is empty, open for the user, and has the focus. Shown already,
     // the dialog takes the number over from what it showed.
     void askForPassword(const QString &number);
+    // The meeting whose password the dialog asks for; empty for a dialog
+    // of the user's own (a number typed, picked or given to join).
+    QString askedNumber() const;
+    // Whether the user has typed a password into it.
+    bool holdsPassword() const;
 
 public slots:
     void slotOnVideoJoin();
