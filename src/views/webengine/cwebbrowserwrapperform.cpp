@@ -294,6 +294,7 @@ void CWebBrowserWrapperForm::slotOnPageCreated()
     KD_LOG << "m_webBrowserUrlType:" << m_webBrowserUrlType;
     m_bPageCreated = true;
     m_pTimerTimeout->stop();
+    m_pLoadWatch->pageReady();
     m_pWebView->show();
     m_pLoadingForm->hide();
     m_pLoadFailedForm->hide();
@@ -332,9 +333,14 @@ void CWebBrowserWrapperForm::slotOnTimerTimeout()
 
 void CWebBrowserWrapperForm::slotOnLoadLost()
 {
-    // What "Reload" on the failure cover would do, before the cover shows.
-    KD_LOG << "m_webBrowserUrlType:" << m_webBrowserUrlType << ", load again";
+    // What "Reload" on the failure cover would do, before the cover shows;
+    // the user asked for the page once, so its time-out stays where it was.
+    const int left = m_pTimerTimeout->remainingTime();
+    KD_LOG << "m_webBrowserUrlType:" << m_webBrowserUrlType << ", load again, ms left:" << left;
     loadStart();
+    if (left > 0) {
+        m_pTimerTimeout->start(left);
+    }
 }
 
 void CWebBrowserWrapperForm::slotReload()
