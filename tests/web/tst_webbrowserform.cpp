@@ -21,6 +21,7 @@
 #include "views/web/cwebjscontext.h"
 #include "webtest.h"
 
+using confserver::CFault;
 using kd_app::helpers::CLogFormat;
 using kd_app::models::CLoginManager;
 using kd_app::views::CWebBrowserWrapperForm;
@@ -49,6 +50,7 @@ private slots:
     void secondPageCreatedChangesNothing();
     void displayNameEchoedAsText_data();
     void displayNameEchoedAsText();
+    void nameGivenWhileLoadingIsShown();
     void sameTokenKeepsThePage();
     void expiredTokenReloadsEveryForm();
     void crashedRendererComesBack();
@@ -327,6 +329,26 @@ void TestWebBrowserForm::displayNameEchoedAsText()
                  qPrintable(m_pLog->all().join('\n')));
     QCOMPARE(runScript(form->currentPage(), "document.getElementById('loginUser').textContent").toString(), name);
     QCOMPARE(runScript(form->currentPage(), "window.injected").toInt(), 0);
+    login.setDisplayName(previous);
+}
+
+// A name given while a page is on its way, before the page's scripts could
+// take it (a sign-in names its user so), shows once the page is ready.
+void TestWebBrowserForm::nameGivenWhileLoadingIsShown()
+{
+    CLoginManager &login = CLoginManager::getInstance();
+    const QString previous = login.getDisplayName();
+    const QString name = QStringLiteral("Named While Loading");
+    // The page's script is held back until the name has been given.
+    const int scripts = pageRequests("portal.js");
+    m_fixture.server().addFault(CFault{"/portal/portal.js", CFault::Kind::Delay, 5000, 1});
+    CWebBrowserWrapperForm form(0, nullptr);
+    form.resize(900, 600);
+    form.show();
+    QVERIFY(waitUntil([&] { return pageRequests("portal.js") == scripts + 1; }, kdtest::kStateWaitMs));
+    login.setDisplayName(name);
+    QVERIFY(waitPageShown(&form));
+    QTRY_COMPARE(runScript(form.currentPage(), "document.getElementById('loginUser').textContent").toString(), name);
     login.setDisplayName(previous);
 }
 

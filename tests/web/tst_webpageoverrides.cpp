@@ -75,6 +75,7 @@ private slots:
     void fourFormsFailInOneTimeout();
     void olderDesktopLoadsLate();
     void slowAnswerIsAskedForOnce();
+    void loadDroppedByTheCacheSwitchStartsOver_data();
     void loadDroppedByTheCacheSwitchStartsOver();
 
 private:
@@ -239,25 +240,37 @@ void TestWebPageOverrides::slowAnswerIsAskedForOnce()
 }
 
 // The first page of a process switches the shared profile to no cache; the
-// browser then replaces the profile's network state and silently drops a
-// load under way at that moment. The form loads its page again by itself:
-// nobody has to press "Reload".
+// browser then replaces the profile's network state and silently drops every
+// request under way at that moment: the page's own, or one of its scripts
+// after the page itself has come (the page then runs without them and never
+// says it is ready). The form loads its page again by itself: nobody has to
+// press "Reload".
+void TestWebPageOverrides::loadDroppedByTheCacheSwitchStartsOver_data()
+{
+    QTest::addColumn<QString>("heldBack");
+    QTest::newRow("the page") << QString(kPage);
+    QTest::newRow("its script") << QStringLiteral("/portal/portal.js");
+    QTest::newRow("the channel's script") << QStringLiteral("/portal/qwebchannel.js");
+}
+
 void TestWebPageOverrides::loadDroppedByTheCacheSwitchStartsOver()
 {
-    const int before = int(m_plain->requestsTo(kPage).size());
+    QFETCH(QString, heldBack);
+    const std::string route = heldBack.toStdString();
+    const int before = int(m_plain->requestsTo(route).size());
     // The answer is held back, so that the request is under way when the
-    // switch comes; the page loaded again is answered at once.
-    m_plain->addFault(CFault{kPage, CFault::Kind::Delay, 25000, 1});
+    // switch comes; the one asked for again is answered at once.
+    m_plain->addFault(CFault{route, CFault::Kind::Delay, 25000, 1});
     CWebBrowserWrapperForm form(0, nullptr);
     form.updateDpi(1.0);
     form.resize(640, 480);
     form.show();
-    QVERIFY(waitUntil([&] { return int(m_plain->requestsTo(kPage).size()) == before + 1; }, kdtest::kStateWaitMs));
+    QVERIFY(waitUntil([&] { return int(m_plain->requestsTo(route).size()) == before + 1; }, kdtest::kStateWaitMs));
     QWebEngineProfile::defaultProfile()->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
     QCOMPARE(CWebPageEngineCustomization::uncachedProfile()->httpCacheType(), QWebEngineProfile::NoCache);
     QVERIFY(waitPageShown(&form));
     QVERIFY(!form.loadFailedForm()->isVisible());
-    QVERIFY(int(m_plain->requestsTo(kPage).size()) > before + 1);
+    QVERIFY(int(m_plain->requestsTo(route).size()) > before + 1);
 }
 
 KD_WEB_TEST_MAIN(TestWebPageOverrides)

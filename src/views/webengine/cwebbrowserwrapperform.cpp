@@ -294,6 +294,7 @@ void CWebBrowserWrapperForm::slotOnPageCreated()
     KD_LOG << "m_webBrowserUrlType:" << m_webBrowserUrlType;
     m_bPageCreated = true;
     m_pTimerTimeout->stop();
+    m_pLoadWatch->pageReady();
     m_pWebView->show();
     m_pLoadingForm->hide();
     m_pLoadFailedForm->hide();
@@ -301,6 +302,7 @@ void CWebBrowserWrapperForm::slotOnPageCreated()
     if (m_pPage) {
         m_pPage->setZoomFactor(m_zoomFactor > 0 ? m_zoomFactor : 1.0);
     }
+    showLoginUser();
 }
 
 void CWebBrowserWrapperForm::slotOnLoadStarted()
@@ -332,9 +334,14 @@ void CWebBrowserWrapperForm::slotOnTimerTimeout()
 
 void CWebBrowserWrapperForm::slotOnLoadLost()
 {
-    // What "Reload" on the failure cover would do, before the cover shows.
-    KD_LOG << "m_webBrowserUrlType:" << m_webBrowserUrlType << ", load again";
+    // What "Reload" on the failure cover would do, before the cover shows;
+    // the user asked for the page once, so its time-out stays where it was.
+    const int left = m_pTimerTimeout->remainingTime();
+    KD_LOG << "m_webBrowserUrlType:" << m_webBrowserUrlType << ", load again, ms left:" << left;
     loadStart();
+    if (left > 0) {
+        m_pTimerTimeout->start(left);
+    }
 }
 
 void CWebBrowserWrapperForm::slotReload()
@@ -358,6 +365,18 @@ void CWebBrowserWrapperForm::slotOnLoginTokenChanged()
 }
 
 void CWebBrowserWrapperForm::slotOnDisplayNameChanged()
+{
+    // A sign-in names its user while the page is still on its way: the page
+    // has no function to take the name before its scripts have run, and
+    // gets it once it says it is ready.
+    if (!m_bPageCreated) {
+        KD_LOG << "the page is not ready, it gets the name when it is";
+        return;
+    }
+    showLoginUser();
+}
+
+void CWebBrowserWrapperForm::showLoginUser()
 {
     const QString name = CLoginManager::getInstance().getDisplayName();
     KD_LOG << "displayName:" << CLogFormat::oneLine(name);
@@ -393,8 +412,10 @@ void CWebBrowserWrapperForm::showEvent(QShowEvent *event)
         return;
     }
     KD_LOG << "Page used, only show the web page";
+    // A page still on its way reads its list anyway, and has no function
+    // to take the call before its scripts have run.
     const char *refresh = pageTypeInfo(m_webBrowserUrlType).refreshScript;
-    if (refresh) {
+    if (refresh && m_bPageCreated) {
         runScript(QLatin1String(refresh));
     }
 }

@@ -85,6 +85,8 @@ protected:
 
 private:
     void runScript(const QString &script);
+    // Shows the signed-in user's name on the page, once it is ready.
+    void showLoginUser();
     void logCachePath() const;
 
     std::unique_ptr<Ui::CWebBrowserWrapperForm> m_pUi;

@@ -16,28 +16,25 @@ CWebLoadWatch::CWebLoadWatch(QObject *parent) : QObject(parent)
 
 void CWebLoadWatch::watch(QWebEnginePage *page)
 {
-    disconnect(m_progress);
-    disconnect(m_finished);
     m_pPage = page;
-    m_bAlive = false;
+    m_bReady = false;
     m_startedAtMs = CWebPageEngineCustomization::clockMs();
     if (!page) {
         m_timer.stop();
         return;
     }
-    // Any progress past the start means the browser has the server's answer.
-    m_progress = connect(page, &QWebEnginePage::loadProgress, this, [this](int progress) {
-        if (progress > 0) {
-            m_bAlive = true;
-        }
-    });
-    m_finished = connect(page, &QWebEnginePage::loadFinished, this, [this] { m_bAlive = true; });
     m_timer.start(kSettleMs);
+}
+
+void CWebLoadWatch::pageReady()
+{
+    m_bReady = true;
+    m_timer.stop();
 }
 
 void CWebLoadWatch::check()
 {
-    if (!m_pPage || m_bAlive) {
+    if (!m_pPage || m_bReady) {
         return;
     }
     const qint64 sinceSwitch = CWebPageEngineCustomization::msSinceCacheSwitch();
@@ -53,8 +50,8 @@ void CWebLoadWatch::check()
         m_timer.start(int(kSettleMs - sinceSwitch));
         return;
     }
-    KD_WARN << "no answer since the load began" << sinceStart << "ms ago, the cache switch was" << sinceSwitch
-            << "ms ago: the browser dropped the load";
+    KD_WARN << "the page is not ready since the load began" << sinceStart << "ms ago, the cache switch was"
+            << sinceSwitch << "ms ago: the browser dropped (part of) the load";
     m_pPage = nullptr;
     emit sigLoadLost();
 }
