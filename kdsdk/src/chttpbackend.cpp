@@ -164,13 +164,11 @@ std::chrono::milliseconds CHttpBackend::defaultKeep()
 {
     bool valid = false;
     const int configured = qEnvironmentVariableIntValue("KDSDK_HTTP_KEEP_MS", &valid);
-    return std::chrono::milliseconds(valid && configured >= 0 ? configured : 10000);
+    return std::chrono::milliseconds(valid && configured >= 0 ? configured : 4000);
 }
 
 CHttpBackend::CHttpBackend(std::chrono::milliseconds timeout, uint64_t slowestUpload, std::chrono::milliseconds keep)
-    : m_timeout(timeout),
-      m_slowestUpload(std::max<uint64_t>(slowestUpload, 1)),
-      m_keep(keep)
+    : m_timeout(timeout), m_slowestUpload(std::max<uint64_t>(slowestUpload, 1)), m_keep(keep)
 {
 }
 
@@ -357,12 +355,12 @@ struct CExchangeEnd
 } // namespace
 
 CHttpBackend::CReply CHttpBackend::exchange(const CEndpoint &endpoint, const std::string &target, bool expectJson,
-                                            const Send &send, std::chrono::milliseconds timeout,
+                                            const Send &send, Repeat repeat, std::chrono::milliseconds timeout,
                                             uint64_t bodyBytes) const
 {
     if (bodyBytes > kTurnBodyBytes) {
         const std::unique_ptr<CServerConnection> own = makeConnection(endpoint, std::chrono::milliseconds(0));
-        return exchangeOn(*own, endpoint, target, expectJson, send, timeout, bodyBytes);
+        return exchangeOn(*own, endpoint, target, expectJson, send, repeat, timeout, bodyBytes);
     }
     const std::shared_ptr<CLine> line = lineFor(endpoint);
     const std::lock_guard<std::mutex> turn(line->turn);
@@ -373,12 +371,13 @@ CHttpBackend::CReply CHttpBackend::exchange(const CEndpoint &endpoint, const std
         line->connection = makeConnection(endpoint, m_keep);
         line->trust = trust;
     }
-    return exchangeOn(*line->connection, endpoint, target, expectJson, send, timeout, bodyBytes);
+    return exchangeOn(*line->connection, endpoint, target, expectJson, send, repeat, timeout, bodyBytes);
 }
 
 CHttpBackend::CReply CHttpBackend::exchangeOn(CServerConnection &connection, const CEndpoint &endpoint,
                                               const std::string &target, bool expectJson, const Send &send,
-                                              std::chrono::milliseconds timeout, uint64_t bodyBytes) const
+                                              Repeat repeat, std::chrono::milliseconds timeout,
+                                              uint64_t bodyBytes) const
 {
     CReply reply;
     CServerConnection::Limits limits;
@@ -413,10 +412,13 @@ CHttpBackend::CReply CHttpBackend::exchangeOn(CServerConnection &connection, con
             }
         }
         // A server may close a connection it kept just as the next request
-        // goes out: it read none of it, and a new connection gets it
-        // whole. Once the server has said anything, the request stays sent.
+        // goes out, and then it read none of it; but it may as well have
+        // taken the request and failed before its answer, and the client
+        // cannot tell the two apart. So only a request that changes nothing
+        // goes once more, on a new connection; once the server has said
+        // anything, the request stays sent.
         const bool cut = !result && (result.error() == httplib::Error::Read || result.error() == httplib::Error::Write);
-        if (!cut || !connection.closedUnanswered()) {
+        if (repeat == Repeat::Never || !cut || !connection.closedUnanswered()) {
             break;
         }
         connection.finish();
@@ -483,7 +485,7 @@ bool CHttpBackend::answersOverTls(const CEndpoint &plain, std::chrono::milliseco
     secure.secure = true;
     const std::string path = std::string(kApi) + "/ping";
     const CReply probe = exchange(
-        secure, path, false, [&path](httplib::ClientImpl &client) { return client.Get(path); }, timeout);
+        secure, path, false, [&path](httplib::ClientImpl &client) { return client.Get(path); }, Repeat::Once, timeout);
     // A handshake that got as far as a certificate, trusted or not, was made
     // with a TLS server; no handshake, or no connection, tells nothing.
     const int result = probe.outcome.result();
@@ -492,7 +494,8 @@ bool CHttpBackend::answersOverTls(const CEndpoint &plain, std::chrono::milliseco
 
 CHttpBackend::CReply CHttpBackend::get(const CEndpoint &endpoint, const std::string &path, bool expectJson) const
 {
-    return exchange(endpoint, path, expectJson, [&path](httplib::ClientImpl &client) { return client.Get(path); });
+    return exchange(
+        endpoint, path, expectJson, [&path](httplib::ClientImpl &client) { return client.Get(path); }, Repeat::Once);
 }
 
 CHttpBackend::CReply CHttpBackend::post(const CEndpoint &endpoint, const std::string &path, const std::string &body,
@@ -501,7 +504,8 @@ CHttpBackend::CReply CHttpBackend::post(const CEndpoint &endpoint, const std::st
     if (!sent) {
         return exchange(
             endpoint, path, true,
-            [&](httplib::ClientImpl &client) { return client.Post(path, body, contentType.c_str()); }, {}, body.size());
+            [&](httplib::ClientImpl &client) { return client.Post(path, body, contentType.c_str()); }, Repeat::Never,
+            {}, body.size());
     }
     const uint64_t total = body.size();
     auto provider = [&body, &sent, total](size_t offset, size_t length, httplib::DataSink &sink) {
@@ -514,8 +518,8 @@ CHttpBackend::CReply CHttpBackend::post(const CEndpoint &endpoint, const std::st
     };
     return exchange(
         endpoint, path, true,
-        [&](httplib::ClientImpl &client) { return client.Post(path, body.size(), provider, contentType.c_str()); }, {},
-        body.size());
+        [&](httplib::ClientImpl &client) { return client.Post(path, body.size(), provider, contentType.c_str()); },
+        Repeat::Never, {}, body.size());
 }
 
 COutcome CHttpBackend::ping(const std::string &host, unsigned port, size_t upload, size_t download,
@@ -528,13 +532,13 @@ COutcome CHttpBackend::ping(const std::string &host, unsigned port, size_t uploa
         return exchange(
                    endpoint, path, true,
                    [&](httplib::ClientImpl &client) { return client.Post(path, bytes, "application/octet-stream"); },
-                   limit)
+                   Repeat::Never, limit)
             .outcome;
     }
     const std::string target = download > 0 ? path + "?size=" + std::to_string(download) : path;
     return exchange(
                endpoint, target, download == 0, [&target](httplib::ClientImpl &client) { return client.Get(target); },
-               limit)
+               Repeat::Once, limit)
         .outcome;
 }
 
@@ -742,7 +746,9 @@ int CHttpBackend::changeDisplayName(const std::string &token, const std::string 
     body[QLatin1String("displayName")] = QString::fromStdString(displayName);
     const std::string path = withToken(std::string(kApi) + "/user/displayName", token);
     const std::string json = QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString();
-    return exchange(endpoint, path, true, [&](httplib::ClientImpl &client) { return client.Put(path, json, kJson); })
+    return exchange(
+               endpoint, path, true, [&](httplib::ClientImpl &client) { return client.Put(path, json, kJson); },
+               Repeat::Never)
         .outcome.result();
 }
 

@@ -43,9 +43,10 @@ public:
     // its size at this rate on top of the limit.
     static uint64_t defaultSlowestUpload();
     // How long a connection waits for the next request ("KDSDK_HTTP_KEEP_MS"
-    // overrides it; 0: a connection for each request): well below the time
-    // a front keeps an idle connection (30 s), so that the engine closes it
-    // first and never sends into one the server is closing.
+    // overrides it; 0: a connection for each request): longer than the
+    // engine's polls are apart (2 s), below the time servers keep an idle
+    // connection (confserver 5 s, its front 30 s), so that the engine closes
+    // it first and seldom sends into one the server is closing.
     static std::chrono::milliseconds defaultKeep();
 
     explicit CHttpBackend(std::chrono::milliseconds timeout = defaultTimeout(),
@@ -126,6 +127,10 @@ private:
         std::unique_ptr<CServerConnection> connection;
     };
     using Send = std::function<httplib::Result(httplib::ClientImpl &)>;
+    // Whether a request goes once more, on a new connection, when the server
+    // ended the kept connection it went on without a word: only one that
+    // changes nothing on the server (a GET) may.
+    enum class Repeat { Never, Once };
 
     std::shared_ptr<CLine> lineFor(const CEndpoint &endpoint) const;
     // keep: how long it waits for a further exchange.
@@ -135,11 +140,12 @@ private:
     // timeout (0: the backend's own) after the server took the request's
     // last byte; a request with a body may take the time its size needs.
     CReply exchange(const CEndpoint &endpoint, const std::string &target, bool expectJson, const Send &send,
-                    std::chrono::milliseconds timeout = {}, uint64_t bodyBytes = 0) const;
+                    Repeat repeat, std::chrono::milliseconds timeout = {}, uint64_t bodyBytes = 0) const;
     // The exchange on that connection, sent once more on a new connection
-    // when the server had closed the one kept for it.
+    // when the server had closed the one kept for it and repeat allows.
     CReply exchangeOn(CServerConnection &connection, const CEndpoint &endpoint, const std::string &target,
-                      bool expectJson, const Send &send, std::chrono::milliseconds timeout, uint64_t bodyBytes) const;
+                      bool expectJson, const Send &send, Repeat repeat, std::chrono::milliseconds timeout,
+                      uint64_t bodyBytes) const;
     // Whether the server of a plain endpoint speaks TLS on that port.
     bool answersOverTls(const CEndpoint &plain, std::chrono::milliseconds timeout) const;
     CReply get(const CEndpoint &endpoint, const std::string &path, bool expectJson = true) const;
