@@ -1,13 +1,14 @@
 #include "cboundedclient.h"
 
-#include "creplybounds.h"
+#include <utility>
 
 namespace kd {
 namespace sdk {
 
 template <typename Base>
-CBoundedClient<Base>::CBoundedClient(const std::string &host, int port, CReplyBounds &bounds)
-    : Base(host, port), m_bounds(bounds)
+CBoundedClient<Base>::CBoundedClient(const std::string &host, int port, Interposer interposer)
+    : Base(host, port),
+      m_interposer(std::move(interposer))
 {
 }
 
@@ -16,7 +17,7 @@ template <typename Base> bool CBoundedClient<Base>::create_and_connect_socket(So
     if (!this->is_valid() || !httplib::ClientImpl::create_and_connect_socket(socket, error)) {
         return false;
     }
-    socket.sock = m_bounds.interpose(socket.sock);
+    socket.sock = m_interposer(socket.sock);
     if (socket.sock < 0) {
         error = httplib::Error::Connection;
         return false;

@@ -18,9 +18,9 @@
 #include <QJsonObject>
 #include <QUrl>
 
-#include "cboundedclient.h"
 #include "cjsontext.h"
 #include "creplybounds.h"
+#include "cserverconnection.h"
 #include "helpers/chttpstatus.h"
 #include "helpers/ctrustedauthorities.h"
 
@@ -32,6 +32,9 @@ namespace {
 const char kApi[] = "/api/engine/v1";
 const char kJson[] = "application/json;charset=UTF-8";
 const size_t kUploadChunk = 64 * 1024;
+// A request with a larger body (a feedback archive, a picture, a probe of
+// the upload) is a long upload: it goes on a connection of its own.
+const uint64_t kTurnBodyBytes = 64 * 1024;
 
 // What an answer may be at the most, head included, by route: far above what
 // the server sends (a meeting of 500 participants lists about 130 KB, a probe
@@ -157,16 +160,31 @@ uint64_t CHttpBackend::defaultSlowestUpload()
     return valid && configured > 0 ? uint64_t(configured) : 16 * 1024;
 }
 
-CHttpBackend::CHttpBackend(std::chrono::milliseconds timeout, uint64_t slowestUpload)
-    : m_timeout(timeout), m_slowestUpload(std::max<uint64_t>(slowestUpload, 1))
+std::chrono::milliseconds CHttpBackend::defaultKeep()
+{
+    bool valid = false;
+    const int configured = qEnvironmentVariableIntValue("KDSDK_HTTP_KEEP_MS", &valid);
+    return std::chrono::milliseconds(valid && configured >= 0 ? configured : 4000);
+}
+
+CHttpBackend::CHttpBackend(std::chrono::milliseconds timeout, uint64_t slowestUpload, std::chrono::milliseconds keep)
+    : m_timeout(timeout), m_slowestUpload(std::max<uint64_t>(slowestUpload, 1)), m_keep(keep)
 {
 }
 
 CHttpBackend::~CHttpBackend()
 {
+    m_lines.clear();
     for (const auto &store : m_trustStores) {
         X509_STORE_free(store.second);
     }
+}
+
+std::string CHttpBackend::trustKey(const std::string &rootCaPath)
+{
+    const QFileInfo root(QString::fromStdString(rootCaPath));
+    return rootCaPath + '|' + std::to_string(root.lastModified().toMSecsSinceEpoch()) + '|' +
+           std::to_string(root.size());
 }
 
 // The system's authorities plus the configured root certificate, the set
@@ -177,9 +195,7 @@ CHttpBackend::~CHttpBackend()
 // and releases it when freed.
 X509_STORE *CHttpBackend::trustStore(const std::string &rootCaPath) const
 {
-    const QFileInfo root(QString::fromStdString(rootCaPath));
-    const std::string key =
-        rootCaPath + '|' + std::to_string(root.lastModified().toMSecsSinceEpoch()) + '|' + std::to_string(root.size());
+    const std::string key = trustKey(rootCaPath);
     std::lock_guard<std::mutex> lock(m_trustMutex);
     X509_STORE *&store = m_trustStores[key];
     if (!store) {
@@ -208,8 +224,8 @@ void CHttpBackend::abort()
     // Through the bounds, not the client's own stop(): that closes the
     // socket under a client that may still write, and a write into a
     // closed socket raises a signal that ends the program.
-    for (CReplyBounds *bounds : m_inFlight) {
-        bounds->cut();
+    for (CServerConnection *connection : m_inFlight) {
+        connection->cut();
     }
 }
 
@@ -257,26 +273,24 @@ std::chrono::milliseconds CHttpBackend::sendLimitFor(std::chrono::milliseconds l
     return limit + std::chrono::milliseconds(bodyBytes * 1000 / m_slowestUpload);
 }
 
-std::unique_ptr<httplib::ClientImpl> CHttpBackend::makeClient(const CEndpoint &endpoint, CReplyBounds &bounds,
-                                                              std::chrono::milliseconds limit,
-                                                              std::chrono::milliseconds sendLimit) const
+std::shared_ptr<CHttpBackend::CLine> CHttpBackend::lineFor(const CEndpoint &endpoint) const
 {
-    std::unique_ptr<httplib::ClientImpl> client;
-    if (endpoint.secure) {
-        auto tls = std::make_unique<CBoundedClient<httplib::SSLClient>>(endpoint.host, int(endpoint.port), bounds);
-        tls->set_ca_cert_store(trustStore(endpoint.rootCaPath));
-        tls->enable_server_certificate_verification(true);
-        client = std::move(tls);
-    } else {
-        client = std::make_unique<CBoundedClient<httplib::ClientImpl>>(endpoint.host, int(endpoint.port), bounds);
+    const std::string key = (endpoint.secure ? "https://" : "http://") +
+                            QString::fromStdString(endpoint.host).toLower().toStdString() + ':' +
+                            std::to_string(endpoint.port) + '|' + endpoint.rootCaPath;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::shared_ptr<CLine> &line = m_lines[key];
+    if (!line) {
+        line = std::make_shared<CLine>();
     }
-    // Past the connection the bounds keep the time: they end the client's
-    // socket at their bound, and its own limits must not come first.
-    client->set_connection_timeout(limit);
-    client->set_read_timeout(sendLimit + limit);
-    client->set_write_timeout(sendLimit + limit);
-    client->set_keep_alive(false);
-    return client;
+    return line;
+}
+
+std::unique_ptr<CServerConnection> CHttpBackend::makeConnection(const CEndpoint &endpoint,
+                                                                std::chrono::milliseconds keep) const
+{
+    X509_STORE *trust = endpoint.secure ? trustStore(endpoint.rootCaPath) : nullptr;
+    return std::make_unique<CServerConnection>(endpoint.host, endpoint.port, endpoint.secure, trust, keep);
 }
 
 namespace {
@@ -330,42 +344,89 @@ bool endsWithTheClose(const httplib::Response &response)
                .compare(QLatin1String("chunked"), Qt::CaseInsensitive) != 0;
 }
 
+// Whatever an exchange comes to, its connection then waits for the next one
+// or closes.
+struct CExchangeEnd
+{
+    CServerConnection &connection;
+    ~CExchangeEnd() { connection.finish(); }
+};
+
 } // namespace
 
 CHttpBackend::CReply CHttpBackend::exchange(const CEndpoint &endpoint, const std::string &target, bool expectJson,
-                                            const std::function<httplib::Result(httplib::ClientImpl &)> &send,
-                                            std::chrono::milliseconds timeout, uint64_t bodyBytes) const
+                                            const Send &send, Repeat repeat, std::chrono::milliseconds timeout,
+                                            uint64_t bodyBytes) const
+{
+    if (bodyBytes > kTurnBodyBytes) {
+        const std::unique_ptr<CServerConnection> own = makeConnection(endpoint, std::chrono::milliseconds(0));
+        return exchangeOn(*own, endpoint, target, expectJson, send, repeat, timeout, bodyBytes);
+    }
+    const std::shared_ptr<CLine> line = lineFor(endpoint);
+    const std::lock_guard<std::mutex> turn(line->turn);
+    // Authorities read anew (the root certificate changed) are trusted from
+    // the next connection on.
+    const std::string trust = endpoint.secure ? trustKey(endpoint.rootCaPath) : std::string();
+    if (!line->connection || line->trust != trust) {
+        line->connection = makeConnection(endpoint, m_keep);
+        line->trust = trust;
+    }
+    return exchangeOn(*line->connection, endpoint, target, expectJson, send, repeat, timeout, bodyBytes);
+}
+
+CHttpBackend::CReply CHttpBackend::exchangeOn(CServerConnection &connection, const CEndpoint &endpoint,
+                                              const std::string &target, bool expectJson, const Send &send,
+                                              Repeat repeat, std::chrono::milliseconds timeout,
+                                              uint64_t bodyBytes) const
 {
     CReply reply;
-    const std::chrono::milliseconds limit = limitFor(timeout);
-    const std::chrono::milliseconds sendLimit = sendLimitFor(limit, bodyBytes);
-    // Made before the client, so that it outlives the client's connection.
-    CReplyBounds bounds(replyBound(target), limit, sendLimit);
-    const std::unique_ptr<httplib::ClientImpl> client = makeClient(endpoint, bounds, limit, sendLimit);
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_aborted) {
-            reply.outcome = COutcome::unreachable("the engine is shutting down");
-            return reply;
+    CServerConnection::Limits limits;
+    limits.maxBytes = replyBound(target);
+    limits.limit = limitFor(timeout);
+    limits.sendLimit = sendLimitFor(limits.limit, bodyBytes);
+    const std::chrono::milliseconds limit = limits.limit;
+    const std::chrono::milliseconds sendLimit = limits.sendLimit;
+    const CExchangeEnd finished{connection};
+    httplib::Result result(nullptr, httplib::Error::Unknown);
+    auto started = std::chrono::steady_clock::now();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_aborted) {
+                reply.outcome = COutcome::unreachable("the engine is shutting down");
+                return reply;
+            }
+            m_inFlight.insert(&connection);
         }
-        m_inFlight.insert(&bounds);
-    }
-    const auto started = std::chrono::steady_clock::now();
-    const httplib::Result result = send(*client);
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_inFlight.erase(&bounds);
-        // Cut short by abort(): what came of an answer without a length
-        // reads as whole, and nobody waits for it any more.
-        if (m_aborted) {
-            reply.outcome = COutcome::unreachable("the engine is shutting down");
-            return reply;
+        httplib::ClientImpl &client = connection.begin(limits);
+        started = std::chrono::steady_clock::now();
+        result = send(client);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_inFlight.erase(&connection);
+            // Cut short by abort(): what came of an answer without a length
+            // reads as whole, and nobody waits for it any more.
+            if (m_aborted) {
+                reply.outcome = COutcome::unreachable("the engine is shutting down");
+                return reply;
+            }
         }
+        // A server may close a connection it kept just as the next request
+        // goes out, and then it read none of it; but it may as well have
+        // taken the request and failed before its answer, and the client
+        // cannot tell the two apart. So only a request that changes nothing
+        // goes once more, on a new connection; once the server has said
+        // anything, the request stays sent.
+        const bool cut = !result && (result.error() == httplib::Error::Read || result.error() == httplib::Error::Write);
+        if (repeat == Repeat::Never || !cut || !connection.closedUnanswered()) {
+            break;
+        }
+        connection.finish();
     }
     // A server past its bounds gets nothing of what it sent read, whatever
     // the client made of the cut (an answer without a length ends with the
     // connection, and reads as whole).
-    switch (bounds.breach()) {
+    switch (connection.breach()) {
     case CReplyBounds::Breach::Size:
         reply.outcome =
             COutcome::invalidServer("the answer is larger than " + std::to_string(replyBound(target)) + " bytes");
@@ -393,9 +454,7 @@ CHttpBackend::CReply CHttpBackend::exchange(const CEndpoint &endpoint, const std
         break;
     }
     if (!result) {
-        const long verifyResult =
-            endpoint.secure ? static_cast<httplib::SSLClient *>(client.get())->get_openssl_verify_result() : 0;
-        reply.outcome = transportOutcome(result.error(), endpoint.host, verifyResult);
+        reply.outcome = transportOutcome(result.error(), endpoint.host, connection.verifyResult());
         // A TLS server given plain HTTP closes the connection at once without
         // a word (or with a TLS alert that reads as nonsense): asked the way
         // it speaks, it tells the user which setting is wrong. A server that
@@ -403,7 +462,7 @@ CHttpBackend::CReply CHttpBackend::exchange(const CEndpoint &endpoint, const std
         // HTTP answer: it speaks HTTP on that port, whatever cut it off.
         const bool cut = result.error() == httplib::Error::Read || result.error() == httplib::Error::Write;
         const bool early = std::chrono::steady_clock::now() - started < limit;
-        if (!endpoint.secure && cut && early && !bounds.answeredInHttp() && answersOverTls(endpoint, timeout)) {
+        if (!endpoint.secure && cut && early && !connection.answeredInHttp() && answersOverTls(endpoint, timeout)) {
             reply.outcome = COutcome::secureOnly();
         }
         return reply;
@@ -426,7 +485,7 @@ bool CHttpBackend::answersOverTls(const CEndpoint &plain, std::chrono::milliseco
     secure.secure = true;
     const std::string path = std::string(kApi) + "/ping";
     const CReply probe = exchange(
-        secure, path, false, [&path](httplib::ClientImpl &client) { return client.Get(path); }, timeout);
+        secure, path, false, [&path](httplib::ClientImpl &client) { return client.Get(path); }, Repeat::Once, timeout);
     // A handshake that got as far as a certificate, trusted or not, was made
     // with a TLS server; no handshake, or no connection, tells nothing.
     const int result = probe.outcome.result();
@@ -435,7 +494,8 @@ bool CHttpBackend::answersOverTls(const CEndpoint &plain, std::chrono::milliseco
 
 CHttpBackend::CReply CHttpBackend::get(const CEndpoint &endpoint, const std::string &path, bool expectJson) const
 {
-    return exchange(endpoint, path, expectJson, [&path](httplib::ClientImpl &client) { return client.Get(path); });
+    return exchange(
+        endpoint, path, expectJson, [&path](httplib::ClientImpl &client) { return client.Get(path); }, Repeat::Once);
 }
 
 CHttpBackend::CReply CHttpBackend::post(const CEndpoint &endpoint, const std::string &path, const std::string &body,
@@ -444,7 +504,8 @@ CHttpBackend::CReply CHttpBackend::post(const CEndpoint &endpoint, const std::st
     if (!sent) {
         return exchange(
             endpoint, path, true,
-            [&](httplib::ClientImpl &client) { return client.Post(path, body, contentType.c_str()); }, {}, body.size());
+            [&](httplib::ClientImpl &client) { return client.Post(path, body, contentType.c_str()); }, Repeat::Never,
+            {}, body.size());
     }
     const uint64_t total = body.size();
     auto provider = [&body, &sent, total](size_t offset, size_t length, httplib::DataSink &sink) {
@@ -457,8 +518,8 @@ CHttpBackend::CReply CHttpBackend::post(const CEndpoint &endpoint, const std::st
     };
     return exchange(
         endpoint, path, true,
-        [&](httplib::ClientImpl &client) { return client.Post(path, body.size(), provider, contentType.c_str()); }, {},
-        body.size());
+        [&](httplib::ClientImpl &client) { return client.Post(path, body.size(), provider, contentType.c_str()); },
+        Repeat::Never, {}, body.size());
 }
 
 COutcome CHttpBackend::ping(const std::string &host, unsigned port, size_t upload, size_t download,
@@ -471,13 +532,13 @@ COutcome CHttpBackend::ping(const std::string &host, unsigned port, size_t uploa
         return exchange(
                    endpoint, path, true,
                    [&](httplib::ClientImpl &client) { return client.Post(path, bytes, "application/octet-stream"); },
-                   limit)
+                   Repeat::Never, limit)
             .outcome;
     }
     const std::string target = download > 0 ? path + "?size=" + std::to_string(download) : path;
     return exchange(
                endpoint, target, download == 0, [&target](httplib::ClientImpl &client) { return client.Get(target); },
-               limit)
+               Repeat::Once, limit)
         .outcome;
 }
 
@@ -685,7 +746,9 @@ int CHttpBackend::changeDisplayName(const std::string &token, const std::string 
     body[QLatin1String("displayName")] = QString::fromStdString(displayName);
     const std::string path = withToken(std::string(kApi) + "/user/displayName", token);
     const std::string json = QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString();
-    return exchange(endpoint, path, true, [&](httplib::ClientImpl &client) { return client.Put(path, json, kJson); })
+    return exchange(
+               endpoint, path, true, [&](httplib::ClientImpl &client) { return client.Put(path, json, kJson); },
+               Repeat::Never)
         .outcome.result();
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -20,13 +21,18 @@ class Result;
 namespace kd {
 namespace sdk {
 
-class CReplyBounds;
+class CServerConnection;
 
 // Answers the engine from the conference-management server's engine API
 // ("/api/engine/v1/") over HTTP or verified HTTPS. Every request is bounded in
 // time; a server that cannot be reached, is not trusted or answers nonsense
 // gives an error code, never a hang. The server of the last feature query or
 // sign-in serves everything that follows, unless a dial string names another.
+//
+// The requests to a server take turns on one connection, kept open between
+// them for a short while (polls every few seconds keep it), so that a client
+// holds one connection at the server's front, not one per request; a long
+// upload takes a connection of its own, so that the polls do not wait for it.
 class CHttpBackend : public IBackend
 {
 public:
@@ -36,9 +42,16 @@ public:
     // ("KDSDK_HTTP_SLOWEST_UPLOAD" overrides it): a request's body may take
     // its size at this rate on top of the limit.
     static uint64_t defaultSlowestUpload();
+    // How long a connection waits for the next request ("KDSDK_HTTP_KEEP_MS"
+    // overrides it; 0: a connection for each request): longer than the
+    // engine's polls are apart (2 s), below the time servers keep an idle
+    // connection (confserver 5 s, its front 30 s), so that the engine closes
+    // it first and seldom sends into one the server is closing.
+    static std::chrono::milliseconds defaultKeep();
 
     explicit CHttpBackend(std::chrono::milliseconds timeout = defaultTimeout(),
-                          uint64_t slowestUpload = defaultSlowestUpload());
+                          uint64_t slowestUpload = defaultSlowestUpload(),
+                          std::chrono::milliseconds keep = defaultKeep());
     ~CHttpBackend() override;
 
     void setTransport(bool secure, const std::string &rootCaPath) override;
@@ -106,18 +119,33 @@ private:
     // The time a request with a body of that size may take to send: the
     // limit, and the body at the slowest upload rate.
     std::chrono::milliseconds sendLimitFor(std::chrono::milliseconds limit, uint64_t bodyBytes) const;
-    // A client that connects within the limit and whose connection is read
-    // through the bounds, which decide how long the rest may take.
-    std::unique_ptr<httplib::ClientImpl> makeClient(const CEndpoint &endpoint, CReplyBounds &bounds,
-                                                    std::chrono::milliseconds limit,
-                                                    std::chrono::milliseconds sendLimit) const;
+    // The connection to the endpoint's server whose turns its requests take.
+    struct CLine
+    {
+        std::mutex turn;
+        std::string trust; // what the connection's authorities were read from
+        std::unique_ptr<CServerConnection> connection;
+    };
+    using Send = std::function<httplib::Result(httplib::ClientImpl &)>;
+    // Whether a request goes once more, on a new connection, when the server
+    // ended the kept connection it went on without a word: only one that
+    // changes nothing on the server (a GET) may.
+    enum class Repeat { Never, Once };
+
+    std::shared_ptr<CLine> lineFor(const CEndpoint &endpoint) const;
+    // keep: how long it waits for a further exchange.
+    std::unique_ptr<CServerConnection> makeConnection(const CEndpoint &endpoint, std::chrono::milliseconds keep) const;
     // Runs one exchange with a client that abort() can cut short. Its answer
     // is bounded in size by its route (the target) and in time by the
     // timeout (0: the backend's own) after the server took the request's
     // last byte; a request with a body may take the time its size needs.
-    CReply exchange(const CEndpoint &endpoint, const std::string &target, bool expectJson,
-                    const std::function<httplib::Result(httplib::ClientImpl &)> &send,
-                    std::chrono::milliseconds timeout = {}, uint64_t bodyBytes = 0) const;
+    CReply exchange(const CEndpoint &endpoint, const std::string &target, bool expectJson, const Send &send,
+                    Repeat repeat, std::chrono::milliseconds timeout = {}, uint64_t bodyBytes = 0) const;
+    // The exchange on that connection, sent once more on a new connection
+    // when the server had closed the one kept for it and repeat allows.
+    CReply exchangeOn(CServerConnection &connection, const CEndpoint &endpoint, const std::string &target,
+                      bool expectJson, const Send &send, Repeat repeat, std::chrono::milliseconds timeout,
+                      uint64_t bodyBytes) const;
     // Whether the server of a plain endpoint speaks TLS on that port.
     bool answersOverTls(const CEndpoint &plain, std::chrono::milliseconds timeout) const;
     CReply get(const CEndpoint &endpoint, const std::string &path, bool expectJson = true) const;
@@ -146,6 +174,7 @@ private:
 
     const std::chrono::milliseconds m_timeout;
     const uint64_t m_slowestUpload;
+    const std::chrono::milliseconds m_keep;
 
     mutable std::mutex m_mutex;
     bool m_secure = true;
@@ -159,9 +188,13 @@ private:
     bool m_policyKnown = false;
     kd::engine::KDPasswordPolicy m_policy;
     bool m_aborted = false;
-    mutable std::set<CReplyBounds *> m_inFlight;
+    mutable std::set<CServerConnection *> m_inFlight;
+    // By scheme, server and root certificate file.
+    mutable std::map<std::string, std::shared_ptr<CLine>> m_lines;
     // Trust stores by root certificate file, shared by the clients' TLS contexts.
     X509_STORE *trustStore(const std::string &rootCaPath) const;
+    // The root certificate file as it is on disk, which its store was read from.
+    static std::string trustKey(const std::string &rootCaPath);
     mutable std::mutex m_trustMutex;
     mutable std::map<std::string, X509_STORE *> m_trustStores;
     // Where each joined participant was joined, for its leave.

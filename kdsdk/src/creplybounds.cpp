@@ -58,9 +58,13 @@ bool wouldBlock(int error)
 
 } // namespace
 
-CReplyBounds::CReplyBounds(uint64_t maxBytes, std::chrono::milliseconds limit, std::chrono::milliseconds sendLimit)
-    : m_maxBytes(maxBytes), m_limit(limit), m_sendLimit(std::max(limit, sendLimit))
+CReplyBounds::CReplyBounds(uint64_t maxBytes, std::chrono::milliseconds limit, std::chrono::milliseconds sendLimit,
+                           std::chrono::milliseconds keep)
+    : m_keep(keep)
 {
+    m_limits.maxBytes = maxBytes;
+    m_limits.limit = limit;
+    m_limits.sendLimit = std::max(limit, sendLimit);
 }
 
 CReplyBounds::~CReplyBounds()
@@ -94,9 +98,10 @@ int CReplyBounds::interpose(int connected)
     m_server = connected;
     m_client = pair[0];
     const Clock::time_point now = Clock::now();
-    m_sendDeadline = now + m_sendLimit;
-    m_answerDeadline = now + m_limit;
+    m_sendDeadline = now + m_limits.sendLimit;
+    m_answerDeadline = now + m_limits.limit;
     m_lastTaken = now;
+    m_running = true;
     m_thread = std::thread([this] { run(); });
     return pair[1];
 }
@@ -111,10 +116,117 @@ void CReplyBounds::cut()
     }
 }
 
+bool CReplyBounds::finish()
+{
+    return command(Command::Finish, Limits());
+}
+
+bool CReplyBounds::begin(uint64_t maxBytes, std::chrono::milliseconds limit, std::chrono::milliseconds sendLimit)
+{
+    Limits limits;
+    limits.maxBytes = maxBytes;
+    limits.limit = limit;
+    limits.sendLimit = std::max(limit, sendLimit);
+    return command(Command::Begin, limits);
+}
+
+bool CReplyBounds::command(Command command, const Limits &limits)
+{
+    std::unique_lock<std::mutex> lock(m_wakeMutex);
+    if (!m_running) {
+        return false;
+    }
+    m_command = command;
+    m_commandLimits = limits;
+    m_commandDone = false;
+    const char wake = 'c';
+    (void)!::write(m_wake[1], &wake, 1);
+    m_commandAnswered.wait(lock, [this] { return m_commandDone || !m_running; });
+    return m_commandDone && m_commandResult;
+}
+
 void CReplyBounds::run()
 {
-    while (m_ended ? drain() : turn()) {
+    while (m_ended ? drain() : m_kept ? keptTurn() : turn()) {
     }
+    {
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        m_running = false;
+    }
+    m_commandAnswered.notify_all();
+}
+
+bool CReplyBounds::keptTurn()
+{
+    const Clock::time_point now = Clock::now();
+    if (now >= m_keptUntil) {
+        end(Breach::None);
+        return true;
+    }
+    // Rounded up, so that the poll does not end just before the time.
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(m_keptUntil - now) +
+                      std::chrono::milliseconds(1);
+    pollfd watched[3] = {{m_wake[0], POLLIN, 0}, {m_client, POLLIN, 0}, {m_server, POLLIN, 0}};
+    const int ready = ::poll(watched, 3, int(std::min(wait, kIdleLook).count()));
+    if (ready < 0 && errno != EINTR) {
+        end(Breach::None);
+        return true;
+    }
+    if (ready <= 0) {
+        return true;
+    }
+    if (watched[0].revents != 0) {
+        return woken();
+    }
+    // Between exchanges the client sends nothing but its close, and a
+    // server nothing but its own: what came ends the connection either way.
+    if (watched[1].revents != 0 || watched[2].revents != 0) {
+        end(Breach::None);
+    }
+    return true;
+}
+
+bool CReplyBounds::startExchange(const Limits &limits)
+{
+    if (m_ended || !m_kept) {
+        return false;
+    }
+    m_limits = limits;
+    m_kept = false;
+    m_bytesRead = 0;
+    m_answerStart.clear();
+    m_breach.store(Breach::None);
+    m_answeredInHttp.store(false);
+    m_serverSpoke.store(false);
+    m_reused.store(true);
+    const Clock::time_point now = Clock::now();
+    m_sendDeadline = now + m_limits.sendLimit;
+    m_answerDeadline = now + m_limits.limit;
+    m_lastTaken = now;
+    return true;
+}
+
+bool CReplyBounds::endExchange()
+{
+    if (m_ended) {
+        return false;
+    }
+    if (m_kept) {
+        return true;
+    }
+    // Kept only when the exchange ended whole at both ends: nothing of the
+    // request or of an answer waits anywhere, the server keeps its end open,
+    // and the client left nothing unread that a further answer would follow.
+    int unread = 0;
+    const bool clientUnread = ::ioctl(m_client, SIOCOUTQ, &unread) != 0 || unread > 0;
+    if (m_keep.count() <= 0 || requestPending() || !m_toClient.empty() || !m_replyOpen || !m_serverTakes ||
+        clientUnread) {
+        end(Breach::None);
+        return false;
+    }
+    m_kept = true;
+    m_keptUntil = Clock::now() + m_keep;
+    return true;
 }
 
 bool CReplyBounds::turn()
@@ -124,7 +236,7 @@ bool CReplyBounds::turn()
     noteAcknowledged(now);
     if (wasPending && !requestPending()) {
         // The server has the request's last byte: the answer's time begins.
-        m_answerDeadline = now + m_limit;
+        m_answerDeadline = now + m_limits.limit;
     }
     Breach due = Breach::None;
     std::chrono::milliseconds wait = timeLeft(now, &due);
@@ -204,8 +316,27 @@ bool CReplyBounds::woken()
     char wakes[8];
     while (::read(m_wake[0], wakes, sizeof wakes) > 0) {
     }
-    if (!m_ended) {
+    Command command = Command::None;
+    Limits limits;
+    bool cut = false;
+    {
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        command = m_command;
+        limits = m_commandLimits;
+        cut = m_cut;
+        m_command = Command::None;
+    }
+    if (cut && !m_ended) {
         end(Breach::None);
+    }
+    if (command != Command::None) {
+        const bool result = command == Command::Begin ? startExchange(limits) : endExchange();
+        {
+            std::lock_guard<std::mutex> lock(m_wakeMutex);
+            m_commandResult = result;
+            m_commandDone = true;
+        }
+        m_commandAnswered.notify_all();
     }
     return !m_closing.load();
 }
@@ -239,7 +370,7 @@ std::chrono::milliseconds CReplyBounds::timeLeft(Clock::time_point now, Breach *
     Clock::time_point deadline;
     if (requestPending()) {
         // The whole request within its time, and no long pause in the server's taking it.
-        deadline = std::min(m_sendDeadline, m_lastTaken + m_limit);
+        deadline = std::min(m_sendDeadline, m_lastTaken + m_limits.limit);
         if (now >= deadline) {
             *due = Breach::Sending;
         }
@@ -292,7 +423,7 @@ void CReplyBounds::passRequest(Clock::time_point now)
         m_toServer.clear();
         m_toServerSent = 0;
         m_unacknowledged = 0;
-        m_answerDeadline = now + m_limit;
+        m_answerDeadline = now + m_limits.limit;
         return;
     }
     m_toServerSent += size_t(sent);
@@ -308,7 +439,7 @@ void CReplyBounds::passRequest(Clock::time_point now)
 void CReplyBounds::readReply()
 {
     char buffer[kChunk];
-    const uint64_t allowed = m_maxBytes - m_bytesRead;
+    const uint64_t allowed = m_limits.maxBytes - m_bytesRead;
     // One byte past the bound tells an answer that is too large from one that fits exactly.
     const size_t asked = size_t(std::min<uint64_t>(sizeof buffer, allowed + 1));
     const ssize_t got = ::recv(m_server, buffer, asked, 0);
@@ -318,6 +449,9 @@ void CReplyBounds::readReply()
     if (got == 0) {
         m_replyOpen = false;
         return;
+    }
+    if (got > 0) {
+        m_serverSpoke.store(true);
     }
     if (got < 0) {
         // What came before the failure still goes to the client, which

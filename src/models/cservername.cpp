@@ -109,9 +109,21 @@ const char *CServerName::domainSuffix()
     return ".parvela.net";
 }
 
+bool CServerName::isAddressLiteral(const QString &server)
+{
+    const bool bracketed = server.startsWith(QLatin1Char('[')) && server.endsWith(QLatin1Char(']'));
+    const QHostAddress address(bracketed ? server.mid(1, server.size() - 2) : server);
+    if (address.isNull()) {
+        return false;
+    }
+    return !bracketed || address.protocol() == QAbstractSocket::IPv6Protocol;
+}
+
 bool CServerName::takesDomainSuffix(const QString &server)
 {
-    return server.count(QLatin1Char('.')) < 2;
+    // An address names no host to look up in a domain: "::1" has no dot at
+    // all, and a suffix would turn it into a name that nothing resolves.
+    return !isAddressLiteral(server) && server.count(QLatin1Char('.')) < 2;
 }
 
 QString CServerName::forEngine(const QString &server)

@@ -9,13 +9,17 @@ namespace kd_app {
 namespace models {
 
 // The name of the server the client signs in to: the engine is given it
-// with a domain of the client's own when it has fewer than two dots; and
+// with a domain of the client's own when it has fewer than two dots and is
+// not an address; and
 // which of a certificate's names the client on the server's own machine
 // signs in to (tools/run.sh --tls asks kd_signin_name, which asks this).
 class CServerName
 {
 public:
     static const char *domainSuffix();
+    // True when server is an address as written (IPv4, or IPv6 bare or in
+    // brackets), which is used as it is.
+    static bool isAddressLiteral(const QString &server);
     // True when the engine looks server up in the client's own domain.
     static bool takesDomainSuffix(const QString &server);
     // What the engine is given for server.

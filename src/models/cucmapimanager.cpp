@@ -14,7 +14,7 @@
 #include "app/cplatform.h"
 #include "helpers/chttpstatus.h"
 #include "helpers/clogformat.h"
-#include "helpers/cnetworkshutdown.h"
+#include "helpers/cnetworkline.h"
 #include "helpers/creplylimit.h"
 #include "kdprotocolcodes.h"
 #include "models/clinguist.h"
@@ -72,10 +72,23 @@ CUCMApiManager *CUCMApiManager::getInstance()
     return &instance;
 }
 
+namespace {
+
+using ReplySlot = void (CUCMApiManager::*)(QNetworkReply *);
+
+} // namespace
+
 CUCMApiManager::CUCMApiManager()
 {
-    using Slot = void (CUCMApiManager::*)(QNetworkReply *);
-    static const Slot replySlots[OpCount] = {&CUCMApiManager::slot_ReplyFinished_users,
+    connect(CLinguist::getInstance(), &CLinguist::sigLanguageChanged, this, &CUCMApiManager::slotOnLanguageChanged);
+    slotOnLanguageChanged();
+}
+
+CUCMApiManager::~CUCMApiManager() = default;
+
+void CUCMApiManager::send(Operation operation, const QByteArray &verb, const QUrl &url, const QByteArray &body)
+{
+    static const ReplySlot replySlots[OpCount] = {&CUCMApiManager::slot_ReplyFinished_users,
                                              &CUCMApiManager::slot_ReplyFinished_user,
                                              &CUCMApiManager::slot_ReplyFinished_contacts,
                                              &CUCMApiManager::slot_ReplyFinished_contactPost,
@@ -86,15 +99,59 @@ CUCMApiManager::CUCMApiManager()
                                              &CUCMApiManager::slot_ReplyFinished_conferenceDelete,
                                              &CUCMApiManager::slot_ReplyFinished_conferenceTerminate,
                                              &CUCMApiManager::slot_ReplyFinished_participants};
-    for (int operation = 0; operation < OpCount; ++operation) {
-        connect(&m_networkManagers[operation], &QNetworkAccessManager::finished, this, replySlots[operation]);
-        helpers::CNetworkShutdown::track(&m_networkManagers[operation]);
+    QNetworkRequest request(url);
+    request.setSslConfiguration(CTrustedCertificates::sslConfiguration());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json;charset=UTF-8"));
+    if (!body.isEmpty()) {
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
     }
-    connect(CLinguist::getInstance(), &CLinguist::sigLanguageChanged, this, &CUCMApiManager::slotOnLanguageChanged);
-    slotOnLanguageChanged();
+    // The reply slot deletes the reply later; a window's own event loop (a
+    // message box opened from a queued error) may run inside this wait and
+    // carry that deletion out before this wait ends.
+    QPointer<QNetworkReply> reply;
+    // A timer of this wait alone: a second request of the same kind started
+    // while this one waits must not stop or restart this wait's limit.
+    QTimer timer;
+    timer.setSingleShot(true);
+    QEventLoop loop;
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    const ReplySlot finished = replySlots[operation];
+    const auto start = [&](QNetworkAccessManager &manager) -> QNetworkReply * {
+        if (verb == "GET") {
+            reply = manager.get(request);
+        } else if (verb == "DELETE") {
+            reply = manager.deleteResource(request);
+        } else {
+            reply = manager.sendCustomRequest(request, verb, body);
+        }
+        // A handshake fails as well when no TLS server answers at all (a
+        // plain HTTP one says "wrong version number"); only a certificate
+        // that was seen and refused makes the connection unsafe.
+        QNetworkReply *watched = reply.data();
+        helpers::CReplyLimit::bound(watched, kMaxReplyBytes);
+        connect(watched, &QNetworkReply::sslErrors, watched,
+                [watched](const QList<QSslError> &) { watched->setProperty(kCertificateRefused, true); });
+        connect(watched, &QNetworkReply::finished, this, [this, finished, watched] { (this->*finished)(watched); });
+        connect(watched, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        return watched;
+    };
+    // Its turn may come while this wait runs, never after it: the wait
+    // itself is what the request is dropped with.
+    QObject wait;
+    helpers::CNetworkLine::instance().take(url, &wait, kReplyTimeoutMs, start);
+    timer.start(kReplyTimeoutMs);
+    loop.exec();
+    if (operation == OpParticipants) {
+        KD_LOG << "timer is active" << timer.isActive();
+    }
+    // The limit may have passed inside a nested event loop after the answer
+    // came: only a reply still unanswered has timed out.
+    if (reply && !reply->isFinished()) {
+        reply->abort();
+        reply->deleteLater();
+        KD_WARN << "timeout";
+    }
 }
-
-CUCMApiManager::~CUCMApiManager() = default;
 
 void CUCMApiManager::slotOnLanguageChanged()
 {
@@ -161,54 +218,6 @@ QUrl CUCMApiManager::restUrl(const QString &serverUrl, const QStringList &path, 
     }
     url.setQuery(query);
     return url;
-}
-
-void CUCMApiManager::send(Operation operation, const QByteArray &verb, const QUrl &url, const QByteArray &body)
-{
-    QNetworkRequest request(url);
-    request.setSslConfiguration(CTrustedCertificates::sslConfiguration());
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json;charset=UTF-8"));
-    if (!body.isEmpty()) {
-        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-    }
-    QNetworkAccessManager &manager = m_networkManagers[operation];
-    // The reply slot deletes the reply later; a window's own event loop (a
-    // message box opened from a queued error) may run inside this wait and
-    // carry that deletion out before this wait ends.
-    QPointer<QNetworkReply> reply;
-    if (verb == "GET") {
-        reply = manager.get(request);
-    } else if (verb == "DELETE") {
-        reply = manager.deleteResource(request);
-    } else {
-        reply = manager.sendCustomRequest(request, verb, body);
-    }
-    // A handshake fails as well when no TLS server answers at all (a plain
-    // HTTP one says "wrong version number"); only a certificate that was
-    // seen and refused makes the connection unsafe.
-    QNetworkReply *watched = reply.data();
-    helpers::CReplyLimit::bound(watched, kMaxReplyBytes);
-    connect(watched, &QNetworkReply::sslErrors, watched,
-            [watched](const QList<QSslError> &) { watched->setProperty(kCertificateRefused, true); });
-    // A timer of this wait alone: a second request of the same kind started
-    // while this one waits must not stop or restart this wait's limit.
-    QTimer timer;
-    timer.setSingleShot(true);
-    QEventLoop loop;
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timer.start(kReplyTimeoutMs);
-    loop.exec();
-    if (operation == OpParticipants) {
-        KD_LOG << "timer is active" << timer.isActive();
-    }
-    // The limit may have passed inside a nested event loop after the answer
-    // came: only a reply still unanswered has timed out.
-    if (reply && !reply->isFinished()) {
-        reply->abort();
-        reply->deleteLater();
-        KD_WARN << "timeout";
-    }
 }
 
 void CUCMApiManager::getUsers(const QString &serverUrl, const QString &token)

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -20,7 +19,9 @@ namespace models {
 // Client of the conference-management server's REST API ("v2.0"): users,
 // contacts, meetings and the participants of a running meeting. Every call
 // blocks in a local event loop for at most kReplyTimeoutMs, then results
-// arrive as queued signals; errors as signal_ucmapi_error.
+// arrive as queued signals; errors as signal_ucmapi_error. Its requests take
+// their turns on the graphical side's one connection to the server
+// (helpers::CNetworkLine).
 class CUCMApiManager : public QObject
 {
     Q_OBJECT
@@ -180,7 +181,6 @@ private:
     void storeConferences(const QJsonArray &json);
     void storeParticipants(const QJsonArray &json);
 
-    QNetworkAccessManager m_networkManagers[OpCount];
     QList<ucmuserData> m_userList;
     ucmuserData m_userInfo;
     QList<ucmcontactData> m_contactList;

@@ -1,14 +1,13 @@
 #include "curlpixmap.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 
 #include "helpers/clogformat.h"
+#include "helpers/cnetworkline.h"
 #include "helpers/creplylimit.h"
 #include "models/ctrustedcertificates.h"
 
@@ -29,12 +28,9 @@ CUrlPixmap *CUrlPixmap::getInstance()
 {
     static CUrlPixmap *instance = [] {
         auto *made = new CUrlPixmap();
-        // Pictures and the worker must be gone before the application object
-        // that they depend on.
-        qAddPostRoutine([] {
-            getInstance()->shutDown();
-            g_urlPixmapCache.clear();
-        });
+        // Pictures must be gone before the application object that they
+        // depend on.
+        qAddPostRoutine([] { g_urlPixmapCache.clear(); });
         return made;
     }();
     return instance;
@@ -42,31 +38,23 @@ CUrlPixmap *CUrlPixmap::getInstance()
 
 CUrlPixmap::CUrlPixmap() = default;
 
-CUrlPixmap::~CUrlPixmap()
-{
-    shutDown();
-}
-
-void CUrlPixmap::shutDown()
-{
-    m_bStop = true;
-    if (isRunning()) {
-        quit();
-        wait();
-    }
-}
+CUrlPixmap::~CUrlPixmap() = default;
 
 void CUrlPixmap::appendUrl(const QString &url)
 {
-    {
-        QMutexLocker lock(&m_queueMutex);
-        m_urlQueue.append(url);
-        if (m_pIdleLoop) {
-            // Delivered on the worker: wakes it even if its loop has not begun.
-            QMetaObject::invokeMethod(m_pIdleLoop, &QEventLoop::quit, Qt::QueuedConnection);
-        }
-    }
-    start(QThread::InheritPriority);
+    const QUrl address(url, QUrl::TolerantMode);
+    const auto start = [this, url, address](QNetworkAccessManager &manager) {
+        QNetworkRequest request(address);
+        request.setSslConfiguration(CTrustedCertificates::sslConfiguration());
+        QNetworkReply *reply = manager.get(request);
+        // The server keeps pictures of a few hundred pixels; the bound leaves
+        // room for other servers' larger ones, never for an answer without end.
+        helpers::CReplyLimit::bound(reply, 16 * 1024 * 1024);
+        reply->setProperty(kQueuedUrlProperty, url);
+        connect(reply, &QNetworkReply::finished, this, [this, reply] { slot_ReplyFinished(reply); });
+        return reply;
+    };
+    helpers::CNetworkLine::instance().take(address, this, kDownloadWaitMs, start);
 }
 
 QPixmap CUrlPixmap::defaultPixmap()
@@ -81,70 +69,6 @@ QPixmap CUrlPixmap::cachedPixmap(const QString &url)
 {
     const auto found = g_urlPixmapCache.constFind(url);
     return found != g_urlPixmapCache.constEnd() ? found.value() : defaultPixmap();
-}
-
-void CUrlPixmap::run()
-{
-    m_bStop = false;
-    if (!m_pNetworkManager) {
-        m_pWaitTimer = new QTimer();
-        m_pWaitTimer->setSingleShot(true);
-        m_pNetworkManager = new QNetworkAccessManager();
-        // Replies are read on this thread, which owns them; only their data
-        // crosses to the graphical thread.
-        connect(
-            m_pNetworkManager, &QNetworkAccessManager::finished, m_pNetworkManager,
-            [this](QNetworkReply *reply) { slot_ReplyFinished(reply); }, Qt::DirectConnection);
-    }
-    while (!m_bStop) {
-        for (;;) {
-            QString url;
-            {
-                QMutexLocker lock(&m_queueMutex);
-                if (m_urlQueue.isEmpty()) {
-                    break;
-                }
-                url = m_urlQueue.takeFirst();
-            }
-            fetch(url);
-        }
-        // Idle in an event loop, not a plain sleep, so a reply that came in
-        // after its wait ended is still received; a new address or the
-        // thread's end wakes it, nothing else.
-        QEventLoop idle;
-        {
-            QMutexLocker lock(&m_queueMutex);
-            if (!m_urlQueue.isEmpty()) {
-                continue;
-            }
-            m_pIdleLoop = &idle;
-        }
-        idle.exec();
-        QMutexLocker lock(&m_queueMutex);
-        m_pIdleLoop = nullptr;
-    }
-    delete m_pNetworkManager;
-    m_pNetworkManager = nullptr;
-    m_pWaitTimer->stop();
-    delete m_pWaitTimer;
-    m_pWaitTimer = nullptr;
-}
-
-void CUrlPixmap::fetch(const QString &url)
-{
-    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
-    request.setSslConfiguration(CTrustedCertificates::sslConfiguration());
-    QNetworkReply *reply = m_pNetworkManager->get(request);
-    // The server keeps pictures of a few hundred pixels; the bound leaves
-    // room for other servers' larger ones, never for an answer without end.
-    helpers::CReplyLimit::bound(reply, 16 * 1024 * 1024);
-    reply->setProperty(kQueuedUrlProperty, url);
-    QEventLoop loop;
-    connect(m_pWaitTimer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    m_pWaitTimer->start(kDownloadWaitMs);
-    loop.exec();
-    m_pWaitTimer->stop();
 }
 
 void CUrlPixmap::slot_ReplyFinished(QNetworkReply *reply)

@@ -1,18 +1,11 @@
 #pragma once
 
-#include <atomic>
-
 #include <QMap>
-#include <QMutex>
+#include <QObject>
 #include <QPixmap>
 #include <QString>
-#include <QStringList>
-#include <QThread>
 
-class QEventLoop;
-class QNetworkAccessManager;
 class QNetworkReply;
-class QTimer;
 
 namespace kd_app {
 namespace models {
@@ -21,10 +14,12 @@ namespace models {
 // avatar under "default". Written and read on the graphical thread only.
 extern QMap<QString, QPixmap> g_urlPixmapCache;
 
-// Downloads avatar pictures one at a time on its own thread and keeps them
-// in g_urlPixmapCache; signal_downloadFinished names the address once its
-// download has ended, successfully or not.
-class CUrlPixmap : public QThread
+// Downloads avatar pictures one at a time, in their turns with the other
+// requests to their server (helpers::CNetworkLine), and keeps them in
+// g_urlPixmapCache; signal_downloadFinished names the address once its
+// download has ended, successfully or not. A download that takes longer
+// than kDownloadWaitMs lets the next one start beside it.
+class CUrlPixmap : public QObject
 {
     Q_OBJECT
 
@@ -35,6 +30,7 @@ public:
     static CUrlPixmap *getInstance();
     ~CUrlPixmap() override;
 
+    // On the graphical thread.
     void appendUrl(const QString &url);
     // A picture that changed on the server under the same address (the
     // user's own upload): cached in place of the old one, and every list
@@ -51,25 +47,13 @@ public slots:
     // graphical thread.
     void slot_ReplyFinished(QNetworkReply *reply);
 
-protected:
-    void run() override;
-
 private:
     CUrlPixmap();
-    void fetch(const QString &url);
-    // Graphical thread: decodes and caches what the worker received.
+    // Graphical thread: decodes and caches what was received.
     void storeDownload(const QString &url, bool ok, const QByteArray &data);
     static QPixmap defaultPixmap();
-    void shutDown();
 
-    QNetworkAccessManager *m_pNetworkManager = nullptr;
     QPixmap m_lastPixmap;
-    QStringList m_urlQueue;
-    QMutex m_queueMutex;
-    // The worker's loop while it waits for addresses; guarded by m_queueMutex.
-    QEventLoop *m_pIdleLoop = nullptr;
-    std::atomic<bool> m_bStop{false};
-    QTimer *m_pWaitTimer = nullptr;
 };
 
 } // namespace models

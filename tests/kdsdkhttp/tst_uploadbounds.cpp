@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "plainhttpengine.h"
+#include "rawtcpserver.h"
 #include "statewait.h"
 #include "kdsdkcontrol.h"
 #include "models/ckdsdkmanager.h"
@@ -49,7 +51,7 @@ const int kSlowMachineLimitMs = 20000;
 // buffer for what it has not read is small, so the engine's side sees the
 // pace. A request whose head never ends (a TLS handshake) is held
 // unanswered, as a web server holds it.
-class CPacedServer
+class CPacedServer : public CRawTcpServer
 {
 public:
     enum class Answer {
@@ -65,25 +67,7 @@ public:
     CPacedServer(Answer answer, int bytesPerSecond) : m_answer(answer), m_pace(bytesPerSecond) {}
     ~CPacedServer() { stop(); }
 
-    bool start()
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int small = 8 * 1024;
-        ::setsockopt(m_listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), size) != 0 || ::listen(m_listener, 8) != 0 ||
-            ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) != 0) {
-            return false;
-        }
-        m_port = ntohs(address.sin_port);
-        m_acceptor = std::thread([this] { acceptAll(); });
-        return true;
-    }
-    quint16 port() const { return m_port; }
-    QString address() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    bool start() { return CRawTcpServer::start(8 * 1024); }
 
     // Bodies that arrived whole, the most of one that arrived, and whether
     // every connection that brought a request has ended.
@@ -94,51 +78,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    void stop()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stopping = true;
-            for (int fd : m_open) {
-                ::shutdown(fd, SHUT_RDWR);
-            }
-        }
-        m_stopped.notify_all();
-        if (m_acceptor.joinable()) {
-            m_acceptor.join();
-        }
-        for (std::thread &connection : m_connections) {
-            connection.join();
-        }
-        if (m_listener >= 0) {
-            ::close(m_listener);
-        }
-    }
-
-    bool stopping()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_stopping;
-    }
-
-    void acceptAll()
-    {
-        while (!stopping()) {
-            pollfd listening{m_listener, POLLIN, 0};
-            if (::poll(&listening, 1, 50) <= 0) {
-                continue;
-            }
-            const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) {
-                continue;
-            }
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_open.insert(fd);
-            m_connections.emplace_back([this, fd] { serve(fd); });
-        }
-    }
-
-    void serve(int fd)
+    void serve(int fd) override
     {
         QByteArray received;
         char buffer[1024];
@@ -217,11 +157,9 @@ private:
         while (got < bodyBytes) {
             // Each piece at its time: a late turn catches up, as a steady network would.
             const Clock::time_point due = started + std::chrono::microseconds((got - early) * 1000000 / m_pace);
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (m_stopped.wait_until(lock, due, [this] { return m_stopping; })) {
+            if (!waitUntil(due)) {
                 return got;
             }
-            lock.unlock();
             const ssize_t read = ::recv(fd, buffer.data(), size_t(std::min(piece, bodyBytes - got)), 0);
             if (read <= 0) {
                 return got;
@@ -266,11 +204,7 @@ private:
 
     void finish(int fd, bool brought)
     {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_open.erase(fd);
-        }
-        ::close(fd);
+        closeConnection(fd);
         if (brought) {
             ++m_requestsEnded;
         }
@@ -278,14 +212,6 @@ private:
 
     const Answer m_answer;
     const int m_pace;
-    int m_listener = -1;
-    quint16 m_port = 0;
-    std::thread m_acceptor;
-    std::mutex m_mutex;
-    std::condition_variable m_stopped;
-    bool m_stopping = false;
-    std::set<int> m_open;
-    std::vector<std::thread> m_connections;
     std::atomic<int> m_requests{0};
     std::atomic<int> m_requestsEnded{0};
     std::atomic<int> m_wholeBodies{0};
@@ -321,12 +247,8 @@ void TestUploadBounds::init()
     const bool aboutUploads = QByteArray(QTest::currentTestFunction()) == "uploadEndsByItsBounds";
     qputenv("KDSDK_HTTP_TIMEOUT_MS", QByteArray::number(aboutUploads ? kAnswerLimitMs : kSlowMachineLimitMs));
     qputenv("KDSDK_HTTP_SLOWEST_UPLOAD", QByteArray::number(kSlowestUpload));
-    CKDSdkManager::initInstance();
-    m_manager = CKDSdkManager::getInstance();
-    kd::sdk::IEngineControl *control = kd::sdk::currentEngineControl();
-    QVERIFY(control);
-    control->setEventLatency(0);
-    QVERIFY(m_manager->enableSecure(false));
+    m_manager = kdtest::startPlainHttpEngine();
+    QVERIFY(m_manager);
 }
 
 void TestUploadBounds::cleanup()

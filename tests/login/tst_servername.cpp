@@ -41,12 +41,52 @@ class TestServerName : public QObject
     Q_OBJECT
 
 private slots:
+    void forEngine_data();
+    void forEngine();
     void forCertificate_data();
     void forCertificate();
 
 private:
     QTemporaryDir m_dir;
 };
+
+// What the engine is given for what the user typed: a short name is one of
+// the client's own domain; an address is used as it is, however few dots.
+void TestServerName::forEngine_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("forEngine");
+
+    const QString suffix = QString::fromLatin1(CServerName::domainSuffix());
+    QTest::newRow("a short name") << "meet"
+                                  << "meet" + suffix;
+    QTest::newRow("a name with one dot") << "meet.corp"
+                                         << "meet.corp" + suffix;
+    QTest::newRow("a name with two dots") << "meet.corp.example"
+                                          << "meet.corp.example";
+    QTest::newRow("an IPv4 address") << "192.0.2.7"
+                                     << "192.0.2.7";
+    QTest::newRow("loopback") << "127.0.0.1"
+                              << "127.0.0.1";
+    QTest::newRow("IPv6 loopback in brackets") << "[::1]"
+                                               << "[::1]";
+    QTest::newRow("an IPv6 address in brackets") << "[2001:db8::7]"
+                                                 << "[2001:db8::7]";
+    QTest::newRow("a bare IPv6 address") << "2001:db8::7"
+                                         << "2001:db8::7";
+    QTest::newRow("an IPv4 address in IPv6, in brackets") << "[::ffff:192.0.2.7]"
+                                                          << "[::ffff:192.0.2.7]";
+    QTest::newRow("brackets around a name") << "[meet]"
+                                            << "[meet]" + suffix;
+}
+
+void TestServerName::forEngine()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, forEngine);
+
+    QCOMPARE(CServerName::forEngine(server), forEngine);
+}
 
 void TestServerName::forCertificate_data()
 {
@@ -119,6 +159,10 @@ void TestServerName::forCertificate_data()
                                                                   << "0.0.0.0"
                                                                   << "127.0.0.1"
                                                                   << "other.corp.example" << QString();
+    QTest::newRow("IPv6 loopback, front everywhere on IPv6") << "IP:::1"
+                                                             << "[::]"
+                                                             << "::1"
+                                                             << "::1" << QString();
     QTest::newRow("no name at all") << QString() << "0.0.0.0"
                                     << "127.0.0.1"
                                     << "127.0.0.1" << nothing.arg("no name or address");

@@ -1,5 +1,3 @@
-#include <QDir>
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QtTest>
@@ -23,7 +21,6 @@ class TestUrlPixmap : public QObject
 private slots:
     void initTestCase();
     void downloadsAndCaches();
-    void idleWorkerSleepsUntilAsked();
     void failureLeavesDefault();
     void slowDownloadDoesNotHoldTheQueue();
     void takesRepliesFetchedElsewhere_data();
@@ -56,47 +53,6 @@ void TestUrlPixmap::downloadsAndCaches()
     const QPixmap cached = CUrlPixmap::cachedPixmap(address);
     QCOMPARE(cached.size(), QSize(96, 96));
     QVERIFY(cached.toImage() != CUrlPixmap::cachedPixmap(CUrlPixmap::kDefaultKey).toImage());
-}
-
-namespace {
-
-// Times the worker threads of the client's models went to sleep and were
-// woken, read from the kernel's count of each thread's voluntary switches.
-qint64 modelThreadWakeUps()
-{
-    qint64 total = 0;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile name(tasks.filePath(task + "/comm"));
-        // Threads are named after their class, cut to 15 characters.
-        if (!name.open(QIODevice::ReadOnly) || !name.readAll().startsWith("kd_app::models")) {
-            continue;
-        }
-        QFile status(tasks.filePath(task + "/status"));
-        if (!status.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("voluntary_ctxt_switches:")) {
-                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-            }
-        }
-    }
-    return total;
-}
-
-} // namespace
-
-void TestUrlPixmap::idleWorkerSleepsUntilAsked()
-{
-    // The worker of the downloads above is idle now: it waits for the next
-    // address without waking up to look for one (it used to, 100 times a
-    // second, all day long).
-    QVERIFY(CUrlPixmap::getInstance()->isRunning());
-    const qint64 before = modelThreadWakeUps();
-    QTest::qWait(1000);
-    const qint64 wakeUps = modelThreadWakeUps() - before;
-    QVERIFY2(wakeUps < 10, qPrintable(QString::number(wakeUps)));
 }
 
 void TestUrlPixmap::failureLeavesDefault()

@@ -1,0 +1,89 @@
+#include "cnetworkline.h"
+
+#include <QNetworkReply>
+#include <QTimer>
+#include <QUrl>
+
+#include "helpers/cnetworkshutdown.h"
+
+namespace kd_app {
+namespace helpers {
+
+namespace {
+
+// The server as a connection is made to it.
+QString serverOf(const QUrl &address)
+{
+    const QString scheme = address.scheme().toLower();
+    const int port = address.port(scheme == QLatin1String("https") ? 443 : 80);
+    return scheme + QLatin1String("://") + address.host().toLower() + QLatin1Char(':') + QString::number(port);
+}
+
+} // namespace
+
+CNetworkLine &CNetworkLine::instance()
+{
+    static CNetworkLine line;
+    return line;
+}
+
+CNetworkLine::CNetworkLine()
+{
+    CNetworkShutdown::track(&m_manager);
+}
+
+void CNetworkLine::take(const QUrl &address, QObject *context, int patienceMs, Start start)
+{
+    const QString server = serverOf(address);
+    CRequest request;
+    request.context = context;
+    request.patienceMs = patienceMs;
+    request.start = std::move(start);
+    m_servers[server].waiting.append(request);
+    if (!m_servers[server].busy) {
+        startNext(server);
+    }
+}
+
+void CNetworkLine::startNext(const QString &server)
+{
+    for (;;) {
+        CServer &line = m_servers[server];
+        if (line.busy || line.waiting.isEmpty()) {
+            return;
+        }
+        const CRequest request = line.waiting.takeFirst();
+        if (!request.context) {
+            continue;
+        }
+        // Busy before the request is made: whatever its making queues waits for it.
+        line.busy = true;
+        const quint64 turn = ++line.turn;
+        QNetworkReply *reply = request.start(m_manager);
+        if (!reply) {
+            m_servers[server].busy = false;
+            continue;
+        }
+        const auto end = [this, server, turn] { endTurn(server, turn); };
+        connect(reply, &QNetworkReply::finished, this, end);
+        connect(reply, &QObject::destroyed, this, end);
+        QTimer::singleShot(request.patienceMs, this, end);
+        return;
+    }
+}
+
+void CNetworkLine::endTurn(const QString &server, quint64 turn)
+{
+    CServer &line = m_servers[server];
+    if (!line.busy || line.turn != turn) {
+        return;
+    }
+    line.busy = false;
+    // Once the reply's own handlers have run: the manager then has the
+    // connection free for the next request.
+    QMetaObject::invokeMethod(
+        this, [this, server] { startNext(server); }, Qt::QueuedConnection);
+}
+
+} // namespace helpers
+} // namespace kd_app
