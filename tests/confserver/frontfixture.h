@@ -43,11 +43,16 @@ constexpr int kAddressShare = 64;
 // trusting the word of the front that proves itself with the secret
 // confserver makes in that folder, and nginx with the repository's
 // configuration in that folder.
+//
+// KDTEST_FRONT_CONFIG, when set, names another configuration template for
+// nginx (another commit's nginx.conf, say), started by the repository's
+// script all the same: the tests of the front then show what that one does.
 class CFrontedServer
 {
 public:
     // tls: the front serves HTTPS with the test authority's certificate.
-    CFrontedServer(const QStringList &serverArguments, bool tls)
+    // ipv6: it listens on ::1 instead of 127.0.0.1.
+    CFrontedServer(const QStringList &serverArguments, bool tls, bool ipv6 = false) : m_bIPv6(ipv6)
     {
         m_server.start(QCoreApplication::applicationDirPath() + "/confserver",
                        QStringList{"--seed", QStringLiteral(CONFSERVER_SOURCE_DIR "/seed/demo.json"), "--unix",
@@ -82,7 +87,30 @@ public:
 
     bool isRunning() const { return m_port != 0; }
     quint16 port() const { return m_port; }
-    QString baseUrl() const { return QStringLiteral("%1://127.0.0.1:%2").arg(m_bTls ? "https" : "http").arg(m_port); }
+    QString baseUrl() const
+    {
+        return QStringLiteral("%1://%2:%3").arg(m_bTls ? "https" : "http", m_bIPv6 ? "[::1]" : "127.0.0.1").arg(m_port);
+    }
+
+    // The clients' connections the front holds: those its gate hands on to
+    // its HTTP server (on the run's socket http.sock), each as long as either
+    // end keeps it.
+    int clientConnections() const
+    {
+        QFile sockets(QStringLiteral("/proc/net/unix"));
+        if (!sockets.open(QIODevice::ReadOnly)) {
+            return -1;
+        }
+        // Num RefCount Protocol Flags Type St Inode Path; the server's end of
+        // a connection bears the path it was accepted on, St 03 while connected.
+        const QByteArray path = QFile::encodeName(m_folder.filePath("http.sock"));
+        int connections = 0;
+        for (const QByteArray &line : sockets.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            connections += fields.size() == 8 && fields.at(5) == "03" && fields.at(7) == path ? 1 : 0;
+        }
+        return connections;
+    }
 
     // The files nginx's processes hold open: their paths (a temporary
     // file's unlinked one, " (deleted)" after it) with their sizes.
@@ -134,13 +162,17 @@ private:
     void startFront(const QString &upstream, bool tls)
     {
         QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost)) {
+        if (!probe.listen(m_bIPv6 ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost)) {
             return;
         }
         const quint16 port = probe.serverPort();
         probe.close();
-        QStringList arguments{QStringLiteral(CONFSERVER_SOURCE_DIR "/front/front.sh"), m_folder.path(),
-                              QStringLiteral("127.0.0.1:%1").arg(port), upstream};
+        const QString script = frontScript();
+        if (script.isEmpty()) {
+            return;
+        }
+        QStringList arguments{script, m_folder.path(),
+                              QString::fromLatin1(m_bIPv6 ? "[::1]:%1" : "127.0.0.1:%1").arg(port), upstream};
         if (tls) {
             arguments << QString::fromStdString(confserver::CConfServer::defaultCertPath())
                       << QString::fromStdString(confserver::CConfServer::defaultKeyPath());
@@ -162,11 +194,43 @@ private:
         m_front.waitForFinished(kdtest::kStateWaitMs);
     }
 
+    // The script that starts nginx: the repository's, or a copy beside the
+    // configuration KDTEST_FRONT_CONFIG names (the script fills in the
+    // template beside it); empty when that cannot be made.
+    QString frontScript()
+    {
+        const QString config = qEnvironmentVariable("KDTEST_FRONT_CONFIG");
+        const QString source = QStringLiteral(CONFSERVER_SOURCE_DIR "/front");
+        if (config.isEmpty()) {
+            return source + "/front.sh";
+        }
+        const QDir other(m_otherFront.path());
+        if (!m_otherFront.isValid()) {
+            return QString();
+        }
+        // Made once, for the first port tried.
+        if (!QFileInfo::exists(other.filePath("front.sh")) &&
+            !(QFile::copy(config, other.filePath("nginx.conf")) &&
+              QFile::copy(source + "/body.lua", other.filePath("body.lua")) &&
+              QFile::copy(source + "/front.sh", other.filePath("front.sh")))) {
+            return QString();
+        }
+        // The script finds the test authority's certificate in the build that made it.
+        m_front.setProcessEnvironment([] {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("KD_BUILD_DIR"), QDir(CONFSERVER_TLS_DIR "/../..").absolutePath());
+            return environment;
+        }());
+        return other.filePath("front.sh");
+    }
+
     QTemporaryDir m_folder;
+    QTemporaryDir m_otherFront;
     QProcess m_server;
     QProcess m_front;
     quint16 m_port = 0;
     bool m_bTls = false;
+    bool m_bIPv6 = false;
 };
 
 // The status of the whole answer that arrives within the time, and its body

@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <cstring>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,26 +14,23 @@
 #include <unistd.h>
 
 // A connection of the test's own to a server on 127.0.0.1, from an
-// address of the loopback range, sending and reading bytes as they are.
+// address of the loopback range, or to one on ::1 from an IPv6 address
+// (source's family), sending and reading bytes as they are.
 class CRawConnection
 {
 public:
-    // receiveBuffer: what the kernel holds of the server's bytes unread; 0: its own default.
+    // receiveBuffer: what the kernel holds of the server's bytes unread; 0:
+    // its own default. An IPv6 source is bound whether or not the loopback
+    // holds it: a network the test routes to the loopback as a whole
+    // ("local" route) gives it as many sources as it likes.
     explicit CRawConnection(quint16 port, const char *source = "127.0.0.1", int receiveBuffer = 0)
     {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        const bool ipv6 = std::strchr(source, ':') != nullptr;
+        m_socket = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
         if (receiveBuffer > 0) {
             ::setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
         }
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        ::inet_pton(AF_INET, source, &from.sin_addr);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_bConnected = ::bind(m_socket, reinterpret_cast<sockaddr *>(&from), sizeof(from)) == 0 &&
-                       ::connect(m_socket, reinterpret_cast<sockaddr *>(&to), sizeof(to)) == 0;
+        m_bConnected = ipv6 ? connectIPv6(port, source) : connectIPv4(port, source);
         // A send that the server does not take within the time fails.
         const timeval sendTime{2, 0};
         ::setsockopt(m_socket, SOL_SOCKET, SO_SNDTIMEO, &sendTime, sizeof(sendTime));
@@ -126,6 +124,32 @@ public:
     }
 
 private:
+    bool connectIPv4(quint16 port, const char *source)
+    {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        sockaddr_in to = from;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return ::inet_pton(AF_INET, source, &from.sin_addr) == 1 && bindAndConnect(from, to);
+    }
+    bool connectIPv6(quint16 port, const char *source)
+    {
+        const int on = 1;
+        ::setsockopt(m_socket, SOL_IP, IP_FREEBIND, &on, sizeof(on));
+        sockaddr_in6 from{};
+        from.sin6_family = AF_INET6;
+        sockaddr_in6 to = from;
+        to.sin6_port = htons(port);
+        to.sin6_addr = in6addr_loopback;
+        return ::inet_pton(AF_INET6, source, &from.sin6_addr) == 1 && bindAndConnect(from, to);
+    }
+    template <typename Address> bool bindAndConnect(Address from, Address to)
+    {
+        return ::bind(m_socket, reinterpret_cast<sockaddr *>(&from), sizeof(from)) == 0 &&
+               ::connect(m_socket, reinterpret_cast<sockaddr *>(&to), sizeof(to)) == 0;
+    }
+
     // Bytes read into m_unread within the time, at most `most`; 0 when none
     // came, -1 when the connection ended.
     int readSome(int timeoutMs, int most = 4096)
