@@ -74,8 +74,8 @@ public:
     // The front the server stands behind (nginx on this machine): its
     // address, and the secret it proves itself with in every request it
     // passes on (kFrontSecretHeader). Of a request that comes from there
-    // with the secret, the client is the one the front names in
-    // X-Forwarded-For, and the scheme it used the one in X-Forwarded-Proto;
+    // with the secret, the client is the one the front names (CFrontOrigin),
+    // and the scheme it used the one in X-Forwarded-Proto;
     // from any other peer, a process of the machine that reaches the
     // server's port without the secret too, these fields count for nothing.
     // The address "unix" names the peers of the local socket (startLocal()),

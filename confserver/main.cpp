@@ -66,8 +66,8 @@ int main(int argc, char *argv[])
                                                         "instead of a path."));
     const QCommandLineOption front(QStringLiteral("front"),
                                    QStringLiteral("The address of the front this server stands behind (nginx on "
-                                                  "this machine): its X-Forwarded-For and X-Forwarded-Proto name "
-                                                  "the client. Needs --front-secret."),
+                                                  "this machine): its X-Confserver-Client (else X-Forwarded-For) and "
+                                                  "X-Forwarded-Proto name the client. Needs --front-secret."),
                                    QStringLiteral("address"));
     const QCommandLineOption frontSecret(QStringLiteral("front-secret"),
                                          QStringLiteral("The file of the secret the front proves itself with, "

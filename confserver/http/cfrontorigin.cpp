@@ -92,6 +92,15 @@ void CFrontOrigin::findOrigin(const httplib::Request &request, const std::string
         setClientOrigin(request, clientKeyOf(request.remote_addr), ownScheme);
         return;
     }
+    const std::string scheme = request.get_header_value("X-Forwarded-Proto");
+    const std::string clientScheme = scheme == "https" || scheme == "http" ? scheme : ownScheme;
+    // Every share counts a client as the front does, so that a user of the
+    // machine, who may take any loopback address, cannot use up another's.
+    const std::string key = request.get_header_value(kClientHeader);
+    if (!key.empty()) {
+        setClientOrigin(request, key, clientScheme);
+        return;
+    }
     // The front names the client last, after whatever the client said itself.
     const std::string forwarded = request.get_header_value("X-Forwarded-For");
     const size_t comma = forwarded.rfind(',');
@@ -99,8 +108,7 @@ void CFrontOrigin::findOrigin(const httplib::Request &request, const std::string
     if (!ipAddress(forwarded.substr(comma == std::string::npos ? 0 : comma + 1), &client)) {
         client = request.remote_addr;
     }
-    const std::string scheme = request.get_header_value("X-Forwarded-Proto");
-    setClientOrigin(request, clientKeyOf(client), scheme == "https" || scheme == "http" ? scheme : ownScheme);
+    setClientOrigin(request, clientKeyOf(client), clientScheme);
 }
 
 } // namespace confserver

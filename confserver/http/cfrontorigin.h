@@ -11,14 +11,17 @@ namespace confserver {
 // The front the server stands behind (nginx on this machine), and who sent
 // each request. Of a request that comes from the front's address with its
 // secret (CFrontSecret, in the header kSecretHeader), the client is the one
-// the front names last in X-Forwarded-For, and the scheme it used the one
-// in X-Forwarded-Proto; from any other peer, a process of the machine that
-// reaches the server's port without the secret too, these fields count for
-// nothing: it is a client of its own address.
+// the front names in kClientHeader, the key its own shares count it by (a
+// user of the machine for a loopback client, who may take any loopback
+// address), else the one it names last in X-Forwarded-For; the scheme it
+// used is the one in X-Forwarded-Proto. From any other peer, a process of
+// the machine that reaches the server's port without the secret too, these
+// fields count for nothing: it is a client of its own address.
 class CFrontOrigin
 {
 public:
     static constexpr const char *kSecretHeader = "X-Confserver-Front";
+    static constexpr const char *kClientHeader = "X-Confserver-Client";
 
     // The address "unix" names the peers of a local socket. False when the
     // address is neither that nor an IP address, or there is no secret.

@@ -63,6 +63,17 @@ void TestFrontOrigin::frontNamesTheClient_data()
     QTest::newRow("an IPv4 client on a socket of both kinds")
         << front << forwarded("::ffff:127.0.0.9") << front << forwarded("127.0.0.9") << true;
     // The front names the client after whatever the client said itself.
+    // The key the front counts a client by in its own shares: a local user, whatever his address.
+    const auto counted = [&forwarded](const QByteArray &client, const QByteArray &key) {
+        return forwarded(client) + "\r\nX-Confserver-Client: " + key;
+    };
+    QTest::newRow("two local users at one address")
+        << front << counted("127.0.0.1", "uid:1000") << front << counted("127.0.0.1", "uid:1001") << false;
+    QTest::newRow("one local user at two addresses")
+        << front << counted("127.0.0.9", "uid:1000") << front << counted("127.0.0.10", "uid:1000") << true;
+    QTest::newRow("the front's key, sent by a process without the secret")
+        << front << QByteArray("X-Confserver-Client: uid:1000") << front << QByteArray("X-Confserver-Client: uid:1001")
+        << true;
     QTest::newRow("the client's own word first")
         << front << forwarded("127.0.0.20, 127.0.0.9") << front << forwarded("127.0.0.21,127.0.0.9") << true;
     QTest::newRow("a peer that is not the front")
