@@ -53,6 +53,10 @@ if [ ${#dir} -gt 98 ]; then
     echo "$0: the folder's path is too long for the front's socket (at most 98 bytes): $dir" >&2
     exit 2
 fi
+# The owners of local users' connections found while they waited in the
+# gate's queue (client.js): none of an earlier run.
+rm -rf "$dir/owners"
+(umask 077 && mkdir "$dir/owners")
 cert=$(realpath "$cert")
 key=$(realpath "$key")
 user_line="s|@USER@|$(id -un) $(id -gn)|"

@@ -29,13 +29,14 @@
 
 // nginx in front of the server program, as real processes both, and what
 // the tests of the front do through it: sign in, read slowly, draw a large
-// board, count the answers, from addresses of the loopback range.
+// board, count the answers, from addresses of the loopback range, each a
+// client of its own (a local user of its own: rawconnection.h).
 
 inline constexpr char kSignIn[] = R"({"account": "demo", "password": "Demo2026!"})";
 // Another member, of meeting 80001 as well.
 inline constexpr char kOtherSignIn[] = R"({"account": "mkowalski", "password": "Harbour#2026"})";
 
-// The connections the front's gate keeps for one address.
+// The connections the front's gate keeps for one client.
 constexpr int kAddressShare = 64;
 
 // The server program behind nginx, started as tools/run.sh starts them:
@@ -432,7 +433,14 @@ class CFrontFixture : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY2(raiseFileLimit(8192), "the test needs 8192 open files"); }
+    void initTestCase()
+    {
+        if (::geteuid() != 0) {
+            QSKIP("the front tells local clients apart by their user, and only root makes the tests' clients "
+                  "users of their own");
+        }
+        QVERIFY2(raiseFileLimit(8192), "the test needs 8192 open files");
+    }
     void cleanupTestCase() { m_front.reset(); }
 
 protected:

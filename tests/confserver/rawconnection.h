@@ -10,12 +10,29 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+// The front tells the clients on this machine apart by the local user who
+// owns their socket, not by their loopback address, which any user may take:
+// each source address of the tests but 127.0.0.1 stands for a client of its
+// own, made as a user of its own (a number from the address, far above the
+// machine's users); 127.0.0.1 is the test's own user. Only root makes a
+// socket as another user: the others' sockets are all their own.
+inline uid_t ownerOfSource(const char *source)
+{
+    in_addr address{};
+    if (::inet_pton(AF_INET, source, &address) != 1 || address.s_addr == htonl(INADDR_LOOPBACK)) {
+        return ::getuid();
+    }
+    return uid_t(0x10000000 + (ntohl(address.s_addr) & 0xffffff));
+}
+
 // A connection of the test's own to a server on 127.0.0.1, from an
-// address of the loopback range, or to one on ::1 from an IPv6 address
-// (source's family), sending and reading bytes as they are.
+// address of the loopback range (and its user, above), or to one on ::1
+// from an IPv6 address (source's family), sending and reading bytes as they
+// are.
 class CRawConnection
 {
 public:
@@ -26,7 +43,11 @@ public:
     explicit CRawConnection(quint16 port, const char *source = "127.0.0.1", int receiveBuffer = 0)
     {
         const bool ipv6 = std::strchr(source, ':') != nullptr;
+        // A socket belongs to the thread's file system user when it is made:
+        // the other threads keep theirs.
+        const int ownUser = ::setfsuid(ownerOfSource(source));
         m_socket = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+        ::setfsuid(uid_t(ownUser));
         if (receiveBuffer > 0) {
             ::setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
         }

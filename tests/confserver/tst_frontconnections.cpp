@@ -7,9 +7,164 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
 #include "frontfixture.h"
 
 namespace {
+
+// A process of another user of the machine (nobody) that connects to the
+// front from 127.0.0.1 and from other addresses of the loopback range, asks
+// once on each connection, keeps those the front answers and, a few at a
+// time, opens again those the front ends. Once each connection of its first
+// round has been answered or ended unanswered, it tells how many of each.
+class CLocalUser
+{
+public:
+    static constexpr uid_t kNobody = 65534;
+
+    CLocalUser(quint16 port, int connections) : m_port(port), m_count(std::min(connections, kMost)) {}
+    ~CLocalUser()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_report >= 0) {
+            ::close(m_report);
+        }
+    }
+    CLocalUser(const CLocalUser &) = delete;
+    CLocalUser &operator=(const CLocalUser &) = delete;
+
+    bool start()
+    {
+        int pipe[2];
+        if (::pipe2(pipe, O_CLOEXEC) != 0) {
+            return false;
+        }
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(pipe[0]);
+            run(pipe[1]);
+        }
+        ::close(pipe[1]);
+        m_report = pipe[0];
+        ::fcntl(m_report, F_SETFL, O_NONBLOCK);
+        return m_pid > 0;
+    }
+    // Its connections the front answered and those it ended unanswered, once told.
+    bool reported(int *kept, int *refused)
+    {
+        if (!m_bReported) {
+            m_bReported = ::read(m_report, m_counts, sizeof(m_counts)) == sizeof(m_counts);
+        }
+        *kept = m_counts[0];
+        *refused = m_counts[1];
+        return m_bReported;
+    }
+
+private:
+    static constexpr int kMost = 256;
+    enum State { Asked, Answered, Ended };
+
+    // In the child of a process with threads: system calls only.
+    [[noreturn]] void run(int report)
+    {
+        const pid_t parent = ::getppid();
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 ||
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
+            ::_exit(1);
+        }
+        for (int i = 0; i < m_count; ++i) {
+            open(i);
+        }
+        bool told = false;
+        for (int round = 1;; ++round) {
+            pollfd polled[kMost];
+            for (int i = 0; i < m_count; ++i) {
+                polled[i] = {m_sockets[i], POLLIN, 0};
+            }
+            ::poll(polled, nfds_t(m_count), 100);
+            for (int i = 0; i < m_count; ++i) {
+                if (polled[i].revents != 0) {
+                    take(i);
+                }
+            }
+            int counts[3] = {0, 0, 0};
+            for (int i = 0; i < m_count; ++i) {
+                ++counts[m_firstRound[i]];
+            }
+            if (!told && counts[Asked] == 0) {
+                const int counted[2] = {counts[Answered], counts[Ended]};
+                told = ::write(report, counted, sizeof(counted)) == sizeof(counted);
+            }
+            // Once a second, a few of those the front ended.
+            for (int i = 0, opened = 0; told && round % 10 == 0 && i < m_count && opened < 8; ++i) {
+                if (m_sockets[i] < 0) {
+                    open(i);
+                    ++opened;
+                }
+            }
+        }
+    }
+    void open(int i)
+    {
+        static const char ask[] = "GET /api/engine/v1/features HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        // Half of them from 127.0.0.1, the others from addresses of their own.
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(i < m_count / 2 ? INADDR_LOOPBACK : (0x7f000100u + 1 + i % 250));
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(m_port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_sockets[i] = ::socket(AF_INET, SOCK_STREAM, 0);
+        m_states[i] = Asked;
+        if (::bind(m_sockets[i], reinterpret_cast<sockaddr *>(&from), sizeof(from)) != 0 ||
+            ::connect(m_sockets[i], reinterpret_cast<sockaddr *>(&to), sizeof(to)) != 0 ||
+            ::send(m_sockets[i], ask, sizeof(ask) - 1, MSG_NOSIGNAL) != ssize_t(sizeof(ask) - 1)) {
+            end(i);
+        }
+    }
+    void take(int i)
+    {
+        char bytes[4096];
+        const ssize_t read = ::recv(m_sockets[i], bytes, sizeof(bytes), 0);
+        if (read <= 0) {
+            end(i);
+            return;
+        }
+        if (m_states[i] == Asked) {
+            m_states[i] = Answered;
+            if (m_firstRound[i] == Asked) {
+                m_firstRound[i] = Answered;
+            }
+        }
+    }
+    void end(int i)
+    {
+        ::close(m_sockets[i]);
+        m_sockets[i] = -1;
+        if (m_firstRound[i] == Asked) {
+            m_firstRound[i] = Ended;
+        }
+    }
+
+    quint16 m_port;
+    int m_count;
+    pid_t m_pid = -1;
+    int m_report = -1;
+    bool m_bReported = false;
+    int m_counts[2] = {-1, -1};
+    int m_sockets[kMost] = {};
+    State m_states[kMost] = {};
+    State m_firstRound[kMost] = {};
+};
 
 // Connections that send the head of the largest probe's body and then its
 // bytes at some 1.3 KB/s, or ask for an answer and read it as slowly
@@ -91,6 +246,7 @@ private slots:
     void headsAreCountedBeforeTheyEnd();
     void fillingTheFrontTakesManyAddresses();
     void keptAliveConnectionsEnd();
+    void otherLocalUsersHoldTheirOwnShare();
 };
 
 // Slow clients from 600 addresses, half of them trickling a body and half
@@ -307,6 +463,27 @@ void TestFrontConnections::keptAliveConnectionsEnd()
     // The front's minute, well within this.
     QTRY_VERIFY_WITH_TIMEOUT(!asks(), 180000);
     QVERIFY2(answered > 1, qPrintable(QString::number(answered)));
+}
+
+// Every user of the machine was one client, 127.0.0.1: another user who held
+// 64 connections from it, or from any address of the loopback range, left
+// the run's own client no connection, so no sign-in and no meetings list. A
+// loopback client is now the user who owns its socket: another user holds
+// his own share, whatever addresses he takes, and no more.
+void TestFrontConnections::otherLocalUsersHoldTheirOwnShare()
+{
+    CFrontedServer server({}, false);
+    QVERIFY(server.isRunning());
+    constexpr int kConnections = 2 * kAddressShare + 40;
+    CLocalUser nobody(server.port(), kConnections);
+    QVERIFY(nobody.start());
+    int kept = -1;
+    int refused = -1;
+    QTRY_VERIFY_WITH_TIMEOUT(nobody.reported(&kept, &refused), kdtest::kStateWaitMs);
+    const qint64 ms = signInAndList(server.port(), "127.0.0.1");
+    QVERIFY2(ms >= 0 && ms < kServedPromptlyMs, qPrintable(QString::number(ms)));
+    QCOMPARE(kept, kAddressShare);
+    QCOMPARE(refused, kConnections - kAddressShare);
 }
 
 QTEST_GUILESS_MAIN(TestFrontConnections)

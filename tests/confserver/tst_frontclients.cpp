@@ -1,0 +1,386 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/fsuid.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "statewait.h"
+
+namespace {
+
+// A TCP connection of this machine's, both ends open in the test: the
+// client's socket made as `owner`, through IPv4, IPv6 or an IPv6 socket
+// that reaches an IPv4 address (mapped).
+class CLocalConnection
+{
+public:
+    enum class Kind { Ipv4, Ipv6, Mapped };
+
+    CLocalConnection(Kind kind, uid_t owner)
+    {
+        const bool ipv4Server = kind != Kind::Ipv6;
+        sockaddr_storage server{};
+        socklen_t length = ipv4Server ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+        if (ipv4Server) {
+            auto *address = reinterpret_cast<sockaddr_in *>(&server);
+            address->sin_family = AF_INET;
+            address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        } else {
+            auto *address = reinterpret_cast<sockaddr_in6 *>(&server);
+            address->sin6_family = AF_INET6;
+            address->sin6_addr = in6addr_loopback;
+        }
+        m_listener = ::socket(server.ss_family, SOCK_STREAM, 0);
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&server), length) != 0 || ::listen(m_listener, 4) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&server), &length) != 0) {
+            return;
+        }
+        sockaddr_in6 mapped{};
+        if (kind == Kind::Mapped) {
+            mapped.sin6_family = AF_INET6;
+            mapped.sin6_port = reinterpret_cast<sockaddr_in *>(&server)->sin_port;
+            ::inet_pton(AF_INET6, "::ffff:127.0.0.1", &mapped.sin6_addr);
+        }
+        const int ownUser = ::setfsuid(owner);
+        m_client = ::socket(kind == Kind::Ipv4 ? AF_INET : AF_INET6, SOCK_STREAM, 0);
+        ::setfsuid(uid_t(ownUser));
+        const bool connected = kind == Kind::Mapped
+                                   ? ::connect(m_client, reinterpret_cast<sockaddr *>(&mapped), sizeof(mapped)) == 0
+                                   : ::connect(m_client, reinterpret_cast<sockaddr *>(&server), length) == 0;
+        m_accepted = connected ? ::accept(m_listener, nullptr, nullptr) : -1;
+        // As the front sees the client: its address and port, and the server's.
+        sockaddr_storage peer{};
+        socklen_t peerLength = sizeof(peer);
+        if (m_accepted >= 0 && ::getpeername(m_accepted, reinterpret_cast<sockaddr *>(&peer), &peerLength) == 0) {
+            m_address = textOf(peer, &m_port);
+            m_serverAddress = textOf(server, &m_serverPort);
+        }
+    }
+    ~CLocalConnection()
+    {
+        for (const int socket : {m_client, m_accepted, m_listener}) {
+            if (socket >= 0) {
+                ::close(socket);
+            }
+        }
+    }
+    CLocalConnection(const CLocalConnection &) = delete;
+    CLocalConnection &operator=(const CLocalConnection &) = delete;
+
+    // The client closes its end, and its socket is gone from its user.
+    void closeClient()
+    {
+        ::close(m_client);
+        m_client = -1;
+    }
+    // The query of the client's key, as the front would ask for it.
+    QByteArray query() const
+    {
+        return "address=" + m_address + "&port=" + QByteArray::number(m_port) + "&server=" + m_serverAddress +
+               "&serverPort=" + QByteArray::number(m_serverPort);
+    }
+    bool isOpen() const { return !m_address.isEmpty(); }
+
+private:
+    static QByteArray textOf(const sockaddr_storage &address, int *port)
+    {
+        char text[INET6_ADDRSTRLEN] = {};
+        if (address.ss_family == AF_INET) {
+            const auto *v4 = reinterpret_cast<const sockaddr_in *>(&address);
+            *port = ntohs(v4->sin_port);
+            return ::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof(text));
+        }
+        const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(&address);
+        *port = ntohs(v6->sin6_port);
+        return ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof(text));
+    }
+
+    int m_listener = -1;
+    int m_client = -1;
+    int m_accepted = -1;
+    QByteArray m_address;
+    QByteArray m_serverAddress;
+    int m_port = 0;
+    int m_serverPort = 0;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(CLocalConnection::Kind)
+
+namespace {
+
+// The address and port of a socket's end, as the query names them.
+QByteArray endOf(int socket, bool peer)
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof(address);
+    const int got = peer ? ::getpeername(socket, reinterpret_cast<sockaddr *>(&address), &length)
+                         : ::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length);
+    char text[INET_ADDRSTRLEN] = {};
+    return got == 0 && ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof(text))
+               ? QByteArray(text) + ':' + QByteArray::number(ntohs(address.sin_port))
+               : QByteArray();
+}
+
+} // namespace
+
+// Whom the front counts a connection or a request for (client.js beside
+// nginx.conf, one rule for its gate and its edge), run by nginx as the front
+// runs it: addresses of other machines, which no test connects from, and
+// the sockets of this machine's users, which share its loopback addresses.
+class TestFrontClients : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void keyOfAddress_data();
+    void keyOfAddress();
+    void keyOfLocalSocket_data();
+    void keyOfLocalSocket();
+    void waitingConnectionsShareOneReading();
+    void edgeTakesTheGatesNaming_data();
+    void edgeTakesTheGatesNaming();
+
+private:
+    // The key the rule gives for the query (address, port, server, serverPort).
+    QByteArray keyOf(const QByteArray &query) const;
+
+    QTemporaryDir m_folder;
+    QProcess m_nginx;
+};
+
+void TestFrontClients::initTestCase()
+{
+    const QString folder = m_folder.path();
+    QFile module(folder + "/key.js");
+    QVERIFY(module.open(QIODevice::WriteOnly));
+    // The rule's parts as the query names them: the key of a client's
+    // address and port (the gate's), or of the address the gate names it
+    // by (the edge's).
+    module.write("import client from 'client.js';\n"
+                 "function of(r) {\n"
+                 "    var a = r.args;\n"
+                 "    r.return(200, a.named !== undefined ? client.clientNamed(a.named)\n"
+                 "                : a.naming !== undefined ? client.addressNaming(a.naming)\n"
+                 "                : client.clientOf(a.address, a.port, a.server, a.serverPort, a.waiting));\n"
+                 "}\n"
+                 "export default {of};\n");
+    module.close();
+    QFile config(folder + "/nginx.conf");
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    // nginx started by root would run its workers as another user, as the
+    // front's does not (front.sh).
+    if (::geteuid() == 0) {
+        config.write("user root root;\n");
+    }
+    config.write(QStringLiteral("daemon off;\n"
+                                "pid %1/nginx.pid;\n"
+                                "error_log %1/error.log error;\n"
+                                "load_module /usr/lib/nginx/modules/ngx_http_js_module.so;\n"
+                                "events {}\n"
+                                "http {\n"
+                                "    access_log off;\n"
+                                "    client_body_temp_path %1/body;\n"
+                                "    proxy_temp_path %1/proxy;\n"
+                                "    fastcgi_temp_path %1/fastcgi;\n"
+                                "    uwsgi_temp_path %1/uwsgi;\n"
+                                "    scgi_temp_path %1/scgi;\n"
+                                "    js_path %2;\n"
+                                "    js_import %1/key.js;\n"
+                                "    server {\n"
+                                "        listen unix:%1/key.sock;\n"
+                                "        location / { js_content key.of; }\n"
+                                "    }\n"
+                                "}\n")
+                     .arg(folder, QStringLiteral(CONFSERVER_SOURCE_DIR "/front"))
+                     .toUtf8());
+    config.close();
+    m_nginx.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_nginx.start("nginx", {"-p", folder, "-c", folder + "/nginx.conf", "-e", folder + "/error.log"});
+    QVERIFY(m_nginx.waitForStarted(kdtest::kStateWaitMs));
+    const auto listening = [this, folder] {
+        return m_nginx.state() != QProcess::Running || QFileInfo(folder + "/nginx.pid").size() > 0;
+    };
+    QVERIFY(kdtest::waitForState(listening, kdtest::kStateWaitMs));
+    QCOMPARE(m_nginx.state(), QProcess::Running);
+}
+
+void TestFrontClients::cleanupTestCase()
+{
+    m_nginx.terminate();
+    if (!m_nginx.waitForFinished(10000)) {
+        m_nginx.kill();
+        m_nginx.waitForFinished();
+    }
+}
+
+QByteArray TestFrontClients::keyOf(const QByteArray &query) const
+{
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(m_folder.filePath("key.sock"));
+    qstrncpy(address.sun_path, path.constData(), sizeof(address.sun_path));
+    QByteArray answer;
+    const QByteArray ask = "GET /?" + query + " HTTP/1.0\r\n\r\n";
+    if (::connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0 &&
+        ::send(socket, ask.constData(), size_t(ask.size()), MSG_NOSIGNAL) == ask.size()) {
+        pollfd readable{socket, POLLIN, 0};
+        char bytes[4096];
+        ssize_t read = 0;
+        while (::poll(&readable, 1, kdtest::kStateWaitMs) > 0 && (read = ::recv(socket, bytes, sizeof(bytes), 0)) > 0) {
+            answer.append(bytes, int(read));
+        }
+    }
+    ::close(socket);
+    const int body = answer.indexOf("\r\n\r\n");
+    return answer.startsWith("HTTP/1.1 200") && body > 0 ? answer.mid(body + 4) : "failed: " + answer;
+}
+
+void TestFrontClients::keyOfAddress_data()
+{
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QByteArray>("key");
+    QTest::newRow("IPv4") << QByteArray("192.0.2.7") << QByteArray("192.0.2.7");
+    QTest::newRow("IPv6, its /64") << QByteArray("2001:db8:1:2:3:4:5:6") << QByteArray("2001:db8:1:2::/64");
+    QTest::newRow("another host of that /64") << QByteArray("2001:db8:1:2::9") << QByteArray("2001:db8:1:2::/64");
+    QTest::newRow("IPv6 with zero groups") << QByteArray("2001:db8::7") << QByteArray("2001:db8:0:0::/64");
+    QTest::newRow("IPv6 of zeros first") << QByteArray("::2:3:4:5:6") << QByteArray("0:0:0:2::/64");
+    QTest::newRow("IPv6 ending in IPv4") << QByteArray("64:ff9b::192.0.2.7") << QByteArray("64:ff9b:0:0::/64");
+    QTest::newRow("IPv4 on an IPv6 socket") << QByteArray("::ffff:192.0.2.7") << QByteArray("192.0.2.7");
+    QTest::newRow("a local socket's peer") << QByteArray("unix:") << QByteArray("unix:");
+    // Loopback addresses of no open socket: ports nothing listens on.
+    QTest::newRow("127.0.0.1, its socket gone") << QByteArray("127.0.0.1") << QByteArray("loopback");
+    QTest::newRow("elsewhere in 127/8, gone") << QByteArray("127.45.6.7") << QByteArray("loopback");
+    QTest::newRow("::1, gone") << QByteArray("::1") << QByteArray("loopback");
+    QTest::newRow("mapped 127.0.0.1, gone") << QByteArray("::ffff:127.0.0.1") << QByteArray("loopback");
+}
+
+void TestFrontClients::keyOfAddress()
+{
+    QFETCH(QByteArray, address);
+    QFETCH(QByteArray, key);
+    const QByteArray server = address.contains(':') && !address.startsWith("::ffff:") ? "::1" : "127.0.0.1";
+    QCOMPARE(keyOf("address=" + address + "&port=1&server=" + server + "&serverPort=2"), key);
+}
+
+void TestFrontClients::keyOfLocalSocket_data()
+{
+    QTest::addColumn<CLocalConnection::Kind>("kind");
+    QTest::addColumn<bool>("otherUser");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("IPv4") << CLocalConnection::Kind::Ipv4 << false << false;
+    QTest::newRow("IPv6") << CLocalConnection::Kind::Ipv6 << false << false;
+    QTest::newRow("IPv6 socket to IPv4") << CLocalConnection::Kind::Mapped << false << false;
+    QTest::newRow("another user's, IPv4") << CLocalConnection::Kind::Ipv4 << true << false;
+    QTest::newRow("another user's, IPv6") << CLocalConnection::Kind::Ipv6 << true << false;
+    QTest::newRow("closed by its user") << CLocalConnection::Kind::Ipv4 << false << true;
+    QTest::newRow("IPv6, closed by its user") << CLocalConnection::Kind::Ipv6 << false << true;
+}
+
+// A loopback client is the user who owns its socket while it is open: the
+// key that every share of the front counts it by.
+void TestFrontClients::keyOfLocalSocket()
+{
+    QFETCH(CLocalConnection::Kind, kind);
+    QFETCH(bool, otherUser);
+    QFETCH(bool, closed);
+    if (otherUser && ::geteuid() != 0) {
+        QSKIP("only root makes a socket as another user");
+    }
+    const uid_t owner = otherUser ? 54321 : ::getuid();
+    CLocalConnection connection(kind, owner);
+    QVERIFY(connection.isOpen());
+    if (closed) {
+        connection.closeClient();
+    }
+    QCOMPARE(keyOf(connection.query()), closed ? QByteArray("loopback") : "uid:" + QByteArray::number(owner));
+}
+
+// Connections that wait in the gate's queue while it finds the owner of
+// another are found in the same reading of the kernel's table, which lists
+// every TCP socket of the machine: the gate takes each owner found so once,
+// as it accepts the connection.
+void TestFrontClients::waitingConnectionsShareOneReading()
+{
+    if (::geteuid() != 0) {
+        QSKIP("only root makes a socket as another user");
+    }
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(server);
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&server), length) == 0 && ::listen(listener, 4) == 0 &&
+            ::getsockname(listener, reinterpret_cast<sockaddr *>(&server), &length) == 0);
+    // Clients of three users: the first accepted, the others waiting.
+    int clients[3];
+    const uid_t owners[3] = {::getuid(), 54321, 54322};
+    for (int i = 0; i < 3; ++i) {
+        const int ownUser = ::setfsuid(owners[i]);
+        clients[i] = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::setfsuid(uid_t(ownUser));
+        QVERIFY(::connect(clients[i], reinterpret_cast<sockaddr *>(&server), sizeof(server)) == 0);
+    }
+    const int accepted = ::accept(listener, nullptr, nullptr);
+    QVERIFY(accepted >= 0);
+    const QByteArray serverEnd = endOf(clients[0], true);
+    const auto query = [&serverEnd](const QByteArray &client, const QByteArray &waiting) {
+        const int colon = client.indexOf(':');
+        const int serverColon = serverEnd.indexOf(':');
+        return "address=" + client.left(colon) + "&port=" + client.mid(colon + 1) +
+               "&server=" + serverEnd.left(serverColon) + "&serverPort=" + serverEnd.mid(serverColon + 1) +
+               (waiting.isEmpty() ? QByteArray() : "&waiting=" + waiting);
+    };
+    QTemporaryDir waiting;
+    const QByteArray folder = QFile::encodeName(waiting.path());
+    const QByteArray first = endOf(accepted, true);
+    QCOMPARE(keyOf(query(first, folder)), "uid:" + QByteArray::number(owners[0]));
+    // Closed since, the second's socket has no owner left in the table: the
+    // owner found while it waited stands, once.
+    const QByteArray second = endOf(clients[1], false);
+    ::close(clients[1]);
+    QCOMPARE(keyOf(query(second, QByteArray())), QByteArray("loopback"));
+    QCOMPARE(keyOf(query(second, folder)), "uid:" + QByteArray::number(owners[1]));
+    QCOMPARE(keyOf(query(second, folder)), QByteArray("loopback"));
+    QCOMPARE(keyOf(query(endOf(clients[2], false), folder)), "uid:" + QByteArray::number(owners[2]));
+    QCOMPARE(QDir(waiting.path()).entryList(QDir::Files), QStringList());
+    for (const int socket : {clients[0], clients[2], accepted, listener}) {
+        ::close(socket);
+    }
+}
+
+void TestFrontClients::edgeTakesTheGatesNaming_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::newRow("a user") << QByteArray("uid:1000");
+    QTest::newRow("root") << QByteArray("uid:0");
+    QTest::newRow("the largest user number") << QByteArray("uid:4294967294");
+    QTest::newRow("a loopback client gone") << QByteArray("loopback");
+}
+
+// The gate names a loopback client to the edge by an address that holds its
+// key, which the edge reads back; other addresses the edge keys itself.
+void TestFrontClients::edgeTakesTheGatesNaming()
+{
+    QFETCH(QByteArray, key);
+    const QByteArray naming = keyOf("naming=" + key);
+    QVERIFY2(naming.startsWith("100::"), naming.constData());
+    QCOMPARE(keyOf("named=" + naming), key);
+    QCOMPARE(keyOf("named=192.0.2.7"), QByteArray("192.0.2.7"));
+    QCOMPARE(keyOf("named=2001:db8:1:2::9"), QByteArray("2001:db8:1:2::/64"));
+}
+
+QTEST_GUILESS_MAIN(TestFrontClients)
+#include "tst_frontclients.moc"
