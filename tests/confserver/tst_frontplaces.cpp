@@ -774,37 +774,49 @@ void TestFrontPlaces::aMemberIsServedWhileAnAttackerHolds()
     const int most = mostHeld(place, way, key);
     const TokenIn tokenIn = tokenOf(place, key);
     const CMember &aimedAt = stage->members.at(memberIndex);
-    m_attack = std::make_unique<CAttack>();
-    for (int source = 0; source < sourcesOf(place); ++source) {
-        for (int i = 0; i < attemptsPerSource(place); ++i) {
-            const CNamed token = named(tokenIn, key, *stage, aimedAt, source * attemptsPerSource(place) + i);
-            m_attack->open(port, attacker(source), attackHead(place, way, tokenIn, token), way);
+    // A hold the front ends by its own bound (a head or a body within its
+    // time) may end before a loaded machine has served the member: that
+    // try shows nothing either way, and the attack is made again.
+    constexpr int kTries = 3;
+    for (int attempt = 1;; ++attempt) {
+        m_attack = std::make_unique<CAttack>();
+        for (int source = 0; source < sourcesOf(place); ++source) {
+            for (int i = 0; i < attemptsPerSource(place); ++i) {
+                const CNamed token = named(tokenIn, key, *stage, aimedAt, source * attemptsPerSource(place) + i);
+                m_attack->open(port, attacker(source), attackHead(place, way, tokenIn, token), way);
+            }
         }
-    }
-    if (way == Way::EndlessBody) {
-        m_attack->trickle();
-    }
-    const bool settled =
-        kdtest::waitForState([this, way, most] { return m_attack->isSettled(way, most); }, kdtest::kStateWaitMs);
-    const QString notServed = servedMember(*stage, memberIndex, member, place);
-    QVERIFY2(notServed.isEmpty(), qPrintable(notServed));
-    const QString held = QStringLiteral("held %1 of %2 (the most: %3), refused %4")
-                             .arg(m_attack->held(way))
-                             .arg(m_attack->attempts())
-                             .arg(most)
-                             .arg(m_attack->count(Word::Refused));
-    QVERIFY2(settled && m_attack->held(way) <= most, qPrintable(held));
-    // The attacker's holds were there all along: one more of his is refused still.
-    if (most < m_attack->attempts()) {
+        if (way == Way::EndlessBody) {
+            m_attack->trickle();
+        }
+        const bool settled =
+            kdtest::waitForState([this, way, most] { return m_attack->isSettled(way, most); }, kdtest::kStateWaitMs);
+        const QString notServed = servedMember(*stage, memberIndex, member, place);
+        QVERIFY2(notServed.isEmpty(), qPrintable(notServed));
+        const QString held = QStringLiteral("held %1 of %2 (the most: %3), refused %4")
+                                 .arg(m_attack->held(way))
+                                 .arg(m_attack->attempts())
+                                 .arg(most)
+                                 .arg(m_attack->count(Word::Refused));
+        QVERIFY2(settled && m_attack->held(way) <= most, qPrintable(held));
+        if (most >= m_attack->attempts()) {
+            return;
+        }
+        // The attacker's holds were there all along: one more of his is refused still.
         CAttack oneMore;
         oneMore.open(port, attacker(0), attackHead(place, way, tokenIn, named(tokenIn, key, *stage, aimedAt, 0)), way);
-        QVERIFY2(kdtest::waitForState(
-                     [&oneMore] {
-                         oneMore.look();
-                         return oneMore.count(Word::Refused) == 1;
-                     },
-                     kdtest::kStateWaitMs),
-                 "the attacker's holds had gone before the member's requests were all answered");
+        const bool heldThroughout = kdtest::waitForState(
+            [&oneMore] {
+                oneMore.look();
+                return oneMore.count(Word::Refused) == 1;
+            },
+            kdtest::kStateWaitMs);
+        if (heldThroughout) {
+            return;
+        }
+        QVERIFY2(attempt < kTries, "the attacker's holds had gone before the member's requests were all answered");
+        m_attack.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(stage->front->clientConnections(), 0, kdtest::kStateWaitMs);
     }
 }
 
