@@ -12,6 +12,7 @@
 #include "homefixture.h"
 #include "ownxvfb.h"
 #include "screenpixels.h"
+#include "xstacking.h"
 #include "views/call/callinvitewidget.h"
 #include "views/call/clayoutbackgrounddlg.h"
 #include "views/call/clayoutcellcoverdlg.h"
@@ -241,14 +242,19 @@ void TestCallVideo::videoOnScreen()
         engine()->getFloatingCellsDlg()->slot_FloatingCellsDlg_Show();
     }
 
+    // The far end's video in its cell (in the layout in mode 0, in the
+    // strip beside the content in mode 2), and the cell is the window the
+    // engine paints into. Whatever brought the frame forward is done at the
+    // X server first, and the program lays its windows over the frame again
+    // after that. Until then the screen may still show the video where the
+    // frame now lies, since the frame has not painted there yet: a look at
+    // the screen alone could pass before the frame covered anything.
+    CLayoutCellDlg *remote = engine()->getRemoteCell();
+    syncWithXServer();
+    QTRY_VERIFY_WITH_TIMEOUT(isStackedAbove(remote, callWindow()), kdtest::kStateWaitMs);
     if (!qEnvironmentVariableIsEmpty("KD_CALL_VIDEO_SHOTS")) {
         keepShot(QString("mode%1-%2").arg(mode).arg(QString(forward).replace(' ', '-')));
     }
-
-    // The far end's video in its cell (in the layout in mode 0, in the
-    // strip beside the content in mode 2), and the cell is the window the
-    // engine paints into.
-    CLayoutCellDlg *remote = engine()->getRemoteCell();
     QTRY_VERIFY_WITH_TIMEOUT(showsFarEnd(remote), SOON_MS);
     QCOMPARE(control()->renderStats()[kd::sdk::KD_RENDER_REMOTE_VIDEO].window, uint64_t(remote->getVideoWinId()));
     if (mode == 2) {

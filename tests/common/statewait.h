@@ -17,8 +17,7 @@ constexpr int kStateWaitMs = 30000;
 // time. QtTest's own QTRY loop counts its 50-ms steps instead, so a check
 // that itself takes long (a grab of the screen on a loaded machine) stretches
 // that bound many times over: a failing wait then ran for many minutes.
-template <typename Predicate>
-bool waitForState(Predicate done, int timeoutMs)
+template <typename Predicate> bool waitForState(Predicate done, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
@@ -31,25 +30,31 @@ bool waitForState(Predicate done, int timeoutMs)
 }
 } // namespace kdtest
 
-// The QTRY checks, bounded by wall time (above); the check is made once more
-// after the wait, so that a failure reports what it saw.
+// The QTRY checks, bounded by wall time (above). A check that held is not
+// made again: what it looks at (the screen, a page, a server) may have moved
+// on a moment later, and a second look would fail a state that was reached.
+// Only a check that never held is made once more, so that the failure
+// reports what it saw.
 #undef QTRY_VERIFY_WITH_TIMEOUT
-#define QTRY_VERIFY_WITH_TIMEOUT(expr, timeout)                                                                       \
+#define QTRY_VERIFY_WITH_TIMEOUT(expr, timeout)                                                                        \
     do {                                                                                                               \
-        (void)kdtest::waitForState([&]() -> bool { return bool(expr); }, (timeout));                                   \
-        QVERIFY(expr);                                                                                                 \
+        if (!kdtest::waitForState([&]() -> bool { return bool(expr); }, (timeout))) {                                  \
+            QVERIFY(expr);                                                                                             \
+        }                                                                                                              \
     } while (false)
 #undef QTRY_VERIFY2_WITH_TIMEOUT
-#define QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, timeout)                                                   \
+#define QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, timeout)                                                    \
     do {                                                                                                               \
-        (void)kdtest::waitForState([&]() -> bool { return bool(expr); }, (timeout));                                  \
-        QVERIFY2(expr, messageExpression);                                                                             \
+        if (!kdtest::waitForState([&]() -> bool { return bool(expr); }, (timeout))) {                                  \
+            QVERIFY2(expr, messageExpression);                                                                         \
+        }                                                                                                              \
     } while (false)
 #undef QTRY_COMPARE_WITH_TIMEOUT
-#define QTRY_COMPARE_WITH_TIMEOUT(expr, expected, timeout)                                                            \
+#define QTRY_COMPARE_WITH_TIMEOUT(expr, expected, timeout)                                                             \
     do {                                                                                                               \
-        (void)kdtest::waitForState([&]() -> bool { return (expr) == (expected); }, (timeout));                         \
-        QCOMPARE(expr, expected);                                                                                      \
+        if (!kdtest::waitForState([&]() -> bool { return (expr) == (expected); }, (timeout))) {                        \
+            QCOMPARE(expr, expected);                                                                                  \
+        }                                                                                                              \
     } while (false)
 
 // QtTest's own default bound (5 s) is for a quiet machine.
