@@ -67,19 +67,29 @@ void TestFrontShares::guestsLeaveMembersTheirJoins()
                    ? answerOf(connection, kdtest::kStateWaitMs)
                    : 0;
     };
-    QList<int> guests;
-    for (int i = 0; i < 25; ++i) {
-        guests << joinFrom("127.0.0.36", QByteArray());
-    }
+    // The joins are all asked before any answer is read, so that a slow
+    // machine asks them within the rate's time as a hurried client does.
+    const auto joinsAtOnce = [&server, &join](const char *source, const auto &tokenOf) {
+        std::vector<std::unique_ptr<CRawConnection>> connections;
+        for (int i = 0; i < 25; ++i) {
+            const QByteArray token = tokenOf(i);
+            const QByteArray query = token.isEmpty() ? QByteArray() : "?token=" + token;
+            connections.push_back(std::make_unique<CRawConnection>(server.port(), source));
+            connections.back()->send(request("POST", "/api/engine/v1/meetings/80001/join" + query, join));
+        }
+        QList<int> answers;
+        for (const auto &connection : connections) {
+            answers << answerOf(*connection, kdtest::kStateWaitMs);
+        }
+        return answers;
+    };
+    const QList<int> guests = joinsAtOnce("127.0.0.36", [](int) { return QByteArray(); });
     QVERIFY2(guests.contains(429), "the guests' rate did not hold");
     const QByteArray token = signedIn(server.port(), "127.0.0.36");
     QVERIFY(!token.isEmpty());
     QCOMPARE(joinFrom("127.0.0.36", token), 200);
 
-    QList<int> madeUp;
-    for (int i = 0; i < 25; ++i) {
-        madeUp << joinFrom("127.0.0.37", "made-up-" + QByteArray::number(i));
-    }
+    const QList<int> madeUp = joinsAtOnce("127.0.0.37", [](int i) { return "made-up-" + QByteArray::number(i); });
     QVERIFY2(madeUp.contains(429), "made-up tokens passed every limit");
 }
 
