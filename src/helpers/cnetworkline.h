@@ -58,8 +58,10 @@ private:
     void startNext(const QString &server);
     void endTurn(const QString &server, quint64 turn);
 
-    QNetworkAccessManager m_manager;
     QHash<QString, CServer> m_servers;
+    // After the lines: its replies, which end their turns as they go, go
+    // with it.
+    QNetworkAccessManager m_manager;
 };
 
 } // namespace helpers

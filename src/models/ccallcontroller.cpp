@@ -12,8 +12,8 @@
 
 #include "helpers/cgeneralutils.h"
 #include "helpers/clogformat.h"
+#include "helpers/cnetworkline.h"
 #include "helpers/creplylimit.h"
-#include "helpers/cnetworkshutdown.h"
 #include "helpers/cuserconfigutils.h"
 #include "kdprotocolcodes.h"
 #include "models/ckdsdkmanager.h"
@@ -78,10 +78,6 @@ CCallController::CCallController()
     connect(manager, &CKDSdkManager::eventWaitQueue, this, &CCallController::slotOnWaitQueue);
     connect(CUCMApiManager::getInstance(), &CUCMApiManager::signal_getParticipants_meetingEnded, this,
             &CCallController::slotOnMeetingEnded);
-    connect(&m_networkAccessManager, &QNetworkAccessManager::finished, this,
-            &CCallController::onSlotAcsInfoReplyFinished);
-    connect(&m_networkAccessManager, &QNetworkAccessManager::sslErrors, this, &CCallController::onAcsSslErrors);
-    helpers::CNetworkShutdown::track(&m_networkAccessManager);
 }
 
 CCallController::~CCallController() = default;
@@ -635,6 +631,13 @@ void CCallController::stopAcsRequests()
         m_pAcsTimer->stop();
     }
     // A late answer must not bring back the token of a call that has ended.
+    dropAcsRequest();
+}
+
+void CCallController::dropAcsRequest()
+{
+    // Gone, it takes a request still waiting for its turn with it.
+    m_pAcsTurn.reset();
     if (QNetworkReply *reply = m_pAcsReply.data()) {
         m_pAcsReply.clear();
         reply->abort();
@@ -665,15 +668,23 @@ bool CCallController::sendAcsRequest()
     request.setSslConfiguration(CTrustedCertificates::sslConfiguration());
 
     // Only the newest request counts; an older one still under way is dropped.
-    if (QNetworkReply *older = m_pAcsReply.data()) {
-        m_pAcsReply.clear();
-        older->abort();
-    }
+    dropAcsRequest();
     m_acsCertificateProblems.clear();
     KD_LOG << "requestAcsInfo:" << CLogFormat::maskedUrl(address);
-    m_pAcsReply = m_networkAccessManager.get(request);
-    // A few fields: anything much larger is not the meeting's service.
-    helpers::CReplyLimit::bound(m_pAcsReply, 1024 * 1024);
+    m_pAcsTurn = std::make_unique<QObject>();
+    QObject *turn = m_pAcsTurn.get();
+    // In its turn with the other requests to the server, on their connection.
+    helpers::CNetworkLine::instance().take(
+        address, turn, kAcsRequestIntervalMs, [this, request, turn](QNetworkAccessManager &manager) {
+            QNetworkReply *reply = manager.get(request);
+            m_pAcsReply = reply;
+            // A few fields: anything much larger is not the meeting's service.
+            helpers::CReplyLimit::bound(reply, 1024 * 1024);
+            connect(reply, &QNetworkReply::sslErrors, turn,
+                    [this, reply](const QList<QSslError> &errors) { onAcsSslErrors(reply, errors); });
+            connect(reply, &QNetworkReply::finished, this, [this, reply] { onSlotAcsInfoReplyFinished(reply); });
+            return reply;
+        });
     return true;
 }
 
@@ -720,6 +731,7 @@ void CCallController::onSlotAcsInfoReplyFinished(QNetworkReply *reply)
         return;
     }
     m_pAcsReply.clear();
+    m_pAcsTurn.reset();
 
     if (reply->error() != QNetworkReply::NoError) {
         logAcsFailure(reply);

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -100,7 +100,8 @@ public:
     QString getAcsJsonWebToken() const { return m_acsJsonWebToken; }
     QString getAcsServer() const { return m_acsServer; }
     // Whether a whiteboard-token request waits for its answer.
-    bool isAcsRequestPending() const { return !m_pAcsReply.isNull(); }
+    // Under way, or waiting for its turn.
+    bool isAcsRequestPending() const { return m_pAcsTurn != nullptr; }
     // The source the user chose when sharing began; handed to the engine
     // again when the application's own capture of the screen ends.
     kd::engine::KDContentSourceInfo getContentSourceInfo() const { return m_contentSourceInfo; }
@@ -148,6 +149,7 @@ private:
     // Asks for the whiteboard token of this call; false when there is no
     // signed-in account whose token could ask.
     bool sendAcsRequest();
+    void dropAcsRequest();
     void logAcsFailure(QNetworkReply *reply);
     void onAcsSslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
     QString acsScheme() const;
@@ -162,6 +164,8 @@ private:
     kd::engine::KDCallInfo m_callInfo;
     int m_nContentStreamStatus = enums::ContentStreamStatus_None;
     structs::CContentStreamInfo m_contentStreamInfo;
+    // The newest request: its turn (helpers::CNetworkLine), and its reply once made.
+    std::unique_ptr<QObject> m_pAcsTurn;
     QPointer<QNetworkReply> m_pAcsReply;
     // What the pending request's certificate check found wrong.
     QStringList m_acsCertificateProblems;
@@ -177,7 +181,6 @@ private:
     // This call is a ring that was answered and has not connected yet.
     bool m_bRingAnswered = false;
     QString m_qstrMeetingWantingPassword;
-    QNetworkAccessManager m_networkAccessManager;
 };
 
 } // namespace models
