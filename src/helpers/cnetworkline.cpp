@@ -1,5 +1,7 @@
 #include "cnetworkline.h"
 
+#include <memory>
+
 #include <QNetworkReply>
 #include <QTimer>
 #include <QUrl>
@@ -30,6 +32,23 @@ CNetworkLine &CNetworkLine::instance()
 CNetworkLine::CNetworkLine()
 {
     CNetworkShutdown::track(&m_manager);
+    m_idle.setSingleShot(true);
+    connect(&m_idle, &QTimer::timeout, this, [this] {
+        if (idle()) {
+            m_manager.clearConnectionCache();
+        }
+    });
+}
+
+CNetworkLine::~CNetworkLine()
+{
+    // The manager's replies end as it goes: their turns with them.
+    m_closing = true;
+}
+
+void CNetworkLine::setIdleMs(int milliseconds)
+{
+    m_idleMs = milliseconds;
 }
 
 void CNetworkLine::take(const QUrl &address, QObject *context, int patienceMs, Start start)
@@ -40,6 +59,7 @@ void CNetworkLine::take(const QUrl &address, QObject *context, int patienceMs, S
     request.patienceMs = patienceMs;
     request.start = std::move(start);
     m_servers[server].waiting.append(request);
+    m_idle.stop();
     if (!m_servers[server].busy) {
         startNext(server);
     }
@@ -64,11 +84,43 @@ void CNetworkLine::startNext(const QString &server)
             m_servers[server].busy = false;
             continue;
         }
-        const auto end = [this, server, turn] { endTurn(server, turn); };
+        ++m_underWay;
+        const auto ended = std::make_shared<bool>(false);
+        const auto end = [this, server, turn, ended] {
+            if (m_closing) {
+                return;
+            }
+            if (!*ended) {
+                *ended = true;
+                --m_underWay;
+                closeWhenIdle();
+            }
+            endTurn(server, turn);
+        };
         connect(reply, &QNetworkReply::finished, this, end);
         connect(reply, &QObject::destroyed, this, end);
-        QTimer::singleShot(request.patienceMs, this, end);
+        QTimer::singleShot(request.patienceMs, this, [this, server, turn] { endTurn(server, turn); });
         return;
+    }
+}
+
+bool CNetworkLine::idle() const
+{
+    if (m_underWay > 0) {
+        return false;
+    }
+    for (const CServer &line : m_servers) {
+        if (!line.waiting.isEmpty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CNetworkLine::closeWhenIdle()
+{
+    if (idle()) {
+        m_idle.start(m_idleMs);
     }
 }
 

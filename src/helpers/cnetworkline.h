@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 class QNetworkReply;
 class QUrl;
@@ -20,7 +21,11 @@ namespace helpers {
 // at a time to each server, so that they share one kept connection to it: a
 // manager opens a connection for every request that finds the others busy,
 // up to six to a server, and keeps each open until the server closes it.
-// Long transfers (packages, uploads) keep managers of their own.
+// Long transfers (packages, uploads) keep managers of their own. Once no
+// request is under way or waiting, the connections are closed after a short
+// while (kIdleMs): the lists come every 10 to 15 s, and a connection kept
+// idle in between would count against the client's share at its server's
+// front all the time.
 class CNetworkLine : public QObject
 {
     Q_OBJECT
@@ -28,6 +33,10 @@ class CNetworkLine : public QObject
 public:
     // Makes the request on the manager; nullptr when it made none.
     using Start = std::function<QNetworkReply *(QNetworkAccessManager &manager)>;
+
+    // Below the time servers keep an idle connection (confserver 5 s, its
+    // front 30 s), so that the line closes it first.
+    static constexpr int kIdleMs = 4000;
 
     // The line of the graphical thread, which alone may use it.
     static CNetworkLine &instance();
@@ -39,6 +48,8 @@ public:
     // a reply that its caller no longer waits for. A request whose context
     // is gone before its turn is dropped.
     void take(const QUrl &address, QObject *context, int patienceMs, Start start);
+    // Tests shorten the idle time.
+    void setIdleMs(int milliseconds);
 
 private:
     struct CRequest
@@ -55,12 +66,18 @@ private:
     };
 
     CNetworkLine();
+    ~CNetworkLine() override;
     void startNext(const QString &server);
     void endTurn(const QString &server, quint64 turn);
+    // No reply under way, no request waiting.
+    bool idle() const;
+    void closeWhenIdle();
 
+    bool m_closing = false;
     QHash<QString, CServer> m_servers;
-    // After the lines: its replies, which end their turns as they go, go
-    // with it.
+    int m_underWay = 0; // replies made and not ended, in their turn or beside it
+    int m_idleMs = kIdleMs;
+    QTimer m_idle;
     QNetworkAccessManager m_manager;
 };
 

@@ -25,6 +25,7 @@ public:
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
                 ++m_connections;
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+                connect(socket, &QTcpSocket::disconnected, this, [this] { ++m_closed; });
             }
         });
         m_server.listen(QHostAddress::LocalHost);
@@ -35,6 +36,8 @@ public:
         return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
     }
     int connections() const { return m_connections; }
+    // Connections the client closed.
+    int closed() const { return m_closed; }
     const QStringList &asked() const { return m_asked; }
     int mostOwed() const { return m_mostOwed; }
     void hold(const QString &path) { m_held = path; }
@@ -78,6 +81,7 @@ private:
     QString m_held;
     QPointer<QTcpSocket> m_heldSocket;
     int m_connections = 0;
+    int m_closed = 0;
     int m_owed = 0;
     int m_mostOwed = 0;
 };
@@ -100,6 +104,8 @@ bool finished(const QList<QPointer<QNetworkReply>> &replies, int count)
 }
 
 constexpr int kPatient = 60000;
+// Far shorter than the line's own: the cases wait for connections to close.
+constexpr int kIdleMs = 100;
 
 } // namespace
 
@@ -112,11 +118,24 @@ class TestNetworkLine : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void requestsToAServerShareOneConnection();
+    void idleConnectionIsClosed();
     void slowRequestLetsTheNextGoBeside();
     void requestWhoseContextIsGoneIsDropped();
     void serversDoNotWaitForEachOther();
 };
+
+void TestNetworkLine::initTestCase()
+{
+    CNetworkLine::instance().setIdleMs(kIdleMs);
+}
+
+void TestNetworkLine::cleanupTestCase()
+{
+    CNetworkLine::instance().setIdleMs(CNetworkLine::kIdleMs);
+}
 
 void TestNetworkLine::requestsToAServerShareOneConnection()
 {
@@ -135,6 +154,22 @@ void TestNetworkLine::requestsToAServerShareOneConnection()
     }
 }
 
+// Idle, the connection is closed, so that it holds no place at the
+// server's front until the next request, which makes a new one.
+void TestNetworkLine::idleConnectionIsClosed()
+{
+    CCountingServer server;
+    QObject context;
+    QList<QPointer<QNetworkReply>> replies;
+    get(server.url("/list"), &context, kPatient, &replies);
+    QVERIFY(kdtest::waitForState([&server] { return server.closed() == 1; }, kdtest::kStateWaitMs));
+    QVERIFY(finished(replies, 1));
+    get(server.url("/list"), &context, kPatient, &replies);
+    QVERIFY(kdtest::waitForState([&replies] { return finished(replies, 2); }, kdtest::kStateWaitMs));
+    QCOMPARE(replies.at(1)->readAll(), QByteArray("ok"));
+    QCOMPARE(server.connections(), 2);
+}
+
 // A request that waits longer than its patience (a picture of a slow
 // server) lets the next one go beside it, on a connection of its own.
 void TestNetworkLine::slowRequestLetsTheNextGoBeside()
@@ -148,8 +183,12 @@ void TestNetworkLine::slowRequestLetsTheNextGoBeside()
     QVERIFY(kdtest::waitForState([&replies] { return replies.size() == 2 && finished(replies.mid(1), 1); },
                                  kdtest::kStateWaitMs));
     QVERIFY(!replies.first()->isFinished());
+    // Not idle while the slow one is under way: its connection stays.
+    QTest::qWait(5 * kIdleMs);
+    QCOMPARE(server.closed(), 0);
     server.release();
     QVERIFY(kdtest::waitForState([&replies] { return finished(replies, 2); }, kdtest::kStateWaitMs));
+    QCOMPARE(replies.first()->readAll(), QByteArray("ok"));
     QCOMPARE(server.connections(), 2);
 }
 
