@@ -28,6 +28,7 @@
 #include "cconfserver.h"
 #include "hostilepictures.h"
 #include "serverclient.h"
+#include "tcpsockets.h"
 
 using confserver::CFault;
 
@@ -192,34 +193,9 @@ QByteArray probeOver(const QString &path)
 QSet<QString> listeningTcpSockets()
 {
     QSet<QString> inodes;
-    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        QFile file(QString::fromLatin1(table));
-        if (!file.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        file.readLine();
-        while (!file.atEnd()) {
-            const QStringList fields = QString::fromLatin1(file.readLine()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            // sl local remote st ... uid timeout inode
-            if (fields.size() > 9 && fields.at(3) == QLatin1String("0A")) {
-                inodes.insert(fields.at(9));
-            }
-        }
-    }
-    return inodes;
-}
-
-// The inodes of the sockets the process holds open.
-QSet<QString> socketsOf(qint64 pid)
-{
-    QSet<QString> inodes;
-    const QString descriptors = QStringLiteral("/proc/%1/fd").arg(pid);
-    const QRegularExpression socket(QStringLiteral("^socket:\\[(\\d+)\\]$"));
-    for (const QString &descriptor : QDir(descriptors).entryList(QDir::Files | QDir::System)) {
-        const QString target = QFile::symLinkTarget(descriptors + '/' + descriptor);
-        const QString inode = socket.match(QFileInfo(target).fileName()).captured(1);
-        if (!inode.isEmpty()) {
-            inodes.insert(inode);
+    for (const kdtest::CTcpRow &fields : kdtest::tcpTableRows()) {
+        if (fields.at(3) == "0A") {
+            inodes.insert(QString::fromLatin1(fields.at(9)));
         }
     }
     return inodes;
@@ -555,8 +531,8 @@ void TestServerProcess::localSocketIsTheUsersAlone()
     QVERIFY(S_ISSOCK(status.st_mode));
     QCOMPARE(int(status.st_mode & 07777), 0600);
     QCOMPARE(status.st_uid, ::getuid());
-    QVERIFY(!socketsOf(server.processId()).isEmpty());
-    QVERIFY(!socketsOf(server.processId()).intersects(listeningTcpSockets()));
+    QVERIFY(!kdtest::socketInodesOf(server.processId()).isEmpty());
+    QVERIFY(!kdtest::socketInodesOf(server.processId()).intersects(listeningTcpSockets()));
 
     // The user's own process is served; another user's is refused by the
     // socket itself, even where the folder lets it through.
