@@ -89,16 +89,16 @@ CUCMApiManager::~CUCMApiManager() = default;
 void CUCMApiManager::send(Operation operation, const QByteArray &verb, const QUrl &url, const QByteArray &body)
 {
     static const ReplySlot replySlots[OpCount] = {&CUCMApiManager::slot_ReplyFinished_users,
-                                             &CUCMApiManager::slot_ReplyFinished_user,
-                                             &CUCMApiManager::slot_ReplyFinished_contacts,
-                                             &CUCMApiManager::slot_ReplyFinished_contactPost,
-                                             &CUCMApiManager::slot_ReplyFinished_contactDelete,
-                                             &CUCMApiManager::slot_ReplyFinished_conferences,
-                                             &CUCMApiManager::slot_ReplyFinished_conferencePost,
-                                             &CUCMApiManager::slot_ReplyFinished_conferencePut,
-                                             &CUCMApiManager::slot_ReplyFinished_conferenceDelete,
-                                             &CUCMApiManager::slot_ReplyFinished_conferenceTerminate,
-                                             &CUCMApiManager::slot_ReplyFinished_participants};
+                                                  &CUCMApiManager::slot_ReplyFinished_user,
+                                                  &CUCMApiManager::slot_ReplyFinished_contacts,
+                                                  &CUCMApiManager::slot_ReplyFinished_contactPost,
+                                                  &CUCMApiManager::slot_ReplyFinished_contactDelete,
+                                                  &CUCMApiManager::slot_ReplyFinished_conferences,
+                                                  &CUCMApiManager::slot_ReplyFinished_conferencePost,
+                                                  &CUCMApiManager::slot_ReplyFinished_conferencePut,
+                                                  &CUCMApiManager::slot_ReplyFinished_conferenceDelete,
+                                                  &CUCMApiManager::slot_ReplyFinished_conferenceTerminate,
+                                                  &CUCMApiManager::slot_ReplyFinished_participants};
     QNetworkRequest request(url);
     request.setSslConfiguration(CTrustedCertificates::sslConfiguration());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json;charset=UTF-8"));
@@ -150,6 +150,13 @@ void CUCMApiManager::send(Operation operation, const QByteArray &verb, const QUr
         reply->abort();
         reply->deleteLater();
         KD_WARN << "timeout";
+    }
+    // Other requests to the server held the connection all this while: a
+    // change the user asked for never went, and the user is told so, as of
+    // one that went unanswered (a list is asked for again by its timer).
+    if (!reply && verb != "GET") {
+        KD_WARN << "no turn on the connection to the server within the limit";
+        reportError(kNoAnswerErrorCode, m_strNoAnswerText);
     }
 }
 

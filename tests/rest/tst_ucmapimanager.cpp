@@ -17,6 +17,7 @@
 #include "statewait.h"
 #include "cconfserver.h"
 #include "store/cconfstore.h"
+#include "helpers/cnetworkline.h"
 #include "models/clinguist.h"
 #include "models/cucmapimanager.h"
 #include "testmembers.h"
@@ -42,6 +43,7 @@ private slots:
     void faultsNeverHang();
     void changesWithoutAnAnswerAreReported_data();
     void changesWithoutAnAnswerAreReported();
+    void changeWithoutATurnIsReported();
     void refusedParametersAreNamed_data();
     void refusedParametersAreNamed();
     void expiredTokenIsRefreshed();
@@ -369,6 +371,40 @@ void TestUcmApiManager::changesWithoutAnAnswerAreReported()
         m_server->clearFaults();
         QCOMPARE(m_store->meetings(m_token).value.toArray().size(), 3);
     }
+}
+
+// The requests to a server take turns on one connection: a change whose
+// turn never came within the wait (a slow request of another kind kept the
+// connection) is reported as one without an answer, and never sent late.
+void TestUcmApiManager::changeWithoutATurnIsReported()
+{
+    CFault slow;
+    slow.route = "/users";
+    slow.kind = CFault::Kind::Delay;
+    slow.value = 2 * CUCMApiManager::kReplyTimeoutMs;
+    m_server->addFault(slow);
+    QObject holding;
+    QPointer<QNetworkReply> held;
+    kd_app::helpers::CNetworkLine::instance().take(
+        QUrl(m_url), &holding, 4 * CUCMApiManager::kReplyTimeoutMs, [this, &held](QNetworkAccessManager &manager) {
+            held = manager.get(QNetworkRequest(QUrl(m_url + "/api/rest/v2.0/users?token=" + m_token)));
+            return held.data();
+        });
+    QVERIFY(held);
+    const auto freeTheLine = qScopeGuard([&held] {
+        if (held) {
+            held->abort();
+        }
+    });
+
+    QSignalSpy errors(api(), &CUCMApiManager::signal_ucmapi_error);
+    sendMeetingRequest("post", m_url, planningMeeting());
+    QTRY_COMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toInt(), int(CUCMApiManager::kNoAnswerErrorCode));
+    QVERIFY(!held->isFinished());
+    held->abort();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_store->meetings(m_token).value.toArray().size(), 3);
 }
 
 void TestUcmApiManager::refusedParametersAreNamed_data()
