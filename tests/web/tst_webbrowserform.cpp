@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include "statewait.h"
@@ -19,6 +20,7 @@
 #include "views/web/cwebbrowserloadfailedform.h"
 #include "views/web/cwebbrowserloadingform.h"
 #include "views/web/cwebjscontext.h"
+#include "views/webengine/cwebloadwatch.h"
 #include "webtest.h"
 
 using confserver::CFault;
@@ -51,6 +53,7 @@ private slots:
     void displayNameEchoedAsText_data();
     void displayNameEchoedAsText();
     void nameGivenWhileLoadingIsShown();
+    void slowDataAfterTheCacheSwitchLoadsOnce();
     void sameTokenKeepsThePage();
     void expiredTokenReloadsEveryForm();
     void crashedRendererComesBack();
@@ -350,6 +353,25 @@ void TestWebBrowserForm::nameGivenWhileLoadingIsShown()
     QVERIFY(waitPageShown(&form));
     QTRY_COMPARE(runScript(form.currentPage(), "document.getElementById('loginUser').textContent").toString(), name);
     login.setDisplayName(previous);
+}
+
+// A page that has come whole (with its scripts) right after the profile's
+// switch to no cache is not asked for again while it waits for its data:
+// what the page asks for later is its own to retry (see
+// tst_webpageoverrides for the loads that the switch cut).
+void TestWebBrowserForm::slowDataAfterTheCacheSwitchLoadsOnce()
+{
+    QWebEngineProfile::defaultProfile()->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+    QCOMPARE(CWebPageEngineCustomization::uncachedProfile()->httpCacheType(), QWebEngineProfile::NoCache);
+    const int loads = pageRequests("contact");
+    // Longer than the form waits before it judges a load after a switch.
+    m_fixture.server().addFault(
+        CFault{"/api/rest/v2.0/contacts", CFault::Kind::Delay, 2 * kd_app::views::CWebLoadWatch::kSettleMs, 1});
+    CWebBrowserWrapperForm form(2, nullptr);
+    form.resize(900, 600);
+    form.show();
+    QVERIFY(waitPageShown(&form));
+    QCOMPARE(pageRequests("contact"), loads + 1);
 }
 
 // A sign-in announces its token once the home window has begun to load its

@@ -240,37 +240,55 @@ void TestWebPageOverrides::slowAnswerIsAskedForOnce()
 }
 
 // The first page of a process switches the shared profile to no cache; the
-// browser then replaces the profile's network state and silently drops every
-// request under way at that moment: the page's own, or one of its scripts
-// after the page itself has come (the page then runs without them and never
-// says it is ready). The form loads its page again by itself: nobody has to
-// press "Reload".
+// browser then replaces the profile's network state and drops every request
+// under way at that moment: the page's own, or one for a script the page
+// names, after the page itself has come. Such a request never ends, or ends
+// in an error (the page then runs without the script). The form loads its
+// page again by itself: nobody has to press "Reload".
 void TestWebPageOverrides::loadDroppedByTheCacheSwitchStartsOver_data()
 {
-    QTest::addColumn<QString>("heldBack");
-    QTest::newRow("the page") << QString(kPage);
-    QTest::newRow("its script") << QStringLiteral("/portal/portal.js");
-    QTest::newRow("the channel's script") << QStringLiteral("/portal/qwebchannel.js");
+    QTest::addColumn<QString>("route");
+    // Under way when the switch comes, or cut off at once after it.
+    QTest::addColumn<bool>("underWay");
+    const QString script = QStringLiteral("/portal/portal.js");
+    const QString channel = QStringLiteral("/portal/qwebchannel.js");
+    QTest::newRow("the page, under way") << QString(kPage) << true;
+    QTest::newRow("its script, under way") << script << true;
+    QTest::newRow("the channel's script, under way") << channel << true;
+    QTest::newRow("its script, cut off") << script << false;
+    QTest::newRow("the channel's script, cut off") << channel << false;
 }
 
 void TestWebPageOverrides::loadDroppedByTheCacheSwitchStartsOver()
 {
-    QFETCH(QString, heldBack);
-    const std::string route = heldBack.toStdString();
-    const int before = int(m_plain->requestsTo(route).size());
-    // The answer is held back, so that the request is under way when the
-    // switch comes; the one asked for again is answered at once.
-    m_plain->addFault(CFault{route, CFault::Kind::Delay, 25000, 1});
+    QFETCH(QString, route);
+    QFETCH(bool, underWay);
+    const std::string path = route.toStdString();
+    const int before = int(m_plain->requestsTo(path).size());
+    const int pages = int(m_plain->requestsTo(kPage).size());
+    const auto switchProfile = [] {
+        QWebEngineProfile::defaultProfile()->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+        return CWebPageEngineCustomization::uncachedProfile()->httpCacheType() == QWebEngineProfile::NoCache;
+    };
+    // Held back, the request is under way when the switch comes; the one
+    // asked for again is answered at once.
+    m_plain->addFault(CFault{path, underWay ? CFault::Kind::Delay : CFault::Kind::Drop, 25000, 1});
+    if (!underWay) {
+        QVERIFY(switchProfile());
+    }
     CWebBrowserWrapperForm form(0, nullptr);
     form.updateDpi(1.0);
     form.resize(640, 480);
     form.show();
-    QVERIFY(waitUntil([&] { return int(m_plain->requestsTo(route).size()) == before + 1; }, kdtest::kStateWaitMs));
-    QWebEngineProfile::defaultProfile()->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
-    QCOMPARE(CWebPageEngineCustomization::uncachedProfile()->httpCacheType(), QWebEngineProfile::NoCache);
+    QVERIFY(waitUntil([&] { return int(m_plain->requestsTo(path).size()) == before + 1; }, kdtest::kStateWaitMs));
+    if (underWay) {
+        QVERIFY(switchProfile());
+    }
     QVERIFY(waitPageShown(&form));
     QVERIFY(!form.loadFailedForm()->isVisible());
-    QVERIFY(int(m_plain->requestsTo(route).size()) > before + 1);
+    // The form asked for the page again (a browser may retry a script by
+    // itself, never the page that names it).
+    QCOMPARE(int(m_plain->requestsTo(kPage).size()), pages + 2);
 }
 
 KD_WEB_TEST_MAIN(TestWebPageOverrides)

@@ -294,7 +294,7 @@ void CWebBrowserWrapperForm::slotOnPageCreated()
     KD_LOG << "m_webBrowserUrlType:" << m_webBrowserUrlType;
     m_bPageCreated = true;
     m_pTimerTimeout->stop();
-    m_pLoadWatch->pageReady();
+    m_pLoadWatch->pageArrived(m_pPage);
     m_pWebView->show();
     m_pLoadingForm->hide();
     m_pLoadFailedForm->hide();
@@ -318,9 +318,21 @@ void CWebBrowserWrapperForm::slotOnLoadProgress(int progress)
 void CWebBrowserWrapperForm::slotOnLoadFinished(bool ok)
 {
     KD_LOG << "m_webBrowserUrlType:" << m_webBrowserUrlType << ", ok:" << ok;
-    if (ok) {
-        runScript(QStringLiteral("loadFinished()"));
+    if (!ok || !m_pPage) {
+        return;
     }
+    // The browser says a page has loaded even when a script it names did
+    // not come: the page then lacks the functions the program calls, or the
+    // web channel's client that its bridge needs. Such a page is not called,
+    // and has not come whole.
+    const QPointer<CWebPageEngineCustomization> page = m_pPage;
+    m_pPage->runJavaScript(QStringLiteral("typeof QWebChannel === 'function' && typeof loadFinished === 'function' && "
+                                          "(loadFinished(), true)"),
+                           [this, page](const QVariant &whole) {
+                               if (page && whole.toBool()) {
+                                   m_pLoadWatch->pageArrived(page);
+                               }
+                           });
 }
 
 void CWebBrowserWrapperForm::slotOnTimerTimeout()

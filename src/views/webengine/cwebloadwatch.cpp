@@ -11,13 +11,15 @@ namespace views {
 CWebLoadWatch::CWebLoadWatch(QObject *parent) : QObject(parent)
 {
     m_timer.setSingleShot(true);
+    // A check that came early would judge a load by less than it waited.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &CWebLoadWatch::check);
 }
 
 void CWebLoadWatch::watch(QWebEnginePage *page)
 {
     m_pPage = page;
-    m_bReady = false;
+    m_bArrived = false;
     m_startedAtMs = CWebPageEngineCustomization::clockMs();
     if (!page) {
         m_timer.stop();
@@ -26,20 +28,23 @@ void CWebLoadWatch::watch(QWebEnginePage *page)
     m_timer.start(kSettleMs);
 }
 
-void CWebLoadWatch::pageReady()
+void CWebLoadWatch::pageArrived(const QWebEnginePage *page)
 {
-    m_bReady = true;
+    if (!page || page != m_pPage) {
+        return;
+    }
+    m_bArrived = true;
     m_timer.stop();
 }
 
 void CWebLoadWatch::check()
 {
-    if (!m_pPage || m_bReady) {
+    if (!m_pPage || m_bArrived) {
         return;
     }
     const qint64 sinceSwitch = CWebPageEngineCustomization::msSinceCacheSwitch();
     const qint64 sinceStart = CWebPageEngineCustomization::clockMs() - m_startedAtMs;
-    if (sinceSwitch < 0 || sinceSwitch > sinceStart + kSettleMs) {
+    if (sinceSwitch < 0 || sinceSwitch >= sinceStart + kSettleMs) {
         // No switch near this load: a slow server, or none. A switch may
         // still come while it waits.
         m_timer.start(kSettleMs);
@@ -50,7 +55,7 @@ void CWebLoadWatch::check()
         m_timer.start(int(kSettleMs - sinceSwitch));
         return;
     }
-    KD_WARN << "the page is not ready since the load began" << sinceStart << "ms ago, the cache switch was"
+    KD_WARN << "the page has not come whole since the load began" << sinceStart << "ms ago, the cache switch was"
             << sinceSwitch << "ms ago: the browser dropped (part of) the load";
     m_pPage = nullptr;
     emit sigLoadLost();

@@ -14,15 +14,15 @@ namespace views {
 // at the first page of the process), the browser clears the cache and then
 // replaces the profile's network state, a moment later that nobody is told
 // of. Every request under way then is cancelled without a word: the page's
-// own (the page stays at its start for good), or one that the page makes
-// after it came, for its scripts or its data (the page waits for it for good,
-// or runs without it): either way the page never says it is ready, and only
-// a new load gets through. A load that began no earlier than kSettleMs
-// before such a switch, and whose page has not said it is ready once the
-// switch is kSettleMs old, is reported lost, so that its owner loads it
-// again. The browser tells such a load from one whose server is slow in no
-// way: a page that takes longer than that to be ready right after a switch
-// is asked for once more.
+// own (the page stays at its start for good), or one for a script the page
+// names (the page waits for it for good, or runs without it and never says
+// it is ready). Only a new load gets through. A load that began no earlier
+// than kSettleMs before such a switch, and that has not come whole (the page
+// with the scripts it names) once the switch is kSettleMs old, is reported
+// lost, so that its owner loads it again. The browser tells such a load from
+// one whose server is slow in no way: a page that takes longer than that to
+// come right after a switch is asked for once more. What the page asks for
+// later (its data) is its own to retry.
 class CWebLoadWatch : public QObject
 {
     Q_OBJECT
@@ -34,8 +34,9 @@ public:
 
     // Watches the load that was just started in page.
     void watch(QWebEnginePage *page);
-    // The page of the load watched has said it is ready: it lost nothing.
-    void pageReady();
+    // The page has come whole, or has said it is ready: its load lost
+    // nothing. A page that is not the one watched is ignored.
+    void pageArrived(const QWebEnginePage *page);
 
 signals:
     void sigLoadLost();
@@ -46,7 +47,7 @@ private:
     QTimer m_timer;
     QPointer<QWebEnginePage> m_pPage;
     qint64 m_startedAtMs = 0;
-    bool m_bReady = false;
+    bool m_bArrived = false;
 };
 
 } // namespace views
