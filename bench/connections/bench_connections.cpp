@@ -194,7 +194,9 @@ struct CAccounts
     }
 };
 
-// What the front's configuration gives one address and all of them.
+// What the front's configuration gives one address (a client of the
+// front's: every program here runs on 127.0.0.1, as one local user) and
+// all of them.
 struct CGateShares
 {
     int address = 0;
@@ -211,7 +213,7 @@ struct CGateShares
                 .captured(1)
                 .toInt();
         };
-        address = share("addressConnections");
+        address = share("clientConnections");
         front = share("frontConnections");
     }
 };
