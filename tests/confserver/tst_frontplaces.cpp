@@ -129,6 +129,8 @@ constexpr int kSignIns = 6;
 // The addresses the attacker holds from: as many as it takes to fill the
 // large answers and the board in all at a client's share.
 constexpr int kSources = 16;
+// The requests a client may ask at once before its rate of 100 a second holds.
+constexpr int kRateBurst = 1600;
 
 // A place's shares, as the README's table has them: of an account, a
 // sign-in (0: none) and a client; of nobody's requests, a client's and all.
@@ -169,7 +171,7 @@ int attemptsPerSource(Place place)
     case Place::RequestsAtOnce:
         return kAddressShare + 1;
     case Place::RequestRate:
-        return 600;
+        return kRateBurst + 400;
     case Place::LargeAnswers:
         return 9;
     case Place::BoardAnswers:
@@ -822,7 +824,7 @@ void TestFrontPlaces::aMemberIsServedWhileAnAttackerHolds()
 
 // The attacker's requests without a pause between them, one connection of
 // each address asking them all at once: the front serves no more of them
-// than its rate lets a client have (a burst of 400 and 100 a second), and
+// than its rate lets a client have (its burst and 100 a second), and
 // the member is served once the attacker has had them.
 void TestFrontPlaces::askWithoutPause(const CStage &stage, int row, Key key, int memberIndex)
 {
@@ -831,19 +833,24 @@ void TestFrontPlaces::askWithoutPause(const CStage &stage, int row, Key key, int
     const int each = attemptsPerSource(Place::RequestRate);
     QElapsedTimer clock;
     clock.start();
+    // A connection is kept for 1000 requests at most.
+    constexpr int kPerConnection = 1000;
+    const int connectionsEach = (each + kPerConnection - 1) / kPerConnection;
     std::vector<std::unique_ptr<CRawConnection>> connections;
     QByteArray asked;
-    for (int i = 0; i < each; ++i) {
+    for (int i = 0; i < each / connectionsEach; ++i) {
         asked += request("GET", "/api/engine/v1/features");
     }
     for (int source = 0; source < sources; ++source) {
         const QByteArray address = attackerAddress(ipv6, row, source);
-        connections.push_back(std::make_unique<CRawConnection>(stage.front->port(), address.constData()));
-        QVERIFY(connections.back()->send(asked));
+        for (int i = 0; i < connectionsEach; ++i) {
+            connections.push_back(std::make_unique<CRawConnection>(stage.front->port(), address.constData()));
+            QVERIFY(connections.back()->send(asked));
+        }
     }
     int served = 0;
     for (auto &connection : connections) {
-        for (int i = 0; i < each; ++i) {
+        for (int i = 0; i < each / connectionsEach; ++i) {
             const int status = answerOf(*connection, kdtest::kStateWaitMs);
             QVERIFY2(status == 200 || status == 429, qPrintable(QString::number(status)));
             served += status == 200 ? 1 : 0;
@@ -852,7 +859,7 @@ void TestFrontPlaces::askWithoutPause(const CStage &stage, int row, Key key, int
     // Its bucket: the burst, the request that finds it empty, and what
     // drained while the attacker asked (this clock runs longer than the front's).
     const int clients = ipv6 ? 1 : sources;
-    const qint64 most = clients * (400 + 2 + 100 * (clock.elapsed() + 999) / 1000);
+    const qint64 most = clients * (kRateBurst + 2 + 100 * (clock.elapsed() + 999) / 1000);
     const QString notServed = servedMember(stage, memberIndex, memberAddress(ipv6, row), Place::RequestRate);
     QVERIFY2(notServed.isEmpty(), qPrintable(notServed));
     QVERIFY2(served <= most,
