@@ -340,7 +340,9 @@ else
     # A free port, or another when it was taken meanwhile.
     for _ in $(seq 1 10); do
         port=$(shuf -i 20000-60999 -n 1)
-        ss -Htln "sport = :$port" | grep -q . && continue
+        # Taken by any socket, a connection's included: one of the
+        # machine's own outgoing connections may hold a port of this range.
+        ss -Htan "sport = :$port" | grep -q . && continue
         listen=127.0.0.1:$port
         start_front "$listen" && break
         listen=

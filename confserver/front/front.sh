@@ -53,6 +53,17 @@ if [ ${#dir} -gt 98 ]; then
     echo "$0: the folder's path is too long for the front's socket (at most 98 bytes): $dir" >&2
     exit 2
 fi
+# nginx leaves its sockets' files behind when a start fails (an address
+# taken) or it is killed, and cannot listen on them again: those of a front
+# that no longer listens go; a front that still does keeps its folder.
+for socket in "$dir/http.sock" "$dir/places.sock"; do
+    [ -S "$socket" ] || continue
+    if ss -Hxl | awk -v path="$socket" '$5 == path { found = 1 } END { exit !found }'; then
+        echo "$0: a front listens in $dir already ($socket)" >&2
+        exit 1
+    fi
+    rm -f "$socket"
+done
 # The owners of local users' connections found while they waited in the
 # gate's queue (client.js): none of an earlier run.
 rm -rf "$dir/owners"

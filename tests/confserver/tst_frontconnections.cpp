@@ -247,6 +247,7 @@ private slots:
     void fillingTheFrontTakesManyAddresses();
     void keptAliveConnectionsEnd();
     void otherLocalUsersHoldTheirOwnShare();
+    void startsAgainAfterAFailedStart();
 };
 
 // Slow clients from 600 addresses, half of them trickling a body and half
@@ -484,6 +485,59 @@ void TestFrontConnections::otherLocalUsersHoldTheirOwnShare()
     QVERIFY2(ms >= 0 && ms < kServedPromptlyMs, qPrintable(QString::number(ms)));
     QCOMPARE(kept, kAddressShare);
     QCOMPARE(refused, kConnections - kAddressShare);
+}
+
+// A start on an address that was taken meanwhile fails, and nginx leaves
+// the files of the sockets it had made: the next start in that folder
+// listens all the same. A start beside a front that listens in the folder
+// is refused, and that one keeps listening.
+void TestFrontConnections::startsAgainAfterAFailedStart()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QFile secret(folder.filePath("front.secret"));
+    QVERIFY(secret.open(QIODevice::WriteOnly));
+    secret.write(QByteArray(32, 'a') + '\n');
+    secret.close();
+    const QString script = QStringLiteral(CONFSERVER_SOURCE_DIR "/front/front.sh");
+    const QString upstream = "unix:" + folder.filePath("confserver.sock");
+    const auto start = [&](QProcess &front, quint16 port) {
+        front.setProcessChannelMode(QProcess::ForwardedChannels);
+        front.start("bash", {script, folder.path(), QStringLiteral("127.0.0.1:%1").arg(port), upstream});
+        return front.waitForStarted(kdtest::kStateWaitMs);
+    };
+    const auto freePort = [] {
+        QTcpServer probe;
+        return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : quint16(0);
+    };
+
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::LocalHost));
+    QProcess failed;
+    QVERIFY(start(failed, taken.serverPort()));
+    QVERIFY(failed.waitForFinished(60000));
+    QVERIFY(failed.exitCode() != 0);
+
+    QProcess front;
+    const quint16 port = freePort();
+    QVERIFY(start(front, port));
+    QVERIFY(kdtest::waitForState(
+        [&] { return front.state() != QProcess::Running || QFileInfo(folder.filePath("nginx.pid")).size() > 0; },
+        kdtest::kStateWaitMs));
+    QCOMPARE(front.state(), QProcess::Running);
+
+    QProcess second;
+    QVERIFY(start(second, freePort()));
+    QVERIFY(second.waitForFinished(kdtest::kStateWaitMs));
+    QCOMPARE(second.exitCode(), 1);
+    QCOMPARE(front.state(), QProcess::Running);
+    CRawConnection connection(port, "127.0.0.1");
+    QVERIFY(connection.send("GET /api/engine/v1/ping HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    // Nobody behind it: the answer is the front's own.
+    QVERIFY(connection.status(kdtest::kStateWaitMs) > 0);
+
+    front.terminate();
+    QVERIFY(front.waitForFinished(kdtest::kStateWaitMs));
 }
 
 QTEST_GUILESS_MAIN(TestFrontConnections)
