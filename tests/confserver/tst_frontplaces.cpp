@@ -805,14 +805,18 @@ void TestFrontPlaces::aMemberIsServedWhileAnAttackerHolds()
             return;
         }
         // The attacker's holds were there all along: one more of his is refused still.
-        CAttack oneMore;
-        oneMore.open(port, attacker(0), attackHead(place, way, tokenIn, named(tokenIn, key, *stage, aimedAt, 0)), way);
-        const bool heldThroughout = kdtest::waitForState(
-            [&oneMore] {
-                oneMore.look();
-                return oneMore.count(Word::Refused) == 1;
-            },
-            kdtest::kStateWaitMs);
+        bool heldThroughout = false;
+        {
+            CAttack oneMore;
+            oneMore.open(port, attacker(0), attackHead(place, way, tokenIn, named(tokenIn, key, *stage, aimedAt, 0)),
+                         way);
+            heldThroughout = kdtest::waitForState(
+                [&oneMore] {
+                    oneMore.look();
+                    return oneMore.count(Word::Refused) == 1;
+                },
+                kdtest::kStateWaitMs);
+        }
         if (heldThroughout) {
             return;
         }

@@ -83,6 +83,14 @@ void TestWebBrowserForm::initTestCase()
     QTRY_VERIFY(home->webMeetingsPage());
     QVERIFY(waitPageShown(home->webMeetingsPage()));
     home->hide();
+    // The first page switched the profile to no cache. A load that begins
+    // near that switch and comes slowly is made again on purpose (its own
+    // test below); the loads these tests count begin once it has settled.
+    const auto settled = [] {
+        const qint64 since = CWebPageEngineCustomization::msSinceCacheSwitch();
+        return since < 0 || since > kd_app::views::CWebLoadWatch::kSettleMs;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 3 * kd_app::views::CWebLoadWatch::kSettleMs);
     m_pLog = new CLogCapture;
 }
 
