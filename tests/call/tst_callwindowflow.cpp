@@ -659,9 +659,23 @@ void TestCallWindowFlow::questionGoesWhenItsMeetingIsJoined()
                                                              CHomeDlg::getInstance()->isVisible();
                                                   },
                                                   [&] {
-                                                      // Neither on the screen nor waiting unseen.
-                                                      askingAfterTheCall = askingDialogs(QString(), true).size();
-                                                      giveUp();
+                                                      // Neither on the screen nor waiting unseen. The
+                                                      // question closed as the call began is gone once
+                                                      // the loops the call ran in have returned: its own
+                                                      // may lie beneath a later one until then.
+                                                      const auto left = [] {
+                                                          return askingDialogs(QString(), true).size();
+                                                      };
+                                                      whenReady([left] { return left() == 0; },
+                                                                [&] {
+                                                                    askingAfterTheCall = 0;
+                                                                    giveUp();
+                                                                },
+                                                                600,
+                                                                [&, left] {
+                                                                    askingAfterTheCall = left();
+                                                                    giveUp();
+                                                                });
                                                   },
                                                   600, giveUp);
                                           },
