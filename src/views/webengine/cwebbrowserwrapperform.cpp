@@ -325,11 +325,14 @@ void CWebBrowserWrapperForm::slotOnLoadFinished(bool ok)
     // not come: the page then lacks the functions the program calls, or the
     // web channel's client that its bridge needs. Such a page is not called,
     // and has not come whole.
-    const QPointer<CWebPageEngineCustomization> page = m_pPage;
+    // A page deleted first (with its form, or for a new load) calls this
+    // with no result from its destructor: nothing of the page or the form
+    // is touched then.
+    const QPointer<QWebEnginePage> page = m_pPage.data();
     m_pPage->runJavaScript(QStringLiteral("typeof QWebChannel === 'function' && typeof loadFinished === 'function' && "
                                           "(loadFinished(), true)"),
                            [this, page](const QVariant &whole) {
-                               if (page && whole.toBool()) {
+                               if (whole.toBool() && page) {
                                    m_pLoadWatch->pageArrived(page);
                                }
                            });
