@@ -240,7 +240,15 @@ void TestCallFrame::callStates()
     QCOMPARE(frame()->getCallInviteWidget()->isVisible(), invite);
     QCOMPARE(buttonShown("m_pBtnFullScreen"), fullScreenButton);
     QCOMPARE(buttonShown("m_pBtnMin"), fullScreenButton);
-    QCOMPARE(child<QLabel>("m_pLblCallDuration")->text(), duration);
+    if (timerRunning) {
+        // Its clock runs from the call's start: a slow machine may show a
+        // second already (below, that it runs).
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"))
+                    .match(child<QLabel>("m_pLblCallDuration")->text())
+                    .hasMatch());
+    } else {
+        QCOMPARE(child<QLabel>("m_pLblCallDuration")->text(), duration);
+    }
     QCOMPARE(frame()->getLayoutPeopleSettingDlg()->isVisible(), status == enums::Connected);
     // The panels lie over the window below its title bar.
     for (QWidget *panel : {static_cast<QWidget *>(frame()->getCallWaitingWidget()),
