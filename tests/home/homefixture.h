@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include "heldport.h"
 #include "cconfserver.h"
 #include "store/cconfstore.h"
 #include "models/ccallcontroller.h"
@@ -47,7 +48,7 @@ public:
             return false;
         }
         m_server = std::make_unique<confserver::CConfServer>(m_store);
-        return m_server->start() && m_env.start();
+        return m_server->start("127.0.0.1", m_port) && m_env.start();
     }
 
     // Signs the previous account out, gives the server this seed and signs in.
@@ -93,7 +94,6 @@ public:
     void stopServer()
     {
         if (m_server) {
-            m_port = m_server->port();
             m_server.reset();
         }
     }
@@ -114,6 +114,7 @@ public:
 private:
     confserver::CConfStore m_store;
     std::unique_ptr<confserver::CConfServer> m_server;
-    int m_port = 0;
+    // The server's, also while it is away.
+    const int m_port = kdtest::heldPort();
     CWindowsTestEnv m_env;
 };

@@ -1,6 +1,7 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include "heldport.h"
 #include "gateway.h"
 #include "statewait.h"
 #include "testmembers.h"
@@ -69,6 +70,8 @@ private:
     CKDSdkManager *m_manager = nullptr;
     kd::sdk::IEngineControl *m_control = nullptr;
     QByteArray m_token; // of the latest sign-in
+    // The server's, also while it is away.
+    const int m_port = kdtest::heldPort();
 };
 
 void TestDiagnosis::init()
@@ -76,7 +79,7 @@ void TestDiagnosis::init()
     QString error;
     QVERIFY2(m_store.loadSeed(kSeed, &error), qPrintable(error));
     m_server = std::make_unique<CConfServer>(m_store);
-    QVERIFY(m_server->start());
+    QVERIFY(m_server->start("127.0.0.1", m_port));
     CKDSdkManager::initInstance();
     m_manager = CKDSdkManager::getInstance();
     m_control = kd::sdk::currentEngineControl();
@@ -208,7 +211,6 @@ void TestDiagnosis::registrationFollowsTheServer()
         QCOMPARE(registrations.count(), 0);
         return;
     }
-    const int serverPort = m_server->port();
     m_server.reset();
     QTRY_COMPARE_WITH_TIMEOUT(lastReported(), int(KD_REGISTER_FAILED), kdtest::kStateWaitMs);
     QCOMPARE(state(), int(KD_REGISTER_FAILED));
@@ -219,7 +221,7 @@ void TestDiagnosis::registrationFollowsTheServer()
     QCOMPARE(diag.advice, 2);
 
     m_server = std::make_unique<CConfServer>(m_store);
-    QVERIFY(m_server->start("127.0.0.1", serverPort));
+    QVERIFY(m_server->start("127.0.0.1", m_port));
     QTRY_COMPARE_WITH_TIMEOUT(lastReported(), int(KD_REGISTER_OK), kdtest::kStateWaitMs);
     QCOMPARE(state(), int(KD_REGISTER_OK));
     QTRY_COMPARE_WITH_TIMEOUT(m_manager->getDiag().items[2].status, 1, kdtest::kStateWaitMs);
@@ -250,11 +252,10 @@ void TestDiagnosis::refusedTokenTakesTheRegistration()
     };
 
     if (forgotten) {
-        const int port = m_server->port();
         m_server.reset();
         QVERIFY(m_store.loadSeed(kSeed));
         m_server = std::make_unique<CConfServer>(m_store);
-        QVERIFY(m_server->start("127.0.0.1", port));
+        QVERIFY(m_server->start("127.0.0.1", m_port));
     } else {
         m_store.expireToken(QString::fromLatin1(m_token));
     }

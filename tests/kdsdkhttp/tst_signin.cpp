@@ -3,7 +3,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
-#include "closedport.h"
+#include "heldport.h"
 #include "httpbackendfixture.h"
 
 using namespace kd::engine;
@@ -192,7 +192,7 @@ void TestSignIn::signIn()
         fault.value = faultValue;
         server(tls).addFault(fault);
     }
-    int port = closed ? closedPort() : server((tls && !plainPortForTls) || tlsPortForPlain).port();
+    int port = closed ? kdtest::heldPort() : server((tls && !plainPortForTls) || tlsPortForPlain).port();
     if (faultKind == -4) {
         port = front.port();
     }
@@ -288,7 +288,7 @@ void TestSignIn::featureQuery()
     }
     QSignalSpy errors(m_manager, &CKDSdkManager::eventError);
     AVFeature feature;
-    const int port = closed ? closedPort() : server(tls).port();
+    const int port = closed ? kdtest::heldPort() : server(tls).port();
     // The wrapper counts "no feature record" as success: sign-in goes on.
     const bool accepted = result == 0 || result == kd::sdk::KD_ERR_NO_FEATURE_RECORD;
     QCOMPARE(m_manager->getFeature("127.0.0.1", unsigned(port), feature), accepted);

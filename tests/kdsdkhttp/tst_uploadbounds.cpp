@@ -106,7 +106,8 @@ private:
             return;
         }
         const qint64 body = readBody(fd, bodyBytes, received.size() - (headEnd + 4));
-        if (body == bodyBytes) {
+        // A request without a body is no upload.
+        if (bodyBytes > 0 && body == bodyBytes) {
             ++m_wholeBodies;
             if (m_answer == Answer::Taken) {
                 const QByteArray taken = answer(200, R"({"feedbackId": 1, "size": )" + QByteArray::number(body) + "}");

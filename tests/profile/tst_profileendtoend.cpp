@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "heldport.h"
 #include "statewait.h"
 #include "testmembers.h"
 #include "alertanswerer.h"
@@ -104,7 +105,9 @@ private:
     std::unique_ptr<CConfServer> m_server;
     QTemporaryDir m_appData;
     kd::sdk::IEngineControl *m_control = nullptr;
-    int m_nStoppedPort = 0;
+    // The server's, also while it is away.
+    const int m_nPort = kdtest::heldPort();
+    bool m_bServerStopped = false;
 };
 
 void TestProfileEndToEnd::initTestCase()
@@ -112,7 +115,7 @@ void TestProfileEndToEnd::initTestCase()
     QVERIFY(m_appData.isValid());
     QVERIFY(m_store.loadSeed(seed("UCM")));
     m_server = std::make_unique<CConfServer>(m_store);
-    QVERIFY(m_server->start());
+    QVERIFY(m_server->start("127.0.0.1", m_nPort));
     m_control = startClient(m_appData);
     QVERIFY(m_control);
 }
@@ -121,7 +124,7 @@ void TestProfileEndToEnd::cleanup()
 {
     m_server->clearFaults();
     resetClient(m_control);
-    if (m_nStoppedPort != 0) {
+    if (m_bServerStopped) {
         QVERIFY(restartServer());
     }
 }
@@ -129,8 +132,8 @@ void TestProfileEndToEnd::cleanup()
 bool TestProfileEndToEnd::restartServer()
 {
     m_server = std::make_unique<CConfServer>(m_store);
-    const bool started = m_server->start("127.0.0.1", m_nStoppedPort);
-    m_nStoppedPort = 0;
+    const bool started = m_server->start("127.0.0.1", m_nPort);
+    m_bServerStopped = false;
     return started;
 }
 
@@ -262,7 +265,7 @@ void TestProfileEndToEnd::renameIsKeptByTheServer()
 void TestProfileEndToEnd::renameWhileTheServerIsAway()
 {
     QVERIFY(signIn("UCM", kdtest::kAlice.name, kdtest::kAlice.password));
-    m_nStoppedPort = m_server->port();
+    m_bServerStopped = true;
     m_server->stop();
     CMyInfoDlg dialog(nullptr);
     dialog.show();

@@ -13,7 +13,7 @@
 #include <QTranslator>
 #include <QtTest>
 
-#include "closedport.h"
+#include "heldport.h"
 #include "statewait.h"
 #include "cconfserver.h"
 #include "store/cconfstore.h"
@@ -342,7 +342,7 @@ void TestUcmApiManager::changesWithoutAnAnswerAreReported()
     QFETCH(int, errorCode);
     QFETCH(QString, errorText);
 
-    const QString url = stopped ? QString("http://127.0.0.1:%1").arg(closedPort()) : m_url;
+    const QString url = stopped ? QString("http://127.0.0.1:%1").arg(kdtest::heldPort()) : m_url;
     if (!stopped) {
         CFault fault;
         fault.route = "/meetings";
@@ -665,7 +665,7 @@ void TestUcmApiManager::verifiesCertificatesAndSchemes()
     QCOMPARE(errors.at(2).at(1).toString(),
              QStringLiteral("The server answered in HTTPS, please check the HTTPS setting and the port(%1)."));
     // A port where nothing listens says nothing of HTTPS.
-    api()->deleteConference(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()), m_token, "2");
+    api()->deleteConference(QStringLiteral("http://127.0.0.1:%1").arg(kdtest::heldPort()), m_token, "2");
     QTRY_COMPARE(errors.count(), 4);
     QCOMPARE(errors.at(3).at(1).toString(), QStringLiteral("The server did not answer, please try again later(%1)."));
 }

@@ -16,7 +16,7 @@
 #include <QtTest>
 
 #include "childprocesses.h"
-#include "closedport.h"
+#include "heldport.h"
 #include "statewait.h"
 
 namespace {
@@ -675,7 +675,7 @@ void TestRunScript::tlsClientSignsInToANameTheCertificateNames()
                      "-days", "1", "-extfile", "names.ext", "-out", "machine.pem"},
                     folder));
 
-    QProcess *run = checkout.start({"--tls", "--listen", "127.0.0.1:" + QString::number(closedPort()), "--cert",
+    QProcess *run = checkout.start({"--tls", "--listen", "127.0.0.1:" + QString::number(kdtest::heldPort()), "--cert",
                                     checkout.path("machine.pem"), "--key", checkout.path("machine.key")});
     QVERIFY(checkout.serving(run));
     QCOMPARE(checkout.setting(QStringLiteral("Config/Ip")).toString(), chosen);

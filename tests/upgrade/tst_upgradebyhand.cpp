@@ -14,7 +14,7 @@
 #include "testmembers.h"
 #include "alertanswerer.h"
 #include "cconfserver.h"
-#include "closedport.h"
+#include "heldport.h"
 #include "store/cconfstore.h"
 #include "helpers/cappconfigutils.h"
 #include "ownxvfb.h"
@@ -104,7 +104,7 @@ void TestUpgradeByHand::initTestCase()
     }
     // The app-info form, so that no sign-in is needed.
     m_appConfig = appInfoConfig("app-config.ini", m_server->port());
-    m_unreachableConfig = appInfoConfig("app-config-unreachable.ini", closedPort());
+    m_unreachableConfig = appInfoConfig("app-config-unreachable.ini", kdtest::heldPort());
     QVERIFY(m_appConfig && m_unreachableConfig);
     CDownloadThread::getInstance()->setAppConfig(m_appConfig.get());
 }

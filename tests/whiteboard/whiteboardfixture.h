@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "heldport.h"
 #include "../login/clientfixture.h"
 #include "cconfserver.h"
 #include "store/cconfstore.h"
@@ -61,7 +62,7 @@ public:
         }
         m_bTls = tls;
         m_server = std::make_unique<confserver::CConfServer>(m_store, tls);
-        return m_server->start();
+        return m_server->start("127.0.0.1", m_port);
     }
 
     // Signs in as the demo user and joins the meeting; true once the call
@@ -94,10 +95,9 @@ public:
     // key: the call's whiteboard address now leads to it.
     bool restartWith(const std::string &certPath, const std::string &keyPath)
     {
-        const int port = m_server->port();
         m_server->stop();
         m_server = std::make_unique<confserver::CConfServer>(m_store, true, certPath, keyPath);
-        return m_server->start("127.0.0.1", port);
+        return m_server->start("127.0.0.1", m_port);
     }
 
     QString token() const { return fixture::CCallController::getInstance().getAcsJsonWebToken(); }
@@ -111,6 +111,8 @@ private:
     QTemporaryDir m_appData;
     confserver::CConfStore m_store;
     std::unique_ptr<confserver::CConfServer> m_server;
+    // The server's, also between two of them.
+    const int m_port = kdtest::heldPort();
     kd::sdk::IEngineControl *m_control = nullptr;
     bool m_bTls = false;
 };

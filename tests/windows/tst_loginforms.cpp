@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+#include "heldport.h"
 #include "statewait.h"
 #include "testmembers.h"
 #include "alertanswerer.h"
@@ -102,6 +103,8 @@ private:
 
     CConfStore m_store;
     std::unique_ptr<CConfServer> m_server;
+    // The server's, also while it is away.
+    const int m_port = kdtest::heldPort();
     CWindowsTestEnv m_env;
 };
 
@@ -110,7 +113,7 @@ void TestLoginForms::initTestCase()
     QString error;
     QVERIFY2(m_store.loadSeed(kSeed, &error), qPrintable(error));
     m_server = std::make_unique<CConfServer>(m_store);
-    QVERIFY(m_server->start());
+    QVERIFY(m_server->start("127.0.0.1", m_port));
     QVERIFY(m_env.start());
 }
 
@@ -553,11 +556,10 @@ void TestLoginForms::failedPasswordChangeSaysWhy()
     child<QPushButton>(loginDlg()->loginForm(), "m_pBtnLogin")->click();
     QTRY_COMPARE_WITH_TIMEOUT(login.getLoginStatus(), forced ? NeedChangePassword : LoggedIn, kdtest::kStateWaitMs);
 
-    const int port = m_server->port();
-    const auto bringServerBack = [this, port] {
+    const auto bringServerBack = [this] {
         if (!m_server) {
             m_server = std::make_unique<CConfServer>(m_store);
-            m_server->start("127.0.0.1", port);
+            m_server->start("127.0.0.1", m_port);
         }
     };
     // Back for the next case also when a check of this one failed.

@@ -14,7 +14,7 @@
 #include "alertanswerer.h"
 #include "cconfserver.h"
 #include "store/cconfstore.h"
-#include "closedport.h"
+#include "heldport.h"
 #include "gateway.h"
 #include "helpers/cuserconfigutils.h"
 #include "models/cloginmanager.h"
@@ -78,7 +78,7 @@ void TestSignInErrors::initTestCase()
     QVERIFY(makeSelfSignedPair(cert, key));
     m_untrusted = std::make_unique<CConfServer>(m_store, true, cert.toStdString(), key.toStdString());
     QVERIFY(m_untrusted->start());
-    m_gateway = std::make_unique<CGateway>(closedPort());
+    m_gateway = std::make_unique<CGateway>(kdtest::heldPort());
     QVERIFY(m_env.start());
 }
 
@@ -157,7 +157,7 @@ void TestSignInErrors::failedSignIn()
 
     QWidget *form = loginDlg()->loginForm();
     child<QCheckBox>(form, "m_pChkBoxUseHttps")->setChecked(port.startsWith("https"));
-    int portNumber = port == "closed" ? closedPort() : (port.endsWith("https") ? m_untrusted : m_http)->port();
+    int portNumber = port == "closed" ? kdtest::heldPort() : (port.endsWith("https") ? m_untrusted : m_http)->port();
     if (port.startsWith("gateway")) {
         m_gateway->setStatus(port.section(' ', 1).toInt());
         portNumber = m_gateway->port();
