@@ -138,8 +138,8 @@ void CUCMApiManager::send(Operation operation, const QByteArray &verb, const QUr
     // Its turn may come while this wait runs, never after it: the wait
     // itself is what the request is dropped with.
     QObject wait;
-    helpers::CNetworkLine::instance().take(url, &wait, kReplyTimeoutMs, start);
-    timer.start(kReplyTimeoutMs);
+    helpers::CNetworkLine::instance().take(url, &wait, s_replyTimeoutMs, start);
+    timer.start(s_replyTimeoutMs);
     loop.exec();
     if (operation == OpParticipants) {
         KD_LOG << "timer is active" << timer.isActive();
@@ -465,7 +465,7 @@ QPair<int, QString> CUCMApiManager::unansweredReason(QNetworkReply *reply) const
         helpers::CHttpStatus::isGatewayFailure(status)) {
         // A TLS server closes a plain HTTP connection without a word.
         if (error == QNetworkReply::RemoteHostClosedError && reply->url().scheme() == QLatin1String("http") &&
-            answersOverTls(reply->url(), kReplyTimeoutMs)) {
+            answersOverTls(reply->url(), s_replyTimeoutMs)) {
             KD_WARN << "the server answers in HTTPS only";
             return qMakePair(int(kNoAnswerErrorCode), m_strSecureAnswerOnlyText);
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -39,6 +41,9 @@ public:
 
     static CUCMApiManager *getInstance();
     ~CUCMApiManager() override;
+    // Tests on a busy machine give a reply more time than a user would wait,
+    // so that what they wait for is not the clock.
+    static void setReplyTimeout(int milliseconds) { s_replyTimeoutMs = milliseconds; }
 
     void getUsers(const QString &serverUrl, const QString &token);
     void getUser(const QString &serverUrl, const QString &token, const QString &userId);
@@ -127,6 +132,7 @@ public slots:
     void slot_ReplyFinished_participants(QNetworkReply *reply);
 
 private:
+    static inline std::atomic<int> s_replyTimeoutMs{kReplyTimeoutMs};
     enum Operation {
         OpUsers,
         OpUser,

@@ -793,12 +793,16 @@ void TestUcmApiManager::answersWithoutEndAreCut()
     const QString url = QStringLiteral("http://127.0.0.1:%1").arg(port);
     const ucmconferenceRequest meeting = planningMeeting();
     QSignalSpy errors(api(), &CUCMApiManager::signal_ucmapi_error);
+    // The bound, not the clock, ends the answer, however slowly a busy
+    // machine feeds it.
+    CUCMApiManager::setReplyTimeout(2 * kdtest::kStateWaitMs);
+    const auto usualTime = qScopeGuard([] { CUCMApiManager::setReplyTimeout(CUCMApiManager::kReplyTimeoutMs); });
     sendMeetingRequest("post", url, meeting);
-    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, CUCMApiManager::kReplyTimeoutMs + 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, kdtest::kStateWaitMs);
     QCOMPARE(errors.at(0).at(1).toString(),
              QStringLiteral("The server's answer could not be read, please try again later(%1)."));
     // What the server got out before the client let go: the bound and what
-    // the sockets' buffers hold, far from the 320 MB of the client's wait.
+    // the sockets' buffers hold, far from what a minute's wait lets in.
     QVERIFY2(endless->sent() < CUCMApiManager::kMaxReplyBytes + 64 * 1024 * 1024,
              qPrintable(QString::number(endless->sent())));
 }
