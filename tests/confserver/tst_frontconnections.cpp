@@ -13,6 +13,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
+#include "heldport.h"
 #include "frontfixture.h"
 
 namespace {
@@ -506,10 +507,6 @@ void TestFrontConnections::startsAgainAfterAFailedStart()
         front.start("bash", {script, folder.path(), QStringLiteral("127.0.0.1:%1").arg(port), upstream});
         return front.waitForStarted(kdtest::kStateWaitMs);
     };
-    const auto freePort = [] {
-        QTcpServer probe;
-        return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : quint16(0);
-    };
 
     QTcpServer taken;
     QVERIFY(taken.listen(QHostAddress::LocalHost));
@@ -519,7 +516,7 @@ void TestFrontConnections::startsAgainAfterAFailedStart()
     QVERIFY(failed.exitCode() != 0);
 
     QProcess front;
-    const quint16 port = freePort();
+    const quint16 port = quint16(kdtest::heldPort());
     QVERIFY(start(front, port));
     QVERIFY(kdtest::waitForState(
         [&] { return front.state() != QProcess::Running || QFileInfo(folder.filePath("nginx.pid")).size() > 0; },
@@ -527,7 +524,7 @@ void TestFrontConnections::startsAgainAfterAFailedStart()
     QCOMPARE(front.state(), QProcess::Running);
 
     QProcess second;
-    QVERIFY(start(second, freePort()));
+    QVERIFY(start(second, quint16(kdtest::heldPort())));
     QVERIFY(second.waitForFinished(kdtest::kStateWaitMs));
     QCOMPARE(second.exitCode(), 1);
     QCOMPARE(front.state(), QProcess::Running);
