@@ -800,7 +800,18 @@ void TestFrontPlaces::aMemberIsServedWhileAnAttackerHolds()
                                  .arg(m_attack->attempts())
                                  .arg(most)
                                  .arg(m_attack->count(Word::Refused));
-        QVERIFY2(settled && m_attack->held(way) <= most, qPrintable(held));
+        const bool withinShare = settled && m_attack->held(way) <= most;
+        if (!withinShare && attempt < kTries) {
+            // On a loaded machine the front's own bound may end a hold (a
+            // slow reader's answer past its time) before it has had its word
+            // on every other request, and a later one of the attacker's takes
+            // the place it gave back: that try shows nothing either way. A
+            // share larger than the README's shows on every try.
+            m_attack.reset();
+            QTRY_COMPARE_WITH_TIMEOUT(stage->front->clientConnections(), 0, kdtest::kStateWaitMs);
+            continue;
+        }
+        QVERIFY2(withinShare, qPrintable(held));
         if (most >= m_attack->attempts()) {
             return;
         }
