@@ -36,6 +36,8 @@ void TestConnectionAdmission::largeBodiesAreFewAtOnce()
     CServerLimits limits;
     limits.largeBodiesPerAddress = 2;
     limits.largeBodies = 3;
+    // All the uploads are one member's: his turns are not what is counted here.
+    limits.turnsAtOnce = 8;
     CLimitedServer server(limits);
     QVERIFY(server.started);
     const quint16 port = server.port();
