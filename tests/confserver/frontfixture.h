@@ -273,14 +273,26 @@ inline qint64 signInAndList(quint16 port, const QByteArray &source)
     clock.start();
     CRawConnection connection(port, source.constData());
     QByteArray body;
-    if (!connection.send(request("POST", "/api/engine/v1/login", kSignIn)) ||
-        answerOf(connection, kdtest::kStateWaitMs, &body) != 200) {
+    // What came instead, for the failure's message.
+    const auto failed = [&](const char *step, int status) {
+        qWarning("%s from %s: status %d after %lld ms, %s", step, source.constData(), status,
+                 static_cast<long long>(clock.elapsed()), body.left(160).constData());
         return -1;
+    };
+    if (!connection.send(request("POST", "/api/engine/v1/login", kSignIn))) {
+        return failed("sign-in not sent", 0);
+    }
+    int status = answerOf(connection, kdtest::kStateWaitMs, &body);
+    if (status != 200) {
+        return failed("sign-in", status);
     }
     const QByteArray token = QJsonDocument::fromJson(body).object().value("token").toString().toLatin1();
-    if (token.isEmpty() || !connection.send(request("GET", "/api/rest/v2.0/meetings?joinMode=TORVE&token=" + token)) ||
-        answerOf(connection, kdtest::kStateWaitMs, &body) != 200 || !body.startsWith('[')) {
-        return -1;
+    if (token.isEmpty() || !connection.send(request("GET", "/api/rest/v2.0/meetings?joinMode=TORVE&token=" + token))) {
+        return failed("meetings not asked", 0);
+    }
+    status = answerOf(connection, kdtest::kStateWaitMs, &body);
+    if (status != 200 || !body.startsWith('[')) {
+        return failed("meetings", status);
     }
     return clock.elapsed();
 }
