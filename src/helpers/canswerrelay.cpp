@@ -35,12 +35,9 @@ struct CRelay
 
     QThread thread;
     QObject *pHome = nullptr;
+    QTcpServer *pServer = nullptr;
     QByteArray key;
-    // Qt connects to a server through a proxy only by the proxy's address
-    // family: an IPv6 server's address goes through the relay's IPv6 end,
-    // any other server through its IPv4 one.
     quint16 port = 0;
-    quint16 port6 = 0;
     QList<QPointer<CRelayTunnel>> unsettled;
 };
 
@@ -56,31 +53,13 @@ void admit(CRelay *running, QTcpSocket *client)
         unsettled.takeFirst()->drop();
     }
     auto *tunnel =
-        new CRelayTunnel(client, running->key, s_mostAnswerBytes.load(), s_headTimeMs.load(), running->pHome);
+        new CRelayTunnel(client, running->key, s_mostAnswerBytes.load(), s_headTimeMs.load(), running->pServer);
     if (!tunnel->isSettled()) {
         unsettled.append(tunnel);
     }
 }
 
 void stopRelay();
-
-// A server of the relay's at the address, in its thread, and its port in
-// *port; none when it cannot listen there.
-void listening(CRelay *running, const QHostAddress &address, quint16 *port)
-{
-    auto *server = new QTcpServer(running->pHome);
-    QObject::connect(server, &QTcpServer::newConnection, server, [running, server] {
-        while (QTcpSocket *client = server->nextPendingConnection()) {
-            admit(running, client);
-        }
-    });
-    if (!server->listen(address)) {
-        KD_WARN << "the answer relay cannot listen at" << address.toString() << server->errorString();
-        delete server;
-        return;
-    }
-    *port = server->serverPort();
-}
 
 CRelay &relay()
 {
@@ -96,9 +75,17 @@ CRelay &relay()
         QMetaObject::invokeMethod(
             made->pHome,
             [made] {
-                listening(made, QHostAddress::LocalHost, &made->port);
-                // None where the machine has no IPv6 loopback.
-                listening(made, QHostAddress::LocalHostIPv6, &made->port6);
+                made->pServer = new QTcpServer(made->pHome);
+                QObject::connect(made->pServer, &QTcpServer::newConnection, made->pServer, [made] {
+                    while (QTcpSocket *client = made->pServer->nextPendingConnection()) {
+                        admit(made, client);
+                    }
+                });
+                if (made->pServer->listen(QHostAddress::LocalHost)) {
+                    made->port = made->pServer->serverPort();
+                } else {
+                    KD_WARN << "the answer relay cannot listen:" << made->pServer->errorString();
+                }
             },
             Qt::BlockingQueuedConnection);
         qAddPostRoutine(&stopRelay);
@@ -113,12 +100,7 @@ void stopRelay()
 {
     CRelay &running = relay();
     QMetaObject::invokeMethod(
-        running.pHome,
-        [&running] {
-            // The servers and the tunnels.
-            const QObjectList living = running.pHome->children();
-            qDeleteAll(living);
-        },
+        running.pHome, [&running] { delete running.pServer; running.pServer = nullptr; },
         Qt::BlockingQueuedConnection);
     running.thread.quit();
     running.thread.wait();
@@ -129,34 +111,23 @@ void stopRelay()
 class CRelayProxies : public QNetworkProxyFactory
 {
 public:
-    explicit CRelayProxies(const CRelay &running)
-        : m_relay(relayAt(QStringLiteral("127.0.0.1"), running.port, running.key)),
-          m_relay6(relayAt(QStringLiteral("::1"), running.port6, running.key))
+    CRelayProxies(quint16 port, const QByteArray &key)
+        : m_relay(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port)
     {
+        m_relay.setCapabilities(QNetworkProxy::TunnelingCapability | QNetworkProxy::HostNameLookupCapability);
+        m_relay.setRawHeader(CAnswerRelay::kKeyField, key);
     }
 
     QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override
     {
-        if (query.protocolTag().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0) {
-            return {QNetworkProxy(QNetworkProxy::NoProxy)};
+        if (query.protocolTag().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) {
+            return {m_relay};
         }
-        const bool ipv6 = QHostAddress(query.peerHostName()).protocol() == QAbstractSocket::IPv6Protocol;
-        // Without an IPv6 end, an IPv6 server's address goes direct.
-        const QNetworkProxy &relay = ipv6 ? m_relay6 : m_relay;
-        return {relay.port() != 0 ? relay : QNetworkProxy(QNetworkProxy::NoProxy)};
+        return {QNetworkProxy(QNetworkProxy::NoProxy)};
     }
 
 private:
-    static QNetworkProxy relayAt(const QString &address, quint16 port, const QByteArray &key)
-    {
-        QNetworkProxy relay(QNetworkProxy::HttpProxy, address, port);
-        relay.setCapabilities(QNetworkProxy::TunnelingCapability | QNetworkProxy::HostNameLookupCapability);
-        relay.setRawHeader(CAnswerRelay::kKeyField, key);
-        return relay;
-    }
-
     QNetworkProxy m_relay;
-    QNetworkProxy m_relay6;
 };
 
 } // namespace
@@ -168,7 +139,7 @@ void CAnswerRelay::serve(QNetworkAccessManager *manager)
         // Without the relay, plain HTTP goes direct, as it would without it.
         return;
     }
-    manager->setProxyFactory(new CRelayProxies(running));
+    manager->setProxyFactory(new CRelayProxies(running.port, running.key));
 }
 
 void CAnswerRelay::setMostAnswerBytes(qint64 bytes)

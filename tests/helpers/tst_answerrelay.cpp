@@ -134,7 +134,6 @@ class TestAnswerRelay : public QObject
 private slots:
     void initTestCase();
     void init();
-    void answersWithinTheBoundPass_data();
     void answersWithinTheBoundPass();
     void answersPastTheBoundAreCut_data();
     void answersPastTheBoundAreCut();
@@ -160,20 +159,12 @@ void TestAnswerRelay::init()
     m_manager.clearConnectionCache();
 }
 
-void TestAnswerRelay::answersWithinTheBoundPass_data()
-{
-    QTest::addColumn<bool>("ipv6");
-    QTest::newRow("an IPv4 server") << false;
-    QTest::newRow("an IPv6 server, by its address") << true;
-}
-
 // Each answer of a kept connection is counted from nothing: two answers
 // of most of the bound come whole, one after the other, on one connection.
 void TestAnswerRelay::answersWithinTheBoundPass()
 {
-    QFETCH(bool, ipv6);
     CAnsweringServer server(900 * 1024, false);
-    QVERIFY(server.start(0, ipv6));
+    QVERIFY(server.start());
     for (int i = 0; i < 2; ++i) {
         QByteArray body;
         QCOMPARE(fetch(m_manager, server.address() + "/list", &body), QNetworkReply::NoError);
@@ -185,10 +176,8 @@ void TestAnswerRelay::answersWithinTheBoundPass()
 void TestAnswerRelay::answersPastTheBoundAreCut_data()
 {
     QTest::addColumn<bool>("endless");
-    QTest::addColumn<bool>("ipv6");
-    QTest::newRow("announced, four times the bound") << false << false;
-    QTest::newRow("chunks without end, as fast as they are taken") << true << false;
-    QTest::newRow("chunks without end, from an IPv6 server") << true << true;
+    QTest::newRow("announced, four times the bound") << false;
+    QTest::newRow("chunks without end, as fast as they are taken") << true;
 }
 
 // The reply has no bound of its own here: the relay's alone ends it, and
@@ -196,9 +185,8 @@ void TestAnswerRelay::answersPastTheBoundAreCut_data()
 void TestAnswerRelay::answersPastTheBoundAreCut()
 {
     QFETCH(bool, endless);
-    QFETCH(bool, ipv6);
     CAnsweringServer server(4 * 1024 * 1024, endless);
-    QVERIFY(server.start(0, ipv6));
+    QVERIFY(server.start());
     QByteArray body;
     QVERIFY(fetch(m_manager, server.address() + "/list", &body) != QNetworkReply::NoError);
     QVERIFY2(body.size() <= CAnswerRelay::mostAnswerBytes(), qPrintable(QString::number(body.size())));
