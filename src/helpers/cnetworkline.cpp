@@ -6,7 +6,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "helpers/canswerrelay.h"
 #include "helpers/cnetworkshutdown.h"
 
 namespace kd_app {
@@ -33,7 +32,6 @@ CNetworkLine &CNetworkLine::instance()
 CNetworkLine::CNetworkLine()
 {
     CNetworkShutdown::track(&m_manager);
-    CAnswerRelay::serve(&m_manager);
     m_idle.setSingleShot(true);
     connect(&m_idle, &QTimer::timeout, this, [this] {
         if (idle()) {

@@ -7,7 +7,6 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
-#include "helpers/canswerrelay.h"
 #include "helpers/chttpstatus.h"
 #include "helpers/clogformat.h"
 #include "models/ctrustedcertificates.h"
@@ -52,10 +51,7 @@ QString refusalTextOf(const QJsonObject &answer, int maxChars)
 
 } // namespace
 
-CUpdateGetJson::CUpdateGetJson()
-{
-    helpers::CAnswerRelay::serve(&m_networkManager);
-}
+CUpdateGetJson::CUpdateGetJson() = default;
 
 CUpdateGetJson::~CUpdateGetJson() = default;
 
