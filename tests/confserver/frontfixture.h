@@ -290,6 +290,8 @@ inline qint64 signInAndList(quint16 port, const QByteArray &source)
     if (token.isEmpty() || !connection.send(request("GET", "/api/rest/v2.0/meetings?joinMode=TORVE&token=" + token))) {
         return failed("meetings not asked", 0);
     }
+    // The sign-in's answer holds its token: never in a message.
+    body.clear();
     status = answerOf(connection, kdtest::kStateWaitMs, &body);
     if (status != 200 || !body.startsWith('[')) {
         return failed("meetings", status);
