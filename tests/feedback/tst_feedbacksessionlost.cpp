@@ -87,6 +87,7 @@ void TestFeedbackSessionLost::sentAgainAfterSigningInAgain()
     QVERIFY(m_fixture.restartServer(kSeed));
     CLoginManager &login = CLoginManager::getInstance();
     bool toldAtOnce = false;
+    bool toldLater = false;
     {
         // Boxes are closed unanswered: the upload's own, and the login
         // window's once signed out.
@@ -94,11 +95,14 @@ void TestFeedbackSessionLost::sentAgainAfterSigningInAgain()
         dialog->findChild<QPushButton *>("m_uploadButton")->click();
         // Either the upload is the first to find the sign-in lost, and says
         // so at once; or the engine's own requests found it before, the
-        // client signed out, and the upload's answer waits for the dialog.
+        // client signed out, and the upload's answer waits for the dialog;
+        // or they found it before the upload went out at all, which then
+        // stops unsent (the dialog keeps the work to send again).
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->isSending() && (answerer.texts().contains(kSignInAgain) ||
                                                           login.getLoginStatus() == enums::NotLogin),
                                  kdtest::kStateWaitMs);
         toldAtOnce = answerer.texts().contains(kSignInAgain);
+        toldLater = dialog->holdsResult();
         if (login.getLoginStatus() == enums::LoggedIn) {
             // Still signed in: the dialog stays over the home window, which
             // hears of the lost sign-in from the server's next answer.
@@ -115,14 +119,15 @@ void TestFeedbackSessionLost::sentAgainAfterSigningInAgain()
     }
 
     // Signed in again, the dialog is back with what the user wrote, and
-    // tells why the upload failed if it could not say so before.
+    // tells why the upload failed if the server's answer came meanwhile.
     {
-        CAlertAnswerer answerer(QMessageBox::NoButton, toldAtOnce ? 0 : 1);
+        CAlertAnswerer answerer(QMessageBox::NoButton, toldLater ? 1 : 0);
         QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
         QTRY_VERIFY(dialog && dialog->isVisible());
-        if (!toldAtOnce) {
+        if (toldLater) {
             QTRY_COMPARE_WITH_TIMEOUT(answerer.texts(), QStringList{kSignInAgain}, kdtest::kStateWaitMs);
         }
+        QVERIFY(!dialog->holdsResult());
     }
     QCOMPARE(description->toPlainText(), QString("The picture freezes"));
     QCOMPARE(dialog->imageCount(), 1);

@@ -72,6 +72,8 @@ public:
     void removeZip();
 
     bool isSending() const { return m_bSending; }
+    // A send's result that waits for its account to be back to be told.
+    bool holdsResult() const { return m_bHasHeldResult; }
     QString zipName() const { return m_qstrZipName; }
     int imageCount() const { return m_vecImages.size(); }
 
