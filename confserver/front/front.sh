@@ -56,7 +56,7 @@ fi
 # nginx leaves its sockets' files behind when a start fails (an address
 # taken) or it is killed, and cannot listen on them again: those of a front
 # that no longer listens go; a front that still does keeps its folder.
-for socket in "$dir/http.sock" "$dir/places.sock"; do
+for socket in "$dir/http.sock" "$dir/places.sock" "$dir/local.sock" "$dir/owner.sock"; do
     [ -S "$socket" ] || continue
     if ss -Hxl | awk -v path="$socket" '$5 == path { found = 1 } END { exit !found }'; then
         echo "$0: a front listens in $dir already ($socket)" >&2
@@ -64,10 +64,6 @@ for socket in "$dir/http.sock" "$dir/places.sock"; do
     fi
     rm -f "$socket"
 done
-# The owners of local users' connections found while they waited in the
-# gate's queue (client.js): none of an earlier run.
-rm -rf "$dir/owners"
-(umask 077 && mkdir "$dir/owners")
 cert=$(realpath "$cert")
 key=$(realpath "$key")
 user_line="s|@USER@|$(id -un) $(id -gn)|"

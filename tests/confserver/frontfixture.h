@@ -209,12 +209,16 @@ private:
         if (!m_otherFront.isValid()) {
             return QString();
         }
-        // Made once, for the first port tried.
-        if (!QFileInfo::exists(other.filePath("front.sh")) &&
-            !(QFile::copy(config, other.filePath("nginx.conf")) &&
-              QFile::copy(source + "/body.lua", other.filePath("body.lua")) &&
-              QFile::copy(source + "/front.sh", other.filePath("front.sh")))) {
-            return QString();
+        // Made once, for the first port tried, with the repository's scripts.
+        if (!QFileInfo::exists(other.filePath("front.sh"))) {
+            if (!QFile::copy(config, other.filePath("nginx.conf"))) {
+                return QString();
+            }
+            for (const char *script : {"body.lua", "client.js", "owner.lua", "front.sh"}) {
+                if (!QFile::copy(source + "/" + script, other.filePath(script))) {
+                    return QString();
+                }
+            }
         }
         // The script finds the test authority's certificate in the build that made it.
         m_front.setProcessEnvironment([] {

@@ -1,4 +1,3 @@
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -81,7 +80,7 @@ public:
         ::close(m_client);
         m_client = -1;
     }
-    // The query of the client's key, as the front would ask for it.
+    // The question of the client's owner, as the gate asks it.
     QByteArray query() const
     {
         return "address=" + m_address + "&port=" + QByteArray::number(m_port) + "&server=" + m_serverAddress +
@@ -116,26 +115,10 @@ private:
 
 Q_DECLARE_METATYPE(CLocalConnection::Kind)
 
-namespace {
-
-// The address and port of a socket's end, as the query names them.
-QByteArray endOf(int socket, bool peer)
-{
-    sockaddr_in address{};
-    socklen_t length = sizeof(address);
-    const int got = peer ? ::getpeername(socket, reinterpret_cast<sockaddr *>(&address), &length)
-                         : ::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length);
-    char text[INET_ADDRSTRLEN] = {};
-    return got == 0 && ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof(text))
-               ? QByteArray(text) + ':' + QByteArray::number(ntohs(address.sin_port))
-               : QByteArray();
-}
-
-} // namespace
-
 // Whom the front counts a connection or a request for (client.js beside
-// nginx.conf, one rule for its gate and its edge), run by nginx as the front
-// runs it: addresses of other machines, which no test connects from, and
+// nginx.conf, one rule for its gate and its edge, and owner.lua, which the
+// gate asks for a loopback connection's owner), run by nginx as the front
+// runs them: addresses of other machines, which no test connects from, and
 // the sockets of this machine's users, which share its loopback addresses.
 class TestFrontClients : public QObject
 {
@@ -148,13 +131,18 @@ private slots:
     void keyOfAddress();
     void keyOfLocalSocket_data();
     void keyOfLocalSocket();
-    void waitingConnectionsShareOneReading();
+    void ownerOfNoSocket_data();
+    void ownerOfNoSocket();
     void edgeTakesTheGatesNaming_data();
     void edgeTakesTheGatesNaming();
 
 private:
-    // The key the rule gives for the query (address, port, server, serverPort).
-    QByteArray keyOf(const QByteArray &query) const;
+    // The answer of the front's socket `socket` to a GET of `target`.
+    QByteArray ask(const QString &socket, const QByteArray &target) const;
+    // The key the rule gives for the query (an address, a naming, a named address).
+    QByteArray keyOf(const QByteArray &query) const { return ask("key.sock", "/?" + query); }
+    // The owner of the loopback socket the query names (address, port, server, serverPort).
+    QByteArray ownerOf(const QByteArray &query) const { return ask("owner.sock", "/owner?" + query); }
 
     QTemporaryDir m_folder;
     QProcess m_nginx;
@@ -166,14 +154,15 @@ void TestFrontClients::initTestCase()
     QFile module(folder + "/key.js");
     QVERIFY(module.open(QIODevice::WriteOnly));
     // The rule's parts as the query names them: the key of a client's
-    // address and port (the gate's), or of the address the gate names it
-    // by (the edge's).
+    // address ("owner" for one its owner tells, the gate's), or of the
+    // address the gate names it by (the edge's).
     module.write("import client from 'client.js';\n"
                  "function of(r) {\n"
                  "    var a = r.args;\n"
-                 "    r.return(200, a.named !== undefined ? client.clientNamed(a.named)\n"
-                 "                : a.naming !== undefined ? client.addressNaming(a.naming)\n"
-                 "                : client.clientOf(a.address, a.port, a.server, a.serverPort, a.waiting));\n"
+                 "    var key = a.named !== undefined ? client.clientNamed(a.named)\n"
+                 "            : a.naming !== undefined ? client.addressNaming(a.naming)\n"
+                 "            : client.clientOf(a.address);\n"
+                 "    r.return(200, key === null ? 'owner' : key);\n"
                  "}\n"
                  "export default {of};\n");
     module.close();
@@ -188,6 +177,8 @@ void TestFrontClients::initTestCase()
                                 "pid %1/nginx.pid;\n"
                                 "error_log %1/error.log error;\n"
                                 "load_module /usr/lib/nginx/modules/ngx_http_js_module.so;\n"
+                                "load_module /usr/lib/nginx/modules/ndk_http_module.so;\n"
+                                "load_module /usr/lib/nginx/modules/ngx_http_lua_module.so;\n"
                                 "events {}\n"
                                 "http {\n"
                                 "    access_log off;\n"
@@ -198,9 +189,14 @@ void TestFrontClients::initTestCase()
                                 "    scgi_temp_path %1/scgi;\n"
                                 "    js_path %2;\n"
                                 "    js_import %1/key.js;\n"
+                                "    lua_package_path \"%2/?.lua;;\";\n"
                                 "    server {\n"
                                 "        listen unix:%1/key.sock;\n"
                                 "        location / { js_content key.of; }\n"
+                                "    }\n"
+                                "    server {\n"
+                                "        listen unix:%1/owner.sock;\n"
+                                "        location = /owner { content_by_lua_block { require('owner').answer() } }\n"
                                 "    }\n"
                                 "}\n")
                      .arg(folder, QStringLiteral(CONFSERVER_SOURCE_DIR "/front"))
@@ -225,15 +221,15 @@ void TestFrontClients::cleanupTestCase()
     }
 }
 
-QByteArray TestFrontClients::keyOf(const QByteArray &query) const
+QByteArray TestFrontClients::ask(const QString &socketName, const QByteArray &target) const
 {
     const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const QByteArray path = QFile::encodeName(m_folder.filePath("key.sock"));
+    const QByteArray path = QFile::encodeName(m_folder.filePath(socketName));
     qstrncpy(address.sun_path, path.constData(), sizeof(address.sun_path));
     QByteArray answer;
-    const QByteArray ask = "GET /?" + query + " HTTP/1.0\r\n\r\n";
+    const QByteArray ask = "GET " + target + " HTTP/1.0\r\n\r\n";
     if (::connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0 &&
         ::send(socket, ask.constData(), size_t(ask.size()), MSG_NOSIGNAL) == ask.size()) {
         pollfd readable{socket, POLLIN, 0};
@@ -260,19 +256,18 @@ void TestFrontClients::keyOfAddress_data()
     QTest::newRow("IPv6 ending in IPv4") << QByteArray("64:ff9b::192.0.2.7") << QByteArray("64:ff9b:0:0::/64");
     QTest::newRow("IPv4 on an IPv6 socket") << QByteArray("::ffff:192.0.2.7") << QByteArray("192.0.2.7");
     QTest::newRow("a local socket's peer") << QByteArray("unix:") << QByteArray("unix:");
-    // Loopback addresses of no open socket: ports nothing listens on.
-    QTest::newRow("127.0.0.1, its socket gone") << QByteArray("127.0.0.1") << QByteArray("loopback");
-    QTest::newRow("elsewhere in 127/8, gone") << QByteArray("127.45.6.7") << QByteArray("loopback");
-    QTest::newRow("::1, gone") << QByteArray("::1") << QByteArray("loopback");
-    QTest::newRow("mapped 127.0.0.1, gone") << QByteArray("::ffff:127.0.0.1") << QByteArray("loopback");
+    // Loopback addresses: the owner of the socket tells.
+    QTest::newRow("127.0.0.1") << QByteArray("127.0.0.1") << QByteArray("owner");
+    QTest::newRow("elsewhere in 127/8") << QByteArray("127.45.6.7") << QByteArray("owner");
+    QTest::newRow("::1") << QByteArray("::1") << QByteArray("owner");
+    QTest::newRow("mapped 127.0.0.1") << QByteArray("::ffff:127.0.0.1") << QByteArray("owner");
 }
 
 void TestFrontClients::keyOfAddress()
 {
     QFETCH(QByteArray, address);
     QFETCH(QByteArray, key);
-    const QByteArray server = address.contains(':') && !address.startsWith("::ffff:") ? "::1" : "127.0.0.1";
-    QCOMPARE(keyOf("address=" + address + "&port=1&server=" + server + "&serverPort=2"), key);
+    QCOMPARE(keyOf("address=" + address), key);
 }
 
 void TestFrontClients::keyOfLocalSocket_data()
@@ -305,60 +300,29 @@ void TestFrontClients::keyOfLocalSocket()
     if (closed) {
         connection.closeClient();
     }
-    QCOMPARE(keyOf(connection.query()), closed ? QByteArray("loopback") : "uid:" + QByteArray::number(owner));
+    QCOMPARE(ownerOf(connection.query()), closed ? QByteArray("loopback") : "uid:" + QByteArray::number(owner));
 }
 
-// Connections that wait in the gate's queue while it finds the owner of
-// another are found in the same reading of the kernel's table, which lists
-// every TCP socket of the machine: the gate takes each owner found so once,
-// as it accepts the connection.
-void TestFrontClients::waitingConnectionsShareOneReading()
+void TestFrontClients::ownerOfNoSocket_data()
 {
-    if (::geteuid() != 0) {
-        QSKIP("only root makes a socket as another user");
-    }
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(server);
-    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&server), length) == 0 && ::listen(listener, 4) == 0 &&
-            ::getsockname(listener, reinterpret_cast<sockaddr *>(&server), &length) == 0);
-    // Clients of three users: the first accepted, the others waiting.
-    int clients[3];
-    const uid_t owners[3] = {::getuid(), 54321, 54322};
-    for (int i = 0; i < 3; ++i) {
-        const int ownUser = ::setfsuid(owners[i]);
-        clients[i] = ::socket(AF_INET, SOCK_STREAM, 0);
-        ::setfsuid(uid_t(ownUser));
-        QVERIFY(::connect(clients[i], reinterpret_cast<sockaddr *>(&server), sizeof(server)) == 0);
-    }
-    const int accepted = ::accept(listener, nullptr, nullptr);
-    QVERIFY(accepted >= 0);
-    const QByteArray serverEnd = endOf(clients[0], true);
-    const auto query = [&serverEnd](const QByteArray &client, const QByteArray &waiting) {
-        const int colon = client.indexOf(':');
-        const int serverColon = serverEnd.indexOf(':');
-        return "address=" + client.left(colon) + "&port=" + client.mid(colon + 1) +
-               "&server=" + serverEnd.left(serverColon) + "&serverPort=" + serverEnd.mid(serverColon + 1) +
-               (waiting.isEmpty() ? QByteArray() : "&waiting=" + waiting);
-    };
-    QTemporaryDir waiting;
-    const QByteArray folder = QFile::encodeName(waiting.path());
-    const QByteArray first = endOf(accepted, true);
-    QCOMPARE(keyOf(query(first, folder)), "uid:" + QByteArray::number(owners[0]));
-    // Closed since, the second's socket has no owner left in the table: the
-    // owner found while it waited stands, once.
-    const QByteArray second = endOf(clients[1], false);
-    ::close(clients[1]);
-    QCOMPARE(keyOf(query(second, QByteArray())), QByteArray("loopback"));
-    QCOMPARE(keyOf(query(second, folder)), "uid:" + QByteArray::number(owners[1]));
-    QCOMPARE(keyOf(query(second, folder)), QByteArray("loopback"));
-    QCOMPARE(keyOf(query(endOf(clients[2], false), folder)), "uid:" + QByteArray::number(owners[2]));
-    QCOMPARE(QDir(waiting.path()).entryList(QDir::Files), QStringList());
-    for (const int socket : {clients[0], clients[2], accepted, listener}) {
-        ::close(socket);
-    }
+    QTest::addColumn<QByteArray>("query");
+    QTest::newRow("ports nothing listens on") << QByteArray("address=127.0.0.1&port=1&server=127.0.0.1&serverPort=2");
+    QTest::newRow("IPv6, nothing there") << QByteArray("address=::1&port=1&server=::1&serverPort=2");
+    QTest::newRow("families apart") << QByteArray("address=127.0.0.1&port=1&server=::1&serverPort=2");
+    QTest::newRow("no address") << QByteArray("address=localhost&port=1&server=127.0.0.1&serverPort=2");
+    QTest::newRow("port 0") << QByteArray("address=127.0.0.1&port=0&server=127.0.0.1&serverPort=2");
+    QTest::newRow("port beyond") << QByteArray("address=127.0.0.1&port=65536&server=127.0.0.1&serverPort=2");
+    QTest::newRow("part of a port") << QByteArray("address=127.0.0.1&port=1.5&server=127.0.0.1&serverPort=2");
+    QTest::newRow("named twice") << QByteArray("address=127.0.0.1&address=::1&port=1&server=127.0.0.1&serverPort=2");
+    QTest::newRow("nothing") << QByteArray();
+}
+
+// A question that names no open socket is answered, as one whose socket
+// closed: the shared key.
+void TestFrontClients::ownerOfNoSocket()
+{
+    QFETCH(QByteArray, query);
+    QCOMPARE(ownerOf(query), QByteArray("loopback"));
 }
 
 void TestFrontClients::edgeTakesTheGatesNaming_data()
