@@ -266,8 +266,11 @@ inline QByteArray request(const QByteArray &verb, const QByteArray &target, cons
            QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
-// Served without waiting behind others, with room for a loaded machine.
-constexpr qint64 kServedPromptlyMs = 3000;
+// Served without waiting behind others: well below the front's shortest
+// wait that a client held behind them would sit out (10 s for a head or a
+// body), with room for a starved machine (a sign-in and its list took 3.8 s
+// on two cores shared with the rest of the suite).
+constexpr qint64 kServedPromptlyMs = 6000;
 
 // A sign-in and the user's meetings, as the client asks for them first,
 // from the address; the milliseconds they took, or -1 when either failed.
