@@ -1,5 +1,5 @@
 // The client the front counts a connection or a request for, one rule for
-// the gate (ofGate, ownerOf) and the edge (ofEdge), so that every share
+// the gate (ofGate, findOwner) and the edge (ofEdge), so that every share
 // keeps the same key.
 //
 // Clients on other machines are told apart by their address: an IPv4
@@ -77,7 +77,7 @@ function mappedIpv4(bytes) {
 }
 
 // The key of the client at `address` by its address alone; null for a
-// loopback address, whose client is the owner of its socket (ownerOf).
+// loopback address, whose client is the owner of its socket (findOwner).
 function clientOf(address) {
     var v6 = ipv6Bytes(address);
     var v4 = ipv4Bytes(address) || (v6 && mappedIpv4(v6));
