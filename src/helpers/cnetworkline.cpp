@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "helpers/canswerrelay.h"
 #include "helpers/cnetworkshutdown.h"
 
 namespace kd_app {
@@ -32,6 +33,7 @@ CNetworkLine &CNetworkLine::instance()
 CNetworkLine::CNetworkLine()
 {
     CNetworkShutdown::track(&m_manager);
+    CAnswerRelay::serve(&m_manager);
     m_idle.setSingleShot(true);
     connect(&m_idle, &QTimer::timeout, this, [this] {
         if (idle()) {

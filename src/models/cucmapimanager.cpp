@@ -116,6 +116,7 @@ void CUCMApiManager::send(Operation operation, const QByteArray &verb, const QUr
     QEventLoop loop;
     connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     const ReplySlot finished = replySlots[operation];
+    const int answerMs = s_replyTimeoutMs;
     const auto start = [&](QNetworkAccessManager &manager) -> QNetworkReply * {
         if (verb == "GET") {
             reply = manager.get(request);
@@ -133,13 +134,21 @@ void CUCMApiManager::send(Operation operation, const QByteArray &verb, const QUr
                 [watched](const QList<QSslError> &) { watched->setProperty(kCertificateRefused, true); });
         connect(watched, &QNetworkReply::finished, this, [this, finished, watched] { (this->*finished)(watched); });
         connect(watched, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        // The answer's time runs from when the request went.
+        timer.start(answerMs);
         return watched;
     };
     // Its turn may come while this wait runs, never after it: the wait
     // itself is what the request is dropped with.
     QObject wait;
-    helpers::CNetworkLine::instance().take(url, &wait, s_replyTimeoutMs, start);
-    timer.start(s_replyTimeoutMs);
+    helpers::CNetworkLine::instance().take(url, &wait, answerMs, start);
+    if (!reply) {
+        // A request ahead holds the connection for at most its own time
+        // (answerMs), and this one then goes beside it: the wait for a turn
+        // outlasts that, or a change behind a slow list would be given up
+        // just as it could go.
+        timer.start(2 * answerMs);
+    }
     loop.exec();
     if (operation == OpParticipants) {
         KD_LOG << "timer is active" << timer.isActive();

@@ -26,10 +26,11 @@ public:
 
     // receiveBuffer: the system's buffer for what the server has not read
     // yet (0: the system's own), small where the client is to feel the
-    // server's pace.
-    bool start(int receiveBuffer = 0)
+    // server's pace. ipv6: on ::1 instead.
+    bool start(int receiveBuffer = 0, bool ipv6 = false)
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_bIPv6 = ipv6;
+        m_listener = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (m_listener < 0) {
             return false;
         }
@@ -39,17 +40,24 @@ public:
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), size) != 0 || ::listen(m_listener, 8) != 0 ||
-            ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) != 0) {
+        sockaddr_in6 address6{};
+        address6.sin6_family = AF_INET6;
+        address6.sin6_addr = in6addr_loopback;
+        sockaddr *bound = ipv6 ? reinterpret_cast<sockaddr *>(&address6) : reinterpret_cast<sockaddr *>(&address);
+        socklen_t size = ipv6 ? sizeof address6 : sizeof address;
+        if (::bind(m_listener, bound, size) != 0 || ::listen(m_listener, 8) != 0 ||
+            ::getsockname(m_listener, bound, &size) != 0) {
             return false;
         }
-        m_port = ntohs(address.sin_port);
+        m_port = ntohs(ipv6 ? address6.sin6_port : address.sin_port);
         m_acceptor = std::thread([this] { acceptAll(); });
         return true;
     }
     quint16 port() const { return m_port; }
-    QString address() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    QString address() const
+    {
+        return QStringLiteral("http://%1:%2").arg(m_bIPv6 ? "[::1]" : "127.0.0.1").arg(m_port);
+    }
 
 protected:
     // Serves the connection; closeConnection() ends it.
@@ -119,6 +127,7 @@ private:
 
     int m_listener = -1;
     quint16 m_port = 0;
+    bool m_bIPv6 = false;
     std::thread m_acceptor;
     std::mutex m_mutex;
     std::condition_variable m_stopped;

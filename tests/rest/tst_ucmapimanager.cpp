@@ -398,8 +398,11 @@ void TestUcmApiManager::changeWithoutATurnIsReported()
     });
 
     QSignalSpy errors(api(), &CUCMApiManager::signal_ucmapi_error);
+    // The change waits twice its answer's time for a turn.
+    CUCMApiManager::setReplyTimeout(CUCMApiManager::kReplyTimeoutMs / 2);
+    const auto usualTime = qScopeGuard([] { CUCMApiManager::setReplyTimeout(CUCMApiManager::kReplyTimeoutMs); });
     sendMeetingRequest("post", m_url, planningMeeting());
-    QTRY_COMPARE(errors.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 2 * CUCMApiManager::kReplyTimeoutMs);
     QCOMPARE(errors.at(0).at(0).toInt(), int(CUCMApiManager::kNoAnswerErrorCode));
     QVERIFY(!held->isFinished());
     held->abort();
@@ -705,9 +708,9 @@ void TestUcmApiManager::retranslatesErrorTexts()
 namespace {
 
 // Answers every request with a body that does not end: chunks, or a
-// length of a terabyte, at 64 KiB a millisecond (a fast network; a client
-// reading loopback at full speed may not get to act between two reads). It
-// stops by itself after kMaxSent, so that a client without a bound fills
+// length of a terabyte, as fast as the client takes it (a fast network; a
+// client reading loopback at full speed may not get to act between two
+// reads). It stops by itself after kMaxSent, so that a client without a bound fills
 // neither the machine's memory nor the test's time. It runs in a thread of
 // its own, as a server does.
 class EndlessServer : public QTcpServer
@@ -738,18 +741,19 @@ private:
                                   "Transfer-Encoding: chunked\r\n\r\n"
                                 : "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
                                   "Content-Length: 1000000000000\r\n\r\n");
-        auto pace = new QTimer(socket);
-        connect(pace, &QTimer::timeout, socket, [this, socket] { feed(socket); });
-        pace->start(1);
+        // As fast as the client takes it: a reader that keeps up with a
+        // paced server would hide the fault.
+        connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { feed(socket); });
+        feed(socket);
     }
 
     void feed(QTcpSocket *socket)
     {
-        static const QByteArray block(64 * 1024, ' ');
+        static const QByteArray block(1024 * 1024, ' ');
         static const QByteArray chunk = QByteArray::number(block.size(), 16) + "\r\n" + block + "\r\n";
-        if (m_sent < kMaxSent && socket->state() == QAbstractSocket::ConnectedState &&
-            socket->bytesToWrite() < 1024 * 1024) {
-            const QByteArray &piece = m_chunked ? chunk : block;
+        const QByteArray &piece = m_chunked ? chunk : block;
+        while (m_sent < kMaxSent && socket->state() == QAbstractSocket::ConnectedState &&
+               socket->bytesToWrite() < 4 * block.size()) {
             socket->write(piece);
             m_sent += piece.size();
         }

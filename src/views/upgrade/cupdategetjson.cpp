@@ -7,6 +7,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include "helpers/canswerrelay.h"
 #include "helpers/chttpstatus.h"
 #include "helpers/clogformat.h"
 #include "models/ctrustedcertificates.h"
@@ -51,7 +52,10 @@ QString refusalTextOf(const QJsonObject &answer, int maxChars)
 
 } // namespace
 
-CUpdateGetJson::CUpdateGetJson() = default;
+CUpdateGetJson::CUpdateGetJson()
+{
+    helpers::CAnswerRelay::serve(&m_networkManager);
+}
 
 CUpdateGetJson::~CUpdateGetJson() = default;
 

@@ -8,6 +8,7 @@
 #include <QNetworkRequest>
 #include <QSslError>
 
+#include "helpers/canswerrelay.h"
 #include "helpers/clogformat.h"
 #include "helpers/creplylimit.h"
 #include "models/ccallcontroller.h"
@@ -48,6 +49,7 @@ void CWhiteBoardBackgroundUpload::slotClickedSelect()
         return;
     }
     m_pNam4UploadBackground = new QNetworkAccessManager(this);
+    helpers::CAnswerRelay::serve(m_pNam4UploadBackground);
     connect(m_pNam4UploadBackground, &QNetworkAccessManager::finished, this,
             &CWhiteBoardBackgroundUpload::slotOnUploadBackgroundFinished);
     connect(m_pNam4UploadBackground, &QNetworkAccessManager::sslErrors, this,
