@@ -250,19 +250,24 @@ void TestWebPageOverrides::loadDroppedByTheCacheSwitchStartsOver_data()
     QTest::addColumn<QString>("route");
     // Under way when the switch comes, or cut off at once after it.
     QTest::addColumn<bool>("underWay");
+    // How many loads in a row lose it: a load begun before the browser has
+    // replaced its network state is dropped as well.
+    QTest::addColumn<int>("losses");
     const QString script = QStringLiteral("/portal/portal.js");
     const QString channel = QStringLiteral("/portal/qwebchannel.js");
-    QTest::newRow("the page, under way") << QString(kPage) << true;
-    QTest::newRow("its script, under way") << script << true;
-    QTest::newRow("the channel's script, under way") << channel << true;
-    QTest::newRow("its script, cut off") << script << false;
-    QTest::newRow("the channel's script, cut off") << channel << false;
+    QTest::newRow("the page, under way") << QString(kPage) << true << 1;
+    QTest::newRow("its script, under way") << script << true << 1;
+    QTest::newRow("the channel's script, under way") << channel << true << 1;
+    QTest::newRow("its script, cut off") << script << false << 1;
+    QTest::newRow("the channel's script, cut off") << channel << false << 1;
+    QTest::newRow("its script, cut off in the load again") << script << false << 2;
 }
 
 void TestWebPageOverrides::loadDroppedByTheCacheSwitchStartsOver()
 {
     QFETCH(QString, route);
     QFETCH(bool, underWay);
+    QFETCH(int, losses);
     const std::string path = route.toStdString();
     const int before = int(m_plain->requestsTo(path).size());
     const int pages = int(m_plain->requestsTo(kPage).size());
@@ -272,7 +277,7 @@ void TestWebPageOverrides::loadDroppedByTheCacheSwitchStartsOver()
     };
     // Held back, the request is under way when the switch comes; the one
     // asked for again is answered at once.
-    m_plain->addFault(CFault{path, underWay ? CFault::Kind::Delay : CFault::Kind::Drop, 25000, 1});
+    m_plain->addFault(CFault{path, underWay ? CFault::Kind::Delay : CFault::Kind::Drop, 25000, losses});
     if (!underWay) {
         QVERIFY(switchProfile());
     }
@@ -288,7 +293,7 @@ void TestWebPageOverrides::loadDroppedByTheCacheSwitchStartsOver()
     QVERIFY(!form.loadFailedForm()->isVisible());
     // The form asked for the page again (a browser may retry a script by
     // itself, never the page that names it).
-    QCOMPARE(int(m_plain->requestsTo(kPage).size()), pages + 2);
+    QCOMPARE(int(m_plain->requestsTo(kPage).size()), pages + 1 + losses);
 }
 
 KD_WEB_TEST_MAIN(TestWebPageOverrides)

@@ -58,6 +58,7 @@ void CWebLoadWatch::check()
     KD_WARN << "the page has not come whole since the load began" << sinceStart << "ms ago, the cache switch was"
             << sinceSwitch << "ms ago: the browser dropped (part of) the load";
     m_pPage = nullptr;
+    CWebPageEngineCustomization::cacheSwitchNotSettled();
     emit sigLoadLost();
 }
 
