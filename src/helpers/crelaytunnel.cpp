@@ -91,8 +91,7 @@ void CRelayTunnel::readHead()
     if (host.startsWith('[') && host.endsWith(']')) {
         host = host.mid(1, host.size() - 2);
     }
-    if (request.size() != 3 || request.at(0) != "CONNECT" || colon <= 0 || !portRead || port == 0 ||
-        host.isEmpty()) {
+    if (request.size() != 3 || request.at(0) != "CONNECT" || colon <= 0 || !portRead || port == 0 || host.isEmpty()) {
         refuse("400 Bad Request");
         return;
     }
@@ -176,8 +175,7 @@ void CRelayTunnel::passDown()
         }
         m_pClient->write(bytes);
     }
-    if (m_bServerEnded && m_pServer->bytesAvailable() == 0 &&
-        m_pClient->state() == QAbstractSocket::ConnectedState) {
+    if (m_bServerEnded && m_pServer->bytesAvailable() == 0 && m_pClient->state() == QAbstractSocket::ConnectedState) {
         // Once what is written has gone.
         m_pClient->disconnectFromHost();
     }

@@ -54,10 +54,7 @@ public:
         return true;
     }
     quint16 port() const { return m_port; }
-    QString address() const
-    {
-        return QStringLiteral("http://%1:%2").arg(m_bIPv6 ? "[::1]" : "127.0.0.1").arg(m_port);
-    }
+    QString address() const { return QStringLiteral("http://%1:%2").arg(m_bIPv6 ? "[::1]" : "127.0.0.1").arg(m_port); }
 
 protected:
     // Serves the connection; closeConnection() ends it.

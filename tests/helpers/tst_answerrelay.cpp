@@ -227,8 +227,8 @@ void TestAnswerRelay::othersAreRefused_data()
     QTest::newRow("with another key") << target + CAnswerRelay::kKeyField + ": " +
                                              QByteArray(CAnswerRelay::key().size(), '0') + "\r\n\r\n"
                                       << QByteArray("HTTP/1.1 403 ");
-    QTest::newRow("a request of another kind")
-        << "GET http://127.0.0.1:1/ HTTP/1.1\r\n" + key + "\r\n" << QByteArray("HTTP/1.1 400 ");
+    QTest::newRow("a request of another kind") << "GET http://127.0.0.1:1/ HTTP/1.1\r\n" + key + "\r\n"
+                                               << QByteArray("HTTP/1.1 400 ");
     QTest::newRow("a target without a port") << "CONNECT 127.0.0.1 HTTP/1.1\r\n" + key + "\r\n"
                                              << QByteArray("HTTP/1.1 400 ");
     // Ended with or without a word: what it did not read may reset the connection.

@@ -710,9 +710,9 @@ namespace {
 // Answers every request with a body that does not end: chunks, or a
 // length of a terabyte, as fast as the client takes it (a fast network; a
 // client reading loopback at full speed may not get to act between two
-// reads). It stops by itself after kMaxSent, so that a client without a bound fills
-// neither the machine's memory nor the test's time. It runs in a thread of
-// its own, as a server does.
+// reads). It stops by itself after kMaxSent, so that a client without a
+// bound fills neither the machine's memory nor the test's time. It runs in
+// a thread of its own, as a server does.
 class EndlessServer : public QTcpServer
 {
 public:

@@ -276,7 +276,7 @@ void TestWebPageOverrides::loadDroppedByTheCacheSwitchStartsOver()
         return CWebPageEngineCustomization::uncachedProfile()->httpCacheType() == QWebEngineProfile::NoCache;
     };
     // Held back, the request is under way when the switch comes; the one
-    // asked for again is answered at once.
+    // asked for after its losses is answered at once.
     m_plain->addFault(CFault{path, underWay ? CFault::Kind::Delay : CFault::Kind::Drop, 25000, losses});
     if (!underWay) {
         QVERIFY(switchProfile());

@@ -19,11 +19,11 @@ namespace views {
 // it is ready). Only a new load gets through. A load that began no earlier
 // than kSettleMs before such a switch, and that has not come whole (the page
 // with the scripts it names) once the switch is kSettleMs old, is reported
-// lost, so that its owner loads it again (and the switch counts from then,
-// see CWebPageEngineCustomization::cacheSwitchNotSettled()). The browser tells such a load from
-// one whose server is slow in no way: a page that takes longer than that to
-// come right after a switch is asked for once more. What the page asks for
-// later (its data) is its own to retry.
+// lost, so that its owner loads it again; the switch then counts from that
+// moment (CWebPageEngineCustomization::cacheSwitchNotSettled()). The browser
+// tells such a load from one whose server is slow in no way: a page that
+// takes longer than that to come right after a switch is asked for once
+// more. What the page asks for later (its data) is its own to retry.
 class CWebLoadWatch : public QObject
 {
     Q_OBJECT
