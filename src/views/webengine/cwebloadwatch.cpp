@@ -34,6 +34,7 @@ void CWebLoadWatch::pageArrived(const QWebEnginePage *page)
         return;
     }
     m_bArrived = true;
+    m_losses = 0;
     m_timer.stop();
 }
 
@@ -42,8 +43,13 @@ void CWebLoadWatch::check()
     if (!m_pPage || m_bArrived) {
         return;
     }
-    const qint64 sinceSwitch = CWebPageEngineCustomization::msSinceCacheSwitch();
-    const qint64 sinceStart = CWebPageEngineCustomization::clockMs() - m_startedAtMs;
+    const qint64 now = CWebPageEngineCustomization::clockMs();
+    qint64 sinceSwitch = CWebPageEngineCustomization::msSinceCacheSwitch();
+    if (m_losses > 0 && m_losses < kMostLosses) {
+        // The switch had not settled when the last load was lost.
+        sinceSwitch = now - m_lostAtMs;
+    }
+    const qint64 sinceStart = now - m_startedAtMs;
     if (sinceSwitch < 0 || sinceSwitch >= sinceStart + kSettleMs) {
         // No switch near this load: a slow server, or none. A switch may
         // still come while it waits.
@@ -58,7 +64,8 @@ void CWebLoadWatch::check()
     KD_WARN << "the page has not come whole since the load began" << sinceStart << "ms ago, the cache switch was"
             << sinceSwitch << "ms ago: the browser dropped (part of) the load";
     m_pPage = nullptr;
-    CWebPageEngineCustomization::cacheSwitchNotSettled();
+    ++m_losses;
+    m_lostAtMs = now;
     emit sigLoadLost();
 }
 

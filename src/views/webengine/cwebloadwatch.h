@@ -19,17 +19,21 @@ namespace views {
 // it is ready). Only a new load gets through. A load that began no earlier
 // than kSettleMs before such a switch, and that has not come whole (the page
 // with the scripts it names) once the switch is kSettleMs old, is reported
-// lost, so that its owner loads it again; the switch then counts from that
-// moment (CWebPageEngineCustomization::cacheSwitchNotSettled()). The browser
-// tells such a load from one whose server is slow in no way: a page that
-// takes longer than that to come right after a switch is asked for once
-// more. What the page asks for later (its data) is its own to retry.
+// lost, so that its owner loads it again. The load made again may be
+// dropped as well when the browser has not replaced its network state yet
+// (a machine loaded far beyond a user's): for this watch's next load, the
+// switch counts from the loss, until kMostLosses loads in a row were lost.
+// The browser tells such a load from one whose server is slow in no way: a
+// page that takes longer than that to come right after a switch is asked for
+// again, at most kMostLosses times. What the page asks for later (its data)
+// is its own to retry.
 class CWebLoadWatch : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int kSettleMs = 5000;
+    static constexpr int kMostLosses = 2;
 
     explicit CWebLoadWatch(QObject *parent);
 
@@ -49,6 +53,9 @@ private:
     QPointer<QWebEnginePage> m_pPage;
     qint64 m_startedAtMs = 0;
     bool m_bArrived = false;
+    // Loads reported lost since a page last came, and when the last was.
+    int m_losses = 0;
+    qint64 m_lostAtMs = 0;
 };
 
 } // namespace views

@@ -39,9 +39,6 @@ const QElapsedTimer &processClock()
 // When uncachedProfile() last switched the profile, on processClock(); -1
 // before it ever did.
 qint64 g_cacheSwitchedAtMs = -1;
-// How often cacheSwitchNotSettled() may move it on.
-constexpr int kMostSwitchRestarts = 2;
-int g_switchRestarts = 0;
 
 // The browser lets go of most of a page's memory on its own threads while
 // the page's process ends; the allocator keeps what was freed for later
@@ -63,7 +60,6 @@ QWebEngineProfile *CWebPageEngineCustomization::uncachedProfile()
         // dropping loads under way then (see CWebLoadWatch).
         profile->setHttpCacheType(QWebEngineProfile::NoCache);
         g_cacheSwitchedAtMs = clockMs();
-        g_switchRestarts = 0;
         KD_LOG << "the profile keeps no HTTP cache from now on";
     }
     return profile;
@@ -77,15 +73,6 @@ qint64 CWebPageEngineCustomization::clockMs()
 qint64 CWebPageEngineCustomization::msSinceCacheSwitch()
 {
     return g_cacheSwitchedAtMs < 0 ? -1 : clockMs() - g_cacheSwitchedAtMs;
-}
-
-void CWebPageEngineCustomization::cacheSwitchNotSettled()
-{
-    if (g_cacheSwitchedAtMs < 0 || g_switchRestarts >= kMostSwitchRestarts) {
-        return;
-    }
-    ++g_switchRestarts;
-    g_cacheSwitchedAtMs = clockMs();
 }
 
 CWebPageEngineCustomization::CWebPageEngineCustomization(QObject *parent) : QWebEnginePage(uncachedProfile(), parent)

@@ -32,11 +32,6 @@ public:
     // How long ago uncachedProfile() switched the profile to no cache; -1
     // when it never had to.
     static qint64 msSinceCacheSwitch();
-    // A load begun near the switch was dropped: the browser had not replaced
-    // its network state by then, and may drop a load begun since as well.
-    // The switch counts from now, a few times in the process at most (a
-    // server that is only slow is not asked for its page again and again).
-    static void cacheSwitchNotSettled();
 
     // A new page shown in the view, with a web channel (a child of the page)
     // on which the page's scripts reach bridge under bridgeName.
