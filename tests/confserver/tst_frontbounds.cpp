@@ -57,6 +57,20 @@ void TestFrontBounds::bodiesAreBoundedPerRoute()
     QCOMPARE(status == 413, refused);
 }
 
+namespace {
+
+// The answer files' sizes, for a failure's message.
+QString sizesOf(const QList<qint64> &sizes)
+{
+    QStringList texts;
+    for (qint64 size : sizes) {
+        texts.append(QString::number(size));
+    }
+    return QStringLiteral("answer files: [%1]").arg(texts.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
 // Every answer the front keeps for a slow reader has a bound. A user's
 // meetings, each with its members, may be a large answer: it is taken whole
 // into a larger file (at most 8 MiB), so that the slow reader holds the
@@ -86,7 +100,7 @@ void TestFrontBounds::slowReadersHoldBoundedFiles()
         return sizes.size() == 4 &&
                std::all_of(sizes.begin(), sizes.end(), [](qint64 size) { return size > kOrdinaryBound + kWrite; });
     };
-    QTRY_VERIFY_WITH_TIMEOUT(beyondTheOrdinary(), kdtest::kStateWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(beyondTheOrdinary(), qPrintable(sizesOf(server.answerFiles())), kdtest::kStateWaitMs);
     const QList<qint64> sizes = server.answerFiles();
     QVERIFY2(std::all_of(sizes.begin(), sizes.end(), [](qint64 size) { return size <= kLargeBound + kWrite; }),
              qPrintable(QStringLiteral("%1 bytes").arg(*std::max_element(sizes.begin(), sizes.end()))));
@@ -123,7 +137,7 @@ void TestFrontBounds::slowBoardReadersHoldNoWorker()
         return sizes.size() == 4 &&
                std::all_of(sizes.begin(), sizes.end(), [](qint64 size) { return size > kOrdinaryBound + kWrite; });
     };
-    QTRY_VERIFY_WITH_TIMEOUT(taken(), kdtest::kStateWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(taken(), qPrintable(sizesOf(server.answerFiles())), kdtest::kStateWaitMs);
     const QList<qint64> sizes = server.answerFiles();
     QVERIFY2(std::all_of(sizes.begin(), sizes.end(), [](qint64 size) { return size <= kBoardBound + kWrite; }),
              qPrintable(QStringLiteral("%1 bytes").arg(*std::max_element(sizes.begin(), sizes.end()))));
