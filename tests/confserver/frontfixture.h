@@ -147,17 +147,19 @@ public:
         }
         return files;
     }
-    // The sizes of the temporary files in which nginx keeps answers.
-    QList<qint64> answerFiles() const
+    // The temporary files in which nginx keeps answers, by path, with their sizes.
+    QMap<QString, qint64> answerFileSizes() const
     {
-        QList<qint64> sizes;
+        QMap<QString, qint64> sizes;
         for (const auto &file : openFiles()) {
             if (file.first.startsWith(m_folder.filePath("proxy/"))) {
-                sizes.append(file.second);
+                sizes.insert(file.first, file.second);
             }
         }
         return sizes;
     }
+    // The sizes of the temporary files in which nginx keeps answers.
+    QList<qint64> answerFiles() const { return answerFileSizes().values(); }
 
 private:
     void startFront(const QString &upstream, bool tls)
@@ -402,19 +404,20 @@ inline QByteArray boardToken(quint16 port, const char *source, const QByteArray 
     return QJsonDocument::fromJson(body).object().value("acsJsonWebToken").toString().toLatin1();
 }
 
-// Draws three strokes of 20000 points each, written at length, on the
-// board: an answer of the board holds two of them, some 900 KB. False when
-// one was not taken.
+// Draws five strokes of 10000 points each, written at full length, on the
+// board: an answer of the board holds them all, as many points as it may,
+// some 1.9 MB, more than the sockets between the front's layers hold.
+// False when one was not taken.
 inline bool drawLargeBoard(quint16 port, const char *source, const QByteArray &jwt)
 {
     QByteArray points;
-    for (int i = 0; i < 20000; ++i) {
-        points += (i ? "," : "") + QByteArray::number(1000.0 + i / 100000.0 + 0.0000011, 'f', 7) + "," +
-                  QByteArray::number(500.9876543, 'f', 7);
+    for (int i = 0; i < 10000; ++i) {
+        points += (i ? "," : "") + QByteArray::number(1000.0 + i / 100000.0 + 0.00000111111111, 'f', 14) + "," +
+                  QByteArray::number(500.98765432109876, 'f', 14);
     }
     const QByteArray stroke =
         R"({"tool": "pencil", "width": 2, "color": {"r": 255, "g": 0, "b": 0, "a": 1}, "points": [)" + points + "]}";
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         CRawConnection drawing(port, source);
         if (!drawing.send(request("POST", "/acs/strokes?jwt=" + jwt, stroke)) ||
             answerOf(drawing, kdtest::kStateWaitMs) != 200) {

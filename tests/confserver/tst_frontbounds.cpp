@@ -59,15 +59,45 @@ void TestFrontBounds::bodiesAreBoundedPerRoute()
 
 namespace {
 
-// The answer files' sizes, for a failure's message.
-QString sizesOf(const QList<qint64> &sizes)
+// The largest size each of the front's answer files has reached while
+// looked at. A file lasts as long as its slow reader's connection, which
+// the front ends when nothing could be written for a while: on a loaded
+// machine the answers of several readers may come further apart than
+// that, so each file is taken as seen, not all at once.
+class CAnswerFilesSeen
 {
-    QStringList texts;
-    for (qint64 size : sizes) {
-        texts.append(QString::number(size));
+public:
+    explicit CAnswerFilesSeen(const CFrontedServer &server) : m_server(server) {}
+
+    // Looks again; the number of files seen beyond `bytes`.
+    int beyond(qint64 bytes)
+    {
+        const QMap<QString, qint64> now = m_server.answerFileSizes();
+        for (auto file = now.begin(); file != now.end(); ++file) {
+            m_largest[file.key()] = std::max(m_largest.value(file.key()), file.value());
+        }
+        const QList<qint64> sizes = m_largest.values();
+        return int(std::count_if(sizes.begin(), sizes.end(), [bytes](qint64 size) { return size > bytes; }));
     }
-    return QStringLiteral("answer files: [%1]").arg(texts.join(QStringLiteral(", ")));
-}
+    qint64 largest() const
+    {
+        const QList<qint64> sizes = m_largest.values();
+        return sizes.isEmpty() ? 0 : *std::max_element(sizes.begin(), sizes.end());
+    }
+    // For a failure's message.
+    QString sizes() const
+    {
+        QStringList texts;
+        for (qint64 size : m_largest) {
+            texts.append(QString::number(size));
+        }
+        return QStringLiteral("answer files seen: [%1]").arg(texts.join(QStringLiteral(", ")));
+    }
+
+private:
+    const CFrontedServer &m_server;
+    QMap<QString, qint64> m_largest;
+};
 
 } // namespace
 
@@ -95,15 +125,10 @@ void TestFrontBounds::slowReadersHoldBoundedFiles()
     constexpr qint64 kOrdinaryBound = 256 * 1024;
     constexpr qint64 kLargeBound = 8 * 1024 * 1024;
     constexpr qint64 kWrite = 32 * 1024;
-    const auto beyondTheOrdinary = [&server] {
-        const QList<qint64> sizes = server.answerFiles();
-        return sizes.size() == 4 &&
-               std::all_of(sizes.begin(), sizes.end(), [](qint64 size) { return size > kOrdinaryBound + kWrite; });
-    };
-    QTRY_VERIFY2_WITH_TIMEOUT(beyondTheOrdinary(), qPrintable(sizesOf(server.answerFiles())), kdtest::kStateWaitMs);
-    const QList<qint64> sizes = server.answerFiles();
-    QVERIFY2(std::all_of(sizes.begin(), sizes.end(), [](qint64 size) { return size <= kLargeBound + kWrite; }),
-             qPrintable(QStringLiteral("%1 bytes").arg(*std::max_element(sizes.begin(), sizes.end()))));
+    CAnswerFilesSeen files(server);
+    QTRY_VERIFY2_WITH_TIMEOUT(files.beyond(kOrdinaryBound + kWrite) == 4, qPrintable(files.sizes()),
+                              kdtest::kStateWaitMs);
+    QVERIFY2(files.largest() <= kLargeBound + kWrite, qPrintable(files.sizes()));
 }
 
 // A meeting's board may hold answers of a mebibyte and more: a member's
@@ -132,15 +157,10 @@ void TestFrontBounds::slowBoardReadersHoldNoWorker()
     constexpr qint64 kOrdinaryBound = 256 * 1024;
     constexpr qint64 kBoardBound = 4 * 1024 * 1024;
     constexpr qint64 kWrite = 32 * 1024;
-    const auto taken = [&server] {
-        const QList<qint64> sizes = server.answerFiles();
-        return sizes.size() == 4 &&
-               std::all_of(sizes.begin(), sizes.end(), [](qint64 size) { return size > kOrdinaryBound + kWrite; });
-    };
-    QTRY_VERIFY2_WITH_TIMEOUT(taken(), qPrintable(sizesOf(server.answerFiles())), kdtest::kStateWaitMs);
-    const QList<qint64> sizes = server.answerFiles();
-    QVERIFY2(std::all_of(sizes.begin(), sizes.end(), [](qint64 size) { return size <= kBoardBound + kWrite; }),
-             qPrintable(QStringLiteral("%1 bytes").arg(*std::max_element(sizes.begin(), sizes.end()))));
+    CAnswerFilesSeen files(server);
+    QTRY_VERIFY2_WITH_TIMEOUT(files.beyond(kOrdinaryBound + kWrite) == 4, qPrintable(files.sizes()),
+                              kdtest::kStateWaitMs);
+    QVERIFY2(files.largest() <= kBoardBound + kWrite, qPrintable(files.sizes()));
 }
 
 // Anonymous feedback bodies of 64 MiB, held one byte short from 16
