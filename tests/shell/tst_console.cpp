@@ -54,14 +54,15 @@ void TestConsole::consoleShowsWarningsOnly()
     QVERIFY2(!console.filter("propagateSizeHints").isEmpty(), qPrintable(console.join('\n')));
 
     // The log file keeps the start-up's own lines; the Direct3D probe that
-    // cannot apply here says nothing anywhere.
+    // cannot apply here says nothing anywhere. Its library's name, not a
+    // part of it: the log holds addresses, which may spell "d3d9".
     const QString log = logText();
     QVERIFY2(log.contains("Cached log:argv[0]: "), qPrintable(log));
     QVERIFY(log.contains("\ndir path: "));
     QVERIFY(log.contains("\nNot support openGL, use default"));
     QVERIFY(log.contains(" INFO  main "));
-    QVERIFY(!log.contains("d3d9"));
-    QVERIFY(console.filter("d3d9").isEmpty());
+    QVERIFY(!log.contains("d3d9.dll"));
+    QVERIFY(console.filter("d3d9.dll").isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestConsole)
