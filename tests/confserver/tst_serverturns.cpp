@@ -2,6 +2,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <algorithm>
@@ -119,16 +120,27 @@ void TestServerTurns::oneMembersFloodLeavesOthersTheirPace()
         body;
 
     std::atomic<bool> done{false};
-    std::atomic<int> answered{0};
+    std::atomic<int> asked{0};
     std::vector<std::thread> flood;
+    // The flood ends, and its threads are joined, however the test leaves.
+    const auto stopFlood = [&done, &flood] {
+        done = true;
+        for (std::thread &thread : flood) {
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+    };
+    const auto stopped = qScopeGuard(stopFlood);
     for (int i = 0; i < connections; ++i) {
         const QByteArray source = "127.0.1." + QByteArray::number(10 + i % addresses);
         flood.emplace_back([&, source] {
             while (!done) {
                 CRawConnection connection(port, source.constData());
-                const int status = connection.send(request) ? statusOf(connection.head(30000)) : 0;
+                const bool sent = connection.send(request);
+                ++asked;
+                const int status = sent ? statusOf(connection.head(30000)) : 0;
                 connection.ends(30000);
-                ++answered;
                 // Refused, he asks again at the pace the front lets an address ask.
                 if (status == 429) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -136,7 +148,10 @@ void TestServerTurns::oneMembersFloodLeavesOthersTheirPace()
             }
         });
     }
-    QTRY_VERIFY_WITH_TIMEOUT(answered >= connections, kdtest::kStateWaitMs);
+    // The flood is under way once every connection has asked: the server
+    // then holds all of it, whatever its pace (under the sanitizers on a
+    // loaded machine, 128 of the largest lists take longer than a wait).
+    QTRY_VERIFY_WITH_TIMEOUT(asked >= connections, kdtest::kStateWaitMs);
 
     const QByteArray signIn = kdtest::kBob.signInBody();
     const QByteArray login = "POST /api/engine/v1/login HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
@@ -162,10 +177,7 @@ void TestServerTurns::oneMembersFloodLeavesOthersTheirPace()
         }
         rounds.push_back(clock.elapsed());
     }
-    done = true;
-    for (std::thread &thread : flood) {
-        thread.join();
-    }
+    stopFlood();
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     std::sort(rounds.begin(), rounds.end());
     const qint64 median = rounds[rounds.size() / 2];
