@@ -273,7 +273,11 @@ void TestWhiteBoardTopWidget::speakerVolume()
     QCOMPARE(volume->text(), QStringLiteral("Volume"));
 
     // A click reads the speaker from the engine, whatever the event said.
+    // The engine tells each change from its own thread: a click is made
+    // once the change before has been told, so that a late word of it does
+    // not stand over what the click read.
     CKDSdkManager *sdk = CKDSdkManager::getInstance();
+    QSignalSpy told(sdk, &CKDSdkManager::eventVolume);
     kd::engine::KDVolume muted;
     muted.mute = 1;
     muted.volume = 1.5f;
@@ -284,6 +288,7 @@ void TestWhiteBoardTopWidget::speakerVolume()
     QCOMPARE(volume->shownIcon(), kOperationBar + "icon_volumeoff.png");
     QVERIFY(volume->m_bActive);
     QVERIFY(toolbar->volumePopup());
+    QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, kdtest::kStateWaitMs);
     sdk->setVolume(kd::engine::KD_DEVICE_SPEAKER, unmuted);
     QPointer<QWidget> popup = toolbar->volumePopup();
     // A second click while it is open only refreshes the button.
@@ -291,6 +296,8 @@ void TestWhiteBoardTopWidget::speakerVolume()
     QCOMPARE(volume->shownIcon(), kOperationBar + "icon_volume_pop.png");
     QVERIFY(!volume->m_bActive);
     QCOMPARE(static_cast<QWidget *>(toolbar->volumePopup()), popup.data());
+    // The next case begins with nothing of this one's still to be told.
+    QTRY_COMPARE_WITH_TIMEOUT(told.count(), 2, kdtest::kStateWaitMs);
 }
 
 void TestWhiteBoardTopWidget::signalsOfTheButtons()
