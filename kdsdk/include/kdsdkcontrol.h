@@ -289,6 +289,10 @@ public:
     virtual void setRingTimeout(int milliseconds) = 0;
     // A connected call is rated at the connect and then this often (5000 ms).
     virtual void setNetworkRatingPeriod(int milliseconds) = 0;
+    // How often a signed-in account asks its server for rings, and so learns
+    // whether the server still takes its token (2000 ms); 0 asks no more
+    // until a later call gives a period again.
+    virtual void setIncomingPollInterval(int milliseconds) = 0;
 
     // ---- content sources ----
     // Adds a source listed after the machine's screens: an application

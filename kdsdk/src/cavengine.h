@@ -166,6 +166,7 @@ public:
     void clearStats() override;
     void setRingTimeout(int milliseconds) override;
     void setNetworkRatingPeriod(int milliseconds) override;
+    void setIncomingPollInterval(int milliseconds) override;
     void setSyntheticMicLevel(float level) override;
     void pollDevices() override;
     void setDevicePollInterval(int milliseconds) override;
@@ -335,6 +336,9 @@ private:
     CCallManager m_calls;
     int m_ringTimeoutMs = 45000;
     int m_ratingPeriodMs = 5000;
+    int m_incomingPollMs = 2000;
+    // Held while the server is asked for rings.
+    std::mutex m_incomingPollMutex;
     // What the model rates a call: the latest injected rating, else the best.
     float m_modelRating = 5.0f;
     std::unique_ptr<CDeadlines> m_deadlines;

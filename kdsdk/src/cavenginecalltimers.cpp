@@ -18,7 +18,6 @@ const char kQueueDeadline[] = "queue";
 const char kIncomingDeadline[] = "incoming";
 const char kMeetingDeadline[] = "meeting";
 const char kRungMeetingDeadline[] = "rung meeting";
-constexpr int kIncomingPollMs = 2000;
 constexpr int kMeetingWatchMs = 2000;
 constexpr int kQueueStepMs = 1000;
 
@@ -57,6 +56,24 @@ void CAVEngine::setNetworkRatingPeriod(int milliseconds)
     m_ratingPeriodMs = milliseconds;
 }
 
+void CAVEngine::setIncomingPollInterval(int milliseconds)
+{
+    bool signedIn = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_incomingPollMs = milliseconds;
+        signedIn = m_signedIn;
+    }
+    if (milliseconds <= 0) {
+        m_deadlines->cancel(kIncomingDeadline);
+        // Whoever holds the asking learns nothing from a question already on
+        // its way either: it ends before this returns.
+        std::lock_guard<std::mutex> asked(m_incomingPollMutex);
+    } else if (signedIn) {
+        startIncomingPolling();
+    }
+}
+
 void CAVEngine::injectNetworkQuality(float rating)
 {
     {
@@ -68,12 +85,21 @@ void CAVEngine::injectNetworkQuality(float rating)
 
 void CAVEngine::startIncomingPolling()
 {
-    m_deadlines->schedule(kIncomingDeadline, kIncomingPollMs, [this] { pollIncoming(); });
+    int period = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        period = m_incomingPollMs;
+    }
+    if (period <= 0) {
+        return;
+    }
+    m_deadlines->schedule(kIncomingDeadline, period, [this] { pollIncoming(); });
 }
 
 // Runs on the deadlines' thread; ends by itself once signed out.
 void CAVEngine::pollIncoming()
 {
+    std::lock_guard<std::mutex> asking(m_incomingPollMutex);
     bool idle = false;
     std::string token;
     {

@@ -191,6 +191,14 @@ bool CReplyBounds::startExchange(const Limits &limits)
     if (m_ended || !m_kept) {
         return false;
     }
+    // A close that came with the request's turn, or after the last look at
+    // the kept connection, is seen before the request goes into it: the
+    // server read nothing of it then, and the client takes a new connection.
+    pollfd ends[2] = {{m_client, POLLIN, 0}, {m_server, POLLIN, 0}};
+    if (::poll(ends, 2, 0) != 0) {
+        end(Breach::None);
+        return false;
+    }
     m_limits = limits;
     m_kept = false;
     m_bytesRead = 0;

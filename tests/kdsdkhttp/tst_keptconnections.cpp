@@ -52,6 +52,8 @@ public:
     // the idle ones; done once the engine's side has closed its end too.
     void closeIdle() { m_closeIdle = true; }
     bool idleClosed() const { return m_idleClosed > 0; }
+    // The server's close of an idle connection is on its way.
+    bool idleShut() const { return m_idleShut > 0; }
     // The connections that brought a request other than a probe, and how
     // many requests of a path (without its query) came in whole.
     int connections() const { return m_askingConnections; }
@@ -154,6 +156,7 @@ private:
         if (pending.isEmpty() && m_closeIdle && !stopping()) {
             // Closed idle: the engine's side sees it and closes its end.
             ::shutdown(fd, SHUT_WR);
+            ++m_idleShut;
             waitForTheEnd(fd);
             ++m_idleClosed;
         }
@@ -188,6 +191,7 @@ private:
     const Later m_later;
     std::atomic<bool> m_closeIdle{false};
     std::atomic<int> m_idleClosed{0};
+    std::atomic<int> m_idleShut{0};
     std::atomic<int> m_askingConnections{0};
     mutable std::mutex m_mutex;
     std::vector<QByteArray> m_paths;
@@ -273,23 +277,28 @@ void TestKeptConnections::requestsFollowOnOneConnection()
 void TestKeptConnections::serverEndsAKeptConnection_data()
 {
     QTest::addColumn<bool>("closedIdle"); // else the server takes the next request, then closes
+    QTest::addColumn<bool>("seen");       // the engine's end has closed too before the next request
     QTest::addColumn<bool>("upload");     // the next request: an upload, else a GET of the features
     QTest::addColumn<bool>("succeeds");
     QTest::addColumn<int>("taken"); // times the server read the next request
     QTest::addColumn<int>("connections");
 
     // The engine sees the close while it waits, and takes a new connection.
-    QTest::newRow("closed idle, a GET follows") << true << false << true << 1 << 2;
-    QTest::newRow("closed idle, an upload follows") << true << true << true << 1 << 2;
+    QTest::newRow("closed idle, a GET follows") << true << true << false << true << 1 << 2;
+    QTest::newRow("closed idle, an upload follows") << true << true << true << true << 1 << 2;
+    // The close is in the engine's socket, whether or not it has looked yet:
+    // the server read nothing, and the upload goes on a new connection.
+    QTest::newRow("closed idle just now, an upload follows") << true << false << true << true << 1 << 2;
     // The server may have done what it was asked: only what changes
     // nothing is asked again.
-    QTest::newRow("a GET taken, then the close") << false << false << true << 2 << 2;
-    QTest::newRow("an upload taken, then the close") << false << true << false << 1 << 1;
+    QTest::newRow("a GET taken, then the close") << false << true << false << true << 2 << 2;
+    QTest::newRow("an upload taken, then the close") << false << true << true << false << 1 << 1;
 }
 
 void TestKeptConnections::serverEndsAKeptConnection()
 {
     QFETCH(bool, closedIdle);
+    QFETCH(bool, seen);
     QFETCH(bool, upload);
     QFETCH(bool, succeeds);
     QFETCH(int, taken);
@@ -301,7 +310,8 @@ void TestKeptConnections::serverEndsAKeptConnection()
     QVERIFY(m_manager->getFeature("127.0.0.1", server.port(), feature));
     if (closedIdle) {
         server.closeIdle();
-        QVERIFY(kdtest::waitForState([&server] { return server.idleClosed(); }, kdtest::kStateWaitMs));
+        const auto closed = [&server, seen] { return seen ? server.idleClosed() : server.idleShut(); };
+        QVERIFY(kdtest::waitForState(closed, kdtest::kStateWaitMs));
     }
 
     if (upload) {

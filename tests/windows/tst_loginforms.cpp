@@ -564,6 +564,13 @@ void TestLoginForms::failedPasswordChangeSaysWhy()
     };
     // Back for the next case also when a check of this one failed.
     const auto backAfterAFailure = qScopeGuard(bringServerBack);
+    // The engine's own asking for rings would hear of the refused token too,
+    // at a time of its own; held, the change's answer is the first the
+    // client hears of it.
+    kd::sdk::IEngineControl *engine = kd::sdk::currentEngineControl();
+    QVERIFY(engine);
+    engine->setIncomingPollInterval(0);
+    const auto pollAgain = qScopeGuard([engine] { engine->setIncomingPollInterval(2000); });
     if (serverAway) {
         m_server.reset();
     } else {
