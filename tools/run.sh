@@ -314,16 +314,24 @@ if [ -z "$upstream" ]; then
 fi
 
 # Starts the front on $1 (ADDRESS:PORT); false when it ended instead of
-# listening. nginx writes its pid file once it listens.
+# listening (the port was taken meanwhile). nginx writes its pid file once
+# it listens. A front that does neither within its time is ended, and the
+# run with it: waited for, it would hold the run for ever without a word.
+# A loaded machine's nginx takes seconds to start.
+front_start_seconds=${KD_FRONT_START_SECONDS:-60}
 start_front() {
-    local address=$1
+    local address=$1 began=$SECONDS
     rm -f "$front_dir/error.log" "$front_dir/nginx.pid"
     start_in_run "$root/confserver/front/front.sh" "$front_dir" "$address" "$upstream" \
         ${tls:+"${cert:-$build/confserver/tls/server.pem}"} ${tls:+"${key:-$build/confserver/tls/server.key}"}
     front_pid=$started_pid
-    for _ in $(seq 1 100); do
-        kill -0 "$front_pid" 2>/dev/null || break
+    while kill -0 "$front_pid" 2>/dev/null; do
         [ -s "$front_dir/nginx.pid" ] && return 0
+        if ((SECONDS - began >= front_start_seconds)); then
+            cat "$front_dir/error.log" >&2 2>/dev/null || true
+            echo "The front did not start on $address within $front_start_seconds s." >&2
+            exit 1
+        fi
         sleep 0.1
     done
     wait "$front_pid" 2>/dev/null || true

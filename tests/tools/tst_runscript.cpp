@@ -156,6 +156,18 @@ public:
                                                             "'\nexec " + getent + " \"$@\"\n");
     }
 
+    // nginx, for the run, starts and neither listens nor ends, as on a
+    // machine too loaded for it; the run gives it seconds to listen. Its pid
+    // goes to machine/nginx.pid.
+    bool frontNeverListens(int seconds)
+    {
+        m_path = path(QStringLiteral("machine"));
+        m_frontSeconds = seconds;
+        return QDir(m_root.path()).mkpath(QStringLiteral("machine")) &&
+               script(QStringLiteral("machine/nginx"),
+                      "echo $$ >\"" + path(QStringLiteral("machine/nginx.pid")).toLocal8Bit() + "\"\nexec sleep 600\n");
+    }
+
     // Starts tools/run.sh, its client's settings in appdata; in a process
     // group of its own with ownGroup, as a shell at a terminal starts it.
     QProcess *start(const QStringList &arguments, bool withDisplay = false, bool ownGroup = false)
@@ -173,6 +185,9 @@ public:
         environment.insert(QStringLiteral("KD_APPDATA"), path(QStringLiteral("appdata")));
         if (!m_path.isEmpty()) {
             environment.insert(QStringLiteral("PATH"), m_path + ':' + environment.value(QStringLiteral("PATH")));
+        }
+        if (m_frontSeconds > 0) {
+            environment.insert(QStringLiteral("KD_FRONT_START_SECONDS"), QString::number(m_frontSeconds));
         }
         run->setProcessEnvironment(environment);
         QFile::remove(path(QStringLiteral("appdata/client.pid")));
@@ -236,6 +251,7 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_runs;
     QList<SeenProcess> m_seen;
     QString m_path;
+    int m_frontSeconds = 0;
 };
 
 // What a run keeps in its files: each file's inode, time and contents.
@@ -308,6 +324,7 @@ private slots:
     void killedRunTakesEverythingWithIt();
     void secondRunLeavesTheLiveOneAlone();
     void runStartsOverWhatAHardKillLeft();
+    void frontThatNeverListensEndsTheRun();
     void browserOfTheClientOutlivesTheRun_data();
     void browserOfTheClientOutlivesTheRun();
     void virtualDisplayTakesOnlyTheRunsCookie();
@@ -536,6 +553,29 @@ void TestRunScript::runStartsOverWhatAHardKillLeft()
     QVERIFY(checkout.serving(next));
     QVERIFY(connects(QStringLiteral("127.0.0.1"), checkout.port()));
     endRun(next);
+}
+
+// A front that neither listens nor ends within its time ends the run, which
+// says so at once instead of waiting for it without a word, and takes it along.
+void TestRunScript::frontThatNeverListensEndsTheRun()
+{
+    Checkout checkout;
+    QVERIFY(checkout.make());
+    QVERIFY(checkout.frontNeverListens(2));
+    QProcess *run = checkout.start({});
+    QVERIFY(run->waitForFinished(kProcessWaitMs));
+    const QString errors = QString::fromLocal8Bit(run->readAllStandardError());
+    QCOMPARE(run->exitCode(), 1);
+    QVERIFY2(errors.contains(QStringLiteral("The front did not start on 127.0.0.1:")) &&
+                 errors.contains(QStringLiteral(" within 2 s.")),
+             qPrintable(errors));
+    QVERIFY(!QFile::exists(checkout.path(QStringLiteral("appdata/client.pid"))));
+
+    QFile pidFile(checkout.path(QStringLiteral("machine/nginx.pid")));
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    const pid_t front = pid_t(pidFile.readAll().trimmed().toInt());
+    QVERIFY(front > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(front, 0) != 0 || statFields(front).value(0) == "Z", kProcessWaitMs);
 }
 
 // A browser the client starts for a link is the user's: the run's end, by
