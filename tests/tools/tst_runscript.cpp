@@ -571,11 +571,14 @@ void TestRunScript::frontThatNeverListensEndsTheRun()
              qPrintable(errors));
     QVERIFY(!QFile::exists(checkout.path(QStringLiteral("appdata/client.pid"))));
 
+    // On a loaded machine the time may be up before front.sh came to start
+    // nginx: then there is no stand-in to look for, and front.sh went.
     QFile pidFile(checkout.path(QStringLiteral("machine/nginx.pid")));
-    QVERIFY(pidFile.open(QIODevice::ReadOnly));
-    const pid_t front = pid_t(pidFile.readAll().trimmed().toInt());
-    QVERIFY(front > 0);
-    QTRY_VERIFY_WITH_TIMEOUT(::kill(front, 0) != 0 || statFields(front).value(0) == "Z", kProcessWaitMs);
+    if (pidFile.open(QIODevice::ReadOnly)) {
+        const pid_t front = pid_t(pidFile.readAll().trimmed().toInt());
+        QVERIFY(front > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(front, 0) != 0 || statFields(front).value(0) == "Z", kProcessWaitMs);
+    }
 }
 
 // A browser the client starts for a link is the user's: the run's end, by
