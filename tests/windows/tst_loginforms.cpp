@@ -565,8 +565,7 @@ void TestLoginForms::failedPasswordChangeSaysWhy()
     // Back for the next case also when a check of this one failed.
     const auto backAfterAFailure = qScopeGuard(bringServerBack);
     // The engine's own asking for rings would hear of the refused token too,
-    // at a time of its own; held, the change's answer is the first the
-    // client hears of it.
+    // every time it asks; held, it adds no box of its own.
     kd::sdk::IEngineControl *engine = kd::sdk::currentEngineControl();
     QVERIFY(engine);
     engine->setIncomingPollInterval(0);
@@ -576,7 +575,6 @@ void TestLoginForms::failedPasswordChangeSaysWhy()
     } else {
         m_store.expireToken(QString::fromStdString(login.getLoginUserInfo().token));
     }
-    // The server's own answer to the session may follow; only the first box counts.
     CAlertAnswerer answerer(QMessageBox::Ok, 3);
     std::unique_ptr<kd_app::views::CMyPasswordDlg> dialog;
     if (forced) {
@@ -593,8 +591,14 @@ void TestLoginForms::failedPasswordChangeSaysWhy()
         setText(dialog.get(), "m_LEtConfirmPassword", QStringLiteral("NewPass2026!"));
         child<QPushButton>(dialog.get(), "m_pBtnOK")->click();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(answerer.answered() >= 1, kdtest::kStateWaitMs);
-    QCOMPARE(answerer.texts().first(), said);
+    // The change says why it failed. A request of the sign-in still under
+    // way (its picture) may hear of the refused token before the change
+    // does, and the client then says that too, in its own box, before or
+    // after the change's.
+    QTRY_VERIFY_WITH_TIMEOUT(answerer.texts().contains(said), kdtest::kStateWaitMs);
+    for (const QString &text : answerer.texts()) {
+        QVERIFY2(text == said || (!serverAway && text == QStringLiteral("Invalid token(1010).")), qPrintable(text));
+    }
     QCOMPARE(login.getPassword(), forced ? QStringLiteral("Cleo2026!") : QString(kdtest::kAlice.password));
 
     dialog.reset();
