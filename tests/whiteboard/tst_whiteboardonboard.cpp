@@ -9,6 +9,7 @@
 #include "custom_controls/qmenubutton.h"
 #include "views/annotation/colorwidget.h"
 #include "views/annotation/paintlistwidget.h"
+#include "views/webengine/cwebloadwatch.h"
 #include "views/webengine/cwebpageenginecustomization.h"
 #include "webpagetest.h"
 #include "views/whiteboard/whiteboarddlg.h"
@@ -17,6 +18,8 @@
 #include "views/webengine/whiteboardwebwidget.h"
 #include "whiteboardfixture.h"
 
+using kd_app::views::CWebLoadWatch;
+using kd_app::views::CWebPageEngineCustomization;
 using kd_app::views::WhiteBoardDlg;
 
 namespace {
@@ -54,6 +57,30 @@ private slots:
     }
     void cleanupTestCase() { m_call.leave(); }
 
+    // The board is often the first page of the process, made as the
+    // profile switches to no cache: once it has come, it is kept, and not
+    // loaded again (its tool and what is being drawn gone) when the time in
+    // which the switch may have dropped it is up.
+    void boardMadeAtTheCacheSwitchIsKept()
+    {
+        // Ample for the page to come on a loaded machine.
+        CWebLoadWatch::setSettleMs(10000);
+        const auto usualTime = qScopeGuard([] { CWebLoadWatch::setSettleMs(0); });
+        QVERIFY(CWebPageEngineCustomization::msSinceCacheSwitch() < 0);
+        WhiteBoardDlg dlg(nullptr);
+        dlg.updateWebPage();
+        dlg.isSendWhiteBoard(true);
+        dlg.show();
+        QTRY_VERIFY_WITH_TIMEOUT(dlg.webWidget()->isBoardConnected(), kdtest::kStateWaitMs);
+        const QPointer<CWebPageEngineCustomization> page = dlg.webWidget()->currentPage();
+        QVERIFY(page);
+        QVERIFY(CWebPageEngineCustomization::msSinceCacheSwitch() >= 0);
+        const int past = CWebLoadWatch::settleMs() + 500;
+        QTRY_VERIFY_WITH_TIMEOUT(CWebPageEngineCustomization::msSinceCacheSwitch() > past, 2 * past);
+        QCOMPARE(dlg.webWidget()->currentPage(), page.data());
+        QVERIFY(dlg.webWidget()->isBoardConnected());
+    }
+
     void toolsReachTheBoardAndStopDisconnects()
     {
         WhiteBoardDlg dlg(nullptr);
@@ -78,7 +105,7 @@ private slots:
         CAlertAnswerer answerer(QMessageBox::Yes);
         QTest::mouseClick(dlg.getTopWidget()->findChild<QMenuButton *>("m_closeBtn"), Qt::LeftButton);
         QCOMPARE(hidden.count(), 1);
-        QTRY_VERIFY(!boardState(&dlg).value("connected").toBool());
+        QTRY_COMPARE(boardState(&dlg).value("connected"), QJsonValue(false));
         const QJsonObject state = boardState(&dlg);
         QCOMPARE(state.value("tool").toString(), QStringLiteral("pencil"));
         QCOMPARE(colourOf(state), QStringLiteral("0,0,0,1"));
