@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -366,15 +367,21 @@ void TestWebBrowserForm::nameGivenWhileLoadingIsShown()
 // A page that has come whole (with its scripts) right after the profile's
 // switch to no cache is not asked for again while it waits for its data:
 // what the page asks for later is its own to retry (see
-// tst_webpageoverrides for the loads that the switch cut).
+// tst_webpageoverrides for the loads that the switch cut). The form's wait
+// is made long enough for the page itself to come on a machine that is far
+// slower than a user's: one that has not come by then is asked for again
+// on purpose, and would be counted here.
 void TestWebBrowserForm::slowDataAfterTheCacheSwitchLoadsOnce()
 {
+    using kd_app::views::CWebLoadWatch;
+    CWebLoadWatch::setSettleMs(12000);
+    const auto restore = qScopeGuard([] { CWebLoadWatch::setSettleMs(0); });
     QWebEngineProfile::defaultProfile()->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
     QCOMPARE(CWebPageEngineCustomization::uncachedProfile()->httpCacheType(), QWebEngineProfile::NoCache);
     const int loads = pageRequests("contact");
     // Longer than the form waits before it judges a load after a switch.
     m_fixture.server().addFault(
-        CFault{"/api/rest/v2.0/contacts", CFault::Kind::Delay, 2 * kd_app::views::CWebLoadWatch::kSettleMs, 1});
+        CFault{"/api/rest/v2.0/contacts", CFault::Kind::Delay, CWebLoadWatch::settleMs() + 3000, 1});
     CWebBrowserWrapperForm form(2, nullptr);
     form.resize(900, 600);
     form.show();

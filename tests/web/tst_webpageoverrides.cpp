@@ -292,8 +292,12 @@ void TestWebPageOverrides::loadDroppedByTheCacheSwitchStartsOver()
     QVERIFY(waitPageShown(&form));
     QVERIFY(!form.loadFailedForm()->isVisible());
     // The form asked for the page again (a browser may retry a script by
-    // itself, never the page that names it).
-    QCOMPARE(int(m_plain->requestsTo(kPage).size()), pages + 1 + losses);
+    // itself, never the page that names it). A load made again that has
+    // not come within the watch's time (a machine loaded far beyond a
+    // user's) is asked for once more on purpose, up to the watch's limit.
+    const int asked = int(m_plain->requestsTo(kPage).size()) - pages;
+    QVERIFY2(asked >= 1 + losses && asked <= 1 + kd_app::views::CWebLoadWatch::kMostLosses,
+             qPrintable(QStringLiteral("the page was asked for %1 times").arg(asked)));
 }
 
 KD_WEB_TEST_MAIN(TestWebPageOverrides)

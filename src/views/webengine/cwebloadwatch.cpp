@@ -8,6 +8,22 @@
 namespace kd_app {
 namespace views {
 
+namespace {
+
+int g_settleMs = CWebLoadWatch::kSettleMs;
+
+} // namespace
+
+void CWebLoadWatch::setSettleMs(int milliseconds)
+{
+    g_settleMs = milliseconds > 0 ? milliseconds : kSettleMs;
+}
+
+int CWebLoadWatch::settleMs()
+{
+    return g_settleMs;
+}
+
 CWebLoadWatch::CWebLoadWatch(QObject *parent) : QObject(parent)
 {
     m_timer.setSingleShot(true);
@@ -25,7 +41,7 @@ void CWebLoadWatch::watch(QWebEnginePage *page)
         m_timer.stop();
         return;
     }
-    m_timer.start(kSettleMs);
+    m_timer.start(settleMs());
 }
 
 void CWebLoadWatch::pageArrived(const QWebEnginePage *page)
@@ -50,15 +66,16 @@ void CWebLoadWatch::check()
         sinceSwitch = now - m_lostAtMs;
     }
     const qint64 sinceStart = now - m_startedAtMs;
-    if (sinceSwitch < 0 || sinceSwitch >= sinceStart + kSettleMs) {
+    const int settle = settleMs();
+    if (sinceSwitch < 0 || sinceSwitch >= sinceStart + settle) {
         // No switch near this load: a slow server, or none. A switch may
         // still come while it waits.
-        m_timer.start(kSettleMs);
+        m_timer.start(settle);
         return;
     }
-    if (sinceSwitch < kSettleMs) {
+    if (sinceSwitch < settle) {
         // The browser may not have replaced its network state yet.
-        m_timer.start(int(kSettleMs - sinceSwitch));
+        m_timer.start(int(settle - sinceSwitch));
         return;
     }
     KD_WARN << "the page has not come whole since the load began" << sinceStart << "ms ago, the cache switch was"

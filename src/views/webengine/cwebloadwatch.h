@@ -26,7 +26,8 @@ namespace views {
 // The browser tells such a load from one whose server is slow in no way: a
 // page that takes longer than that to come right after a switch is asked for
 // again, at most kMostLosses times. What the page asks for later (its data)
-// is its own to retry.
+// is its own to retry. The time it waits is settleMs(), kSettleMs unless a
+// test has set it.
 class CWebLoadWatch : public QObject
 {
     Q_OBJECT
@@ -36,6 +37,12 @@ public:
     static constexpr int kMostLosses = 2;
 
     explicit CWebLoadWatch(QObject *parent);
+
+    // For tests that need a page to come well within the time on any
+    // machine; 0 or less for kSettleMs again. Checks already waiting keep
+    // the time they were given.
+    static void setSettleMs(int milliseconds);
+    static int settleMs();
 
     // Watches the load that was just started in page.
     void watch(QWebEnginePage *page);
