@@ -1,6 +1,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include "serverfixture.h"
@@ -22,6 +23,17 @@ private slots:
     void meetingsKeepPlacesForTheirMembers();
     void silentCallsLeave_data();
     void silentCallsLeave();
+
+private:
+    // Filling every place of a meeting takes longer on a slow machine (the
+    // sanitizers on two busy cores) than a silent call may stay: the first
+    // guests would leave before the last came. While the returned guard
+    // lives, a join stays however long the fill takes.
+    auto stayWhileFilling()
+    {
+        m_store.setPresenceTimeout(std::chrono::hours(24));
+        return qScopeGuard([this] { m_store.setPresenceTimeout(CConfStore::kPresenceTimeout); });
+    }
 };
 
 void TestMeetingPlaces::meetingPeopleOnlyForMembers_data()
@@ -74,6 +86,7 @@ void TestMeetingPlaces::meetingPeopleOnlyForMembers()
 // joins again from the same device takes the place of the earlier join.
 void TestMeetingPlaces::meetingPeopleAreBounded()
 {
+    const auto staying = stayWhileFilling();
     const QString alice = m_store.issueToken(1);
     const QByteArray device = R"({"deviceId": "7"})";
     const CResult first = m_store.joinMeeting(alice, "70002", device);
@@ -119,6 +132,7 @@ void TestMeetingPlaces::meetingsKeepPlacesForTheirMembers()
         QCOMPARE(added.errorCode, 0);
         number = QString::number(added.value.toObject().value("numericId").toInt());
     }
+    const auto staying = stayWhileFilling();
     int guests = 0;
     CResult joined;
     while (!(joined = m_store.joinMeeting(QString(), number, "{}")).isError()) {
