@@ -186,10 +186,11 @@ void TestServerTurns::oneMembersFloodLeavesOthersTheirPace()
           worst);
     // A round waits at most for the flood's two turns at the store: tens of
     // milliseconds, a few hundred on a loaded machine, seconds now and then
-    // under the sanitizers on two busy cores. One that waited behind all of
-    // the flood's answers took tens of seconds, every round.
+    // under the sanitizers on two busy cores (once 20 s for the largest
+    // lists, beside three other test runs). One that waited behind all of
+    // the flood's answers took tens of seconds, every round, up to 53 s.
     QVERIFY2(median < 5000, qPrintable(QStringLiteral("median %1 ms").arg(median)));
-    QVERIFY2(worst < 20000, qPrintable(QStringLiteral("worst %1 ms").arg(worst)));
+    QVERIFY2(worst < 30000, qPrintable(QStringLiteral("worst %1 ms").arg(worst)));
 }
 
 // The turn goes back as the answer goes out, while the connection stays
