@@ -321,21 +321,11 @@ void CWebBrowserWrapperForm::slotOnLoadFinished(bool ok)
     if (!ok || !m_pPage) {
         return;
     }
-    // The browser says a page has loaded even when a script it names did
-    // not come: the page then lacks the functions the program calls, or the
-    // web channel's client that its bridge needs. Such a page is not called,
-    // and has not come whole.
-    // A page deleted first (with its form, or for a new load) calls this
-    // with no result from its destructor: nothing of the page or the form
-    // is touched then.
-    const QPointer<QWebEnginePage> page = m_pPage.data();
-    m_pPage->runJavaScript(QStringLiteral("typeof QWebChannel === 'function' && typeof loadFinished === 'function' && "
-                                          "(loadFinished(), true)"),
-                           [this, page](const QVariant &whole) {
-                               if (whole.toBool() && page) {
-                                   m_pLoadWatch->pageArrived(page);
-                               }
-                           });
+    // A page without the functions the program calls, or without the web
+    // channel's client that its bridge needs, is not called, and has not
+    // come whole.
+    m_pLoadWatch->askWhole(m_pPage, QStringLiteral("typeof QWebChannel === 'function' && "
+                                                   "typeof loadFinished === 'function' && (loadFinished(), true)"));
 }
 
 void CWebBrowserWrapperForm::slotOnTimerTimeout()

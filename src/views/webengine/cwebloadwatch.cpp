@@ -44,6 +44,20 @@ void CWebLoadWatch::watch(QWebEnginePage *page)
     m_timer.start(settleMs());
 }
 
+void CWebLoadWatch::askWhole(QWebEnginePage *page, const QString &script)
+{
+    if (!page) {
+        return;
+    }
+    const QPointer<QWebEnginePage> asked = page;
+    const QPointer<CWebLoadWatch> self = this;
+    page->runJavaScript(script, [asked, self](const QVariant &whole) {
+        if (whole.toBool() && asked && self) {
+            self->pageArrived(asked);
+        }
+    });
+}
+
 void CWebLoadWatch::pageArrived(const QWebEnginePage *page)
 {
     if (!page || page != m_pPage) {

@@ -46,6 +46,12 @@ public:
 
     // Watches the load that was just started in page.
     void watch(QWebEnginePage *page);
+    // The browser says a page has loaded even when a script it names did
+    // not come. Runs script, an expression true only when what the owner
+    // needs of the page is there, in page after its load finished well, and
+    // counts the page whole when it is. A page or watch gone before the
+    // answer (a page deleted answers with no result) is left alone.
+    void askWhole(QWebEnginePage *page, const QString &script);
     // The page has come whole, or has said it is ready: its load lost
     // nothing. A page that is not the one watched is ignored.
     void pageArrived(const QWebEnginePage *page);

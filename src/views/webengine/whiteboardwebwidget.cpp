@@ -198,19 +198,11 @@ void WhiteBoardWebWidget::slotOnLoadFinished(bool ok)
     if (!ok || !m_pPage) {
         return;
     }
-    // The load has come whole once the board's script and the web channel's
-    // client have run: the watch then keeps the page, whose connection to
-    // the board is its own to retry. The page or this widget may be gone
-    // before the answer.
-    const QPointer<QWebEnginePage> page = m_pPage.data();
-    const QPointer<CWebLoadWatch> watch = m_pLoadWatch;
-    m_pPage->runJavaScript(
-        QStringLiteral("typeof QWebChannel === 'function' && typeof window.startBoard === 'function'"),
-        [page, watch](const QVariant &whole) {
-            if (whole.toBool() && page && watch) {
-                watch->pageArrived(page);
-            }
-        });
+    // Whole once the board's script and the web channel's client have run:
+    // the watch then keeps the page, whose connection to the board is its
+    // own to retry.
+    m_pLoadWatch->askWhole(m_pPage, QStringLiteral("typeof QWebChannel === 'function' && "
+                                                   "typeof window.startBoard === 'function'"));
 }
 
 // ---- widget --------------------------------------------------------------------
