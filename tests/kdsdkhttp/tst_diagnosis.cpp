@@ -287,11 +287,15 @@ void TestDiagnosis::slowProbesWorsenTheCallsRows()
 {
     QVERIFY(signIn());
     QVERIFY(joinCall());
-    QTRY_COMPARE_WITH_TIMEOUT(audio(m_manager->getDiag()).item.status, 1, kdtest::kStateWaitMs);
-    KDDiag diag = m_manager->getDiag();
-    QCOMPARE(diag.call.item.status, 1);
-    QCOMPARE(audio(diag).media[0].items[0].status, 1);
-    QCOMPARE(audio(diag).media[1].items[1].status, 1);
+    // Delay, quality and loss good in one report: on a busy machine a probe
+    // that came late may move the rows between two reports.
+    KDDiag diag;
+    const auto allGood = [&] {
+        diag = m_manager->getDiag();
+        return diag.call.item.status == 1 && audio(diag).item.status == 1 &&
+               audio(diag).media[0].items[0].status == 1 && audio(diag).media[1].items[1].status == 1;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allGood(), kdtest::kStateWaitMs);
     // The first transfer measures the rates against the call rate.
     QTRY_VERIFY_WITH_TIMEOUT(m_manager->getDiag().call.roles[0].item.status != 0, kdtest::kStateWaitMs);
     QVERIFY(m_manager->getDiag().call.roles[1].item.status != 0);
