@@ -196,6 +196,7 @@ wait_for_earlier_run() {
 # dies (pdeathsig, which an exec keeps: front.sh's nginx has it, and ends
 # its workers); the parent is the script itself, a single thread, so call
 # this from no subshell. Noted in $run_processes for a later run.
+declare -A started_at=()
 start_in_run() {
     local stat
     setpriv --pdeathsig TERM "$@" {lock_fd}>&- &
@@ -203,7 +204,18 @@ start_in_run() {
     { read -r stat </proc/"$started_pid"/stat; } 2>/dev/null || return 0
     # shellcheck disable=SC2086 # the fields after the command's name
     set -- ${stat##*) }
+    started_at[$started_pid]=${20}
     echo "$started_pid ${20}" >>"$run_processes"
+}
+
+# Waits until the run's process $1 has ended. Not with wait: a child that
+# ended while a trap broke into the script's wait can be lost to bash's
+# count, and its wait would then last as long as any other child lives
+# (the display, which is ended only after).
+wait_ended() {
+    while alive "$1" "${started_at[$1]:-}"; do
+        sleep 0.1
+    done
 }
 
 mkdir -p "$build"
@@ -233,13 +245,13 @@ stop_all() {
         kill "$pid" 2>/dev/null || true
     done
     for pid in $client_pid $front_pid $server_pid; do
-        wait "$pid" 2>/dev/null || true
+        wait_ended "$pid"
     done
     # The display last, so that the client ends as it was asked to rather
     # than losing its display.
     if [ -n "$display_pid" ]; then
         kill "$display_pid" 2>/dev/null || true
-        wait "$display_pid" 2>/dev/null || true
+        wait_ended "$display_pid"
     fi
     rm -f ${server_log:+"$server_log"} ${display_file:+"$display_file"} ${xauthority:+"$xauthority"}
 }

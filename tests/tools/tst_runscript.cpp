@@ -325,6 +325,7 @@ private slots:
     void secondRunLeavesTheLiveOneAlone();
     void runStartsOverWhatAHardKillLeft();
     void frontThatNeverListensEndsTheRun();
+    void runEndsWhenItsClientEndsAsItIsStopped();
     void browserOfTheClientOutlivesTheRun_data();
     void browserOfTheClientOutlivesTheRun();
     void virtualDisplayTakesOnlyTheRunsCookie();
@@ -581,14 +582,39 @@ void TestRunScript::frontThatNeverListensEndsTheRun()
     }
 }
 
+// The client may end at the moment the run is told to end (its window closed
+// as Ctrl-C is pressed, or the terminal closing ends the server with the
+// script): the run still ends, and its virtual display with it.
+void TestRunScript::runEndsWhenItsClientEndsAsItIsStopped()
+{
+    Checkout checkout;
+    QVERIFY(checkout.make());
+    // The two ends meet at the same moment only now and then: a few tries.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QProcess *run = checkout.start({}, true);
+        QVERIFY(checkout.serving(run));
+        const QList<SeenProcess> started = seenBelow(run->processId());
+        const SeenProcess client = processIn(checkout.path(QStringLiteral("appdata/client.pid")));
+        QVERIFY(isAlive(client));
+
+        ::kill(pid_t(client.pid), SIGKILL);
+        ::kill(pid_t(run->processId()), SIGTERM);
+        QVERIFY2(run->waitForFinished(kProcessWaitMs), qPrintable(aliveOnes(started)));
+        QTRY_VERIFY2_WITH_TIMEOUT(aliveOnes(started).isEmpty(), qPrintable(aliveOnes(started)), kProcessWaitMs);
+    }
+}
+
 // A browser the client starts for a link is the user's: the run's end, by
-// Ctrl-C at the terminal, TERM or SIGKILL, ends the run's own processes and
-// leaves it, and a later run neither waits for it nor takes it for the run's.
+// Ctrl-C at the terminal, its closing, TERM or SIGKILL, ends the run's own
+// processes and leaves it, and a later run neither waits for it nor takes it
+// for the run's.
 void TestRunScript::browserOfTheClientOutlivesTheRun_data()
 {
     QTest::addColumn<int>("signal");
     QTest::addColumn<bool>("toGroup"); // as a terminal sends Ctrl-C: to the script's process group
     QTest::newRow("Ctrl-C") << int(SIGINT) << true;
+    // The terminal closed: its server and front end at the script's moment.
+    QTest::newRow("HUP") << int(SIGHUP) << true;
     QTest::newRow("TERM") << int(SIGTERM) << false;
     QTest::newRow("SIGKILL") << int(SIGKILL) << false;
 }
