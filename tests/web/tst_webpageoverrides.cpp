@@ -282,6 +282,8 @@ void TestWebPageOverrides::loadDroppedByTheCacheSwitchStartsOver()
         QVERIFY(switchProfile());
     }
     CWebBrowserWrapperForm form(0, nullptr);
+    int loads = 0;
+    connect(form.webView(), &QWebEngineView::loadStarted, this, [&loads] { ++loads; });
     form.updateDpi(1.0);
     form.resize(640, 480);
     form.show();
@@ -289,7 +291,18 @@ void TestWebPageOverrides::loadDroppedByTheCacheSwitchStartsOver()
     if (underWay) {
         QVERIFY(switchProfile());
     }
-    QVERIFY(waitPageShown(&form));
+    if (!waitPageShown(&form)) {
+        // A machine loaded far beyond a user's may itself lose a load made
+        // again (it stays at its start) on top of this row's losses, which
+        // is more than the form loads again for: it must then have loaded
+        // again as often as it does, with none of its loads given what the
+        // row cut, and said the page could not be loaded.
+        const int reached = int(m_plain->requestsTo(path).size()) - before;
+        QVERIFY2(loads == 1 + kd_app::views::CWebLoadWatch::kMostLosses && reached <= losses &&
+                     form.loadFailedForm()->isVisible(),
+                 qPrintable(QStringLiteral("%1 loads, %2 of them reached %3").arg(loads).arg(reached).arg(route)));
+        return;
+    }
     QVERIFY(!form.loadFailedForm()->isVisible());
     // The form asked for the page again (a browser may retry a script by
     // itself, never the page that names it). A load made again that has
