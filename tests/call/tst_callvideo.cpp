@@ -38,12 +38,6 @@ using screenpixels::grabScreen;
 
 namespace {
 
-// Soon: the call's participants are polled every ten seconds, and each
-// answer lays the windows out again, which would hide a layout left under
-// the frame for that long; as much of that as a busy machine may need, and
-// no more.
-constexpr int SOON_MS = 9000;
-
 QRect onScreen(const QWidget *window)
 {
     return QRect(window->pos(), window->size());
@@ -86,6 +80,37 @@ bool showsFarEnd(const CLayoutCellDlg *cell)
 {
     const QRect rect = onScreen(cell);
     return cell->isVisible() && videoShare(rect) > 0.6 && moves(rect);
+}
+
+// What the screen showed of a cell whose picture did not come, for the
+// failure's message; the whole screen is kept beside the test's output.
+QByteArray describe(const CLayoutCellDlg *cell, WId window, const char *what)
+{
+    const QRect rect = onScreen(cell);
+    qint64 frames = -1;
+    for (const kd::sdk::KDRenderStats &entry : control()->renderWindowStats()) {
+        if (entry.window == uint64_t(window)) {
+            frames = qint64(entry.framesPainted);
+        }
+    }
+    const QString shot = QDir::current().absoluteFilePath(QString("callvideo-%1.png").arg(what));
+    grabScreen(QGuiApplication::primaryScreen()->geometry()).save(shot);
+    return QString("%1: cell %2,%3 %4x%5 visible %6, frame %7,%8 %9x%10, coloured %11, frames painted %12, "
+                   "screen kept in %13")
+        .arg(what)
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height())
+        .arg(cell->isVisible())
+        .arg(callWindow()->x())
+        .arg(callWindow()->y())
+        .arg(callWindow()->width())
+        .arg(callWindow()->height())
+        .arg(videoShare(rect))
+        .arg(frames)
+        .arg(shot)
+        .toUtf8();
 }
 
 bool showsLocalPicture(const CLayoutCellDlg *cell)
@@ -255,16 +280,22 @@ void TestCallVideo::videoOnScreen()
     if (!qEnvironmentVariableIsEmpty("KD_CALL_VIDEO_SHOTS")) {
         keepShot(QString("mode%1-%2").arg(mode).arg(QString(forward).replace(' ', '-')));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(showsFarEnd(remote), SOON_MS);
+    // Nothing lays the windows out again by itself: a cell left under the
+    // frame stays there, so a wait for the state tells it.
+    if (!QTest::qWaitFor([remote] { return showsFarEnd(remote); }, kdtest::kStateWaitMs)) {
+        QFAIL(describe(remote, remote->getVideoWinId(), "far-end").constData());
+    }
     QCOMPARE(control()->renderStats()[kd::sdk::KD_RENDER_REMOTE_VIDEO].window, uint64_t(remote->getVideoWinId()));
     if (mode == 2) {
         CLayoutCellDlg *contentCell = engine()->getContentCell();
         QVERIFY(contentCell);
-        QTRY_VERIFY_WITH_TIMEOUT(showsFarEnd(contentCell), SOON_MS);
+        if (!QTest::qWaitFor([contentCell] { return showsFarEnd(contentCell); }, kdtest::kStateWaitMs)) {
+            QFAIL(describe(contentCell, contentCell->getVideoWinId(), "content").constData());
+        }
         QCOMPARE(control()->renderStats()[kd::sdk::KD_RENDER_REMOTE_CONTENT].window,
                  uint64_t(contentCell->getVideoWinId()));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(showsLocalPicture(engine()->getLocalCell()), SOON_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(showsLocalPicture(engine()->getLocalCell()), kdtest::kStateWaitMs);
 }
 
 // The settings' Video page opened from the call shows the camera in its
@@ -274,7 +305,7 @@ void TestCallVideo::selfViewPaintsBesideTheSettingsPreview()
     auto *toolbar = qobject_cast<kd_app::views::CLayoutToolbarDlg *>(engine()->getToolbarDlg());
     QVERIFY(toolbar);
     CLayoutCellDlg *selfView = engine()->getLocalCell();
-    QTRY_VERIFY_WITH_TIMEOUT(showsLocalPicture(selfView), SOON_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(showsLocalPicture(selfView), kdtest::kStateWaitMs);
 
     toolbar->slotShowVideoSetting();
     QPointer<kd_app::views::CContainerSettingsFormWidget> settings = toolbar->settingsWindow();
@@ -284,7 +315,7 @@ void TestCallVideo::selfViewPaintsBesideTheSettingsPreview()
     auto *preview = child<QWidget>(settings, "wgtVideoPreview");
     QTRY_VERIFY_WITH_TIMEOUT(preview->isVisible() && localFramesIn(preview->winId()) >= 3, kdtest::kStateWaitMs);
     QVERIFY(paintsLocalPicture(selfView->getVideoWinId()));
-    QTRY_VERIFY_WITH_TIMEOUT(showsLocalPicture(selfView), SOON_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(showsLocalPicture(selfView), kdtest::kStateWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(colourBarsSeen(QRect(preview->mapToGlobal(QPoint(0, 0)), preview->size())) >= 5,
                              kdtest::kStateWaitMs);
     keepShot("settings-video-page");
@@ -292,7 +323,7 @@ void TestCallVideo::selfViewPaintsBesideTheSettingsPreview()
     QTest::mouseClick(child<QPushButton>(settings, "m_pBtnClose"), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QTRY_VERIFY_WITH_TIMEOUT(!settings, kdtest::kStateWaitMs);
     QVERIFY(paintsLocalPicture(selfView->getVideoWinId()));
-    QTRY_VERIFY_WITH_TIMEOUT(showsLocalPicture(selfView), SOON_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(showsLocalPicture(selfView), kdtest::kStateWaitMs);
 }
 
 // Only for a person to look at: the compact bar, full screen and an
