@@ -187,6 +187,34 @@ void TestFrontBounds::feedbackBodiesHaveATotal()
         const QByteArray next = status == 100 ? connection.head(refusalMs) : QByteArray();
         return next.isEmpty() ? status : next.split(' ').value(1).toInt();
     };
+    // Uploads that contend for a last place: the front's edge says 100
+    // before the request reaches the places that count it, in whatever order
+    // they come there, so the one refused may be any of them. The contender
+    // joins those held from `first` on; the status of the first refusal
+    // among them is the answer, and the one refused is no longer held.
+    const auto contend = [](std::vector<std::unique_ptr<CRawConnection>> &held, size_t first,
+                            std::unique_ptr<CRawConnection> contender) {
+        const int status = contender->head(kdtest::kStateWaitMs).split(' ').value(1).toInt();
+        if (status != 100) {
+            return status;
+        }
+        held.push_back(std::move(contender));
+        int refused = 0;
+        QTest::qWaitFor(
+            [&held, first, &refused] {
+                for (size_t i = first; i < held.size(); ++i) {
+                    const QByteArray head = held[i]->head(0);
+                    if (!head.isEmpty()) {
+                        refused = head.split(' ').value(1).toInt();
+                        held.erase(held.begin() + std::ptrdiff_t(i));
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kdtest::kStateWaitMs);
+        return refused;
+    };
     constexpr int kAnonymousBytes = 16 * 1024 * 1024;
     {
         auto beyond = upload("127.0.0.63", "?contact=x", kAnonymousBytes + 1);
@@ -198,16 +226,15 @@ void TestFrontBounds::feedbackBodiesHaveATotal()
         held.push_back(upload(loopbackAddress(70, i).constData(), "?contact=x", kAnonymousBytes));
         QCOMPARE(statusOfHead(*held.back()), 100);
     }
-    auto oneMore = upload(loopbackAddress(70, kAnonymousPlaces).constData(), "?contact=x", kAnonymousBytes);
-    QCOMPARE(statusOfHead(*oneMore, kdtest::kStateWaitMs), 429);
+    QCOMPARE(contend(held, 0, upload(loopbackAddress(70, kAnonymousPlaces).constData(), "?contact=x", kAnonymousBytes)),
+             429);
 
     // A member's upload meanwhile, larger; the same token is held once.
     const QByteArray token = signedIn(server.port(), "127.0.0.64");
     QVERIFY(!token.isEmpty());
     held.push_back(upload("127.0.0.64", "?token=" + token, 4 * kAnonymousBytes));
     QCOMPARE(statusOfHead(*held.back()), 100);
-    auto sameToken = upload("127.0.0.65", "?token=" + token, kAnonymousBytes);
-    QCOMPARE(statusOfHead(*sameToken, kdtest::kStateWaitMs), 429);
+    QCOMPARE(contend(held, held.size() - 1, upload("127.0.0.65", "?token=" + token, kAnonymousBytes)), 429);
     // A made-up token is nobody's: it waits for the places of uploads without
     // a sign-in, all held, and takes none of the members'.
     auto madeUp = upload("127.0.0.66", "?token=made-up", kAnonymousBytes);
