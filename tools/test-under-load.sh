@@ -9,8 +9,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KD_BUILD_DIR:-$root/build}
 runs=${1:-3}
 shift || true
-"$root/tools/install-deps.sh"
-"$root/tools/build.sh" >/dev/null
+"$root/tools/install-deps.sh" || exit
+# A build that failed would leave the last build's tests to run, and their
+# passing would say nothing of the checkout as it is.
+if ! "$root/tools/build.sh" >/dev/null; then
+    echo "the build failed: no run was made" >&2
+    exit 1
+fi
 source "$root/tools/test-common.sh"
 
 stress-ng --cpu "$(nproc)" --timeout 0 --quiet &
