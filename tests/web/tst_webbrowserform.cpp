@@ -6,9 +6,7 @@
 #include <cstdio>
 
 #include <QProcess>
-#include <QScopeGuard>
 #include <QSignalSpy>
-#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include "statewait.h"
@@ -21,7 +19,6 @@
 #include "views/web/cwebbrowserloadfailedform.h"
 #include "views/web/cwebbrowserloadingform.h"
 #include "views/web/cwebjscontext.h"
-#include "views/webengine/cwebloadwatch.h"
 #include "webtest.h"
 
 using confserver::CFault;
@@ -54,7 +51,6 @@ private slots:
     void displayNameEchoedAsText_data();
     void displayNameEchoedAsText();
     void nameGivenWhileLoadingIsShown();
-    void slowDataAfterTheCacheSwitchLoadsOnce();
     void sameTokenKeepsThePage();
     void expiredTokenReloadsEveryForm();
     void crashedRendererComesBack();
@@ -84,14 +80,6 @@ void TestWebBrowserForm::initTestCase()
     QTRY_VERIFY(home->webMeetingsPage());
     QVERIFY(waitPageShown(home->webMeetingsPage()));
     home->hide();
-    // The first page switched the profile to no cache. A load that begins
-    // near that switch and comes slowly is made again on purpose (its own
-    // test below); the loads these tests count begin once it has settled.
-    const auto settled = [] {
-        const qint64 since = CWebPageEngineCustomization::msSinceCacheSwitch();
-        return since < 0 || since > kd_app::views::CWebLoadWatch::kSettleMs;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(settled(), 3 * kd_app::views::CWebLoadWatch::kSettleMs);
     m_pLog = new CLogCapture;
 }
 
@@ -362,31 +350,6 @@ void TestWebBrowserForm::nameGivenWhileLoadingIsShown()
     QVERIFY(waitPageShown(&form));
     QTRY_COMPARE(runScript(form.currentPage(), "document.getElementById('loginUser').textContent").toString(), name);
     login.setDisplayName(previous);
-}
-
-// A page that has come whole (with its scripts) right after the profile's
-// switch to no cache is not asked for again while it waits for its data:
-// what the page asks for later is its own to retry (see
-// tst_webpageoverrides for the loads that the switch cut). The form's wait
-// is made long enough for the page itself to come on a machine that is far
-// slower than a user's: one that has not come by then is asked for again
-// on purpose, and would be counted here.
-void TestWebBrowserForm::slowDataAfterTheCacheSwitchLoadsOnce()
-{
-    using kd_app::views::CWebLoadWatch;
-    CWebLoadWatch::setSettleMs(12000);
-    const auto restore = qScopeGuard([] { CWebLoadWatch::setSettleMs(0); });
-    QWebEngineProfile::defaultProfile()->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
-    QCOMPARE(CWebPageEngineCustomization::uncachedProfile()->httpCacheType(), QWebEngineProfile::NoCache);
-    const int loads = pageRequests("contact");
-    // Longer than the form waits before it judges a load after a switch.
-    m_fixture.server().addFault(
-        CFault{"/api/rest/v2.0/contacts", CFault::Kind::Delay, CWebLoadWatch::settleMs() + 3000, 1});
-    CWebBrowserWrapperForm form(2, nullptr);
-    form.resize(900, 600);
-    form.show();
-    QVERIFY(waitPageShown(&form));
-    QCOMPARE(pageRequests("contact"), loads + 1);
 }
 
 // A sign-in announces its token once the home window has begun to load its

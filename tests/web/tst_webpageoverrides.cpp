@@ -1,17 +1,20 @@
 // The page addresses that "app-config.ini" in the program's own folder gives
 // (this test runs from a folder of its own and writes that file before
-// anything reads it), and the failure cover of four pages at once in one
-// load timeout: no address, a page that never reports ready, a dropped
-// connection and an HTTPS server whose authority the program does not trust.
-// Nobody signs in: without an account no page of the server has an address,
-// so every address here is the file's.
+// anything reads it), the first page of a process coming whole in one load,
+// and the failure cover of four pages at once in one load timeout: no
+// address, a page that never reports ready, a dropped connection and an
+// HTTPS server whose authority the program does not trust. Nobody signs
+// in: without an account no page of the server has an address, so every
+// address here is the file's.
+
+#include <cstdio>
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QWebEngineProfile>
 
 #include "statewait.h"
 #include "app/cplatform.h"
@@ -22,7 +25,6 @@
 #include "models/ctrustedcertificates.h"
 #include "views/web/cwebbrowserloadfailedform.h"
 #include "views/web/cwebbrowserloadingform.h"
-#include "views/webengine/cwebloadwatch.h"
 #include "webtest.h"
 
 using confserver::CConfServer;
@@ -33,6 +35,10 @@ using kd_app::views::CWebBrowserWrapperForm;
 using kd_app::views::CWebPageEngineCustomization;
 
 namespace {
+
+// Set in a child of firstPageComesWhole: it shows the meetings form, the
+// first page of its process, and exits with 0 once the page is shown.
+const char kFirstPageChild[] = "KD_WEB_FIRST_PAGE_CHILD";
 
 const QString kFailureText = QStringLiteral("Failed to load, please check your network.");
 
@@ -72,11 +78,11 @@ private slots:
     void cleanup();
     void addressesFromTheFile_data();
     void addressesFromTheFile();
+    void firstPageComesWhole_data();
+    void firstPageComesWhole();
     void fourFormsFailInOneTimeout();
     void olderDesktopLoadsLate();
     void slowAnswerIsAskedForOnce();
-    void loadDroppedByTheCacheSwitchStartsOver_data();
-    void loadDroppedByTheCacheSwitchStartsOver();
 
 private:
     QTemporaryDir m_userData;
@@ -142,6 +148,38 @@ void TestWebPageOverrides::addressesFromTheFile()
     QCOMPARE(form.getUrl(), expected);
 }
 
+// The first page of a process, with the page or a script it names still on
+// its way when the browser has set itself up for the pages: nothing of it is
+// lost, and nothing is asked for twice. Each row in a process of its own,
+// whose first page it is.
+void TestWebPageOverrides::firstPageComesWhole_data()
+{
+    QTest::addColumn<QString>("held");
+    QTest::newRow("the page") << QString(kPage);
+    QTest::newRow("its script") << QStringLiteral("/portal/portal.js");
+    QTest::newRow("the channel's script") << QStringLiteral("/portal/qwebchannel.js");
+}
+
+void TestWebPageOverrides::firstPageComesWhole()
+{
+    QFETCH(QString, held);
+    const std::string route = held.toStdString();
+    const int pages = int(m_plain->requestsTo(kPage).size());
+    const int helds = int(m_plain->requestsTo(route).size());
+    // Long enough for the browser to be well under way with the page.
+    m_plain->addFault(CFault{route, CFault::Kind::Delay, 3000, 1});
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kFirstPageChild, "1");
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForFinished(2 * kdtest::kStateWaitMs));
+    const QString output = QString::fromLocal8Bit(child.readAllStandardOutput() + child.readAllStandardError());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+    QCOMPARE(int(m_plain->requestsTo(route).size()), helds + 1);
+    QCOMPARE(int(m_plain->requestsTo(kPage).size()), pages + 1);
+}
+
 void TestWebPageOverrides::fourFormsFailInOneTimeout()
 {
     // The first request of the page gets an empty page, every later one a
@@ -162,10 +200,11 @@ void TestWebPageOverrides::fourFormsFailInOneTimeout()
     untrusted.updateDpi(2.0);
     untrusted.resize(1280, 960);
     // One after the other, so the empty page goes to the first.
+    const size_t asked = m_plain->requestsTo(kPage).size();
     QElapsedTimer clock;
     clock.start();
     blank.show();
-    QVERIFY(waitUntil([this] { return m_plain->requestsTo(kPage).size() == 1; }, kdtest::kStateWaitMs));
+    QVERIFY(waitUntil([&] { return m_plain->requestsTo(kPage).size() == asked + 1; }, kdtest::kStateWaitMs));
     for (CWebBrowserWrapperForm *form : {&dropped, &noAddress, &untrusted}) {
         form->show();
     }
@@ -223,14 +262,12 @@ void TestWebPageOverrides::olderDesktopLoadsLate()
     QCOMPARE(starts.size(), 1);
 }
 
-// A server slow to answer, long after the profile's switch, is waited for:
-// its page is not asked for again.
+// A server slow to answer is waited for, within the load time-out: its page
+// is not asked for again.
 void TestWebPageOverrides::slowAnswerIsAskedForOnce()
 {
-    // The earlier rows took one load time-out at least.
-    QVERIFY(CWebPageEngineCustomization::msSinceCacheSwitch() > 2 * kd_app::views::CWebLoadWatch::kSettleMs);
     const int before = int(m_plain->requestsTo(kPage).size());
-    m_plain->addFault(CFault{kPage, CFault::Kind::Delay, 2 * kd_app::views::CWebLoadWatch::kSettleMs, 1});
+    m_plain->addFault(CFault{kPage, CFault::Kind::Delay, CWebBrowserWrapperForm::kLoadTimeoutMs / 2, 1});
     CWebBrowserWrapperForm form(0, nullptr);
     form.updateDpi(1.0);
     form.resize(640, 480);
@@ -239,79 +276,36 @@ void TestWebPageOverrides::slowAnswerIsAskedForOnce()
     QCOMPARE(int(m_plain->requestsTo(kPage).size()), before + 1);
 }
 
-// The first page of a process switches the shared profile to no cache; the
-// browser then replaces the profile's network state and drops every request
-// under way at that moment: the page's own, or one for a script the page
-// names, after the page itself has come. Such a request never ends, or ends
-// in an error (the page then runs without the script). The form loads its
-// page again by itself: nobody has to press "Reload".
-void TestWebPageOverrides::loadDroppedByTheCacheSwitchStartsOver_data()
+// The child of firstPageComesWhole: the program's folder and user settings
+// are the parent's.
+static int showFirstPage()
 {
-    QTest::addColumn<QString>("route");
-    // Under way when the switch comes, or cut off at once after it.
-    QTest::addColumn<bool>("underWay");
-    // How many loads in a row lose it: a load begun before the browser has
-    // replaced its network state is dropped as well.
-    QTest::addColumn<int>("losses");
-    const QString script = QStringLiteral("/portal/portal.js");
-    const QString channel = QStringLiteral("/portal/qwebchannel.js");
-    QTest::newRow("the page, under way") << QString(kPage) << true << 1;
-    QTest::newRow("its script, under way") << script << true << 1;
-    QTest::newRow("the channel's script, under way") << channel << true << 1;
-    QTest::newRow("its script, cut off") << script << false << 1;
-    QTest::newRow("the channel's script, cut off") << channel << false << 1;
-    QTest::newRow("its script, cut off in the load again") << script << false << 2;
-}
-
-void TestWebPageOverrides::loadDroppedByTheCacheSwitchStartsOver()
-{
-    QFETCH(QString, route);
-    QFETCH(bool, underWay);
-    QFETCH(int, losses);
-    const std::string path = route.toStdString();
-    const int before = int(m_plain->requestsTo(path).size());
-    const int pages = int(m_plain->requestsTo(kPage).size());
-    const auto switchProfile = [] {
-        QWebEngineProfile::defaultProfile()->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
-        return CWebPageEngineCustomization::uncachedProfile()->httpCacheType() == QWebEngineProfile::NoCache;
-    };
-    // Held back, the request is under way when the switch comes; the one
-    // asked for after its losses is answered at once.
-    m_plain->addFault(CFault{path, underWay ? CFault::Kind::Delay : CFault::Kind::Drop, 25000, losses});
-    if (!underWay) {
-        QVERIFY(switchProfile());
-    }
+    kd_app::helpers::CUserConfigUtils::initInstance(
+        QFile::encodeName(QCoreApplication::applicationFilePath()).constData());
     CWebBrowserWrapperForm form(0, nullptr);
-    int loads = 0;
-    connect(form.webView(), &QWebEngineView::loadStarted, this, [&loads] { ++loads; });
     form.updateDpi(1.0);
     form.resize(640, 480);
     form.show();
-    QVERIFY(waitUntil([&] { return int(m_plain->requestsTo(path).size()) == before + 1; }, kdtest::kStateWaitMs));
-    if (underWay) {
-        QVERIFY(switchProfile());
-    }
     if (!waitPageShown(&form)) {
-        // A machine loaded far beyond a user's may itself lose a load made
-        // again (it stays at its start) on top of this row's losses, which
-        // is more than the form loads again for: it must then have loaded
-        // again as often as it does, with none of its loads given what the
-        // row cut, and said the page could not be loaded.
-        const int reached = int(m_plain->requestsTo(path).size()) - before;
-        QVERIFY2(loads == 1 + kd_app::views::CWebLoadWatch::kMostLosses && reached <= losses &&
-                     form.loadFailedForm()->isVisible(),
-                 qPrintable(QStringLiteral("%1 loads, %2 of them reached %3").arg(loads).arg(reached).arg(route)));
-        return;
+        std::fprintf(stderr, "the page was not shown, failure cover: %d\n", int(form.loadFailedForm()->isVisible()));
+        return 1;
     }
-    QVERIFY(!form.loadFailedForm()->isVisible());
-    // The form asked for the page again (a browser may retry a script by
-    // itself, never the page that names it). A load made again that has
-    // not come within the watch's time (a machine loaded far beyond a
-    // user's) is asked for once more on purpose, up to the watch's limit.
-    const int asked = int(m_plain->requestsTo(kPage).size()) - pages;
-    QVERIFY2(asked >= 1 + losses && asked <= 1 + kd_app::views::CWebLoadWatch::kMostLosses,
-             qPrintable(QStringLiteral("the page was asked for %1 times").arg(asked)));
+    return 0;
 }
 
-KD_WEB_TEST_MAIN(TestWebPageOverrides)
+int main(int argc, char **argv)
+{
+    const COwnBrowserData browserData;
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kFirstPageChild)) {
+        const int shown = showFirstPage();
+        CWebPageEngineCustomization::releaseAll();
+        return shown;
+    }
+    TestWebPageOverrides test;
+    const int failed = QTest::qExec(&test, argc, argv);
+    CWebPageEngineCustomization::releaseAll();
+    return failed;
+}
+
 #include "tst_webpageoverrides.moc"

@@ -22,7 +22,6 @@
 #include "views/annotation/paintlistwidget.h"
 #include "views/call/clayoutstacking.h"
 #include "views/call/toolbar/ccontrolvolumewidget.h"
-#include "views/webengine/cwebloadwatch.h"
 #include "views/webengine/cwebpageenginecustomization.h"
 #include "webpagetest.h"
 #include "xstacking.h"
@@ -146,10 +145,6 @@ void TestWhiteBoardDlg::initTestCase()
     m_control = startClient(m_appData);
     QVERIFY(m_control);
     QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 1920, 1040));
-    // The board's own page never comes here (no board server), and the tests
-    // put a recording page of their own in its place: the load watch must
-    // not load the board again under them, however slow the machine.
-    kd_app::views::CWebLoadWatch::setSettleMs(24 * 3600 * 1000);
 }
 
 void TestWhiteBoardDlg::init()

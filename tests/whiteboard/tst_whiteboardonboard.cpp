@@ -9,7 +9,6 @@
 #include "custom_controls/qmenubutton.h"
 #include "views/annotation/colorwidget.h"
 #include "views/annotation/paintlistwidget.h"
-#include "views/webengine/cwebloadwatch.h"
 #include "views/webengine/cwebpageenginecustomization.h"
 #include "webpagetest.h"
 #include "views/whiteboard/whiteboarddlg.h"
@@ -18,8 +17,6 @@
 #include "views/webengine/whiteboardwebwidget.h"
 #include "whiteboardfixture.h"
 
-using kd_app::views::CWebLoadWatch;
-using kd_app::views::CWebPageEngineCustomization;
 using kd_app::views::WhiteBoardDlg;
 
 namespace {
@@ -56,30 +53,6 @@ private slots:
         QVERIFY(m_call.join());
     }
     void cleanupTestCase() { m_call.leave(); }
-
-    // The board is often the first page of the process, made as the
-    // profile switches to no cache: once it has come, it is kept, and not
-    // loaded again (its tool and what is being drawn gone) when the time in
-    // which the switch may have dropped it is up.
-    void boardMadeAtTheCacheSwitchIsKept()
-    {
-        // Ample for the page to come on a loaded machine.
-        CWebLoadWatch::setSettleMs(10000);
-        const auto usualTime = qScopeGuard([] { CWebLoadWatch::setSettleMs(0); });
-        QVERIFY(CWebPageEngineCustomization::msSinceCacheSwitch() < 0);
-        WhiteBoardDlg dlg(nullptr);
-        dlg.updateWebPage();
-        dlg.isSendWhiteBoard(true);
-        dlg.show();
-        QTRY_VERIFY_WITH_TIMEOUT(dlg.webWidget()->isBoardConnected(), kdtest::kStateWaitMs);
-        const QPointer<CWebPageEngineCustomization> page = dlg.webWidget()->currentPage();
-        QVERIFY(page);
-        QVERIFY(CWebPageEngineCustomization::msSinceCacheSwitch() >= 0);
-        const int past = CWebLoadWatch::settleMs() + 500;
-        QTRY_VERIFY_WITH_TIMEOUT(CWebPageEngineCustomization::msSinceCacheSwitch() > past, 2 * past);
-        QCOMPARE(dlg.webWidget()->currentPage(), page.data());
-        QVERIFY(dlg.webWidget()->isBoardConnected());
-    }
 
     void toolsReachTheBoardAndStopDisconnects()
     {

@@ -21,7 +21,6 @@
 #include "views/web/cwebbrowserloadfailedform.h"
 #include "views/web/cwebbrowserloadingform.h"
 #include "views/web/cwebjscontext.h"
-#include "views/webengine/cwebloadwatch.h"
 #include "views/webengine/cwebpageenginecustomization.h"
 
 namespace kd_app {
@@ -93,9 +92,6 @@ CWebBrowserWrapperForm::CWebBrowserWrapperForm(int webBrowserUrlType, QWidget *p
     m_pWebView->hide();
     m_pLoadingForm->hide();
     m_pLoadFailedForm->hide();
-
-    m_pLoadWatch = new CWebLoadWatch(this);
-    connect(m_pLoadWatch, &CWebLoadWatch::sigLoadLost, this, &CWebBrowserWrapperForm::slotOnLoadLost);
 
     m_pTimerTimeout = new QTimer(this);
     m_pTimerTimeout->setSingleShot(true);
@@ -195,7 +191,6 @@ void CWebBrowserWrapperForm::loadUrl()
         return;
     }
     m_pPage->load(QUrl(getUrl(), QUrl::TolerantMode));
-    m_pLoadWatch->watch(m_pPage);
 }
 
 void CWebBrowserWrapperForm::slotOnTimerLoadUrl()
@@ -281,7 +276,7 @@ void CWebBrowserWrapperForm::runScript(const QString &script)
 
 void CWebBrowserWrapperForm::logCachePath() const
 {
-    KD_LOG << "Cache path:" << QWebEngineProfile::defaultProfile()->cachePath();
+    KD_LOG << "Cache path:" << CWebPageEngineCustomization::profile()->cachePath();
 }
 
 // ---- page events --------------------------------------------------------------
@@ -294,7 +289,6 @@ void CWebBrowserWrapperForm::slotOnPageCreated()
     KD_LOG << "m_webBrowserUrlType:" << m_webBrowserUrlType;
     m_bPageCreated = true;
     m_pTimerTimeout->stop();
-    m_pLoadWatch->pageArrived(m_pPage);
     m_pWebView->show();
     m_pLoadingForm->hide();
     m_pLoadFailedForm->hide();
@@ -321,11 +315,9 @@ void CWebBrowserWrapperForm::slotOnLoadFinished(bool ok)
     if (!ok || !m_pPage) {
         return;
     }
-    // A page without the functions the program calls, or without the web
-    // channel's client that its bridge needs, is not called, and has not
-    // come whole.
-    m_pLoadWatch->askWhole(m_pPage, QStringLiteral("typeof QWebChannel === 'function' && "
-                                                   "typeof loadFinished === 'function' && (loadFinished(), true)"));
+    // A page without the function (an error page of a server or gateway)
+    // is not called.
+    runScript(QStringLiteral("typeof loadFinished === 'function' && loadFinished()"));
 }
 
 void CWebBrowserWrapperForm::slotOnTimerTimeout()
@@ -335,18 +327,6 @@ void CWebBrowserWrapperForm::slotOnTimerTimeout()
     m_pWebView->hide();
     m_pLoadingForm->hide();
     m_pLoadFailedForm->show();
-}
-
-void CWebBrowserWrapperForm::slotOnLoadLost()
-{
-    // What "Reload" on the failure cover would do, before the cover shows;
-    // the user asked for the page once, so its time-out stays where it was.
-    const int left = m_pTimerTimeout->remainingTime();
-    KD_LOG << "m_webBrowserUrlType:" << m_webBrowserUrlType << ", load again, ms left:" << left;
-    loadStart();
-    if (left > 0) {
-        m_pTimerTimeout->start(left);
-    }
 }
 
 void CWebBrowserWrapperForm::slotReload()

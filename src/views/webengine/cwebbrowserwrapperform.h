@@ -22,15 +22,13 @@ namespace views {
 class CWebBrowserLoadFailedForm;
 class CWebBrowserLoadingForm;
 class CWebJsContext;
-class CWebLoadWatch;
 class CWebPageEngineCustomization;
 
 // One of the server's web pages in an embedded browser: type 0 the
 // meetings ("conferences"), 1 conference control ("confControl"), 2 the
 // contacts ("contact"). A loading cover shows until the page's script calls
 // the bridge's pageCreated(); 20 seconds without it show the failure cover
-// with "Reload". A load that the browser dropped (CWebLoadWatch) is started
-// over before that. The page talks to the program through the bridge object
+// with "Reload". The page talks to the program through the bridge object
 // "qtWebObj" on its web channel.
 class CWebBrowserWrapperForm : public CWebPageForm
 {
@@ -73,7 +71,6 @@ public slots:
     void slotOnLoadFinished(bool ok);
     void slotOnTimerLoadUrl();
     void slotOnTimerTimeout();
-    void slotOnLoadLost();
     void slotReload();
     void slotOnLanguageChanged();
     void slotOnRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus terminationStatus, int exitCode);
@@ -99,7 +96,6 @@ private:
     CWebJsContext *m_pJsContext = nullptr;
     CWebBrowserLoadingForm *m_pLoadingForm = nullptr;
     CWebBrowserLoadFailedForm *m_pLoadFailedForm = nullptr;
-    CWebLoadWatch *m_pLoadWatch = nullptr;
     std::unique_ptr<QTimer> m_pTimerLoadUrl;
     QTimer *m_pTimerTimeout = nullptr;
     bool m_showFlag = false;

@@ -1,6 +1,5 @@
 #include "cwebpageenginecustomization.h"
 
-#include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSet>
@@ -27,18 +26,7 @@ QSet<CWebPageEngineCustomization *> &livePages()
     return pages;
 }
 
-const QElapsedTimer &processClock()
-{
-    static QElapsedTimer clock;
-    if (!clock.isValid()) {
-        clock.start();
-    }
-    return clock;
-}
-
-// When uncachedProfile() last switched the profile, on processClock(); -1
-// before it ever did.
-qint64 g_cacheSwitchedAtMs = -1;
+QWebEngineProfile *g_profile = nullptr;
 
 // The browser lets go of most of a page's memory on its own threads while
 // the page's process ends; the allocator keeps what was freed for later
@@ -49,33 +37,27 @@ int g_freedMemoryReturns = 0;
 } // namespace
 
 // The server's pages change with every sign-in and meeting: a cached answer
-// (a failed one included) must never stand in for the server's. Clearing the
-// shared cache before each load instead breaks the requests other pages
-// have running at that moment.
-QWebEngineProfile *CWebPageEngineCustomization::uncachedProfile()
+// (a failed one included) must never stand in for the server's, and their
+// addresses carry the sign-in token. So the pages keep nothing: no HTTP
+// cache, and cookies and storage in memory alone (the meetings page's own
+// list cache is cleared at every sign-out and close anyway). A profile kept
+// on disk cannot be had without a cache: switching its cache off makes the
+// browser clear it and then replace the profile's network state, a moment
+// later that nobody is told of, which drops every load under way then, the
+// first page's own included, however early the switch came. A profile in
+// memory takes the setting before its network state is first made, and
+// never replaces it.
+QWebEngineProfile *CWebPageEngineCustomization::profile()
 {
-    QWebEngineProfile *profile = QWebEngineProfile::defaultProfile();
-    if (profile->httpCacheType() != QWebEngineProfile::NoCache) {
-        // The browser replaces the profile's network state a moment later,
-        // dropping loads under way then (see CWebLoadWatch).
-        profile->setHttpCacheType(QWebEngineProfile::NoCache);
-        g_cacheSwitchedAtMs = clockMs();
-        KD_LOG << "the profile keeps no HTTP cache from now on";
+    if (!g_profile) {
+        g_profile = new QWebEngineProfile();
+        g_profile->setHttpCacheType(QWebEngineProfile::NoCache);
+        KD_LOG << "pages keep no HTTP cache, cookies or storage on disk";
     }
-    return profile;
+    return g_profile;
 }
 
-qint64 CWebPageEngineCustomization::clockMs()
-{
-    return processClock().elapsed();
-}
-
-qint64 CWebPageEngineCustomization::msSinceCacheSwitch()
-{
-    return g_cacheSwitchedAtMs < 0 ? -1 : clockMs() - g_cacheSwitchedAtMs;
-}
-
-CWebPageEngineCustomization::CWebPageEngineCustomization(QObject *parent) : QWebEnginePage(uncachedProfile(), parent)
+CWebPageEngineCustomization::CWebPageEngineCustomization(QObject *parent) : QWebEnginePage(profile(), parent)
 {
     livePages().insert(this);
 }
@@ -97,6 +79,8 @@ void CWebPageEngineCustomization::releaseAll()
             delete page;
         }
     }
+    delete g_profile;
+    g_profile = nullptr;
 }
 
 int CWebPageEngineCustomization::liveCount()

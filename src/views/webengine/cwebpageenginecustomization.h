@@ -8,7 +8,7 @@ namespace kd_app {
 namespace views {
 
 // The page of every embedded web view (the server's pages, the whiteboard),
-// on the default profile without an HTTP cache. A certificate the browser does not trust is
+// on one profile of the program's own (profile()). A certificate the browser does not trust is
 // accepted only when its chain verifies for the page's host against the
 // program's trusted authorities (the system's and "rootca.pem"), so the
 // organisation's own servers load and nothing else does. Page console lines
@@ -21,17 +21,14 @@ public:
     explicit CWebPageEngineCustomization(QObject *parent);
     ~CWebPageEngineCustomization() override;
 
-    // Deletes every page still alive. The program's exit calls it before the
-    // application object goes: the profile must outlive its pages.
+    // Deletes every page still alive, then their profile. The program's
+    // exit calls it before the application object goes: the profile must
+    // outlive its pages, and go before the browser does.
     static void releaseAll();
     static int liveCount();
-    // The default profile, without an HTTP cache.
-    static QWebEngineProfile *uncachedProfile();
-    // Milliseconds on a clock of the process that never goes back.
-    static qint64 clockMs();
-    // How long ago uncachedProfile() switched the profile to no cache; -1
-    // when it never had to.
-    static qint64 msSinceCacheSwitch();
+    // The profile of every page, made whole at the first call (the first
+    // page's) and never changed after; see the source for why.
+    static QWebEngineProfile *profile();
 
     // A new page shown in the view, with a web channel (a child of the page)
     // on which the page's scripts reach bridge under bridgeName.

@@ -11,7 +11,6 @@
 #include "models/ccallcontroller.h"
 #include "ui_whiteboardwebwidget.h"
 #include "views/base/cdisplayscale.h"
-#include "views/webengine/cwebloadwatch.h"
 #include "views/webengine/cwebpageenginecustomization.h"
 #include "views/whiteboard/webwhiteboardjscontext.h"
 
@@ -47,11 +46,6 @@ WhiteBoardWebWidget::WhiteBoardWebWidget(QWidget *parent)
     // view stays hidden, as a shown view without a page makes one itself.
     m_pWebView->hide();
     connect(m_pJsContext, &WebWhiteBoardJSContext::sigBoardConnected, this, &WhiteBoardWebWidget::slotBoardConnected);
-    m_pLoadWatch = new CWebLoadWatch(this);
-    connect(m_pLoadWatch, &CWebLoadWatch::sigLoadLost, this, [this] {
-        KD_LOG << "load again";
-        loadStart();
-    });
 }
 
 WhiteBoardWebWidget::~WhiteBoardWebWidget()
@@ -96,7 +90,6 @@ void WhiteBoardWebWidget::loadUrl()
     // running requests still use.
     KD_LOG << "begin to load url, cache:" << m_pPage->profile()->httpCacheType();
     m_pPage->load(getUrl());
-    m_pLoadWatch->watch(m_pPage);
 }
 
 void WhiteBoardWebWidget::loadStart()
@@ -195,14 +188,6 @@ void WhiteBoardWebWidget::slotOnLoadProgress(int progress)
 void WhiteBoardWebWidget::slotOnLoadFinished(bool ok)
 {
     KD_LOG << "ok:" << ok;
-    if (!ok || !m_pPage) {
-        return;
-    }
-    // Whole once the board's script and the web channel's client have run:
-    // the watch then keeps the page, whose connection to the board is its
-    // own to retry.
-    m_pLoadWatch->askWhole(m_pPage, QStringLiteral("typeof QWebChannel === 'function' && "
-                                                   "typeof window.startBoard === 'function'"));
 }
 
 // ---- widget --------------------------------------------------------------------

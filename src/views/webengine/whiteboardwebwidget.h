@@ -18,7 +18,6 @@ class WhiteBoardWebWidget;
 namespace kd_app {
 namespace views {
 
-class CWebLoadWatch;
 class CWebPageEngineCustomization;
 class WebWhiteBoardJSContext;
 
@@ -85,7 +84,6 @@ private:
     // The view's page, kept here: asking a view without one for its page
     // would make a default page behind our back.
     QPointer<CWebPageEngineCustomization> m_pPage;
-    CWebLoadWatch *m_pLoadWatch = nullptr;
 };
 
 } // namespace views
