@@ -13,7 +13,6 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QUrl>
@@ -175,38 +174,19 @@ CHttpBackend::CHttpBackend(std::chrono::milliseconds timeout, uint64_t slowestUp
 CHttpBackend::~CHttpBackend()
 {
     m_lines.clear();
-    for (const auto &store : m_trustStores) {
-        X509_STORE_free(store.second);
-    }
-}
-
-std::string CHttpBackend::trustKey(const std::string &rootCaPath)
-{
-    const QFileInfo root(QString::fromStdString(rootCaPath));
-    return rootCaPath + '|' + std::to_string(root.lastModified().toMSecsSinceEpoch()) + '|' +
-           std::to_string(root.size());
 }
 
 // The system's authorities plus the configured root certificate, the set
-// the whole program trusts (CTrustedAuthorities). Reading the system's
-// bundle parses every authority in it, which costs more than the request
-// itself, so the store is made once per root certificate file (as it is on
-// disk) and shared: each client's TLS context takes a reference of its own
-// and releases it when freed.
-X509_STORE *CHttpBackend::trustStore(const std::string &rootCaPath) const
+// the whole program trusts (CTrustedAuthorities), made once for the process;
+// each client's TLS context takes a reference of its own and releases it
+// when freed.
+X509_STORE *CHttpBackend::trustStore(const std::string &rootCaPath)
 {
-    const std::string key = trustKey(rootCaPath);
-    std::lock_guard<std::mutex> lock(m_trustMutex);
-    X509_STORE *&store = m_trustStores[key];
-    if (!store) {
-        store =
-            kd_app::helpers::CTrustedAuthorities::newStore(QFile::decodeName(QByteArray::fromStdString(rootCaPath)));
-        if (!store) {
-            m_trustStores.erase(key);
-            return nullptr;
-        }
+    X509_STORE *store =
+        kd_app::helpers::CTrustedAuthorities::store(QFile::decodeName(QByteArray::fromStdString(rootCaPath)));
+    if (store) {
+        X509_STORE_up_ref(store);
     }
-    X509_STORE_up_ref(store);
     return store;
 }
 
@@ -364,12 +344,8 @@ CHttpBackend::CReply CHttpBackend::exchange(const CEndpoint &endpoint, const std
     }
     const std::shared_ptr<CLine> line = lineFor(endpoint);
     const std::lock_guard<std::mutex> turn(line->turn);
-    // Authorities read anew (the root certificate changed) are trusted from
-    // the next connection on.
-    const std::string trust = endpoint.secure ? trustKey(endpoint.rootCaPath) : std::string();
-    if (!line->connection || line->trust != trust) {
+    if (!line->connection) {
         line->connection = makeConnection(endpoint, m_keep);
-        line->trust = trust;
     }
     return exchangeOn(*line->connection, endpoint, target, expectJson, send, repeat, timeout, bodyBytes);
 }

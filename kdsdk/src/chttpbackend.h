@@ -123,7 +123,6 @@ private:
     struct CLine
     {
         std::mutex turn;
-        std::string trust; // what the connection's authorities were read from
         std::unique_ptr<CServerConnection> connection;
     };
     using Send = std::function<httplib::Result(httplib::ClientImpl &)>;
@@ -191,12 +190,9 @@ private:
     mutable std::set<CServerConnection *> m_inFlight;
     // By scheme, server and root certificate file.
     mutable std::map<std::string, std::shared_ptr<CLine>> m_lines;
-    // Trust stores by root certificate file, shared by the clients' TLS contexts.
-    X509_STORE *trustStore(const std::string &rootCaPath) const;
-    // The root certificate file as it is on disk, which its store was read from.
-    static std::string trustKey(const std::string &rootCaPath);
-    mutable std::mutex m_trustMutex;
-    mutable std::map<std::string, X509_STORE *> m_trustStores;
+    // The trusted authorities with the root certificate file, for a TLS
+    // context to keep: a reference of its own.
+    static X509_STORE *trustStore(const std::string &rootCaPath);
     // Where each joined participant was joined, for its leave.
     std::map<int64_t, CEndpoint> m_joined;
     // The newest meetings this client joined or was rung for, oldest first.

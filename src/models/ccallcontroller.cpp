@@ -5,7 +5,6 @@
 #include <QMessageBox>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSslError>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -669,7 +668,6 @@ bool CCallController::sendAcsRequest()
 
     // Only the newest request counts; an older one still under way is dropped.
     dropAcsRequest();
-    m_acsCertificateProblems.clear();
     KD_LOG << "requestAcsInfo:" << CLogFormat::maskedUrl(address);
     m_pAcsTurn = std::make_unique<QObject>();
     QObject *turn = m_pAcsTurn.get();
@@ -680,24 +678,11 @@ bool CCallController::sendAcsRequest()
             m_pAcsReply = reply;
             // A few fields: anything much larger is not the meeting's service.
             helpers::CReplyLimit::bound(reply, 1024 * 1024);
-            connect(reply, &QNetworkReply::sslErrors, turn,
-                    [this, reply](const QList<QSslError> &errors) { onAcsSslErrors(reply, errors); });
+            CTrustedCertificates::checkServer(reply);
             connect(reply, &QNetworkReply::finished, this, [this, reply] { onSlotAcsInfoReplyFinished(reply); });
             return reply;
         });
     return true;
-}
-
-void CCallController::onAcsSslErrors(QNetworkReply *reply, const QList<QSslError> &errors)
-{
-    // Collected for the failure line; the reply then ends with a handshake
-    // error, since nothing here accepts a certificate that does not verify.
-    if (reply != m_pAcsReply.data()) {
-        return;
-    }
-    for (const QSslError &error : errors) {
-        m_acsCertificateProblems << error.errorString();
-    }
 }
 
 void CCallController::logAcsFailure(QNetworkReply *reply)
@@ -717,11 +702,10 @@ void CCallController::logAcsFailure(QNetworkReply *reply)
         KD_LOG << "reason=" << reason.toString();
     }
     // The error text can hold the whole address, token and all: not logged.
+    const QString refusal = CTrustedCertificates::refusal(reply);
     KD_LOG << "Failed: error" << reply->error() << ", HTTP status" << statusCode.toInt()
            << ", address:" << CLogFormat::maskedUrl(reply->url())
-           << (m_acsCertificateProblems.isEmpty()
-                   ? QString()
-                   : QStringLiteral(", certificate: ") + m_acsCertificateProblems.join(QStringLiteral("; ")));
+           << (refusal.isEmpty() ? QString() : QStringLiteral(", certificate: ") + refusal);
 }
 
 void CCallController::onSlotAcsInfoReplyFinished(QNetworkReply *reply)

@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 
 #include "engine/kdmetatypes.h"
@@ -17,7 +16,6 @@
 #include "models/structs.h"
 
 class QNetworkReply;
-class QSslError;
 class QTimer;
 
 namespace kd_app {
@@ -151,7 +149,6 @@ private:
     bool sendAcsRequest();
     void dropAcsRequest();
     void logAcsFailure(QNetworkReply *reply);
-    void onAcsSslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
     QString acsScheme() const;
 
     enums::CallStatus m_callStatus = enums::Idle;
@@ -167,8 +164,6 @@ private:
     // The newest request: its turn (helpers::CNetworkLine), and its reply once made.
     std::unique_ptr<QObject> m_pAcsTurn;
     QPointer<QNetworkReply> m_pAcsReply;
-    // What the pending request's certificate check found wrong.
-    QStringList m_acsCertificateProblems;
     // The failure of this call already logged: the same again is not.
     QString m_qstrAcsFailureLogged;
     std::unique_ptr<QTimer> m_pAcsTimer;

@@ -33,17 +33,14 @@ X509Ptr toX509(const QSslCertificate &certificate)
 
 bool CCertificateChain::verifies(const QList<QSslCertificate> &chain, const QString &host)
 {
-    // Read once: a page may raise many certificate errors.
-    static const std::shared_ptr<X509_STORE> trusted(
-        helpers::CTrustedAuthorities::newStore(CTrustedCertificates::rootCaPath()), &X509_STORE_free);
-    return trusted && verifiesAgainst(chain, host, trusted.get());
+    X509_STORE *trusted = helpers::CTrustedAuthorities::store(CTrustedCertificates::rootCaPath());
+    return trusted && verifiesAgainst(chain, host, trusted);
 }
 
 bool CCertificateChain::verifies(const QList<QSslCertificate> &chain, const QString &host,
-                                 const QList<QSslCertificate> &authorities, bool systemAuthorities)
+                                 const QList<QSslCertificate> &authorities)
 {
-    const std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(
-        systemAuthorities ? helpers::CTrustedAuthorities::newStore(QString()) : X509_STORE_new(), &X509_STORE_free);
+    const std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(), &X509_STORE_free);
     if (!store) {
         return false;
     }
@@ -77,8 +74,11 @@ bool CCertificateChain::verifiesAgainst(const QList<QSslCertificate> &chain, con
     if (!context || X509_STORE_CTX_init(context.get(), store, leaf.get(), intermediates.get()) != 1) {
         return false;
     }
+    // What a TLS client asks of a server's chain: the server's purpose, and
+    // the trust for it that the store's authorities were given (a bundle may
+    // refuse one for servers).
+    X509_STORE_CTX_set_default(context.get(), "ssl_server");
     X509_VERIFY_PARAM *parameters = X509_STORE_CTX_get0_param(context.get());
-    X509_VERIFY_PARAM_set_purpose(parameters, X509_PURPOSE_SSL_SERVER);
     const QByteArray name = host.toUtf8();
     const bool named = QHostAddress(host).isNull()
                            ? X509_VERIFY_PARAM_set1_host(parameters, name.constData(), size_t(name.size())) == 1

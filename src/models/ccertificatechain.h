@@ -21,9 +21,9 @@ public:
     // folder, the set every connection of the program trusts
     // (helpers::CTrustedAuthorities).
     static bool verifies(const QList<QSslCertificate> &chain, const QString &host);
-    // Trusted: the given authorities, and the system's when asked.
+    // Trusted: the given authorities alone.
     static bool verifies(const QList<QSslCertificate> &chain, const QString &host,
-                         const QList<QSslCertificate> &authorities, bool systemAuthorities);
+                         const QList<QSslCertificate> &authorities);
 
 private:
     static bool verifiesAgainst(const QList<QSslCertificate> &chain, const QString &host, X509_STORE *store);

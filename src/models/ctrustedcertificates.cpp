@@ -1,13 +1,21 @@
 #include "ctrustedcertificates.h"
 
 #include <QCoreApplication>
-#include <QSslCertificate>
+#include <QNetworkReply>
+#include <QSslError>
+#include <QStringList>
 
-#include "helpers/clogformat.h"
-#include "helpers/ctrustedauthorities.h"
+#include "models/ccertificatechain.h"
 
 namespace kd_app {
 namespace models {
+
+namespace {
+
+// What was wrong with the certificate of a reply's server that was refused.
+const char kRefusalProperty[] = "kdCertificateRefusal";
+
+} // namespace
 
 QString CTrustedCertificates::rootCaPath()
 {
@@ -17,21 +25,36 @@ QString CTrustedCertificates::rootCaPath()
 QSslConfiguration CTrustedCertificates::sslConfiguration()
 {
     static const QSslConfiguration configuration = [] {
-        // The whole set, never added to the default configuration's: that
-        // one is empty until the network layer looks the system's up for a
-        // connection, which it stops doing once authorities are set.
-        QList<QSslCertificate> authorities;
-        for (const QByteArray &der : helpers::CTrustedAuthorities::certificates(rootCaPath())) {
-            authorities.append(QSslCertificate(der, QSsl::Der));
-        }
-        KD_LOG << "trusted authorities:" << authorities.size() << "rootca:" << rootCaPath()
-               << "certificates:" << QSslCertificate::fromPath(rootCaPath(), QSsl::Pem).size();
         QSslConfiguration made = QSslConfiguration::defaultConfiguration();
-        made.setCaCertificates(authorities);
+        // Set, even empty, the list also keeps the network layer from
+        // looking authorities up in its own folders.
+        made.setCaCertificates({});
         made.setPeerVerifyMode(QSslSocket::VerifyPeer);
         return made;
     }();
     return configuration;
+}
+
+void CTrustedCertificates::checkServer(QNetworkReply *reply)
+{
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply](const QList<QSslError> &errors) {
+        const QString host = reply->url().host();
+        if (CCertificateChain::verifies(reply->sslConfiguration().peerCertificateChain(), host)) {
+            reply->ignoreSslErrors(errors);
+            return;
+        }
+        QStringList problems;
+        for (const QSslError &error : errors) {
+            problems << error.errorString();
+        }
+        const QString said = problems.join(QStringLiteral("; "));
+        reply->setProperty(kRefusalProperty, said.isEmpty() ? QStringLiteral("not trusted") : said);
+    });
+}
+
+QString CTrustedCertificates::refusal(const QNetworkReply *reply)
+{
+    return reply->property(kRefusalProperty).toString();
 }
 
 } // namespace models

@@ -30,8 +30,6 @@ namespace server = kd::protocol::server;
 namespace {
 
 const QString kApiPath = QStringLiteral("/api/rest/v2.0");
-// Set on a reply whose server sent a certificate that did not verify.
-const char kCertificateRefused[] = "kdCertificateRefused";
 // A list this long leaves megabytes of parsed text behind: given back at once.
 constexpr int kLargeListItems = 1000;
 
@@ -130,8 +128,7 @@ void CUCMApiManager::send(Operation operation, const QByteArray &verb, const QUr
         // that was seen and refused makes the connection unsafe.
         QNetworkReply *watched = reply.data();
         helpers::CReplyLimit::bound(watched, kMaxReplyBytes);
-        connect(watched, &QNetworkReply::sslErrors, watched,
-                [watched](const QList<QSslError> &) { watched->setProperty(kCertificateRefused, true); });
+        CTrustedCertificates::checkServer(watched);
         connect(watched, &QNetworkReply::finished, this, [this, finished, watched] { (this->*finished)(watched); });
         connect(watched, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         // The answer's time runs from when the request went.
@@ -421,8 +418,9 @@ bool CUCMApiManager::readReply(QNetworkReply *reply, QJsonDocument *document)
 {
     reply->deleteLater();
     if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
-        if (reply->property(kCertificateRefused).toBool()) {
-            KD_WARN << "certificate error:" << reply->errorString();
+        const QString refusal = CTrustedCertificates::refusal(reply);
+        if (!refusal.isEmpty()) {
+            KD_WARN << "certificate error:" << refusal;
             reportError(kCertificateErrorCode, m_strCertificateErrorText);
         } else {
             KD_WARN << "no TLS answer:" << reply->errorString();
@@ -459,7 +457,7 @@ void CUCMApiManager::reportUnanswered(QNetworkReply *reply, bool userChange)
 QPair<int, QString> CUCMApiManager::unansweredReason(QNetworkReply *reply) const
 {
     if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
-        return reply->property(kCertificateRefused).toBool()
+        return !CTrustedCertificates::refusal(reply).isEmpty()
                    ? qMakePair(int(kCertificateErrorCode), m_strCertificateErrorText)
                    : qMakePair(int(kNoAnswerErrorCode), m_strNoSecureAnswerText);
     }

@@ -47,6 +47,7 @@ void CUrlPixmap::appendUrl(const QString &url)
         QNetworkRequest request(address);
         request.setSslConfiguration(CTrustedCertificates::sslConfiguration());
         QNetworkReply *reply = manager.get(request);
+        CTrustedCertificates::checkServer(reply);
         // The server keeps pictures of a few hundred pixels; the bound leaves
         // room for other servers' larger ones, never for an answer without end.
         helpers::CReplyLimit::bound(reply, 16 * 1024 * 1024);

@@ -1,9 +1,5 @@
 #include <memory>
 
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509_vfy.h>
-
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -16,7 +12,6 @@
 #include "cconfserver.h"
 #include "kdsdkcontrol.h"
 #include "store/cconfstore.h"
-#include "helpers/ctrustedauthorities.h"
 #include "models/ccertificatechain.h"
 #include "models/ckdsdkmanager.h"
 #include "models/ctrustedcertificates.h"
@@ -47,30 +42,46 @@ bool runOpenSsl(const QStringList &arguments)
     return openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
 }
 
-// Whether the store vouches for the server certificate of the PEM file.
-bool storeVerifies(X509_STORE *store, const QString &certificatePath)
+// A throwaway authority of the test's own: its certificate and key as
+// name.pem and name.key in folder.
+bool makeAuthority(const QDir &folder, const QString &name)
 {
-    QFile file(certificatePath);
-    if (!store || !file.open(QIODevice::ReadOnly)) {
+    return runOpenSsl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days",
+                       "2", "-subj", "/CN=Throwaway " + name, "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+                       "keyUsage=critical,keyCertSign,cRLSign", "-keyout", folder.filePath(name + ".key"), "-out",
+                       folder.filePath(name + ".pem")});
+}
+
+// A certificate for 127.0.0.1 and localhost that the authority signed, as
+// server-authority.pem with its key.
+bool makeServerCertificate(const QDir &folder, const QString &authority)
+{
+    const QString server = folder.filePath("server-" + authority);
+    QFile extensions(folder.filePath("server.ext"));
+    if (!extensions.open(QIODevice::WriteOnly)) {
         return false;
     }
-    const QByteArray pem = file.readAll();
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.constData(), pem.size()), &BIO_free);
-    std::unique_ptr<X509, decltype(&X509_free)> leaf(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr),
-                                                     &X509_free);
-    std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> context(X509_STORE_CTX_new(), &X509_STORE_CTX_free);
-    return leaf && context && X509_STORE_CTX_init(context.get(), store, leaf.get(), nullptr) == 1 &&
-           X509_verify_cert(context.get()) == 1;
+    extensions.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
+                     "extendedKeyUsage=serverAuth\n");
+    extensions.close();
+    return runOpenSsl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-subj",
+                       "/CN=127.0.0.1", "-keyout", server + ".key", "-out", server + ".csr"}) &&
+           runOpenSsl({"x509", "-req", "-in", server + ".csr", "-CA", folder.filePath(authority + ".pem"), "-CAkey",
+                       folder.filePath(authority + ".key"), "-CAcreateserial", "-days", "2", "-extfile",
+                       folder.filePath("server.ext"), "-out", server + ".pem"});
 }
 
 } // namespace
 
 // Every part of the client that speaks HTTPS trusts one set of authorities:
 // the system's and "rootca.pem" of the application folder. The system's
-// are here an authority of the test's own, which OpenSSL's variables name
-// as the system's (the machine's own are left out): a server whose
-// certificate only it signed is what a user's server with a certificate of
-// the organisation's authority, installed into the system, looks like.
+// are here authorities of the test's own, in a bundle and a folder named by
+// hash that OpenSSL's variables name as the system's (the machine's own are
+// left out): a server whose certificate only one of them signed is what a
+// user's server with a certificate of the organisation's authority,
+// installed into the system, looks like. The bundle also holds an authority
+// that it marks as not to be trusted for servers, as a system's bundle with
+// trust settings may.
 class TestTrustedAuthorities : public QObject
 {
     Q_OBJECT
@@ -80,9 +91,6 @@ private slots:
     void cleanupTestCase();
     void everyClientTrustsTheSameSet_data();
     void everyClientTrustsTheSameSet();
-    void setHasTheSystemsAndTheApplicationsAuthorities();
-    void systemsAreWhereOpenSslLooks_data();
-    void systemsAreWhereOpenSslLooks();
 
 private:
     enum class Outcome { Accepted, Refused, Unclear };
@@ -99,8 +107,9 @@ private:
     CConfStore m_store;
     QString m_token;
     QByteArray m_package;
-    // Signed by the "system's" authority, by the test authority of
-    // rootca.pem, and by itself.
+    // By signer: the "system's" authorities (in the bundle, in the folder,
+    // distrusted in the bundle), the test authority of rootca.pem, and the
+    // server itself.
     std::map<QString, std::unique_ptr<CConfServer>> m_servers;
 };
 
@@ -109,32 +118,42 @@ void TestTrustedAuthorities::initTestCase()
     QVERIFY(m_dir.isValid());
     // The test authority is the application's own, in its folder.
     QVERIFY(QFile::exists(CTrustedCertificates::rootCaPath()));
-    QVERIFY(runOpenSsl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days",
-                        "2", "-subj", "/CN=Throwaway System Authority", "-addext", "basicConstraints=critical,CA:TRUE",
-                        "-addext", "keyUsage=critical,keyCertSign,cRLSign", "-keyout", path("system.key"), "-out",
-                        path("system.pem")}));
-    QVERIFY(runOpenSsl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-subj",
-                        "/CN=127.0.0.1", "-keyout", path("server.key"), "-out", path("server.csr")}));
-    QFile extensions(path("server.ext"));
-    QVERIFY(extensions.open(QIODevice::WriteOnly));
-    extensions.write("subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
-                     "extendedKeyUsage=serverAuth\n");
-    extensions.close();
-    QVERIFY(
-        runOpenSsl({"x509", "-req", "-in", path("server.csr"), "-CA", path("system.pem"), "-CAkey", path("system.key"),
-                    "-CAcreateserial", "-days", "2", "-extfile", path("server.ext"), "-out", path("server.pem")}));
-    // The system's authorities as OpenSSL finds them: its bundle file and
-    // its folder, here the throwaway authority and an empty folder.
-    QVERIFY(QDir(m_dir.path()).mkdir("system-folder"));
-    m_environment.set("SSL_CERT_FILE", QFile::encodeName(path("system.pem")));
-    m_environment.set("SSL_CERT_DIR", QFile::encodeName(path("system-folder")));
+    const QDir dir(m_dir.path());
+    for (const QString authority : {"bundled", "hashed", "distrusted"}) {
+        QVERIFY(makeAuthority(dir, authority));
+        QVERIFY(makeServerCertificate(dir, authority));
+    }
+    // The system's authorities as OpenSSL finds them: its bundle, here with
+    // one authority trusted and one marked as refused for servers, and its
+    // folder, here with one authority under the hash of its name.
+    QVERIFY(runOpenSsl({"x509", "-in", path("distrusted.pem"), "-addreject", "serverAuth", "-trustout", "-out",
+                        path("distrusted-marked.pem")}));
+    QFile bundle(path("bundle.pem"));
+    QVERIFY(bundle.open(QIODevice::WriteOnly));
+    for (const QString part : {"bundled.pem", "distrusted-marked.pem"}) {
+        QFile file(path(part));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        bundle.write(file.readAll());
+    }
+    bundle.close();
+    QVERIFY(dir.mkdir("folder"));
+    QProcess hash;
+    hash.start("openssl", {"x509", "-hash", "-noout", "-in", path("hashed.pem")});
+    QVERIFY(hash.waitForFinished(30000));
+    const QString hashName = QString::fromLatin1(hash.readAllStandardOutput().trimmed()) + ".0";
+    QVERIFY(QFile::copy(path("hashed.pem"), path("folder/" + hashName)));
+    m_environment.set("SSL_CERT_FILE", QFile::encodeName(path("bundle.pem")));
+    m_environment.set("SSL_CERT_DIR", QFile::encodeName(path("folder")));
 
     QVERIFY(m_store.loadSeed(kdtest::smallOrganisation()));
     m_token = m_store.issueToken(1);
     m_package = QByteArray(4096, 'p');
     m_store.publishUpgrade("2.9.0", kPackageName, m_package);
-    m_servers["system"] = std::make_unique<CConfServer>(m_store, true, path("server.pem").toStdString(),
-                                                        path("server.key").toStdString());
+    for (const QString authority : {"bundled", "hashed", "distrusted"}) {
+        m_servers[authority] =
+            std::make_unique<CConfServer>(m_store, true, path("server-" + authority + ".pem").toStdString(),
+                                          path("server-" + authority + ".key").toStdString());
+    }
     m_servers["application"] = std::make_unique<CConfServer>(m_store, true);
     m_servers["itself"] = std::make_unique<CConfServer>(m_store, true, CConfServer::selfSignedCertPath(),
                                                         CConfServer::selfSignedKeyPath());
@@ -156,8 +175,10 @@ void TestTrustedAuthorities::everyClientTrustsTheSameSet_data()
     QTest::addColumn<bool>("trusted");
     for (const char *client : {"meetings", "users", "contacts", "avatar", "engine sign-in", "upgrade query",
                                "upgrade download", "page certificate"}) {
-        QTest::addRow("%s, system's authority", client) << client << "system" << true;
+        QTest::addRow("%s, system's bundle", client) << client << "bundled" << true;
+        QTest::addRow("%s, system's folder", client) << client << "hashed" << true;
         QTest::addRow("%s, rootca.pem", client) << client << "application" << true;
+        QTest::addRow("%s, distrusted by the system", client) << client << "distrusted" << false;
         QTest::addRow("%s, signed by itself", client) << client << "itself" << false;
     }
 }
@@ -187,81 +208,6 @@ void TestTrustedAuthorities::everyClientTrustsTheSameSet()
     QCOMPARE(outcome, trusted ? Outcome::Accepted : Outcome::Refused);
 }
 
-void TestTrustedAuthorities::setHasTheSystemsAndTheApplicationsAuthorities()
-{
-    // One set for all: what the network layer is given is what the engine
-    // and the pages' check are given.
-    const QList<QSslCertificate> authorities = CTrustedCertificates::sslConfiguration().caCertificates();
-    const QList<QSslCertificate> system = QSslCertificate::fromPath(path("system.pem"));
-    const QList<QSslCertificate> application = QSslCertificate::fromPath(CTrustedCertificates::rootCaPath());
-    QCOMPARE(authorities, system + application);
-    QList<QSslCertificate> shared;
-    for (const QByteArray &der :
-         kd_app::helpers::CTrustedAuthorities::certificates(CTrustedCertificates::rootCaPath())) {
-        shared.append(QSslCertificate(der, QSsl::Der));
-    }
-    QCOMPARE(shared, authorities);
-}
-
-void TestTrustedAuthorities::systemsAreWhereOpenSslLooks_data()
-{
-    // Where the variables point, relative to the test's folder; "-" leaves
-    // the variable empty, which names nothing.
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("folders");
-    QTest::addColumn<bool>("trusted");
-    QTest::newRow("in the bundle") << "system.pem"
-                                   << "system-folder" << true;
-    QTest::newRow("named by hash in the folder") << "-"
-                                                 << "hashed" << true;
-    QTest::newRow("in the second folder of a list") << "-"
-                                                    << "system-folder:hashed" << true;
-    QTest::newRow("in the folder, not named by hash") << "-"
-                                                      << "unhashed" << false;
-    QTest::newRow("bundle missing") << "missing.pem"
-                                    << "system-folder" << false;
-    QTest::newRow("nothing named") << "-"
-                                   << "-" << false;
-}
-
-void TestTrustedAuthorities::systemsAreWhereOpenSslLooks()
-{
-    QFETCH(QString, file);
-    QFETCH(QString, folders);
-    QFETCH(bool, trusted);
-    QDir dir(m_dir.path());
-    if (!dir.exists("hashed")) {
-        QProcess hash;
-        hash.start("openssl", {"x509", "-hash", "-noout", "-in", path("system.pem")});
-        QVERIFY(hash.waitForFinished(30000));
-        const QString name = QString::fromLatin1(hash.readAllStandardOutput().trimmed()) + ".0";
-        QVERIFY(dir.mkdir("hashed") && dir.mkdir("unhashed"));
-        QVERIFY(QFile::copy(path("system.pem"), path("hashed/" + name)));
-        QVERIFY(QFile::copy(path("system.pem"), path("unhashed/system.pem")));
-    }
-    const auto located = [this](const QString &names) {
-        if (names == "-") {
-            return QByteArray();
-        }
-        QStringList paths;
-        for (const QString &name : names.split(':')) {
-            paths << path(name);
-        }
-        return QFile::encodeName(paths.join(':'));
-    };
-    CScopedEnvironment environment;
-    environment.set("SSL_CERT_FILE", located(file));
-    environment.set("SSL_CERT_DIR", located(folders));
-
-    // OpenSSL's own lookup, as the engine used to make its store.
-    std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> openSsl(X509_STORE_new(), &X509_STORE_free);
-    QVERIFY(X509_STORE_set_default_paths(openSsl.get()) == 1);
-    QCOMPARE(storeVerifies(openSsl.get(), path("server.pem")), trusted);
-    std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> read(
-        kd_app::helpers::CTrustedAuthorities::newStore(QString()), &X509_STORE_free);
-    QCOMPARE(storeVerifies(read.get(), path("server.pem")), trusted);
-}
-
 TestTrustedAuthorities::Outcome TestTrustedAuthorities::restList(const QString &list, const QString &url)
 {
     CUCMApiManager *api = CUCMApiManager::getInstance();
@@ -283,8 +229,10 @@ TestTrustedAuthorities::Outcome TestTrustedAuthorities::restList(const QString &
     if (!succeeded->isEmpty() && errors.isEmpty()) {
         return Outcome::Accepted;
     }
+    // Told in words, not only by its code.
     const bool refused = succeeded->isEmpty() && errors.count() == 1 &&
-                         errors.at(0).at(0).toInt() == CUCMApiManager::kCertificateErrorCode;
+                         errors.at(0).at(0).toInt() == CUCMApiManager::kCertificateErrorCode &&
+                         errors.at(0).at(1).toString().contains("certificate could not be verified");
     return refused ? Outcome::Refused : Outcome::Unclear;
 }
 

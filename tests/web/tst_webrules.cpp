@@ -153,7 +153,7 @@ void TestWebRules::certificateChain()
         QVERIFY(makeSelfSignedPair(dir.filePath("self.pem"), dir.filePath("self.key")));
         chain = QSslCertificate::fromPath(dir.filePath("self.pem"));
     }
-    QCOMPARE(CCertificateChain::verifies(chain, host, trustTestAuthority ? authority : QList<QSslCertificate>(), true),
+    QCOMPARE(CCertificateChain::verifies(chain, host, trustTestAuthority ? authority : QList<QSslCertificate>()),
              expected);
 }
 

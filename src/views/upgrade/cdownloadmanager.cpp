@@ -181,6 +181,7 @@ QNetworkReply *CDownloadManager::get(const QUrl &url)
     m_transferTime.start();
     m_rateTimer.start(m_nRateGraceMs);
     QNetworkReply *reply = m_networkManager.get(request);
+    models::CTrustedCertificates::checkServer(reply);
     reply->setReadBufferSize(kReadBufferBytes);
     startDeadline();
     return reply;

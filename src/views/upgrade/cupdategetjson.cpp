@@ -76,6 +76,7 @@ bool CUpdateGetJson::sendRequest(const QString &url)
     request.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, true);
     request.setSslConfiguration(models::CTrustedCertificates::sslConfiguration());
     QNetworkReply *reply = m_networkManager.get(request);
+    models::CTrustedCertificates::checkServer(reply);
 
     QEventLoop loop;
     QTimer timer;

@@ -6,7 +6,6 @@
 #include <QNetworkCookie>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSslError>
 
 #include "helpers/canswerrelay.h"
 #include "helpers/clogformat.h"
@@ -52,15 +51,6 @@ void CWhiteBoardBackgroundUpload::slotClickedSelect()
     helpers::CAnswerRelay::serve(m_pNam4UploadBackground);
     connect(m_pNam4UploadBackground, &QNetworkAccessManager::finished, this,
             &CWhiteBoardBackgroundUpload::slotOnUploadBackgroundFinished);
-    connect(m_pNam4UploadBackground, &QNetworkAccessManager::sslErrors, this,
-            [](QNetworkReply *reply, const QList<QSslError> &errors) {
-                QStringList problems;
-                for (const QSslError &error : errors) {
-                    problems << error.errorString();
-                }
-                KD_WARN << "refused, host:" << reply->url().host()
-                        << ", errors:" << problems.join(QStringLiteral("; "));
-            });
 
     m_pMultiPart4UploadBackground = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     QHttpPart part;
@@ -96,13 +86,19 @@ void CWhiteBoardBackgroundUpload::slotClickedSelect()
     KD_LOG << "url:" << request.url().toDisplayString() << ", file:" << CLogFormat::oneLine(path)
            << ", size:" << m_pFile4UploadBackground->size();
     // The answer is a word of the server's, never more than a little.
-    helpers::CReplyLimit::bound(m_pNam4UploadBackground->post(request, m_pMultiPart4UploadBackground), 1024 * 1024);
+    QNetworkReply *reply = m_pNam4UploadBackground->post(request, m_pMultiPart4UploadBackground);
+    models::CTrustedCertificates::checkServer(reply);
+    helpers::CReplyLimit::bound(reply, 1024 * 1024);
 }
 
 void CWhiteBoardBackgroundUpload::slotOnUploadBackgroundFinished(QNetworkReply *reply)
 {
     const int statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     KD_LOG << "statusCode:" << statusCode << ", error:" << reply->error();
+    const QString refusal = models::CTrustedCertificates::refusal(reply);
+    if (!refusal.isEmpty()) {
+        KD_WARN << "refused, host:" << reply->url().host() << ", errors:" << refusal;
+    }
     reply->deleteLater();
     reset();
     if (statusCode == 200) {
