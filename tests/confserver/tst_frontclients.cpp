@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "statewait.h"
+#include "testnetwork.h"
 
 namespace {
 
@@ -291,8 +292,8 @@ void TestFrontClients::keyOfLocalSocket()
     QFETCH(CLocalConnection::Kind, kind);
     QFETCH(bool, otherUser);
     QFETCH(bool, closed);
-    if (otherUser && ::geteuid() != 0) {
-        QSKIP("only root makes a socket as another user");
+    if (otherUser && !canActAsOtherUsers()) {
+        QSKIP(kNoOtherUsers);
     }
     const uid_t owner = otherUser ? 54321 : ::getuid();
     CLocalConnection connection(kind, owner);

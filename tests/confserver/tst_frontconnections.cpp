@@ -474,6 +474,9 @@ void TestFrontConnections::keptAliveConnectionsEnd()
 // his own share, whatever addresses he takes, and no more.
 void TestFrontConnections::otherLocalUsersHoldTheirOwnShare()
 {
+    if (!canActAsOtherUsers()) {
+        QSKIP(kNoOtherUsers);
+    }
     CFrontedServer server({}, false);
     QVERIFY(server.isRunning());
     constexpr int kConnections = 2 * kAddressShare + 40;
@@ -537,5 +540,5 @@ void TestFrontConnections::startsAgainAfterAFailedStart()
     QVERIFY(front.waitForFinished(kdtest::kStateWaitMs));
 }
 
-QTEST_GUILESS_MAIN(TestFrontConnections)
+KD_FRONT_TEST_MAIN(TestFrontConnections)
 #include "tst_frontconnections.moc"

@@ -1,7 +1,6 @@
 #include <QBuffer>
 #include <QImage>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <algorithm>
@@ -13,9 +12,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <sched.h>
 
 #include "frontfixture.h"
 
@@ -519,10 +515,6 @@ int answeredStatus(quint16 port, const QByteArray &source, const QByteArray &ver
     return connection.send(head + body) ? answerOf(connection, kdtest::kStateWaitMs, answer) : 0;
 }
 
-// The network the IPv6 attackers and members come from: one /64 each,
-// routed to the loopback whole.
-constexpr char kIPv6Network[] = "fd00:1::/48";
-
 // The attacker's source-th address in the row: of a range of the loopback's
 // of the row's own, or of a /64 of its own.
 QByteArray attackerAddress(bool ipv6, int row, int source)
@@ -551,65 +543,22 @@ class TestFrontPlaces : public CFrontFixture
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void cleanup();
     void cleanupTestCase();
     void aMemberIsServedWhileAnAttackerHolds_data();
     void aMemberIsServedWhileAnAttackerHolds();
 
 private:
-    QString enterNetworkOfOurOwn();
     CStage *stage(bool ipv6);
     QString prepare(CStage &stage, const QByteArray &source);
     QString servedMember(const CStage &stage, int memberIndex, const QByteArray &source, Place place);
     void askWithoutPause(const CStage &stage, int row, Key key, int memberIndex);
 
-    // Without a network namespace (not root, no ip command), why the IPv6 rows cannot run.
-    QString m_noIPv6;
     std::unique_ptr<CStage> m_stages[2];
     std::unique_ptr<CAttack> m_attack;
     CStage *m_current = nullptr;
     int m_row = 0;
 };
-
-// Enters a network namespace of the test's own: its loopback up, and
-// kIPv6Network routed to it, so that any of its addresses is a source (the
-// loopback itself has ::1 alone). The fronts and servers the test starts
-// later live in it. The reason when it cannot.
-QString TestFrontPlaces::enterNetworkOfOurOwn()
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("ip")).isEmpty()) {
-        return QStringLiteral("no ip command to set up a network namespace");
-    }
-    const int original = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    if (original < 0 || ::unshare(CLONE_NEWNET) != 0) {
-        const QString reason = QStringLiteral("no network namespace of the test's own: %1").arg(strerror(errno));
-        if (original >= 0) {
-            ::close(original);
-        }
-        return reason;
-    }
-    const auto ip = [](const QStringList &arguments) {
-        QProcess command;
-        command.start(QStringLiteral("ip"), arguments);
-        return command.waitForFinished(kdtest::kStateWaitMs) && command.exitStatus() == QProcess::NormalExit &&
-               command.exitCode() == 0;
-    };
-    if (!ip({"link", "set", "lo", "up"}) || !ip({"-6", "route", "add", "local", kIPv6Network, "dev", "lo"})) {
-        ::setns(original, CLONE_NEWNET);
-        ::close(original);
-        return QStringLiteral("the network namespace's loopback could not be set up");
-    }
-    ::close(original);
-    return QString();
-}
-
-void TestFrontPlaces::initTestCase()
-{
-    // Besides the attack's connections, the front's own.
-    QVERIFY2(raiseFileLimit(8192), "the test needs 8192 open files");
-    m_noIPv6 = enterNetworkOfOurOwn();
-}
 
 void TestFrontPlaces::cleanupTestCase()
 {
@@ -749,8 +698,8 @@ void TestFrontPlaces::aMemberIsServedWhileAnAttackerHolds()
     QFETCH(Way, way);
     QFETCH(Key, key);
     const bool ipv6 = key == Key::IPv6Addresses;
-    if (ipv6 && !m_noIPv6.isEmpty()) {
-        QSKIP(qPrintable(m_noIPv6));
+    if (ipv6 && !noNetwork().isEmpty()) {
+        QSKIP(qPrintable(noNetwork()));
     }
     CStage *stage = this->stage(ipv6);
     QVERIFY2(stage->problem.isEmpty(), qPrintable(stage->problem));
@@ -881,5 +830,5 @@ void TestFrontPlaces::askWithoutPause(const CStage &stage, int row, Key key, int
              qPrintable(QStringLiteral("served %1 of %2 (the most: %3)").arg(served).arg(sources * each).arg(most)));
 }
 
-QTEST_GUILESS_MAIN(TestFrontPlaces)
+KD_FRONT_TEST_MAIN(TestFrontPlaces)
 #include "tst_frontplaces.moc"
