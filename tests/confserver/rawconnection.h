@@ -88,6 +88,9 @@ public:
     CRawConnection &operator=(const CRawConnection &) = delete;
 
     bool isConnected() const { return m_bConnected; }
+    int descriptor() const { return m_socket; }
+    // Ends the sending side: the server reads the end of the request.
+    void endSending() { ::shutdown(m_socket, SHUT_WR); }
     bool send(const QByteArray &bytes)
     {
         return ::send(m_socket, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
