@@ -48,8 +48,9 @@ constexpr int kAddressShare = 64;
 // configuration in that folder.
 //
 // KDTEST_FRONT_CONFIG, when set, names another configuration template for
-// nginx (another commit's nginx.conf, say), started by the repository's
-// script all the same: the tests of the front then show what that one does.
+// nginx (another commit's nginx.conf, say), started with the scripts beside
+// it, the repository's where there are none: the tests of the front then
+// show what that one does.
 class CFrontedServer
 {
 public:
@@ -97,8 +98,8 @@ public:
     }
 
     // The clients' connections the front holds: those its gate hands on to
-    // its HTTP server (on the run's socket http.sock), each as long as either
-    // end keeps it.
+    // its HTTP server (on the run's sockets http.sock and, a local user's,
+    // local-http.sock), each as long as either end keeps it.
     int clientConnections() const
     {
         QFile sockets(QStringLiteral("/proc/net/unix"));
@@ -107,11 +108,12 @@ public:
         }
         // Num RefCount Protocol Flags Type St Inode Path; the server's end of
         // a connection bears the path it was accepted on, St 03 while connected.
-        const QByteArray path = QFile::encodeName(m_folder.filePath("http.sock"));
+        const QList<QByteArray> paths{QFile::encodeName(m_folder.filePath("http.sock")),
+                                      QFile::encodeName(m_folder.filePath("local-http.sock"))};
         int connections = 0;
         for (const QByteArray &line : sockets.readAll().split('\n')) {
             const QList<QByteArray> fields = line.simplified().split(' ');
-            connections += fields.size() == 8 && fields.at(5) == "03" && fields.at(7) == path ? 1 : 0;
+            connections += fields.size() == 8 && fields.at(5) == "03" && paths.contains(fields.at(7)) ? 1 : 0;
         }
         return connections;
     }
@@ -216,15 +218,20 @@ private:
         if (!m_otherFront.isValid()) {
             return QString();
         }
-        // Made once, for the first port tried, with the repository's scripts.
+        // Made once, for the first port tried: the configuration's folder,
+        // and the repository's scripts that it lacks.
         if (!QFileInfo::exists(other.filePath("front.sh"))) {
-            if (!QFile::copy(config, other.filePath("nginx.conf"))) {
-                return QString();
-            }
-            for (const char *script : {"body.lua", "client.js", "owner.lua", "front.sh"}) {
-                if (!QFile::copy(source + "/" + script, other.filePath(script))) {
-                    return QString();
+            for (const QString &folder : {QFileInfo(config).absolutePath(), source}) {
+                for (const QString &file : QDir(folder).entryList(QDir::Files)) {
+                    if (!QFileInfo::exists(other.filePath(file)) &&
+                        !QFile::copy(folder + "/" + file, other.filePath(file))) {
+                        return QString();
+                    }
                 }
+            }
+            if (QFileInfo(config).fileName() != "nginx.conf" &&
+                (!QFile::remove(other.filePath("nginx.conf")) || !QFile::copy(config, other.filePath("nginx.conf")))) {
+                return QString();
             }
         }
         // The script finds the test authority's certificate in the build that made it.

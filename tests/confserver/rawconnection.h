@@ -65,14 +65,16 @@ public:
     // receiveBuffer: what the kernel holds of the server's bytes unread; 0:
     // its own default. An IPv6 source is bound whether or not the loopback
     // holds it: a network the test routes to the loopback as a whole
-    // ("local" route) gives it as many sources as it likes.
-    explicit CRawConnection(quint16 port, const char *source = "127.0.0.1", int receiveBuffer = 0)
+    // ("local" route) gives it as many sources as it likes. owner: the
+    // socket's user, another than the source's (root only).
+    explicit CRawConnection(quint16 port, const char *source = "127.0.0.1", int receiveBuffer = 0,
+                            uid_t owner = kOwnerOfSource)
     {
         const QByteArray from = sourceAddress(source);
         const bool ipv6 = from.contains(':');
         // A socket belongs to the thread's file system user when it is made:
         // the other threads keep theirs.
-        const int ownUser = ::setfsuid(ownerOfSource(source));
+        const int ownUser = ::setfsuid(owner == kOwnerOfSource ? ownerOfSource(source) : owner);
         m_socket = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
         ::setfsuid(uid_t(ownUser));
         if (receiveBuffer > 0) {
@@ -86,6 +88,8 @@ public:
     ~CRawConnection() { ::close(m_socket); }
     CRawConnection(const CRawConnection &) = delete;
     CRawConnection &operator=(const CRawConnection &) = delete;
+
+    static constexpr uid_t kOwnerOfSource = uid_t(-1);
 
     bool isConnected() const { return m_bConnected; }
     int descriptor() const { return m_socket; }

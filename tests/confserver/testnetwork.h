@@ -23,8 +23,9 @@
 // have where the system lets him make a network namespace.
 
 // The networks whose every address is a host of the test's network, routed
-// to its loopback whole: the tests' IPv6 hosts.
-constexpr const char *kTestNetworks[] = {"fd00::/16"};
+// to its loopback whole: the tests' IPv6 hosts, and the prefix the front
+// once named local users by, which a host of the network may have.
+constexpr const char *kTestNetworks[] = {"fd00::/16", "100::/64"};
 
 // Why a row that needs a local user besides the test's own is skipped.
 constexpr char kNoOtherUsers[] = "only root makes a socket as another local user";
