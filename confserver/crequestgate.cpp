@@ -25,18 +25,19 @@ namespace confserver {
 
 namespace {
 
-// Request bodies: what each route's requests carry at most. A sign-in, a
-// join, a password or a name is a few fields of at most a few hundred
-// characters; a meeting lists its invited members (500 fill it) beside a
-// description of 2000 characters; a stroke has 20000 points; the engine's
-// upload probe sends 128 KiB. Pictures and archives of logs are allowed more.
+// Request bodies: what each route's requests carry at most, here and at the
+// front, which asks (answerWho). A sign-in, a join, a password or a name is
+// a few fields of at most a few hundred characters; a meeting lists its
+// invited members (500 fill it) beside a description of 2000 characters; a
+// stroke has 20000 points; the engine's upload probe sends 128 KiB. Pictures
+// and archives of logs are allowed more.
 constexpr size_t kMaxFieldsBytes = 4 * 1024;
 constexpr size_t kMaxMeetingBytes = 64 * 1024;
 constexpr size_t kMaxStrokeBytes = 512 * 1024;
 constexpr size_t kMaxAvatarBytes = 16 * 1024 * 1024;
 constexpr size_t kMaxArchiveBytes = 64 * 1024 * 1024;
 // An archive sent without a sign-in: whoever can reach the server may send
-// one, so it is given less room (as at the front).
+// one, so it is given less room.
 constexpr unsigned long long kMaxAnonymousArchiveBytes = 16 * 1024 * 1024;
 // Bodies over this size are few at once: each is held whole in memory,
 // more than once, while it is handled.
@@ -243,6 +244,13 @@ void CRequestGate::answerWho(const httplib::Request &request, httplib::Response 
     response.status = 204;
     response.set_header(kAccountHeader, made.account());
     response.set_header(kSignInHeader, made.tokenKey);
+    // The front takes no more than this route takes here, and of an archive
+    // of nobody's (a token that is no live sign-in's too) no more than one
+    // sent without a token.
+    const unsigned long long limit = request.path == kFeedbackPath && !made.userId
+                                         ? kMaxAnonymousArchiveBytes
+                                         : static_cast<unsigned long long>(bodyLimitOf(request.path));
+    response.set_header(kBodyLimitHeader, std::to_string(limit));
 }
 
 void CRequestGate::keepToTheFrontsReading(const httplib::Request &request)

@@ -51,11 +51,14 @@ public:
     // made for (kWhoHeader): it counts the request's places under the
     // account answered (kAccountHeader, empty for none) and its sign-in
     // (kSignInHeader), and passes the account it counted on with the
-    // request (kCountedHeader; kCountedForNobody for none). So the front reads no token itself, and a
-    // token it cannot tell from a live sign-in counts under no account.
+    // request (kCountedHeader; kCountedForNobody for none). So the front
+    // reads no token itself, and a token it cannot tell from a live sign-in
+    // counts under no account. It takes a body of no more bytes than
+    // kBodyLimitHeader says, the bound this server keeps for the request.
     static constexpr const char *kWhoHeader = "X-Confserver-Who";
     static constexpr const char *kAccountHeader = "X-Confserver-Account";
     static constexpr const char *kSignInHeader = "X-Confserver-Sign-In";
+    static constexpr const char *kBodyLimitHeader = "X-Confserver-Body-Limit";
     static constexpr const char *kCountedHeader = "X-Confserver-Counted";
     // The account counted for a request of nobody's.
     static constexpr const char *kCountedForNobody = "-";

@@ -46,17 +46,17 @@ if ! [[ $secret =~ ^[A-Za-z0-9]{32,256}$ ]]; then
     echo "$0: no secret in $dir/front.secret: start confserver with --front-secret $dir/front.secret first" >&2
     exit 2
 fi
-# The gate hands connections to the HTTP server on a socket in DIR, which
-# any process that reaches it could name clients through: the run's user's
-# alone. A socket's path has at most 107 bytes.
-if [ ${#dir} -gt 98 ]; then
-    echo "$0: the folder's path is too long for the front's socket (at most 98 bytes): $dir" >&2
+# The gate hands connections to the HTTP server on sockets in DIR, which
+# any process that reaches them could name clients through: the run's user's
+# alone. A socket's path has at most 107 bytes, the longest's name 15.
+if [ ${#dir} -gt 91 ]; then
+    echo "$0: the folder's path is too long for the front's sockets (at most 91 bytes): $dir" >&2
     exit 2
 fi
 # nginx leaves its sockets' files behind when a start fails (an address
 # taken) or it is killed, and cannot listen on them again: those of a front
 # that no longer listens go; a front that still does keeps its folder.
-for socket in "$dir/http.sock" "$dir/places.sock" "$dir/local.sock" "$dir/owner.sock"; do
+for socket in "$dir"/{http,local-http,local,places,owner}.sock; do
     [ -S "$socket" ] || continue
     if ss -Hxl | awk -v path="$socket" '$5 == path { found = 1 } END { exit !found }'; then
         echo "$0: a front listens in $dir already ($socket)" >&2

@@ -1,5 +1,5 @@
--- Answers the gate's question of whom a loopback connection is: the local
--- user who owns the connecting socket ("uid:1000"), or "loopback" when its
+-- Answers the gate's question of whom a loopback connection is: the number
+-- of the local user who owns the connecting socket ("1000"), or 404 when its
 -- socket is gone (its peer closed it) or the question makes no sense.
 --
 -- The kernel finds the socket by its four values (sock_diag), so that the
@@ -48,16 +48,26 @@ local kernel = ffi.new('struct kd_netlink_address', {family = AF_NETLINK})
 local netlink = -1
 local sequence = 0
 
--- Writes the address into the kernel's four words; its family, or nil.
+local mapped = string.rep('\0', 10) .. '\255\255'
+
+-- Writes the address into the kernel's four words; its family, or nil. An
+-- IPv4 address on an IPv6 socket (::ffff:127.0.0.1) is the IPv4 one: its
+-- peer is an IPv4 socket.
 local function put(words, address)
     ffi.fill(words, 16)
     if ffi.C.inet_pton(AF_INET, address, words) == 1 then
         return AF_INET
     end
-    if ffi.C.inet_pton(AF_INET6, address, words) == 1 then
+    if ffi.C.inet_pton(AF_INET6, address, words) ~= 1 then
+        return nil
+    end
+    local bytes = ffi.string(words, 16)
+    if bytes:sub(1, 12) ~= mapped then
         return AF_INET6
     end
-    return nil
+    ffi.fill(words, 16)
+    ffi.copy(words, bytes:sub(13), 4)
+    return AF_INET
 end
 
 local function port(text)
@@ -69,8 +79,7 @@ local function port(text)
 end
 
 -- The owner of the socket at client:clientPort connected to
--- server:serverPort (both of one family; an IPv4 connection of an IPv6
--- socket is found by its IPv4 addresses); nil when there is none.
+-- server:serverPort (both of one family); nil when there is none.
 local function ownerOf(client, clientPort, server, serverPort)
     ffi.fill(request, ffi.sizeof(request))
     local family = put(request.id.src, client)
@@ -129,8 +138,11 @@ local function answer()
     if type(args.address) == 'string' and type(args.server) == 'string' and clientPort and serverPort then
         owner = ownerOf(args.address, clientPort, args.server, serverPort)
     end
+    if not owner then
+        return ngx.exit(404)
+    end
     ngx.header['Content-Type'] = 'text/plain'
-    ngx.print(owner and 'uid:' .. owner or 'loopback')
+    ngx.print(owner)
 end
 
 return {answer = answer}

@@ -11,11 +11,11 @@ namespace confserver {
 // The tokens a request carries, read in one place for every route and
 // every limit that counts per token.
 //
-// A query value counts only when the request names it once: the front
-// (nginx) reads query names in any case and takes the first of several,
-// this server reads them exactly, so a name given twice, or in another case
-// besides, could be one token to the front's shares and another here. Such
-// a request is taken as naming none.
+// A query value counts only when the request names it once, exactly: a
+// name given twice, or in another case besides, leaves the token to the
+// reader (one takes the first, another the last, or names in any case).
+// Such a request is taken as naming none. The front reads no token: it
+// counts a request under whom this server says it is made for.
 class CRequestToken
 {
 public:

@@ -26,11 +26,13 @@
 #include "cconfserver.h"
 #include "rawconnection.h"
 #include "statewait.h"
+#include "testnetwork.h"
 
 // nginx in front of the server program, as real processes both, and what
 // the tests of the front do through it: sign in, read slowly, draw a large
 // board, count the answers, from addresses of the loopback range, each a
-// client of its own (a local user of its own: rawconnection.h).
+// client of its own (a local user of its own as root, else a host of the
+// test's own network: rawconnection.h).
 
 inline constexpr char kSignIn[] = R"({"account": "demo", "password": "Demo2026!"})";
 // Another member, of meeting 80001 as well.
@@ -46,13 +48,15 @@ constexpr int kAddressShare = 64;
 // configuration in that folder.
 //
 // KDTEST_FRONT_CONFIG, when set, names another configuration template for
-// nginx (another commit's nginx.conf, say), started by the repository's
-// script all the same: the tests of the front then show what that one does.
+// nginx (another commit's nginx.conf, say), started with the scripts beside
+// it, the repository's where there are none: the tests of the front then
+// show what that one does.
 class CFrontedServer
 {
 public:
     // tls: the front serves HTTPS with the test authority's certificate.
-    // ipv6: it listens on ::1 instead of 127.0.0.1.
+    // ipv6: it listens on ::1 instead of 127.0.0.1; where the test's clients
+    // are hosts of its network, on both.
     CFrontedServer(const QStringList &serverArguments, bool tls, bool ipv6 = false) : m_bIPv6(ipv6)
     {
         m_server.start(QCoreApplication::applicationDirPath() + "/confserver",
@@ -94,8 +98,8 @@ public:
     }
 
     // The clients' connections the front holds: those its gate hands on to
-    // its HTTP server (on the run's socket http.sock), each as long as either
-    // end keeps it.
+    // its HTTP server (on the run's sockets http.sock and, a local user's,
+    // local-http.sock), each as long as either end keeps it.
     int clientConnections() const
     {
         QFile sockets(QStringLiteral("/proc/net/unix"));
@@ -104,11 +108,12 @@ public:
         }
         // Num RefCount Protocol Flags Type St Inode Path; the server's end of
         // a connection bears the path it was accepted on, St 03 while connected.
-        const QByteArray path = QFile::encodeName(m_folder.filePath("http.sock"));
+        const QList<QByteArray> paths{QFile::encodeName(m_folder.filePath("http.sock")),
+                                      QFile::encodeName(m_folder.filePath("local-http.sock"))};
         int connections = 0;
         for (const QByteArray &line : sockets.readAll().split('\n')) {
             const QList<QByteArray> fields = line.simplified().split(' ');
-            connections += fields.size() == 8 && fields.at(5) == "03" && fields.at(7) == path ? 1 : 0;
+            connections += fields.size() == 8 && fields.at(5) == "03" && paths.contains(fields.at(7)) ? 1 : 0;
         }
         return connections;
     }
@@ -164,8 +169,9 @@ public:
 private:
     void startFront(const QString &upstream, bool tls)
     {
+        const bool both = !m_bIPv6 && sourcesAreNetworkHosts();
         QTcpServer probe;
-        if (!probe.listen(m_bIPv6 ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost)) {
+        if (!probe.listen(m_bIPv6 ? QHostAddress::LocalHostIPv6 : both ? QHostAddress::Any : QHostAddress::LocalHost)) {
             return;
         }
         const quint16 port = probe.serverPort();
@@ -174,8 +180,9 @@ private:
         if (script.isEmpty()) {
             return;
         }
-        QStringList arguments{script, m_folder.path(),
-                              QString::fromLatin1(m_bIPv6 ? "[::1]:%1" : "127.0.0.1:%1").arg(port), upstream};
+        // Both is every address of the test's network namespace.
+        const char *listen = m_bIPv6 ? "[::1]:%1" : both ? "[::]:%1 ipv6only=off" : "127.0.0.1:%1";
+        QStringList arguments{script, m_folder.path(), QString::fromLatin1(listen).arg(port), upstream};
         if (tls) {
             arguments << QString::fromStdString(confserver::CConfServer::defaultCertPath())
                       << QString::fromStdString(confserver::CConfServer::defaultKeyPath());
@@ -211,15 +218,20 @@ private:
         if (!m_otherFront.isValid()) {
             return QString();
         }
-        // Made once, for the first port tried, with the repository's scripts.
+        // Made once, for the first port tried: the configuration's folder,
+        // and the repository's scripts that it lacks.
         if (!QFileInfo::exists(other.filePath("front.sh"))) {
-            if (!QFile::copy(config, other.filePath("nginx.conf"))) {
-                return QString();
-            }
-            for (const char *script : {"body.lua", "client.js", "owner.lua", "front.sh"}) {
-                if (!QFile::copy(source + "/" + script, other.filePath(script))) {
-                    return QString();
+            for (const QString &folder : {QFileInfo(config).absolutePath(), source}) {
+                for (const QString &file : QDir(folder).entryList(QDir::Files)) {
+                    if (!QFileInfo::exists(other.filePath(file)) &&
+                        !QFile::copy(folder + "/" + file, other.filePath(file))) {
+                        return QString();
+                    }
                 }
+            }
+            if (QFileInfo(config).fileName() != "nginx.conf" &&
+                (!QFile::remove(other.filePath("nginx.conf")) || !QFile::copy(config, other.filePath("nginx.conf")))) {
+                return QString();
             }
         }
         // The script finds the test authority's certificate in the build that made it.
@@ -447,27 +459,42 @@ inline bool raiseFileLimit(rlim_t files)
     return ::setrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur >= files;
 }
 
-// What the tests of the front share: files for many connections, and a
-// front of the demo data for the tests that need no other, started when
-// first asked for: each of them comes from addresses of its own. A test
-// program's class derives from it, and names it in its SOURCES for the
-// slots' moc.
+// What the tests of the front share: a network of their own, files for
+// many connections, and a front of the demo data for the tests that need no
+// other, started when first asked for: each of them comes from addresses of
+// its own. A test program's class derives from it, and names it in its
+// SOURCES for the slots' moc.
 class CFrontFixture : public QObject
 {
     Q_OBJECT
 
+public:
+    // Enters the network of the test's own (testnetwork.h): in main, before
+    // Qt starts threads of its own, as a user namespace takes a process of
+    // one thread only.
+    static void enterNetwork() { noNetworkReason() = enterNetworkOfOurOwn(); }
+
 private slots:
     void initTestCase()
     {
-        if (::geteuid() != 0) {
-            QSKIP("the front tells local clients apart by their user, and only root makes the tests' clients "
-                  "users of their own");
+        m_noNetwork = noNetworkReason();
+        if (!canActAsOtherUsers()) {
+            if (!m_noNetwork.isEmpty()) {
+                QSKIP(qPrintable("the front tells clients apart by their local user or their host: only root makes "
+                                 "the tests' clients users of their own, and another's are hosts of a network of the "
+                                 "test's own, but there is " +
+                                 m_noNetwork));
+            }
+            sourcesAreNetworkHosts() = true;
         }
         QVERIFY2(raiseFileLimit(8192), "the test needs 8192 open files");
     }
     void cleanupTestCase() { m_front.reset(); }
 
 protected:
+    // Why the test has no hosts of a network of its own; empty when it has.
+    const QString &noNetwork() const { return m_noNetwork; }
+
     CFrontedServer &sharedFront()
     {
         if (!m_front) {
@@ -477,5 +504,25 @@ protected:
     }
 
 private:
+    static QString &noNetworkReason()
+    {
+        static QString reason = QStringLiteral("no network namespace of the test's own was entered");
+        return reason;
+    }
+
     std::unique_ptr<CFrontedServer> m_front;
+    QString m_noNetwork;
 };
+
+// The main of a test program of the front (QTEST_GUILESS_MAIN's, with the
+// test's network entered first).
+#define KD_FRONT_TEST_MAIN(TestObject)                                                                                 \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        CFrontFixture::enterNetwork();                                                                                 \
+        QCoreApplication app(argc, argv);                                                                              \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        TestObject test;                                                                                               \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                                        \
+    }

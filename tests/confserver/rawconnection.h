@@ -29,6 +29,32 @@ inline uid_t ownerOfSource(const char *source)
     return uid_t(0x10000000 + (ntohl(address.s_addr) & 0xffffff));
 }
 
+// Set by the front's tests where they make no socket as another user but
+// have a network of their own (testnetwork.h): each source of the loopback
+// range but 127.0.0.1 then stands for a host of that network, an IPv6 /64 of
+// its own (127.a.b.c is fd00:2:a:(b * 256 + c)::1), whose connection goes to
+// a server on ::1 (the front then listens on both).
+inline bool &sourcesAreNetworkHosts()
+{
+    static bool hosts = false;
+    return hosts;
+}
+
+// The address a connection from `source` comes from.
+inline QByteArray sourceAddress(const char *source)
+{
+    in_addr address{};
+    if (!sourcesAreNetworkHosts() || ::inet_pton(AF_INET, source, &address) != 1) {
+        return source;
+    }
+    const quint32 host = ntohl(address.s_addr);
+    if (host == INADDR_LOOPBACK) {
+        return source;
+    }
+    return "fd00:2:" + QByteArray::number((host >> 16) & 0xff, 16) + ':' + QByteArray::number(host & 0xffff, 16) +
+           "::1";
+}
+
 // A connection of the test's own to a server on 127.0.0.1, from an
 // address of the loopback range (and its user, above), or to one on ::1
 // from an IPv6 address (source's family), sending and reading bytes as they
@@ -39,19 +65,22 @@ public:
     // receiveBuffer: what the kernel holds of the server's bytes unread; 0:
     // its own default. An IPv6 source is bound whether or not the loopback
     // holds it: a network the test routes to the loopback as a whole
-    // ("local" route) gives it as many sources as it likes.
-    explicit CRawConnection(quint16 port, const char *source = "127.0.0.1", int receiveBuffer = 0)
+    // ("local" route) gives it as many sources as it likes. owner: the
+    // socket's user, another than the source's (root only).
+    explicit CRawConnection(quint16 port, const char *source = "127.0.0.1", int receiveBuffer = 0,
+                            uid_t owner = kOwnerOfSource)
     {
-        const bool ipv6 = std::strchr(source, ':') != nullptr;
+        const QByteArray from = sourceAddress(source);
+        const bool ipv6 = from.contains(':');
         // A socket belongs to the thread's file system user when it is made:
         // the other threads keep theirs.
-        const int ownUser = ::setfsuid(ownerOfSource(source));
+        const int ownUser = ::setfsuid(owner == kOwnerOfSource ? ownerOfSource(source) : owner);
         m_socket = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
         ::setfsuid(uid_t(ownUser));
         if (receiveBuffer > 0) {
             ::setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
         }
-        m_bConnected = ipv6 ? connectIPv6(port, source) : connectIPv4(port, source);
+        m_bConnected = ipv6 ? connectIPv6(port, from.constData()) : connectIPv4(port, from.constData());
         // A send that the server does not take within the time fails.
         const timeval sendTime{2, 0};
         ::setsockopt(m_socket, SOL_SOCKET, SO_SNDTIMEO, &sendTime, sizeof(sendTime));
@@ -60,7 +89,12 @@ public:
     CRawConnection(const CRawConnection &) = delete;
     CRawConnection &operator=(const CRawConnection &) = delete;
 
+    static constexpr uid_t kOwnerOfSource = uid_t(-1);
+
     bool isConnected() const { return m_bConnected; }
+    int descriptor() const { return m_socket; }
+    // Ends the sending side: the server reads the end of the request.
+    void endSending() { ::shutdown(m_socket, SHUT_WR); }
     bool send(const QByteArray &bytes)
     {
         return ::send(m_socket, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();

@@ -251,5 +251,5 @@ void TestFrontBounds::feedbackBodiesHaveATotal()
     }
 }
 
-QTEST_GUILESS_MAIN(TestFrontBounds)
+KD_FRONT_TEST_MAIN(TestFrontBounds)
 #include "tst_frontbounds.moc"

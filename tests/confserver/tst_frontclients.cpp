@@ -12,20 +12,22 @@
 #include <unistd.h>
 
 #include "statewait.h"
+#include "testnetwork.h"
 
 namespace {
 
 // A TCP connection of this machine's, both ends open in the test: the
-// client's socket made as `owner`, through IPv4, IPv6 or an IPv6 socket
-// that reaches an IPv4 address (mapped).
+// client's socket made as `owner`, through IPv4, IPv6, an IPv6 socket that
+// reaches an IPv4 address (mapped), or an IPv4 one that reaches a server of
+// both (which names it by its mapped address).
 class CLocalConnection
 {
 public:
-    enum class Kind { Ipv4, Ipv6, Mapped };
+    enum class Kind { Ipv4, Ipv6, Mapped, ToBoth };
 
     CLocalConnection(Kind kind, uid_t owner)
     {
-        const bool ipv4Server = kind != Kind::Ipv6;
+        const bool ipv4Server = kind == Kind::Ipv4 || kind == Kind::Mapped;
         sockaddr_storage server{};
         socklen_t length = ipv4Server ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
         if (ipv4Server) {
@@ -38,6 +40,11 @@ public:
             address->sin6_addr = in6addr_loopback;
         }
         m_listener = ::socket(server.ss_family, SOCK_STREAM, 0);
+        const int both = 0;
+        if (kind == Kind::ToBoth) {
+            reinterpret_cast<sockaddr_in6 *>(&server)->sin6_addr = in6addr_any;
+            ::setsockopt(m_listener, IPPROTO_IPV6, IPV6_V6ONLY, &both, sizeof(both));
+        }
         if (::bind(m_listener, reinterpret_cast<sockaddr *>(&server), length) != 0 || ::listen(m_listener, 4) != 0 ||
             ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&server), &length) != 0) {
             return;
@@ -48,19 +55,36 @@ public:
             mapped.sin6_port = reinterpret_cast<sockaddr_in *>(&server)->sin_port;
             ::inet_pton(AF_INET6, "::ffff:127.0.0.1", &mapped.sin6_addr);
         }
+        sockaddr_in loopback{};
+        if (kind == Kind::ToBoth) {
+            loopback.sin_family = AF_INET;
+            loopback.sin_port = reinterpret_cast<sockaddr_in6 *>(&server)->sin6_port;
+            loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        }
         const int ownUser = ::setfsuid(owner);
-        m_client = ::socket(kind == Kind::Ipv4 ? AF_INET : AF_INET6, SOCK_STREAM, 0);
+        m_client = ::socket(kind == Kind::Ipv4 || kind == Kind::ToBoth ? AF_INET : AF_INET6, SOCK_STREAM, 0);
         ::setfsuid(uid_t(ownUser));
-        const bool connected = kind == Kind::Mapped
-                                   ? ::connect(m_client, reinterpret_cast<sockaddr *>(&mapped), sizeof(mapped)) == 0
-                                   : ::connect(m_client, reinterpret_cast<sockaddr *>(&server), length) == 0;
+        bool connected = false;
+        switch (kind) {
+        case Kind::Mapped:
+            connected = ::connect(m_client, reinterpret_cast<sockaddr *>(&mapped), sizeof(mapped)) == 0;
+            break;
+        case Kind::ToBoth:
+            connected = ::connect(m_client, reinterpret_cast<sockaddr *>(&loopback), sizeof(loopback)) == 0;
+            break;
+        default:
+            connected = ::connect(m_client, reinterpret_cast<sockaddr *>(&server), length) == 0;
+        }
         m_accepted = connected ? ::accept(m_listener, nullptr, nullptr) : -1;
         // As the front sees the client: its address and port, and the server's.
         sockaddr_storage peer{};
         socklen_t peerLength = sizeof(peer);
-        if (m_accepted >= 0 && ::getpeername(m_accepted, reinterpret_cast<sockaddr *>(&peer), &peerLength) == 0) {
+        sockaddr_storage local{};
+        socklen_t localLength = sizeof(local);
+        if (m_accepted >= 0 && ::getpeername(m_accepted, reinterpret_cast<sockaddr *>(&peer), &peerLength) == 0 &&
+            ::getsockname(m_accepted, reinterpret_cast<sockaddr *>(&local), &localLength) == 0) {
             m_address = textOf(peer, &m_port);
-            m_serverAddress = textOf(server, &m_serverPort);
+            m_serverAddress = textOf(local, &m_serverPort);
         }
     }
     ~CLocalConnection()
@@ -115,11 +139,12 @@ private:
 
 Q_DECLARE_METATYPE(CLocalConnection::Kind)
 
-// Whom the front counts a connection or a request for (client.js beside
-// nginx.conf, one rule for its gate and its edge, and owner.lua, which the
-// gate asks for a loopback connection's owner), run by nginx as the front
-// runs them: addresses of other machines, which no test connects from, and
-// the sockets of this machine's users, which share its loopback addresses.
+// Whom the front counts a connection or a request for: a host of the
+// network by its address (addresses.map beside nginx.conf, one rule for its
+// gate and its edge), a local user by the socket he connects from
+// (owner.lua, which the gate asks), run by nginx as the front runs them:
+// addresses of other machines, which no test connects from, and the
+// sockets of this machine's users, which share its loopback addresses.
 class TestFrontClients : public QObject
 {
     Q_OBJECT
@@ -133,14 +158,13 @@ private slots:
     void keyOfLocalSocket();
     void ownerOfNoSocket_data();
     void ownerOfNoSocket();
-    void edgeTakesTheGatesNaming_data();
-    void edgeTakesTheGatesNaming();
 
 private:
-    // The answer of the front's socket `socket` to a GET of `target`.
-    QByteArray ask(const QString &socket, const QByteArray &target) const;
-    // The key the rule gives for the query (an address, a naming, a named address).
-    QByteArray keyOf(const QByteArray &query) const { return ask("key.sock", "/?" + query); }
+    // The answer of the front's socket `socket` to a GET of `target` with
+    // the fields given; "status N" for another than 200.
+    QByteArray ask(const QString &socket, const QByteArray &target, const QByteArray &fields = QByteArray()) const;
+    // The key the rule gives a client at the address.
+    QByteArray keyOf(const QByteArray &address) const { return ask("key.sock", "/", "X-Address: " + address + "\r\n"); }
     // The owner of the loopback socket the query names (address, port, server, serverPort).
     QByteArray ownerOf(const QByteArray &query) const { return ask("owner.sock", "/owner?" + query); }
 
@@ -151,21 +175,6 @@ private:
 void TestFrontClients::initTestCase()
 {
     const QString folder = m_folder.path();
-    QFile module(folder + "/key.js");
-    QVERIFY(module.open(QIODevice::WriteOnly));
-    // The rule's parts as the query names them: the key of a client's
-    // address ("owner" for one its owner tells, the gate's), or of the
-    // address the gate names it by (the edge's).
-    module.write("import client from 'client.js';\n"
-                 "function of(r) {\n"
-                 "    var a = r.args;\n"
-                 "    var key = a.named !== undefined ? client.clientNamed(a.named)\n"
-                 "            : a.naming !== undefined ? client.addressNaming(a.naming)\n"
-                 "            : client.clientOf(a.address);\n"
-                 "    r.return(200, key === null ? 'owner' : key);\n"
-                 "}\n"
-                 "export default {of};\n");
-    module.close();
     QFile config(folder + "/nginx.conf");
     QVERIFY(config.open(QIODevice::WriteOnly));
     // nginx started by root would run its workers as another user, as the
@@ -173,10 +182,11 @@ void TestFrontClients::initTestCase()
     if (::geteuid() == 0) {
         config.write("user root root;\n");
     }
+    // The key of the address a request names (as the places take the
+    // edge's word), as it is: bytes.
     config.write(QStringLiteral("daemon off;\n"
                                 "pid %1/nginx.pid;\n"
                                 "error_log %1/error.log error;\n"
-                                "load_module /usr/lib/nginx/modules/ngx_http_js_module.so;\n"
                                 "load_module /usr/lib/nginx/modules/ndk_http_module.so;\n"
                                 "load_module /usr/lib/nginx/modules/ngx_http_lua_module.so;\n"
                                 "events {}\n"
@@ -187,12 +197,13 @@ void TestFrontClients::initTestCase()
                                 "    fastcgi_temp_path %1/fastcgi;\n"
                                 "    uwsgi_temp_path %1/uwsgi;\n"
                                 "    scgi_temp_path %1/scgi;\n"
-                                "    js_path %2;\n"
-                                "    js_import %1/key.js;\n"
                                 "    lua_package_path \"%2/?.lua;;\";\n"
+                                "    map $binary_remote_addr $key { include %2/addresses.map; }\n"
                                 "    server {\n"
                                 "        listen unix:%1/key.sock;\n"
-                                "        location / { js_content key.of; }\n"
+                                "        set_real_ip_from unix:;\n"
+                                "        real_ip_header X-Address;\n"
+                                "        location / { return 200 \"$key\"; }\n"
                                 "    }\n"
                                 "    server {\n"
                                 "        listen unix:%1/owner.sock;\n"
@@ -221,7 +232,7 @@ void TestFrontClients::cleanupTestCase()
     }
 }
 
-QByteArray TestFrontClients::ask(const QString &socketName, const QByteArray &target) const
+QByteArray TestFrontClients::ask(const QString &socketName, const QByteArray &target, const QByteArray &fields) const
 {
     const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
@@ -229,7 +240,7 @@ QByteArray TestFrontClients::ask(const QString &socketName, const QByteArray &ta
     const QByteArray path = QFile::encodeName(m_folder.filePath(socketName));
     qstrncpy(address.sun_path, path.constData(), sizeof(address.sun_path));
     QByteArray answer;
-    const QByteArray ask = "GET " + target + " HTTP/1.0\r\n\r\n";
+    const QByteArray ask = "GET " + target + " HTTP/1.0\r\n" + fields + "\r\n";
     if (::connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0 &&
         ::send(socket, ask.constData(), size_t(ask.size()), MSG_NOSIGNAL) == ask.size()) {
         pollfd readable{socket, POLLIN, 0};
@@ -241,33 +252,41 @@ QByteArray TestFrontClients::ask(const QString &socketName, const QByteArray &ta
     }
     ::close(socket);
     const int body = answer.indexOf("\r\n\r\n");
-    return answer.startsWith("HTTP/1.1 200") && body > 0 ? answer.mid(body + 4) : "failed: " + answer;
+    return answer.startsWith("HTTP/1.1 200") && body > 0 ? answer.mid(body + 4) : "status " + answer.mid(9, 3);
 }
 
 void TestFrontClients::keyOfAddress_data()
 {
     QTest::addColumn<QByteArray>("address");
     QTest::addColumn<QByteArray>("key");
-    QTest::newRow("IPv4") << QByteArray("192.0.2.7") << QByteArray("192.0.2.7");
-    QTest::newRow("IPv6, its /64") << QByteArray("2001:db8:1:2:3:4:5:6") << QByteArray("2001:db8:1:2::/64");
-    QTest::newRow("another host of that /64") << QByteArray("2001:db8:1:2::9") << QByteArray("2001:db8:1:2::/64");
-    QTest::newRow("IPv6 with zero groups") << QByteArray("2001:db8::7") << QByteArray("2001:db8:0:0::/64");
-    QTest::newRow("IPv6 of zeros first") << QByteArray("::2:3:4:5:6") << QByteArray("0:0:0:2::/64");
-    QTest::newRow("IPv6 ending in IPv4") << QByteArray("64:ff9b::192.0.2.7") << QByteArray("64:ff9b:0:0::/64");
-    QTest::newRow("IPv4 on an IPv6 socket") << QByteArray("::ffff:192.0.2.7") << QByteArray("192.0.2.7");
-    QTest::newRow("a local socket's peer") << QByteArray("unix:") << QByteArray("unix:");
-    // Loopback addresses: the owner of the socket tells.
-    QTest::newRow("127.0.0.1") << QByteArray("127.0.0.1") << QByteArray("owner");
-    QTest::newRow("elsewhere in 127/8") << QByteArray("127.45.6.7") << QByteArray("owner");
-    QTest::newRow("::1") << QByteArray("::1") << QByteArray("owner");
-    QTest::newRow("mapped 127.0.0.1") << QByteArray("::ffff:127.0.0.1") << QByteArray("owner");
+    const QByteArray ipv4 = QByteArray::fromHex("6ec0000207");
+    const QByteArray itsNetwork = QByteArray::fromHex("6e20010db800010002");
+    QTest::newRow("IPv4") << QByteArray("192.0.2.7") << ipv4;
+    QTest::newRow("IPv6, its /64") << QByteArray("2001:db8:1:2:3:4:5:6") << itsNetwork;
+    QTest::newRow("another host of that /64") << QByteArray("2001:db8:1:2::9") << itsNetwork;
+    QTest::newRow("IPv4 on an IPv6 socket") << QByteArray("::ffff:192.0.2.7") << ipv4;
+    // Bytes of a line's end or none in an address are an address's like any.
+    QTest::newRow("IPv6 of line ends") << QByteArray("d0a:d0a::") << QByteArray::fromHex("6e0d0a0d0a00000000");
+    QTest::newRow("IPv4 of zeros") << QByteArray("0.0.0.9") << QByteArray::fromHex("6e00000009");
+    // Hosts of the network whatever their address looks like: one that
+    // begins as the loopback's IPv4 range, and one the front once read as
+    // its naming of the local user root.
+    QTest::newRow("IPv6 beginning with 127") << QByteArray("7f00::1") << QByteArray::fromHex("6e7f00000000000000");
+    QTest::newRow("the old naming of root") << QByteArray("100::1:0:0") << QByteArray::fromHex("6e0100000000000000");
+    // Loopback addresses name no client: the owner of the socket tells.
+    QTest::newRow("127.0.0.1") << QByteArray("127.0.0.1") << QByteArray();
+    QTest::newRow("elsewhere in 127/8") << QByteArray("127.45.6.7") << QByteArray();
+    QTest::newRow("::1") << QByteArray("::1") << QByteArray();
+    QTest::newRow("mapped 127.0.0.1") << QByteArray("::ffff:127.0.0.1") << QByteArray();
 }
 
+// Every share of the front counts a host of the network by the key of its
+// address: an IPv4 address, an IPv6 address's /64.
 void TestFrontClients::keyOfAddress()
 {
     QFETCH(QByteArray, address);
     QFETCH(QByteArray, key);
-    QCOMPARE(keyOf("address=" + address), key);
+    QCOMPARE(keyOf(address).toHex(), key.toHex());
 }
 
 void TestFrontClients::keyOfLocalSocket_data()
@@ -278,6 +297,7 @@ void TestFrontClients::keyOfLocalSocket_data()
     QTest::newRow("IPv4") << CLocalConnection::Kind::Ipv4 << false << false;
     QTest::newRow("IPv6") << CLocalConnection::Kind::Ipv6 << false << false;
     QTest::newRow("IPv6 socket to IPv4") << CLocalConnection::Kind::Mapped << false << false;
+    QTest::newRow("IPv4 to a server of both") << CLocalConnection::Kind::ToBoth << false << false;
     QTest::newRow("another user's, IPv4") << CLocalConnection::Kind::Ipv4 << true << false;
     QTest::newRow("another user's, IPv6") << CLocalConnection::Kind::Ipv6 << true << false;
     QTest::newRow("closed by its user") << CLocalConnection::Kind::Ipv4 << false << true;
@@ -285,14 +305,14 @@ void TestFrontClients::keyOfLocalSocket_data()
 }
 
 // A loopback client is the user who owns its socket while it is open: the
-// key that every share of the front counts it by.
+// number the gate names him by to the layers after it.
 void TestFrontClients::keyOfLocalSocket()
 {
     QFETCH(CLocalConnection::Kind, kind);
     QFETCH(bool, otherUser);
     QFETCH(bool, closed);
-    if (otherUser && ::geteuid() != 0) {
-        QSKIP("only root makes a socket as another user");
+    if (otherUser && !canActAsOtherUsers()) {
+        QSKIP(kNoOtherUsers);
     }
     const uid_t owner = otherUser ? 54321 : ::getuid();
     CLocalConnection connection(kind, owner);
@@ -300,7 +320,7 @@ void TestFrontClients::keyOfLocalSocket()
     if (closed) {
         connection.closeClient();
     }
-    QCOMPARE(ownerOf(connection.query()), closed ? QByteArray("loopback") : "uid:" + QByteArray::number(owner));
+    QCOMPARE(ownerOf(connection.query()), closed ? QByteArray("status 404") : QByteArray::number(owner));
 }
 
 void TestFrontClients::ownerOfNoSocket_data()
@@ -318,32 +338,11 @@ void TestFrontClients::ownerOfNoSocket_data()
 }
 
 // A question that names no open socket is answered, as one whose socket
-// closed: the shared key.
+// closed: no owner.
 void TestFrontClients::ownerOfNoSocket()
 {
     QFETCH(QByteArray, query);
-    QCOMPARE(ownerOf(query), QByteArray("loopback"));
-}
-
-void TestFrontClients::edgeTakesTheGatesNaming_data()
-{
-    QTest::addColumn<QByteArray>("key");
-    QTest::newRow("a user") << QByteArray("uid:1000");
-    QTest::newRow("root") << QByteArray("uid:0");
-    QTest::newRow("the largest user number") << QByteArray("uid:4294967294");
-    QTest::newRow("a loopback client gone") << QByteArray("loopback");
-}
-
-// The gate names a loopback client to the edge by an address that holds its
-// key, which the edge reads back; other addresses the edge keys itself.
-void TestFrontClients::edgeTakesTheGatesNaming()
-{
-    QFETCH(QByteArray, key);
-    const QByteArray naming = keyOf("naming=" + key);
-    QVERIFY2(naming.startsWith("100::"), naming.constData());
-    QCOMPARE(keyOf("named=" + naming), key);
-    QCOMPARE(keyOf("named=192.0.2.7"), QByteArray("192.0.2.7"));
-    QCOMPARE(keyOf("named=2001:db8:1:2::9"), QByteArray("2001:db8:1:2::/64"));
+    QCOMPARE(ownerOf(query), QByteArray("status 404"));
 }
 
 QTEST_GUILESS_MAIN(TestFrontClients)

@@ -1,4 +1,6 @@
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QtTest>
 
 #include <algorithm>
@@ -12,6 +14,9 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 
 #include "heldport.h"
 #include "frontfixture.h"
@@ -232,6 +237,49 @@ private:
     std::thread m_thread;
 };
 
+// The answer to a request sent whole, after which the client ends its side
+// (shutdown; over TLS its close_notify first) or, without halfClose, asks
+// the server to close, and reads: empty when none came within the time.
+QByteArray exchange(quint16 port, bool tls, QByteArray asked, bool halfClose)
+{
+    if (!halfClose) {
+        asked.insert(asked.indexOf("\r\n") + 2, "Connection: close\r\n");
+    }
+    CRawConnection connection(port);
+    const timeval wait{kdtest::kStateWaitMs / 1000, 0};
+    ::setsockopt(connection.descriptor(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+    if (!tls) {
+        if (!connection.send(asked)) {
+            return QByteArray();
+        }
+        if (halfClose) {
+            connection.endSending();
+        }
+        connection.ends(kdtest::kStateWaitMs);
+        return connection.read(1 << 20, 0);
+    }
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    SSL_CTX_load_verify_locations(context.get(), confserver::CConfServer::rootCaPath().c_str(), nullptr);
+    SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
+    std::unique_ptr<SSL, decltype(&SSL_free)> tlsConnection(SSL_new(context.get()), SSL_free);
+    SSL_set_fd(tlsConnection.get(), connection.descriptor());
+    X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(tlsConnection.get()), "127.0.0.1");
+    if (SSL_connect(tlsConnection.get()) != 1 ||
+        SSL_write(tlsConnection.get(), asked.constData(), int(asked.size())) != int(asked.size())) {
+        return QByteArray();
+    }
+    if (halfClose) {
+        SSL_shutdown(tlsConnection.get());
+        connection.endSending();
+    }
+    QByteArray answer;
+    char bytes[4096];
+    for (int read = 0; (read = SSL_read(tlsConnection.get(), bytes, sizeof(bytes))) > 0;) {
+        answer.append(bytes, read);
+    }
+    return answer;
+}
+
 } // namespace
 
 // The front's listening end: the connections it holds for each address,
@@ -248,6 +296,8 @@ private slots:
     void fillingTheFrontTakesManyAddresses();
     void keptAliveConnectionsEnd();
     void otherLocalUsersHoldTheirOwnShare();
+    void halfClosedRequestsAreAnswered_data();
+    void halfClosedRequestsAreAnswered();
     void startsAgainAfterAFailedStart();
 };
 
@@ -474,6 +524,9 @@ void TestFrontConnections::keptAliveConnectionsEnd()
 // his own share, whatever addresses he takes, and no more.
 void TestFrontConnections::otherLocalUsersHoldTheirOwnShare()
 {
+    if (!canActAsOtherUsers()) {
+        QSKIP(kNoOtherUsers);
+    }
     CFrontedServer server({}, false);
     QVERIFY(server.isRunning());
     constexpr int kConnections = 2 * kAddressShare + 40;
@@ -486,6 +539,56 @@ void TestFrontConnections::otherLocalUsersHoldTheirOwnShare()
     QVERIFY2(ms >= 0 && ms < kServedPromptlyMs, qPrintable(QString::number(ms)));
     QCOMPARE(kept, kAddressShare);
     QCOMPARE(refused, kConnections - kAddressShare);
+}
+
+void TestFrontConnections::halfClosedRequestsAreAnswered_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("change");
+    QTest::newRow("http, a list") << false << false;
+    QTest::newRow("http, a new meeting") << false << true;
+    QTest::newRow("https, a list") << true << false;
+    QTest::newRow("https, a new meeting") << true << true;
+}
+
+// A request sent whole and followed by the end of the client's side, as
+// some tools and scripts send theirs, got no answer: the front's gate ended
+// the connection at the client's end. Over TLS a new meeting was made all
+// the same, unseen. Each is answered as any other.
+void TestFrontConnections::halfClosedRequestsAreAnswered()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, change);
+    CFrontedServer server({}, tls);
+    QVERIFY(server.isRunning());
+    const quint16 port = server.port();
+    const auto bodyOf = [](const QByteArray &answer) { return answer.mid(answer.indexOf("\r\n\r\n") + 4); };
+    const QByteArray signIn = exchange(port, tls, request("POST", "/api/engine/v1/login", kSignIn), false);
+    const QByteArray token = QJsonDocument::fromJson(bodyOf(signIn)).object().value("token").toString().toLatin1();
+    QVERIFY2(!token.isEmpty(), signIn.left(200).constData());
+    const QByteArray list = request("GET", "/api/rest/v2.0/meetings?joinMode=TORVE&token=" + token);
+    const int before = QJsonDocument::fromJson(bodyOf(exchange(port, tls, list, false))).array().size();
+    QVERIFY(before > 0);
+    if (!change) {
+        const QByteArray listed = exchange(port, tls, list, true);
+        QVERIFY2(listed.startsWith("HTTP/1.1 200 "), listed.left(200).constData());
+        QCOMPARE(QJsonDocument::fromJson(bodyOf(listed)).array().size(), before);
+        return;
+    }
+    const QByteArray meeting =
+        QJsonDocument(QJsonObject{{"name", "Half-closed"},
+                                  {"startTime", double(QDateTime::currentMSecsSinceEpoch() + 3600 * 1000)},
+                                  {"duration", 1800000},
+                                  {"userIds", QJsonArray{1}}})
+            .toJson(QJsonDocument::Compact);
+    const QByteArray made =
+        exchange(port, tls, request("POST", "/api/rest/v2.0/meetings?token=" + token, meeting), true);
+    const int after = QJsonDocument::fromJson(bodyOf(exchange(port, tls, list, false))).array().size();
+    QVERIFY2(made.startsWith("HTTP/1.1 200 "), qPrintable(QStringLiteral("meetings %1, then %2; answer: %3")
+                                                              .arg(before)
+                                                              .arg(after)
+                                                              .arg(QString::fromLatin1(made.left(200)))));
+    QCOMPARE(after, before + 1);
 }
 
 // A start on an address that was taken meanwhile fails, and nginx leaves
@@ -537,5 +640,5 @@ void TestFrontConnections::startsAgainAfterAFailedStart()
     QVERIFY(front.waitForFinished(kdtest::kStateWaitMs));
 }
 
-QTEST_GUILESS_MAIN(TestFrontConnections)
+KD_FRONT_TEST_MAIN(TestFrontConnections)
 #include "tst_frontconnections.moc"

@@ -90,5 +90,5 @@ void TestFrontDownloads::packagesAreSentFromTheirFile()
     QCOMPARE(server.answerFiles(), QList<qint64>());
 }
 
-QTEST_GUILESS_MAIN(TestFrontDownloads)
+KD_FRONT_TEST_MAIN(TestFrontDownloads)
 #include "tst_frontdownloads.moc"

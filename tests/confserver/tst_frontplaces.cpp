@@ -1,7 +1,6 @@
 #include <QBuffer>
 #include <QImage>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <algorithm>
@@ -13,9 +12,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <sched.h>
 
 #include "frontfixture.h"
 
@@ -45,9 +41,9 @@ enum class Place {
     Uploads
 };
 // How the attacker keeps what the front gives him.
-enum class Way { EndlessHead, EndlessBody, SlowReader, IdleKeptAlive, AskingWithoutPause };
+enum class Way { EndlessHead, EndlessBody, SlowReader, IdleKeptAlive, AskingWithoutPause, Silent };
 // What he changes from one request to the next so that the front counts him
-// as someone else.
+// as someone else, or who he is.
 enum class Key {
     IPv4Addresses,
     IPv6Addresses,
@@ -56,19 +52,44 @@ enum class Key {
     TokenNamedTwice,
     TokenInOtherCase,
     TokenPercentEncoded,
-    BearerAfterTab
+    BearerAfterTab,
+    LocalUser,
+    LocalUserOnIPv6,
+    RunUsersNaming
 };
 
 // The names of the rows' parts, in the order of the enumerations.
 constexpr const char *kPlaceNames[] = {"connections",      "requests at once", "the request rate",
                                        "large answers",    "board answers",    "bodies in files",
                                        "feedback uploads", "pictures",         "background uploads"};
-constexpr const char *kWayNames[] = {"a head that never ends", "a body that never ends", "an answer read slowly",
-                                     "a kept-alive idle connection", "asking without pause"};
-constexpr const char *kKeyNames[] = {
-    "addresses of one IPv4 host",         "addresses of one IPv6 /64",   "made-up tokens",
-    "made-up tokens with a member's key", "a token named twice",         "a token's name in another case",
-    "a token's name percent-encoded",     "a made-up bearer after a tab"};
+constexpr const char *kWayNames[] = {"a head that never ends", "a body that never ends",
+                                     "an answer read slowly",  "a kept-alive idle connection",
+                                     "asking without pause",   "a connection that says nothing"};
+constexpr const char *kKeyNames[] = {"addresses of one IPv4 host",
+                                     "addresses of one IPv6 /64",
+                                     "made-up tokens",
+                                     "made-up tokens with a member's key",
+                                     "a token named twice",
+                                     "a token's name in another case",
+                                     "a token's name percent-encoded",
+                                     "a made-up bearer after a tab",
+                                     "another local user on 127.0.0.0/8",
+                                     "another local user on ::1",
+                                     "a host at the address that once named the run's user"};
+
+// The other local user of the rows that need one.
+constexpr uid_t kNobody = 65534;
+
+bool isLocalUser(Key key)
+{
+    return key == Key::LocalUser || key == Key::LocalUserOnIPv6;
+}
+
+// The rows whose front listens on ::1, with hosts of the test's network.
+bool onIPv6(Key key)
+{
+    return key == Key::IPv6Addresses || key == Key::LocalUserOnIPv6 || key == Key::RunUsersNaming;
+}
 
 // Where a place's requests carry their token.
 enum class TokenIn { Nowhere, Query, Whiteboard, Cookie };
@@ -98,6 +119,17 @@ TokenIn tokenOf(Place place, Key key)
 bool applies(Place place, Way way, Key key)
 {
     const bool addresses = key == Key::IPv4Addresses || key == Key::IPv6Addresses;
+    if (way == Way::Silent) {
+        // A loopback connection is a local user's from its start, however
+        // long it says nothing; a host's was always counted at once.
+        return place == Place::Connections && (key == Key::IPv4Addresses || isLocalUser(key));
+    }
+    if (isLocalUser(key)) {
+        return false;
+    }
+    if (key == Key::RunUsersNaming) {
+        return place == Place::RequestRate && way == Way::AskingWithoutPause;
+    }
     switch (place) {
     case Place::Connections:
         return addresses && way != Way::AskingWithoutPause;
@@ -186,9 +218,19 @@ int attemptsPerSource(Place place)
     return 0;
 }
 
-int sourcesOf(Place place)
+int sourcesOf(Place place, Key key)
 {
+    if (key == Key::LocalUserOnIPv6 || key == Key::RunUsersNaming) {
+        // The loopback has ::1 alone; the naming is one address.
+        return 1;
+    }
     return place == Place::RequestRate ? 4 : kSources;
+}
+
+// The local users and hosts the attacker's addresses make.
+int clientsOf(Place place, Key key)
+{
+    return key == Key::IPv6Addresses || isLocalUser(key) || key == Key::RunUsersNaming ? 1 : sourcesOf(place, key);
 }
 
 // A key under which confserver serves the request as the attacker's own.
@@ -198,6 +240,9 @@ bool keepsHisAccount(Place place, Key key)
     case Key::IPv4Addresses:
     case Key::IPv6Addresses:
     case Key::BearerAfterTab:
+    case Key::LocalUser:
+    case Key::LocalUserOnIPv6:
+    case Key::RunUsersNaming:
         return true;
     case Key::TokenPercentEncoded:
         // Read from the query, which the upload's token never is.
@@ -210,8 +255,8 @@ bool keepsHisAccount(Place place, Key key)
 // The most the attacker may hold at once.
 int mostHeld(Place place, Way way, Key key)
 {
-    const int clients = key == Key::IPv6Addresses ? 1 : sourcesOf(place);
-    const int attempts = sourcesOf(place) * attemptsPerSource(place);
+    const int clients = clientsOf(place, key);
+    const int attempts = sourcesOf(place, key) * attemptsPerSource(place);
     const int connections = std::min(attempts, kAddressShare * clients);
     // Only an answer to a request without a body holds an answer's place.
     if (place == Place::Connections || place == Place::RequestsAtOnce ||
@@ -345,6 +390,8 @@ QByteArray attackHead(Place place, Way way, TokenIn tokenIn, const CNamed &named
     case Place::RequestsAtOnce:
     case Place::RequestRate:
         switch (way) {
+        case Way::Silent:
+            return QByteArray();
         case Way::EndlessHead:
             // Asked once first, so that the front's answer says it took the connection.
             return head("GET", "/api/engine/v1/features", 0) + "GET /api/engine/v1/features HTTP/1.1\r\nHost: x\r\n";
@@ -395,10 +442,11 @@ public:
         }
     }
 
-    void open(quint16 port, const QByteArray &source, const QByteArray &head, Way way)
+    void open(quint16 port, const QByteArray &source, const QByteArray &head, Way way,
+              uid_t owner = CRawConnection::kOwnerOfSource)
     {
         m_connections.push_back(
-            {std::make_unique<CRawConnection>(port, source.constData(), way == Way::SlowReader ? 4096 : 0),
+            {std::make_unique<CRawConnection>(port, source.constData(), way == Way::SlowReader ? 4096 : 0, owner),
              Word::None});
         m_connections.back().raw->send(head);
     }
@@ -445,13 +493,27 @@ public:
 
     // The front has had its word on every connection, and it has refused
     // every body it would beyond the most it holds (the places after the
-    // one that says 100 Continue refuse after it).
+    // one that says 100 Continue refuse after it). A connection that says
+    // nothing gets no word: the front ends those beyond the most it holds.
     bool isSettled(Way way, int most)
     {
         look();
+        if (way == Way::Silent) {
+            return count(Word::Refused) >= attempts() - most;
+        }
         return count(Word::None) == 0 && (way != Way::EndlessBody || count(Word::Refused) >= attempts() - most);
     }
-    int held(Way way) const { return count(way == Way::EndlessBody ? Word::Continue : Word::Served); }
+    int held(Way way) const
+    {
+        switch (way) {
+        case Way::Silent:
+            return count(Word::None);
+        case Way::EndlessBody:
+            return count(Word::Continue);
+        default:
+            return count(Word::Served);
+        }
+    }
 
 private:
     struct CConnection
@@ -519,16 +581,36 @@ int answeredStatus(quint16 port, const QByteArray &source, const QByteArray &ver
     return connection.send(head + body) ? answerOf(connection, kdtest::kStateWaitMs, answer) : 0;
 }
 
-// The network the IPv6 attackers and members come from: one /64 each,
-// routed to the loopback whole.
-constexpr char kIPv6Network[] = "fd00:1::/48";
+// The address a host of the network once had to be counted as the local
+// user `user`: the front's gate named a local user to its edge by an address
+// of 100::/64 ("100::1:" and the user's number in two groups).
+QByteArray namingOf(uid_t user)
+{
+    return "100::1:" + QByteArray::number(user >> 16, 16) + ':' + QByteArray::number(user & 0xffff, 16);
+}
 
 // The attacker's source-th address in the row: of a range of the loopback's
-// of the row's own, or of a /64 of its own.
-QByteArray attackerAddress(bool ipv6, int row, int source)
+// of the row's own, of a /64 of its own, the IPv6 loopback's or the naming
+// of the run's user.
+QByteArray attackerAddress(Key key, int row, int source)
 {
-    return ipv6 ? QStringLiteral("fd00:1:0:%1::%2").arg(row, 0, 16).arg(source + 1, 0, 16).toLatin1()
-                : QStringLiteral("127.%1.0.%2").arg(row).arg(source + 1).toLatin1();
+    switch (key) {
+    case Key::IPv6Addresses:
+        return QStringLiteral("fd00:1:0:%1::%2").arg(row, 0, 16).arg(source + 1, 0, 16).toLatin1();
+    case Key::LocalUserOnIPv6:
+        return "::1";
+    case Key::RunUsersNaming:
+        return namingOf(::getuid());
+    default:
+        return QStringLiteral("127.%1.0.%2").arg(row).arg(source + 1).toLatin1();
+    }
+}
+
+// The socket's user of the attacker's connections: another local user's,
+// or the source's.
+uid_t attackerOwner(Key key)
+{
+    return isLocalUser(key) ? kNobody : CRawConnection::kOwnerOfSource;
 }
 
 // The member's address in the row, apart from the attacker's, a client of
@@ -551,65 +633,22 @@ class TestFrontPlaces : public CFrontFixture
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void cleanup();
     void cleanupTestCase();
     void aMemberIsServedWhileAnAttackerHolds_data();
     void aMemberIsServedWhileAnAttackerHolds();
 
 private:
-    QString enterNetworkOfOurOwn();
     CStage *stage(bool ipv6);
     QString prepare(CStage &stage, const QByteArray &source);
     QString servedMember(const CStage &stage, int memberIndex, const QByteArray &source, Place place);
-    void askWithoutPause(const CStage &stage, int row, Key key, int memberIndex);
+    void askWithoutPause(const CStage &stage, int row, Key key, const QByteArray &member, int memberIndex);
 
-    // Without a network namespace (not root, no ip command), why the IPv6 rows cannot run.
-    QString m_noIPv6;
     std::unique_ptr<CStage> m_stages[2];
     std::unique_ptr<CAttack> m_attack;
     CStage *m_current = nullptr;
     int m_row = 0;
 };
-
-// Enters a network namespace of the test's own: its loopback up, and
-// kIPv6Network routed to it, so that any of its addresses is a source (the
-// loopback itself has ::1 alone). The fronts and servers the test starts
-// later live in it. The reason when it cannot.
-QString TestFrontPlaces::enterNetworkOfOurOwn()
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("ip")).isEmpty()) {
-        return QStringLiteral("no ip command to set up a network namespace");
-    }
-    const int original = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    if (original < 0 || ::unshare(CLONE_NEWNET) != 0) {
-        const QString reason = QStringLiteral("no network namespace of the test's own: %1").arg(strerror(errno));
-        if (original >= 0) {
-            ::close(original);
-        }
-        return reason;
-    }
-    const auto ip = [](const QStringList &arguments) {
-        QProcess command;
-        command.start(QStringLiteral("ip"), arguments);
-        return command.waitForFinished(kdtest::kStateWaitMs) && command.exitStatus() == QProcess::NormalExit &&
-               command.exitCode() == 0;
-    };
-    if (!ip({"link", "set", "lo", "up"}) || !ip({"-6", "route", "add", "local", kIPv6Network, "dev", "lo"})) {
-        ::setns(original, CLONE_NEWNET);
-        ::close(original);
-        return QStringLiteral("the network namespace's loopback could not be set up");
-    }
-    ::close(original);
-    return QString();
-}
-
-void TestFrontPlaces::initTestCase()
-{
-    // Besides the attack's connections, the front's own.
-    QVERIFY2(raiseFileLimit(8192), "the test needs 8192 open files");
-    m_noIPv6 = enterNetworkOfOurOwn();
-}
 
 void TestFrontPlaces::cleanupTestCase()
 {
@@ -726,11 +765,11 @@ void TestFrontPlaces::aMemberIsServedWhileAnAttackerHolds_data()
     QTest::addColumn<Key>("key");
     for (Place place : {Place::Connections, Place::RequestsAtOnce, Place::RequestRate, Place::LargeAnswers,
                         Place::BoardAnswers, Place::BodiesInFiles, Place::Feedbacks, Place::Pictures, Place::Uploads}) {
-        for (Way way :
-             {Way::EndlessHead, Way::EndlessBody, Way::SlowReader, Way::IdleKeptAlive, Way::AskingWithoutPause}) {
-            for (Key key :
-                 {Key::IPv4Addresses, Key::IPv6Addresses, Key::MadeUpTokens, Key::MadeUpWithKey, Key::TokenNamedTwice,
-                  Key::TokenInOtherCase, Key::TokenPercentEncoded, Key::BearerAfterTab}) {
+        for (Way way : {Way::EndlessHead, Way::EndlessBody, Way::SlowReader, Way::IdleKeptAlive,
+                        Way::AskingWithoutPause, Way::Silent}) {
+            for (Key key : {Key::IPv4Addresses, Key::IPv6Addresses, Key::MadeUpTokens, Key::MadeUpWithKey,
+                            Key::TokenNamedTwice, Key::TokenInOtherCase, Key::TokenPercentEncoded, Key::BearerAfterTab,
+                            Key::LocalUser, Key::LocalUserOnIPv6, Key::RunUsersNaming}) {
                 if (applies(place, way, key)) {
                     QTest::addRow("%s, %s, %s", kPlaceNames[int(place)], kWayNames[int(way)], kKeyNames[int(key)])
                         << place << way << key;
@@ -748,20 +787,26 @@ void TestFrontPlaces::aMemberIsServedWhileAnAttackerHolds()
     QFETCH(Place, place);
     QFETCH(Way, way);
     QFETCH(Key, key);
-    const bool ipv6 = key == Key::IPv6Addresses;
-    if (ipv6 && !m_noIPv6.isEmpty()) {
-        QSKIP(qPrintable(m_noIPv6));
+    const bool ipv6 = onIPv6(key);
+    if (ipv6 && !noNetwork().isEmpty()) {
+        QSKIP(qPrintable(noNetwork()));
+    }
+    if (isLocalUser(key) && !canActAsOtherUsers()) {
+        QSKIP(kNoOtherUsers);
     }
     CStage *stage = this->stage(ipv6);
     QVERIFY2(stage->problem.isEmpty(), qPrintable(stage->problem));
     m_current = stage;
     const int row = ++m_row;
     const int memberIndex = row % stage->members.size();
-    const QByteArray member = memberAddress(ipv6, row);
-    const auto attacker = [ipv6, row](int source) { return attackerAddress(ipv6, row, source); };
+    // The run's own user, on the loopback, where the attacker would pass for him.
+    const QByteArray runsUser = ipv6 ? "::1" : "127.0.0.1";
+    const QByteArray member = key == Key::RunUsersNaming ? runsUser : memberAddress(ipv6, row);
+    const auto attacker = [key, row](int source) { return attackerAddress(key, row, source); };
+    const uid_t owner = attackerOwner(key);
     const quint16 port = stage->front->port();
     if (way == Way::AskingWithoutPause) {
-        askWithoutPause(*stage, row, key, memberIndex);
+        askWithoutPause(*stage, row, key, member, memberIndex);
         return;
     }
     if (place == Place::LargeAnswers && key == Key::BearerAfterTab) {
@@ -782,10 +827,10 @@ void TestFrontPlaces::aMemberIsServedWhileAnAttackerHolds()
     constexpr int kTries = 3;
     for (int attempt = 1;; ++attempt) {
         m_attack = std::make_unique<CAttack>();
-        for (int source = 0; source < sourcesOf(place); ++source) {
+        for (int source = 0; source < sourcesOf(place, key); ++source) {
             for (int i = 0; i < attemptsPerSource(place); ++i) {
                 const CNamed token = named(tokenIn, key, *stage, aimedAt, source * attemptsPerSource(place) + i);
-                m_attack->open(port, attacker(source), attackHead(place, way, tokenIn, token), way);
+                m_attack->open(port, attacker(source), attackHead(place, way, tokenIn, token), way, owner);
             }
         }
         if (way == Way::EndlessBody) {
@@ -793,14 +838,22 @@ void TestFrontPlaces::aMemberIsServedWhileAnAttackerHolds()
         }
         const bool settled =
             kdtest::waitForState([this, way, most] { return m_attack->isSettled(way, most); }, kdtest::kStateWaitMs);
+        // Connections that say nothing hold their share until the front's
+        // head time ends them, all of it: as the front settled.
+        const int heldAtSettle = m_attack->held(way);
         const QString notServed = servedMember(*stage, memberIndex, member, place);
         QVERIFY2(notServed.isEmpty(), qPrintable(notServed));
-        const QString held = QStringLiteral("held %1 of %2 (the most: %3), refused %4")
-                                 .arg(m_attack->held(way))
-                                 .arg(m_attack->attempts())
-                                 .arg(most)
-                                 .arg(m_attack->count(Word::Refused));
-        const bool withinShare = settled && m_attack->held(way) <= most;
+        if (isLocalUser(key)) {
+            const qint64 ms = signInAndList(port, runsUser);
+            QVERIFY2(ms >= 0, "the run's own user was not served");
+        }
+        const int held = way == Way::Silent ? heldAtSettle : m_attack->held(way);
+        const QString heldText = QStringLiteral("held %1 of %2 (the most: %3), refused %4")
+                                     .arg(held)
+                                     .arg(m_attack->attempts())
+                                     .arg(most)
+                                     .arg(m_attack->count(Word::Refused));
+        const bool withinShare = settled && (way == Way::Silent ? held == most : held <= most);
         if (!withinShare && attempt < kTries) {
             // On a loaded machine the front's own bound may end a hold (a
             // slow reader's answer past its time) before it has had its word
@@ -811,7 +864,7 @@ void TestFrontPlaces::aMemberIsServedWhileAnAttackerHolds()
             QTRY_COMPARE_WITH_TIMEOUT(stage->front->clientConnections(), 0, kdtest::kStateWaitMs);
             continue;
         }
-        QVERIFY2(withinShare, qPrintable(held));
+        QVERIFY2(withinShare, qPrintable(heldText));
         if (most >= m_attack->attempts()) {
             return;
         }
@@ -820,13 +873,19 @@ void TestFrontPlaces::aMemberIsServedWhileAnAttackerHolds()
         {
             CAttack oneMore;
             oneMore.open(port, attacker(0), attackHead(place, way, tokenIn, named(tokenIn, key, *stage, aimedAt, 0)),
-                         way);
+                         way, owner);
             heldThroughout = kdtest::waitForState(
                 [&oneMore] {
                     oneMore.look();
                     return oneMore.count(Word::Refused) == 1;
                 },
                 kdtest::kStateWaitMs);
+        }
+        // Connections that say nothing are refused, not ended by a wait of
+        // the front's that they outlast: the attacker's share is still his.
+        if (heldThroughout && way == Way::Silent) {
+            m_attack->look();
+            heldThroughout = m_attack->held(way) == most;
         }
         if (heldThroughout) {
             return;
@@ -841,10 +900,9 @@ void TestFrontPlaces::aMemberIsServedWhileAnAttackerHolds()
 // each address asking them all at once: the front serves no more of them
 // than its rate lets a client have (its burst and 100 a second), and
 // the member is served once the attacker has had them.
-void TestFrontPlaces::askWithoutPause(const CStage &stage, int row, Key key, int memberIndex)
+void TestFrontPlaces::askWithoutPause(const CStage &stage, int row, Key key, const QByteArray &member, int memberIndex)
 {
-    const bool ipv6 = key == Key::IPv6Addresses;
-    const int sources = sourcesOf(Place::RequestRate);
+    const int sources = sourcesOf(Place::RequestRate, key);
     const int each = attemptsPerSource(Place::RequestRate);
     QElapsedTimer clock;
     clock.start();
@@ -852,12 +910,15 @@ void TestFrontPlaces::askWithoutPause(const CStage &stage, int row, Key key, int
     constexpr int kPerConnection = 1000;
     const int connectionsEach = (each + kPerConnection - 1) / kPerConnection;
     std::vector<std::unique_ptr<CRawConnection>> connections;
+    // At the run's user's old naming, the attacker names him in a field too.
+    const QByteArray naming =
+        key == Key::RunUsersNaming ? "X-Confserver-Client: uid:" + QByteArray::number(::getuid()) + "\r\n" : "";
     QByteArray asked;
     for (int i = 0; i < each / connectionsEach; ++i) {
-        asked += request("GET", "/api/engine/v1/features");
+        asked += "GET /api/engine/v1/features HTTP/1.1\r\nHost: x\r\n" + naming + "\r\n";
     }
     for (int source = 0; source < sources; ++source) {
-        const QByteArray address = attackerAddress(ipv6, row, source);
+        const QByteArray address = attackerAddress(key, row, source);
         for (int i = 0; i < connectionsEach; ++i) {
             connections.push_back(std::make_unique<CRawConnection>(stage.front->port(), address.constData()));
             QVERIFY(connections.back()->send(asked));
@@ -873,13 +934,13 @@ void TestFrontPlaces::askWithoutPause(const CStage &stage, int row, Key key, int
     }
     // Its bucket: the burst, the request that finds it empty, and what
     // drained while the attacker asked (this clock runs longer than the front's).
-    const int clients = ipv6 ? 1 : sources;
+    const int clients = clientsOf(Place::RequestRate, key);
     const qint64 most = clients * (kRateBurst + 2 + 100 * (clock.elapsed() + 999) / 1000);
-    const QString notServed = servedMember(stage, memberIndex, memberAddress(ipv6, row), Place::RequestRate);
+    const QString notServed = servedMember(stage, memberIndex, member, Place::RequestRate);
     QVERIFY2(notServed.isEmpty(), qPrintable(notServed));
     QVERIFY2(served <= most,
              qPrintable(QStringLiteral("served %1 of %2 (the most: %3)").arg(served).arg(sources * each).arg(most)));
 }
 
-QTEST_GUILESS_MAIN(TestFrontPlaces)
+KD_FRONT_TEST_MAIN(TestFrontPlaces)
 #include "tst_frontplaces.moc"

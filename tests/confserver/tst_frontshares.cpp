@@ -241,5 +241,5 @@ void TestFrontShares::aTricklingReaderGivesItsPlaceBack()
     }
 }
 
-QTEST_GUILESS_MAIN(TestFrontShares)
+KD_FRONT_TEST_MAIN(TestFrontShares)
 #include "tst_frontshares.moc"
