@@ -2221,6 +2221,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
         <source>Receiving whiteboard.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Only a signed-in account can share the whiteboard.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::CSettingsForm</name>

@@ -2237,6 +2237,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
         <source>Receiving whiteboard.</source>
         <translation>正在接收白板。</translation>
     </message>
+    <message>
+        <source>Only a signed-in account can share the whiteboard.</source>
+        <translation>只有已登录的账号才能共享白板。</translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::CSettingsForm</name>

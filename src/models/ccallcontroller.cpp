@@ -103,7 +103,7 @@ void CCallController::dialOut(const QString &number, const QString &password, bo
 
 void CCallController::dialOut(const QString &dialString, bool enableVideo, const QString &peerName)
 {
-    if (loginManager().getLoginStatus() == enums::LoggedIn) {
+    if (loginManager().hasAccount()) {
         kd::engine::KDRegisterInfo info;
         const bool known = sdk().getRegisterInfo(kRegisterTypeVideoService, info);
         if (!known) {
@@ -221,7 +221,7 @@ bool CCallController::acceptCall(bool enableVideo)
 
 QString CCallController::knownMeetingPassword(const QString &meetingNumber)
 {
-    if (loginManager().getLoginStatus() != enums::LoggedIn || meetingNumber.isEmpty()) {
+    if (!loginManager().hasAccount() || meetingNumber.isEmpty()) {
         return QString();
     }
     for (const ucmconferenceData &meeting : CUCMApiManager::getInstance()->getConferenceList()) {
@@ -406,7 +406,7 @@ void CCallController::stopSound()
 
 void CCallController::setAnonymousUserImage()
 {
-    if (loginManager().getLoginStatus() == enums::LoggedIn) {
+    if (loginManager().hasAccount()) {
         setLoggedInUserImage();
         return;
     }

@@ -224,7 +224,7 @@ void CLoginManager::storePassword()
 
 void CLoginManager::logout()
 {
-    if (m_loginStatus == enums::LoggedIn) {
+    if (hasAccount()) {
         sdk().avlogout();
     }
     setLoginStatus(enums::NotLogin);
@@ -277,7 +277,7 @@ QString CLoginManager::getConfigPassword()
 
 void CLoginManager::updateLoginToken(bool logoutOnFailure, const QString &reason)
 {
-    if (m_loginStatus != enums::LoggedIn) {
+    if (!hasAccount()) {
         KD_LOG << "Can't update login token for not login.";
         return;
     }
@@ -422,9 +422,14 @@ bool CLoginManager::isSignedInAs(const CSignInAccount &account) const
     return signedIn && !account.isNobody() && getAccount() == account;
 }
 
+bool CLoginManager::hasAccount() const
+{
+    return m_loginStatus == enums::LoggedIn;
+}
+
 QString CLoginManager::getLoginToken() const
 {
-    if (m_loginStatus != enums::LoggedIn) {
+    if (!hasAccount()) {
         return QString();
     }
     return QString::fromStdString(m_userInfo.token);

@@ -257,7 +257,7 @@ void CDownloadThread::Tstart(bool wantNdm, bool force)
     m_useHttps = config ? config->isUseHttps() : true;
     m_port = login.getPort();
     m_useNDMinfoFlag = useNdm;
-    m_bForSignIn = !wantNdm && !force && login.getLoginStatus() == enums::LoggedIn;
+    m_bForSignIn = !wantNdm && !force && login.hasAccount();
     startRun();
 }
 
@@ -293,7 +293,7 @@ void CDownloadThread::slot_updateMessage(bool toUpdate)
         KD_LOG << "stopped, no offer";
         return;
     }
-    const bool signedIn = models::CLoginManager::getInstance().getLoginStatus() == enums::LoggedIn;
+    const bool signedIn = models::CLoginManager::getInstance().hasAccount();
     if (m_bForSignIn && !signedIn) {
         KD_LOG << "the sign-in that asked has ended, no offer";
         return;
