@@ -1710,6 +1710,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
         <source>The value of port can only be number from 1 to 65535.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The server address can only be a host name, an IPv4 address or an IPv6 address; the port has a field of its own under &quot;More&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::CLoginJoinConfForm</name>

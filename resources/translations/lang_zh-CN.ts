@@ -1721,6 +1721,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
         <source>The value of port can only be number from 1 to 65535.</source>
         <translation>端口只能是 1 到 65535 之间的数字。</translation>
     </message>
+    <message>
+        <source>The server address can only be a host name, an IPv4 address or an IPv6 address; the port has a field of its own under &quot;More&quot;.</source>
+        <translation>服务器地址只能是主机名、IPv4 地址或 IPv6 地址；端口请在“更多”下的端口栏中填写。</translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::CLoginJoinConfForm</name>

@@ -18,6 +18,7 @@
 #include "kdprotocolcodes.h"
 #include "models/ckdsdkmanager.h"
 #include "models/cloginmanager.h"
+#include "models/cservername.h"
 #include "models/ctrustedcertificates.h"
 #include "models/cucmapimanager.h"
 #include "views/base/alertdlg.h"
@@ -604,11 +605,6 @@ void CCallController::saveCurrentConfNumber2Config()
     config.setConfIds(history);
 }
 
-QString CCallController::acsScheme() const
-{
-    return CUserConfigUtils::getInstance()->isUseHttps() ? QStringLiteral("https://") : QStringLiteral("http://");
-}
-
 void CCallController::startAcsRequests()
 {
     // Each call logs its own first failure.
@@ -760,7 +756,9 @@ void CCallController::onSlotAcsInfoReplyFinished(QNetworkReply *reply)
     const QString hostKey =
         login.getRegisterInfo().useInternalServer ? QStringLiteral("internalEdgeIp") : QStringLiteral("externalEdgeIp");
     const QString host = object.value(hostKey).toString();
-    m_acsServer = acsScheme() + host + QLatin1Char(':') + QString::number(login.getPort());
+    // The server may name its edge by an IPv6 address, bare or in brackets.
+    m_acsServer = CServerName::url(CUserConfigUtils::getInstance()->isUseHttps(), host, login.getPort())
+                      .toString(QUrl::FullyEncoded);
     KD_LOG << "ACS request contents m_acsServer:" << m_acsServer;
 
     if (m_nContentStreamStatus == enums::ContentStreamStatus_ReceivingWhiteBoardStarted ||

@@ -152,7 +152,6 @@ private:
     void dropAcsRequest();
     void logAcsFailure(QNetworkReply *reply);
     void onAcsSslErrors(QNetworkReply *reply, const QList<QSslError> &errors);
-    QString acsScheme() const;
 
     enums::CallStatus m_callStatus = enums::Idle;
     int m_callTypes = 0;

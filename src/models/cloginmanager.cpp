@@ -126,6 +126,11 @@ bool CLoginManager::login(const QString &server, bool https, int port, const QSt
         CGeneralUtils::isNullOrEmpty(server)) {
         return false;
     }
+    // Signed in there, the client could not reach the server's lists.
+    if (!CServerName::isUsable(server)) {
+        KD_LOG << "Can not login: no server address:" << server;
+        return false;
+    }
 
     m_qstrServerAddress = server;
     m_qstrSdkServerAddress = CServerName::forEngine(server);
@@ -404,8 +409,7 @@ int CLoginManager::getPort() const
 
 QString CLoginManager::getServerUrl() const
 {
-    const QString scheme = userConfig().isUseHttps() ? QStringLiteral("https://") : QStringLiteral("http://");
-    return scheme + m_qstrSdkServerAddress + QLatin1Char(':') + QString::number(getPort());
+    return CServerName::url(userConfig().isUseHttps(), m_qstrSdkServerAddress, getPort()).toString(QUrl::FullyEncoded);
 }
 
 CSignInAccount CLoginManager::getAccount() const

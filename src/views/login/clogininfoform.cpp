@@ -12,6 +12,7 @@
 #include "helpers/cuserconfigutils.h"
 #include "models/cloginmanager.h"
 #include "models/clinguist.h"
+#include "models/cservername.h"
 #include "ui_clogininfoform.h"
 #include "views/base/alertdlg.h"
 #include "views/base/cstylestrings.h"
@@ -188,6 +189,13 @@ void CLoginInfoForm::slotOnBtnLoginClicked()
     }
     if (password.isEmpty()) {
         KD_LOG << "empty password";
+        return;
+    }
+    if (!models::CServerName::isUsable(server)) {
+        KD_LOG << "no server address:" << server;
+        AlertDlg::information(this, tr("Prompt"),
+                              tr("The server address can only be a host name, an IPv4 address or an IPv6 address; "
+                                 "the port has a field of its own under \"More\"."));
         return;
     }
     const int port = parsePort(m_pUi->m_pEditPort->text());
