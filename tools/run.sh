@@ -28,7 +28,7 @@ client pointed at it. What follows -- goes to the client as it is.
                   then shows the server's own web pages for meetings,
                   contacts and conference control
   --tls           the front serves HTTPS (the test authority's certificate
-                  for 127.0.0.1 and localhost, unless --cert and --key)
+                  for 127.0.0.1, ::1 and localhost, unless --cert and --key)
   --listen ADDRESS:PORT
                   where the front listens, for instance 0.0.0.0:8443 to
                   serve other machines (default: 127.0.0.1 and a free port)

@@ -137,7 +137,7 @@ void TestWebRules::pageAddress()
 }
 
 // The build's test authority (name-constrained to the loopback names) and
-// the server certificate it signed for 127.0.0.1 and localhost.
+// the server certificate it signed for 127.0.0.1, ::1 and localhost.
 void TestWebRules::certificateChain_data()
 {
     QTest::addColumn<QString>("leaf");
@@ -148,6 +148,8 @@ void TestWebRules::certificateChain_data()
                                              << "127.0.0.1" << true << true;
     QTest::newRow("test authority, name") << "server"
                                           << "localhost" << true << true;
+    QTest::newRow("test authority, IPv6 address") << "server"
+                                                  << "::1" << true << true;
     QTest::newRow("another host") << "server"
                                   << "conf.example" << true << false;
     QTest::newRow("authority not trusted") << "server"
