@@ -154,7 +154,7 @@ void CCallController::anonymousJoinConf(const QString &serverAddress, const QStr
     if (!password.isEmpty()) {
         dialString += QLatin1Char('*') + password;
     }
-    dialString += QLatin1Char('@') + serverAddress;
+    dialString += QLatin1Char('@') + CServerName::authority(serverAddress);
     // The guest's server is reached as the saved choice says; otherwise a
     // plain server could be joined only after a sign-in had said so.
     sdk().enableSecure(CUserConfigUtils::getInstance()->isUseHttps());

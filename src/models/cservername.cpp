@@ -155,6 +155,13 @@ bool CServerName::isUsable(const QString &server)
     return !url(false, forEngine(server), 0).isEmpty();
 }
 
+QString CServerName::authority(const QString &server)
+{
+    const bool bareIpv6 = !server.startsWith(QLatin1Char('[')) && isAddressLiteral(server) &&
+                          QHostAddress(server).protocol() == QAbstractSocket::IPv6Protocol;
+    return bareIpv6 ? QLatin1Char('[') + server + QLatin1Char(']') : server;
+}
+
 CServerName::Choice CServerName::forCertificate(const QString &certificateFile, const QString &host,
                                                 const QString &listenHost, const Machine &machine)
 {

@@ -34,6 +34,10 @@ public:
     static QUrl url(bool https, const QString &host, int port);
     // Whether the client can sign in to server as the user typed it.
     static bool isUsable(const QString &server);
+    // A server and maybe its port as a guest types them ("host:port"), as
+    // an address or a dial string's "@server" holds them: a bare IPv6
+    // address, which can carry no port, in brackets.
+    static QString authority(const QString &server);
 
     // What a machine says of itself.
     struct Machine
