@@ -474,10 +474,6 @@ if [ -z "${DISPLAY:-}" ]; then
     echo "Look at it with: XAUTHORITY=$XAUTHORITY import -display $DISPLAY -window root screen.png"
     echo "or install x11vnc, run: x11vnc -display $DISPLAY -auth $XAUTHORITY, and connect a VNC viewer."
 fi
-# The embedded web pages' sandbox cannot start as root.
-if [ "$(id -u)" = 0 ]; then
-    export QTWEBENGINE_DISABLE_SANDBOX=1
-fi
 # In a session of its own: what the client starts (a browser for a link)
 # is the user's, not the run's, and neither Ctrl-C nor the run's end
 # reaches it.
