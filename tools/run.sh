@@ -28,7 +28,7 @@ client pointed at it. What follows -- goes to the client as it is.
                   then shows the server's own web pages for meetings,
                   contacts and conference control
   --tls           the front serves HTTPS (the test authority's certificate
-                  for 127.0.0.1 and localhost, unless --cert and --key)
+                  for 127.0.0.1, ::1 and localhost, unless --cert and --key)
   --listen ADDRESS:PORT
                   where the front listens, for instance 0.0.0.0:8443 to
                   serve other machines (default: 127.0.0.1 and a free port)
@@ -473,10 +473,6 @@ if [ -z "${DISPLAY:-}" ]; then
     # xwd leaves some of the client's windows black here; ImageMagick reads them all.
     echo "Look at it with: XAUTHORITY=$XAUTHORITY import -display $DISPLAY -window root screen.png"
     echo "or install x11vnc, run: x11vnc -display $DISPLAY -auth $XAUTHORITY, and connect a VNC viewer."
-fi
-# The embedded web pages' sandbox cannot start as root.
-if [ "$(id -u)" = 0 ]; then
-    export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
 # In a session of its own: what the client starts (a browser for a link)
 # is the user's, not the run's, and neither Ctrl-C nor the run's end

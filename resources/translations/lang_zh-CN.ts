@@ -412,6 +412,61 @@
     </message>
 </context>
 <context>
+    <name>CLoginInfoForm</name>
+    <message>
+        <source>Login</source>
+        <translation>登录</translation>
+    </message>
+    <message>
+        <source>Server</source>
+        <translation>服务器</translation>
+    </message>
+    <message>
+        <source>Please Input Server Address</source>
+        <translation>请输入服务器地址</translation>
+    </message>
+    <message>
+        <source>Account</source>
+        <translation>账号</translation>
+    </message>
+    <message>
+        <source>Please Input Your Account</source>
+        <translation>请输入账号</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>密码</translation>
+    </message>
+    <message>
+        <source>Please Input Your Password</source>
+        <translation>请输入密码</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>端口</translation>
+    </message>
+    <message>
+        <source>Please Input Port Number (Optional)</source>
+        <translation>请输入端口号（可选）</translation>
+    </message>
+    <message>
+        <source>HTTPS</source>
+        <translation>HTTPS</translation>
+    </message>
+    <message>
+        <source>More</source>
+        <translation>更多</translation>
+    </message>
+    <message>
+        <source>Skipped Login</source>
+        <translation>跳过登录</translation>
+    </message>
+    <message>
+        <source>Guest Join Meeting</source>
+        <translation>访客入会</translation>
+    </message>
+</context>
+<context>
     <name>CManagerButtonWidget</name>
     <message>
         <source>Form</source>
@@ -1608,55 +1663,55 @@ Please input at least %4 combinations by upper case letters, numbers and special
     <name>kd_app::views::CLoginInfoForm</name>
     <message>
         <source>Login</source>
-        <translation>登录</translation>
+        <translation type="vanished">登录</translation>
     </message>
     <message>
         <source>Server</source>
-        <translation>服务器</translation>
+        <translation type="vanished">服务器</translation>
     </message>
     <message>
         <source>Please Input Server Address</source>
-        <translation>请输入服务器地址</translation>
+        <translation type="vanished">请输入服务器地址</translation>
     </message>
     <message>
         <source>Account</source>
-        <translation>账号</translation>
+        <translation type="vanished">账号</translation>
     </message>
     <message>
         <source>Please Input Your Account</source>
-        <translation>请输入账号</translation>
+        <translation type="vanished">请输入账号</translation>
     </message>
     <message>
         <source>Password</source>
-        <translation>密码</translation>
+        <translation type="vanished">密码</translation>
     </message>
     <message>
         <source>Please Input Your Password</source>
-        <translation>请输入密码</translation>
+        <translation type="vanished">请输入密码</translation>
     </message>
     <message>
         <source>Port</source>
-        <translation>端口</translation>
+        <translation type="vanished">端口</translation>
     </message>
     <message>
         <source>Please Input Port Number (Optional)</source>
-        <translation>请输入端口号（可选）</translation>
+        <translation type="vanished">请输入端口号（可选）</translation>
     </message>
     <message>
         <source>HTTPS</source>
-        <translation>HTTPS</translation>
+        <translation type="vanished">HTTPS</translation>
     </message>
     <message>
         <source>More</source>
-        <translation>更多</translation>
+        <translation type="vanished">更多</translation>
     </message>
     <message>
         <source>Skipped Login</source>
-        <translation>跳过登录</translation>
+        <translation type="vanished">跳过登录</translation>
     </message>
     <message>
         <source>Guest Join Meeting</source>
-        <translation>访客入会</translation>
+        <translation type="vanished">访客入会</translation>
     </message>
     <message>
         <source>Prompt</source>
@@ -1665,6 +1720,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
     <message>
         <source>The value of port can only be number from 1 to 65535.</source>
         <translation>端口只能是 1 到 65535 之间的数字。</translation>
+    </message>
+    <message>
+        <source>The server address can only be a host name, an IPv4 address or an IPv6 address; the port has a field of its own under &quot;More&quot;.</source>
+        <translation>服务器地址只能是主机名、IPv4 地址或 IPv6 地址；端口请在“更多”下的端口栏中填写。</translation>
     </message>
 </context>
 <context>
@@ -2181,6 +2240,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
     <message>
         <source>Receiving whiteboard.</source>
         <translation>正在接收白板。</translation>
+    </message>
+    <message>
+        <source>Only a signed-in account can share the whiteboard.</source>
+        <translation>只有已登录的账号才能共享白板。</translation>
     </message>
 </context>
 <context>

@@ -43,6 +43,12 @@ public:
     // object exists.
     static bool chooseRendering(const QString &deviceFolder = QStringLiteral("/dev"));
 
+    // The web pages' browser refuses to start its sandbox for root, and
+    // ends the program instead: for root it runs without one
+    // (QTWEBENGINE_DISABLE_SANDBOX), unless the user set that himself.
+    // Returns whether it was turned off here. Before the first page.
+    static bool chooseWebSandbox();
+
     // Whether the accelerated desktop rendering path can be used.
     static bool supportDesktopOpengl();
 

@@ -81,6 +81,15 @@ bool CPlatform::chooseRendering(const QString &deviceFolder)
     return true;
 }
 
+bool CPlatform::chooseWebSandbox()
+{
+    if (geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+        return false;
+    }
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return true;
+}
+
 bool CPlatform::supportDesktopOpengl()
 {
     // The accelerated path is a Direct3D one, which this system does not

@@ -17,6 +17,7 @@
 #include "kdprotocolcodes.h"
 #include "models/ckdsdkmanager.h"
 #include "models/cloginmanager.h"
+#include "models/cservername.h"
 #include "models/ctrustedcertificates.h"
 #include "models/cucmapimanager.h"
 #include "views/base/alertdlg.h"
@@ -102,7 +103,7 @@ void CCallController::dialOut(const QString &number, const QString &password, bo
 
 void CCallController::dialOut(const QString &dialString, bool enableVideo, const QString &peerName)
 {
-    if (loginManager().getLoginStatus() == enums::LoggedIn) {
+    if (loginManager().hasAccount()) {
         kd::engine::KDRegisterInfo info;
         const bool known = sdk().getRegisterInfo(kRegisterTypeVideoService, info);
         if (!known) {
@@ -152,7 +153,7 @@ void CCallController::anonymousJoinConf(const QString &serverAddress, const QStr
     if (!password.isEmpty()) {
         dialString += QLatin1Char('*') + password;
     }
-    dialString += QLatin1Char('@') + serverAddress;
+    dialString += QLatin1Char('@') + CServerName::authority(serverAddress);
     // The guest's server is reached as the saved choice says; otherwise a
     // plain server could be joined only after a sign-in had said so.
     sdk().enableSecure(CUserConfigUtils::getInstance()->isUseHttps());
@@ -220,7 +221,7 @@ bool CCallController::acceptCall(bool enableVideo)
 
 QString CCallController::knownMeetingPassword(const QString &meetingNumber)
 {
-    if (loginManager().getLoginStatus() != enums::LoggedIn || meetingNumber.isEmpty()) {
+    if (!loginManager().hasAccount() || meetingNumber.isEmpty()) {
         return QString();
     }
     for (const ucmconferenceData &meeting : CUCMApiManager::getInstance()->getConferenceList()) {
@@ -405,7 +406,7 @@ void CCallController::stopSound()
 
 void CCallController::setAnonymousUserImage()
 {
-    if (loginManager().getLoginStatus() == enums::LoggedIn) {
+    if (loginManager().hasAccount()) {
         setLoggedInUserImage();
         return;
     }
@@ -603,11 +604,6 @@ void CCallController::saveCurrentConfNumber2Config()
     config.setConfIds(history);
 }
 
-QString CCallController::acsScheme() const
-{
-    return CUserConfigUtils::getInstance()->isUseHttps() ? QStringLiteral("https://") : QStringLiteral("http://");
-}
-
 void CCallController::startAcsRequests()
 {
     // Each call logs its own first failure.
@@ -744,7 +740,9 @@ void CCallController::onSlotAcsInfoReplyFinished(QNetworkReply *reply)
     const QString hostKey =
         login.getRegisterInfo().useInternalServer ? QStringLiteral("internalEdgeIp") : QStringLiteral("externalEdgeIp");
     const QString host = object.value(hostKey).toString();
-    m_acsServer = acsScheme() + host + QLatin1Char(':') + QString::number(login.getPort());
+    // The server may name its edge by an IPv6 address, bare or in brackets.
+    m_acsServer = CServerName::url(CUserConfigUtils::getInstance()->isUseHttps(), host, login.getPort())
+                      .toString(QUrl::FullyEncoded);
     KD_LOG << "ACS request contents m_acsServer:" << m_acsServer;
 
     if (m_nContentStreamStatus == enums::ContentStreamStatus_ReceivingWhiteBoardStarted ||

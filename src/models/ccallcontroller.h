@@ -149,7 +149,6 @@ private:
     bool sendAcsRequest();
     void dropAcsRequest();
     void logAcsFailure(QNetworkReply *reply);
-    QString acsScheme() const;
 
     enums::CallStatus m_callStatus = enums::Idle;
     int m_callTypes = 0;

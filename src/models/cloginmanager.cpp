@@ -126,6 +126,11 @@ bool CLoginManager::login(const QString &server, bool https, int port, const QSt
         CGeneralUtils::isNullOrEmpty(server)) {
         return false;
     }
+    // Signed in there, the client could not reach the server's lists.
+    if (!CServerName::isUsable(server)) {
+        KD_LOG << "Can not login: no server address:" << server;
+        return false;
+    }
 
     m_qstrServerAddress = server;
     m_qstrSdkServerAddress = CServerName::forEngine(server);
@@ -224,7 +229,7 @@ void CLoginManager::storePassword()
 
 void CLoginManager::logout()
 {
-    if (m_loginStatus == enums::LoggedIn) {
+    if (hasAccount()) {
         sdk().avlogout();
     }
     setLoginStatus(enums::NotLogin);
@@ -277,7 +282,7 @@ QString CLoginManager::getConfigPassword()
 
 void CLoginManager::updateLoginToken(bool logoutOnFailure, const QString &reason)
 {
-    if (m_loginStatus != enums::LoggedIn) {
+    if (!hasAccount()) {
         KD_LOG << "Can't update login token for not login.";
         return;
     }
@@ -404,8 +409,7 @@ int CLoginManager::getPort() const
 
 QString CLoginManager::getServerUrl() const
 {
-    const QString scheme = userConfig().isUseHttps() ? QStringLiteral("https://") : QStringLiteral("http://");
-    return scheme + m_qstrSdkServerAddress + QLatin1Char(':') + QString::number(getPort());
+    return CServerName::url(userConfig().isUseHttps(), m_qstrSdkServerAddress, getPort()).toString(QUrl::FullyEncoded);
 }
 
 CSignInAccount CLoginManager::getAccount() const
@@ -422,9 +426,14 @@ bool CLoginManager::isSignedInAs(const CSignInAccount &account) const
     return signedIn && !account.isNobody() && getAccount() == account;
 }
 
+bool CLoginManager::hasAccount() const
+{
+    return m_loginStatus == enums::LoggedIn;
+}
+
 QString CLoginManager::getLoginToken() const
 {
-    if (m_loginStatus != enums::LoggedIn) {
+    if (!hasAccount()) {
         return QString();
     }
     return QString::fromStdString(m_userInfo.token);

@@ -56,7 +56,13 @@ public:
     QString getPassword() const;
 
     int getPort() const;
+    // "scheme://host:port" of the signed-in server; empty for a server no
+    // address can be made of, which login refuses.
     QString getServerUrl() const;
+    // Whether the session is an account's that its server serves now: a
+    // guest in a call, a skipped login, and a sign-in that must first change
+    // its password have none, nor a token, nor what needs one.
+    bool hasAccount() const;
     QString getLoginToken() const;
     QString getLoggedInUserAvatarPath() const;
     void downloadLoginUserAvatar();

@@ -128,7 +128,38 @@ bool CServerName::takesDomainSuffix(const QString &server)
 
 QString CServerName::forEngine(const QString &server)
 {
+    if (isAddressLiteral(server) && server.startsWith(QLatin1Char('['))) {
+        return server.mid(1, server.size() - 2);
+    }
     return takesDomainSuffix(server) ? server + QLatin1String(domainSuffix()) : server;
+}
+
+QUrl CServerName::url(bool https, const QString &host, int port)
+{
+    QUrl url;
+    url.setScheme(https ? QStringLiteral("https") : QStringLiteral("http"));
+    // QUrl takes an IPv6 address bare or in brackets and writes it in
+    // brackets; what is no host it refuses, leaving none.
+    url.setHost(host);
+    if (url.host().isEmpty()) {
+        return QUrl();
+    }
+    if (port > 0) {
+        url.setPort(port);
+    }
+    return url;
+}
+
+bool CServerName::isUsable(const QString &server)
+{
+    return !url(false, forEngine(server), 0).isEmpty();
+}
+
+QString CServerName::authority(const QString &server)
+{
+    const bool bareIpv6 = !server.startsWith(QLatin1Char('[')) && isAddressLiteral(server) &&
+                          QHostAddress(server).protocol() == QAbstractSocket::IPv6Protocol;
+    return bareIpv6 ? QLatin1Char('[') + server + QLatin1Char(']') : server;
 }
 
 CServerName::Choice CServerName::forCertificate(const QString &certificateFile, const QString &host,

@@ -4,13 +4,15 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 namespace kd_app {
 namespace models {
 
 // The name of the server the client signs in to: the engine is given it
 // with a domain of the client's own when it has fewer than two dots and is
-// not an address; and
+// not an address; the addresses of the server's services are made of it;
+// and
 // which of a certificate's names the client on the server's own machine
 // signs in to (tools/run.sh --tls asks kd_signin_name, which asks this).
 class CServerName
@@ -22,8 +24,20 @@ public:
     static bool isAddressLiteral(const QString &server);
     // True when the engine looks server up in the client's own domain.
     static bool takesDomainSuffix(const QString &server);
-    // What the engine is given for server.
+    // What the engine is given for server: an IPv6 address without its
+    // brackets, since the engine looks the text up as it is.
     static QString forEngine(const QString &server);
+    // The address of the server at host (a name, an IPv4 address, an IPv6
+    // address bare or in brackets) and port, which the addresses of its
+    // services start with; empty when host is none a URL can hold (a port, a
+    // path or a blank in it, a bracket left open).
+    static QUrl url(bool https, const QString &host, int port);
+    // Whether the client can sign in to server as the user typed it.
+    static bool isUsable(const QString &server);
+    // A server and maybe its port as a guest types them ("host:port"), as
+    // an address or a dial string's "@server" holds them: a bare IPv6
+    // address, which can carry no port, in brackets.
+    static QString authority(const QString &server);
 
     // What a machine says of itself.
     struct Machine

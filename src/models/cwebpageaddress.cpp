@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include "models/cservername.h"
+
 namespace kd_app {
 namespace models {
 
@@ -18,10 +20,14 @@ QString CWebPageAddress::compose() const
     if (!exists()) {
         return QString();
     }
+    QUrl address = CServerName::url(https, host, port);
+    if (address.isEmpty()) {
+        return QString();
+    }
     const auto encoded = [](const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); };
-    return QStringLiteral("%1://%2:%3%4%5?token=%6&numericId=%7")
-        .arg(https ? QStringLiteral("https") : QStringLiteral("http"), host, QString::number(port), urlSuffix, pageName,
-             encoded(token), encoded(meetingNumber));
+    address.setPath(urlSuffix + pageName, QUrl::TolerantMode);
+    address.setQuery(QStringLiteral("token=%1&numericId=%2").arg(encoded(token), encoded(meetingNumber)));
+    return address.toString(QUrl::FullyEncoded);
 }
 
 } // namespace models

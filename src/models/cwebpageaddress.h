@@ -20,7 +20,7 @@ struct CWebPageAddress
 
     // "scheme://host:port{suffix}{page}?token=...&numericId=..." with the
     // query values percent-encoded; the override unchanged; empty when the
-    // account's server has no pages.
+    // account's server has no pages, or host is none.
     QString compose() const;
     // Whether compose gives an address at all.
     bool exists() const;

@@ -598,7 +598,7 @@ void CMainDlgManager::exitApp()
     }
     CKDSdkManager *engine = CKDSdkManager::getInstance();
     // Closing the login window before its delayed start-up leaves no engine.
-    if (engine && CLoginManager::getInstance().getLoginStatus() == enums::LoggedIn) {
+    if (engine && CLoginManager::getInstance().hasAccount()) {
         engine->avlogout();
     }
     // The login worker, the toolbars' pool tasks and the capture threads call

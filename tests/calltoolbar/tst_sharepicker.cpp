@@ -177,19 +177,22 @@ QStringList TestSharePicker::contentOperations()
     return result;
 }
 
+// The whiteboard is offered to an account only: without one no token for
+// it comes, however long one waits.
 void TestSharePicker::tilesForScreensAndWhiteBoard_data()
 {
-    QTest::addColumn<bool>("guest");
+    QTest::addColumn<int>("status");
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("signed in") << false << QStringList({"Screen 1", "Screen 2", "WhiteBoard"});
-    QTest::newRow("guest") << true << QStringList({"Screen 1", "Screen 2"});
+    QTest::newRow("signed in") << int(enums::LoggedIn) << QStringList({"Screen 1", "Screen 2", "WhiteBoard"});
+    QTest::newRow("login skipped") << int(enums::AnonymousLoggedIn) << QStringList({"Screen 1", "Screen 2"});
+    QTest::newRow("guest in a call") << int(enums::AnonymousLoggingIn) << QStringList({"Screen 1", "Screen 2"});
 }
 
 void TestSharePicker::tilesForScreensAndWhiteBoard()
 {
-    QFETCH(bool, guest);
+    QFETCH(int, status);
     QFETCH(QStringList, names);
-    CLoginManager::getInstance().setLoginStatus(guest ? enums::AnonymousLoggedIn : enums::LoggedIn);
+    CLoginManager::getInstance().setLoginStatus(enums::LoginStatus(status));
     CSelectShareContent *picker =
         openPicker({source(1, "Editor"), source(0, "DP-1"), source(1, "Mail"), source(0, "DP-2"), source(1, "Notes")});
     QCOMPARE(tileNames(picker->screenGrid()), names);
@@ -258,6 +261,7 @@ void TestSharePicker::whiteBoardTileTurnsOffOptions()
 
 void TestSharePicker::sourceWithoutPixelsShowsAppPicture()
 {
+    CLoginManager::getInstance().setLoginStatus(enums::LoggedIn);
     m_control->failNext("getContentSourceBitmap", kd::sdk::KD_ERR_GENERIC);
     CSelectShareContent *picker = openPicker({source(0, "DP-1"), source(0, "DP-2")});
     const QVector<CWidgetContentSub *> &tiles = picker->screenGrid()->tiles();
@@ -335,14 +339,18 @@ void TestSharePicker::sharesScreen()
 void TestSharePicker::whiteBoardRefusals_data()
 {
     QTest::addColumn<bool>("token");
+    QTest::addColumn<bool>("account");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no whiteboard token") << false << "Service is not connected, please wait...";
-    QTest::newRow("receiving the whiteboard") << true << "Receiving whiteboard.";
+    QTest::newRow("no whiteboard token") << false << true << "Service is not connected, please wait...";
+    QTest::newRow("receiving the whiteboard") << true << true << "Receiving whiteboard.";
+    // The board offered while there was an account, asked for without one.
+    QTest::newRow("no account") << false << false << "Only a signed-in account can share the whiteboard.";
 }
 
 void TestSharePicker::whiteBoardRefusals()
 {
     QFETCH(bool, token);
+    QFETCH(bool, account);
     QFETCH(QString, message);
     connectCall(token);
     if (token) {
@@ -353,6 +361,9 @@ void TestSharePicker::whiteBoardRefusals()
     CSelectShareContent *picker = openPicker({source(0, "DP-1")});
     QPointer<CSelectShareContent> alive(picker);
     QTest::mouseClick(picker->screenGrid()->tiles().last(), Qt::LeftButton);
+    if (!account) {
+        CLoginManager::getInstance().setLoginStatus(enums::AnonymousLoggingIn);
+    }
     m_control->clearOperations();
     CAlertAnswerer answerer(QMessageBox::Yes);
 

@@ -288,10 +288,21 @@ void TestCallController::guestJoin_data()
     QTest::addColumn<QString>("displayName");
     QTest::addColumn<QString>("registeredName");
     QTest::addColumn<bool>("https");
+    QTest::addColumn<QString>("server");  // as the guest typed it
+    QTest::addColumn<QString>("dialled"); // after the "@"
     QTest::newRow("named guest") << "Gäst"
-                                 << "Gäst" << true;
+                                 << "Gäst" << true << "conf.parvela.test"
+                                 << "conf.parvela.test";
     QTest::newRow("no name: the local address")
-        << QString() << kd_app::helpers::CGeneralUtils::getLocalIpAddress() << false;
+        << QString() << kd_app::helpers::CGeneralUtils::getLocalIpAddress() << false << "conf.parvela.test"
+        << "conf.parvela.test";
+    // Bare, the address's last group would read as a port.
+    QTest::newRow("an IPv6 server") << "Gäst"
+                                    << "Gäst" << true << "2001:db8::7"
+                                    << "[2001:db8::7]";
+    QTest::newRow("an IPv6 server and its port") << "Gäst"
+                                                 << "Gäst" << true << "[2001:db8::7]:8443"
+                                                 << "[2001:db8::7]:8443";
 }
 
 void TestCallController::guestJoin()
@@ -299,6 +310,8 @@ void TestCallController::guestJoin()
     QFETCH(QString, displayName);
     QFETCH(QString, registeredName);
     QFETCH(bool, https);
+    QFETCH(QString, server);
+    QFETCH(QString, dialled);
 
     CCallController &calls = CCallController::getInstance();
     CLoginManager &login = CLoginManager::getInstance();
@@ -306,7 +319,7 @@ void TestCallController::guestJoin()
     CUserConfigUtils::getInstance()->setUseHttps(https);
     m_control->clearOperations();
 
-    calls.anonymousJoinConf("conf.parvela.test", "1001", displayName, "99");
+    calls.anonymousJoinConf(server, "1001", displayName, "99");
 
     QCOMPARE(login.getLoginStatus(), enums::AnonymousLoggingIn);
     const QStringList registrations = operationsNamed(m_control, "registerSIPServer");
@@ -315,14 +328,14 @@ void TestCallController::guestJoin()
     // The guest's server is reached the way the saved choice says, not the
     // way a sign-in of earlier (or the engine's default) left it.
     QCOMPARE(operationsNamed(m_control, "enableSecure"), QStringList{https ? "enableSecure(1)" : "enableSecure(0)"});
-    QCOMPARE(operationsNamed(m_control, "dialOut"), QStringList{"dialOut(1001@conf.parvela.test,1)"});
+    QCOMPARE(operationsNamed(m_control, "dialOut"), QStringList{"dialOut(1001@" + dialled + ",1)"});
     settle(m_control);
     QCOMPARE(calls.getCallStatus(), enums::Connected);
-    QCOMPARE(calls.getConfNumber(), QStringLiteral("1001*99@conf.parvela.test"));
+    QCOMPARE(calls.getConfNumber(), "1001*99@" + dialled);
     QCOMPARE(calls.getPureConfNumber(), QStringLiteral("1001"));
     QCOMPARE(calls.getConfPassword(), QStringLiteral("99"));
-    QCOMPARE(CUserConfigUtils::getInstance()->getConfIds(), QStringList{"1001@conf.parvela.test"});
-    QCOMPARE(CUserConfigUtils::getInstance()->getConfId(), QStringLiteral("1001@conf.parvela.test"));
+    QCOMPARE(CUserConfigUtils::getInstance()->getConfIds(), QStringList{"1001@" + dialled});
+    QCOMPARE(CUserConfigUtils::getInstance()->getConfId(), "1001@" + dialled);
 
     QVERIFY(calls.hangUp());
     settle(m_control);

@@ -28,33 +28,69 @@ const QByteArray kSeed = kdtest::CTestSeed()
 } // namespace
 
 // What the program does without any window, over real HTTP: sign in through
-// the engine, read meetings, users and contacts, join a meeting, leave it.
+// the engine, read meetings, users and contacts, join a meeting, leave it;
+// at a server named by an IPv4 or an IPv6 address.
 class TestEndToEnd : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void signInListJoinLeave_data();
     void signInListJoinLeave();
+
+private:
+    QTemporaryDir m_appData;
+    kd::sdk::IEngineControl *m_control = nullptr;
 };
+
+void TestEndToEnd::initTestCase()
+{
+    QVERIFY(m_appData.isValid());
+    m_control = startClient(m_appData);
+    QVERIFY(m_control);
+}
+
+void TestEndToEnd::cleanupTestCase()
+{
+    settle(m_control);
+    CKDSdkManager::releaseInstance();
+}
+
+void TestEndToEnd::signInListJoinLeave_data()
+{
+    QTest::addColumn<QString>("listen");
+    QTest::addColumn<QString>("server"); // as the user types it
+    QTest::addColumn<QString>("serverUrl");
+    QTest::newRow("IPv4") << "127.0.0.1"
+                          << "127.0.0.1"
+                          << "http://127.0.0.1:%1";
+    QTest::newRow("IPv6") << "::1"
+                          << "::1"
+                          << "http://[::1]:%1";
+    QTest::newRow("IPv6 in brackets") << "::1"
+                                      << "[::1]"
+                                      << "http://[::1]:%1";
+}
 
 void TestEndToEnd::signInListJoinLeave()
 {
+    QFETCH(QString, listen);
+    QFETCH(QString, server);
+    QFETCH(QString, serverUrl);
     CConfStore store;
     QString error;
     QVERIFY2(store.loadSeed(kSeed, &error), qPrintable(error));
-    CConfServer server(store);
-    QVERIFY(server.start());
-    QTemporaryDir appData;
-    QVERIFY(appData.isValid());
-    kd::sdk::IEngineControl *control = startClient(appData);
-    QVERIFY(control);
+    CConfServer conference(store);
+    QVERIFY2(conference.start(listen.toStdString()), conference.startError().c_str());
 
     CLoginManager &login = CLoginManager::getInstance();
     QSignalSpy avatars(&login, &CLoginManager::sigAvatarDownloadedOk);
-    QVERIFY(login.login("127.0.0.1", false, server.port(), kdtest::kAlice.name, kdtest::kAlice.password));
+    QVERIFY(login.login(server, false, conference.port(), kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_COMPARE_WITH_TIMEOUT(login.getLoginStatus(), enums::LoggedIn, kdtest::kStateWaitMs);
     QCOMPARE(login.getDisplayName(), QStringLiteral("Alice Ärger"));
-    QCOMPARE(login.getServerUrl(), QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+    QCOMPARE(login.getServerUrl(), serverUrl.arg(conference.port()));
     QTRY_COMPARE_WITH_TIMEOUT(avatars.size(), 1, kdtest::kStateWaitMs);
 
     CUCMApiManager *rest = CUCMApiManager::getInstance();
@@ -89,9 +125,8 @@ void TestEndToEnd::signInListJoinLeave()
 
     login.logout();
     QCOMPARE(login.getLoginStatus(), enums::NotLogin);
-    settle(control);
-    CKDSdkManager::releaseInstance();
-    server.stop();
+    settle(m_control);
+    conference.stop();
 }
 
 QTEST_MAIN(TestEndToEnd)

@@ -188,6 +188,13 @@ void TestLoginManager::refusedLogin_data()
     QTest::newRow("no password") << int(enums::LoginFailed) << "alice" << QString() << "conf.parvela.test";
     QTest::newRow("no server") << int(enums::NotLogin) << "alice"
                                << "sécret" << QString();
+    // Signed in there, the client could not make the address of a list.
+    QTest::newRow("a port in the server") << int(enums::NotLogin) << "alice"
+                                          << "sécret"
+                                          << "conf.parvela.test:8443";
+    QTest::newRow("a bracket left open") << int(enums::NotLogin) << "alice"
+                                         << "sécret"
+                                         << "[::1";
 }
 
 void TestLoginManager::refusedLogin()
@@ -218,17 +225,27 @@ void TestLoginManager::serverAddressAndPort_data()
     QTest::addColumn<QString>("engineServer");
     QTest::addColumn<int>("enginePort");
     QTest::addColumn<int>("savedPort");
+    QTest::addColumn<QString>("serverUrl");
 
     const QString suffix = QString::fromLatin1(CLoginManager::domainSuffix());
-    QTest::newRow("no dot") << "meet" << false << 0 << false << "meet" + suffix << 80 << 0;
-    QTest::newRow("one dot") << "meet.corp" << false << 0 << false << "meet.corp" + suffix << 80 << 0;
-    QTest::newRow("two dots") << "meet.corp.test" << false << 0 << false << "meet.corp.test" << 80 << 0;
-    QTest::newRow("IPv4 address") << "10.1.2.3" << false << 0 << false << "10.1.2.3" << 80 << 0;
+    QTest::newRow("no dot") << "meet" << false << 0 << false << "meet" + suffix << 80 << 0
+                            << "http://meet" + suffix + ":80";
+    QTest::newRow("one dot") << "meet.corp" << false << 0 << false << "meet.corp" + suffix << 80 << 0
+                             << "http://meet.corp" + suffix + ":80";
+    QTest::newRow("two dots") << "meet.corp.test" << false << 0 << false << "meet.corp.test" << 80 << 0
+                              << "http://meet.corp.test:80";
+    QTest::newRow("IPv4 address") << "10.1.2.3" << false << 0 << false << "10.1.2.3" << 80 << 0 << "http://10.1.2.3:80";
+    QTest::newRow("IPv6 address") << "::1" << true << 8443 << false << "::1" << 8443 << 8443 << "https://[::1]:8443";
+    QTest::newRow("IPv6 address in brackets")
+        << "[::1]" << true << 8443 << false << "::1" << 8443 << 8443 << "https://[::1]:8443";
     // The first sign-in with https must not take its port from the saved
     // plain-http choice of an earlier session.
-    QTest::newRow("https, saved http") << "meet.corp.test" << true << 0 << false << "meet.corp.test" << 443 << 0;
-    QTest::newRow("http, saved https") << "meet.corp.test" << false << 0 << true << "meet.corp.test" << 80 << 0;
-    QTest::newRow("own port") << "meet.corp.test" << true << 8443 << false << "meet.corp.test" << 8443 << 8443;
+    QTest::newRow("https, saved http") << "meet.corp.test" << true << 0 << false << "meet.corp.test" << 443 << 0
+                                       << "https://meet.corp.test:443";
+    QTest::newRow("http, saved https") << "meet.corp.test" << false << 0 << true << "meet.corp.test" << 80 << 0
+                                       << "http://meet.corp.test:80";
+    QTest::newRow("own port") << "meet.corp.test" << true << 8443 << false << "meet.corp.test" << 8443 << 8443
+                              << "https://meet.corp.test:8443";
 }
 
 void TestLoginManager::serverAddressAndPort()
@@ -240,6 +257,7 @@ void TestLoginManager::serverAddressAndPort()
     QFETCH(QString, engineServer);
     QFETCH(int, enginePort);
     QFETCH(int, savedPort);
+    QFETCH(QString, serverUrl);
 
     CLoginManager &login = CLoginManager::getInstance();
     CUserConfigUtils &config = *CUserConfigUtils::getInstance();
@@ -257,8 +275,7 @@ void TestLoginManager::serverAddressAndPort()
     QCOMPARE(config.getIp(), server);
     QCOMPARE(config.isUseHttps(), https);
     QCOMPARE(config.getPort(), savedPort);
-    QCOMPARE(login.getServerUrl(),
-             QStringLiteral("%1://%2:%3").arg(https ? "https" : "http", engineServer).arg(enginePort));
+    QCOMPARE(login.getServerUrl(), serverUrl);
 }
 
 void TestLoginManager::rememberedPassword_data()

@@ -43,6 +43,8 @@ class TestServerName : public QObject
 private slots:
     void forEngine_data();
     void forEngine();
+    void serverAddress_data();
+    void serverAddress();
     void forCertificate_data();
     void forCertificate();
 
@@ -68,16 +70,57 @@ void TestServerName::forEngine_data()
                                      << "192.0.2.7";
     QTest::newRow("loopback") << "127.0.0.1"
                               << "127.0.0.1";
+    // The engine looks the text up as it is, and no brackets resolve.
     QTest::newRow("IPv6 loopback in brackets") << "[::1]"
-                                               << "[::1]";
+                                               << "::1";
     QTest::newRow("an IPv6 address in brackets") << "[2001:db8::7]"
-                                                 << "[2001:db8::7]";
+                                                 << "2001:db8::7";
     QTest::newRow("a bare IPv6 address") << "2001:db8::7"
                                          << "2001:db8::7";
     QTest::newRow("an IPv4 address in IPv6, in brackets") << "[::ffff:192.0.2.7]"
-                                                          << "[::ffff:192.0.2.7]";
-    QTest::newRow("brackets around a name") << "[meet]"
-                                            << "[meet]" + suffix;
+                                                          << "::ffff:192.0.2.7";
+}
+
+// The address of the server the user typed, which the lists, the pages and
+// the upgrade query start with, and whether he can sign in there at all:
+// what makes no host is refused, never joined into an address of nothing.
+void TestServerName::serverAddress_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("address"); // empty: no sign-in there
+
+    const QString suffix = QString::fromLatin1(CServerName::domainSuffix());
+    QTest::newRow("a short name") << "meet"
+                                  << "http://meet" + suffix + ":8080";
+    QTest::newRow("a name, in capitals") << "Meet.Corp.Example"
+                                         << "http://meet.corp.example:8080";
+    QTest::newRow("an IPv4 address") << "192.0.2.7"
+                                     << "http://192.0.2.7:8080";
+    QTest::newRow("IPv6 loopback") << "::1"
+                                   << "http://[::1]:8080";
+    QTest::newRow("IPv6 loopback in brackets") << "[::1]"
+                                               << "http://[::1]:8080";
+    QTest::newRow("an IPv6 address") << "2001:db8::7"
+                                     << "http://[2001:db8::7]:8080";
+    QTest::newRow("a link-local address of an interface") << "fe80::1%eth0"
+                                                          << "http://[fe80::1%25eth0]:8080";
+    QTest::newRow("a port in the name") << "meet.corp.example:8443" << QString();
+    QTest::newRow("a port after an IPv6 address") << "[::1]:8443" << QString();
+    QTest::newRow("a whole address") << "https://meet.corp.example" << QString();
+    QTest::newRow("a path") << "meet.corp.example/portal" << QString();
+    QTest::newRow("a blank") << "meet corp.example" << QString();
+    QTest::newRow("a bracket left open") << "[::1" << QString();
+    QTest::newRow("brackets around a name") << "[meet]" << QString();
+    QTest::newRow("brackets around an IPv4 address") << "[192.0.2.7]" << QString();
+}
+
+void TestServerName::serverAddress()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, address);
+
+    QCOMPARE(CServerName::url(false, CServerName::forEngine(server), 8080).toString(QUrl::FullyEncoded), address);
+    QCOMPARE(CServerName::isUsable(server), !address.isEmpty());
 }
 
 void TestServerName::forEngine()

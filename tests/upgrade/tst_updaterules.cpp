@@ -149,8 +149,10 @@ void TestUpdateRules::queryAddresses()
     QCOMPARE(CDownloadThread::appInfoQueryAddress(config), address);
     QCOMPARE(CDownloadThread::serverQueryAddress(true, "conf.example", 443),
              QString("https://conf.example:443/api/rest/v2.0/latestAppVersion?appType=linux"));
-    QCOMPARE(CDownloadThread::serverQueryAddress(false, "", 80),
-             QString("http://:80/api/rest/v2.0/latestAppVersion?appType=linux"));
+    QCOMPARE(CDownloadThread::serverQueryAddress(false, "::1", 8443),
+             QString("http://[::1]:8443/api/rest/v2.0/latestAppVersion?appType=linux"));
+    // No server, no address.
+    QCOMPARE(CDownloadThread::serverQueryAddress(false, "", 80), QString());
 }
 
 void TestUpdateRules::packageFileName_data()

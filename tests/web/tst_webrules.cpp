@@ -40,6 +40,7 @@ private slots:
 
 void TestWebRules::pageAddress_data()
 {
+    QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("overrideAddress");
     QTest::addColumn<QString>("serverType");
     QTest::addColumn<QString>("suffix");
@@ -48,43 +49,63 @@ void TestWebRules::pageAddress_data()
     QTest::addColumn<QString>("token");
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("http") << ""
+    QTest::newRow("http") << "conf.example"
+                          << ""
                           << "CCM"
                           << "/portal/" << false << 80 << "tok"
                           << ""
                           << "http://conf.example:80/portal/conferences?token=tok&numericId=";
-    QTest::newRow("https, given port") << ""
+    QTest::newRow("https, given port") << "conf.example"
+                                       << ""
                                        << "CCM"
                                        << "/portal/" << true << 8443 << "tok"
                                        << ""
                                        << "https://conf.example:8443/portal/conferences?token=tok&numericId=";
-    QTest::newRow("in a call") << ""
+    QTest::newRow("in a call") << "conf.example"
+                               << ""
                                << "CCM"
                                << "/p/" << false << 80 << "tok"
                                << "80001"
                                << "http://conf.example:80/p/conferences?token=tok&numericId=80001";
     QTest::newRow("query values encoded")
+        << "conf.example"
         << ""
         << "CCM"
         << "/portal/" << false << 80 << "a+b&c=d"
         << "8 0#"
         << "http://conf.example:80/portal/conferences?token=a%2Bb%26c%3Dd&numericId=8%200%23";
-    QTest::newRow("empty suffix") << ""
+    QTest::newRow("empty suffix") << "conf.example"
+                                  << ""
                                   << "CCM"
                                   << "" << false << 80 << "tok"
                                   << ""
                                   << "";
-    QTest::newRow("UCM") << ""
+    QTest::newRow("UCM") << "conf.example"
+                         << ""
                          << "UCM"
                          << "/portal/" << false << 80 << "tok"
                          << ""
                          << "";
-    QTest::newRow("lower-case ccm") << ""
+    QTest::newRow("lower-case ccm") << "conf.example"
+                                    << ""
                                     << "ccm"
                                     << "/portal/" << false << 80 << "tok"
                                     << ""
                                     << "";
-    QTest::newRow("override, any server") << "https://pages.example/meetings"
+    QTest::newRow("IPv6 address") << "::1"
+                                  << ""
+                                  << "CCM"
+                                  << "/portal/" << true << 8443 << "tok"
+                                  << ""
+                                  << "https://[::1]:8443/portal/conferences?token=tok&numericId=";
+    QTest::newRow("no host") << "conf.example:8443"
+                             << ""
+                             << "CCM"
+                             << "/portal/" << true << 8443 << "tok"
+                             << ""
+                             << "";
+    QTest::newRow("override, any server") << "conf.example"
+                                          << "https://pages.example/meetings"
                                           << "UCM"
                                           << "" << false << 80 << "tok"
                                           << "80001"
@@ -93,6 +114,7 @@ void TestWebRules::pageAddress_data()
 
 void TestWebRules::pageAddress()
 {
+    QFETCH(QString, host);
     QFETCH(QString, overrideAddress);
     QFETCH(QString, serverType);
     QFETCH(QString, suffix);
@@ -106,7 +128,7 @@ void TestWebRules::pageAddress()
     address.serverType = serverType;
     address.urlSuffix = suffix;
     address.https = https;
-    address.host = QStringLiteral("conf.example");
+    address.host = host;
     address.port = port;
     address.pageName = QStringLiteral("conferences");
     address.token = token;
@@ -115,7 +137,7 @@ void TestWebRules::pageAddress()
 }
 
 // The build's test authority (name-constrained to the loopback names) and
-// the server certificate it signed for 127.0.0.1 and localhost.
+// the server certificate it signed for 127.0.0.1, ::1 and localhost.
 void TestWebRules::certificateChain_data()
 {
     QTest::addColumn<QString>("leaf");
@@ -126,6 +148,8 @@ void TestWebRules::certificateChain_data()
                                              << "127.0.0.1" << true << true;
     QTest::newRow("test authority, name") << "server"
                                           << "localhost" << true << true;
+    QTest::newRow("test authority, IPv6 address") << "server"
+                                                  << "::1" << true << true;
     QTest::newRow("another host") << "server"
                                   << "conf.example" << true << false;
     QTest::newRow("authority not trusted") << "server"

@@ -3,10 +3,13 @@
 // without the module would. Until a load, not one of the browser's libraries
 // is mapped; a missing or broken module is reported and the windows get the
 // stand-ins that say so; the module loaded, the pages are the browser's and
-// the browser starts without complaint.
+// the browser starts without complaint, for root too.
+
+#include <unistd.h>
 
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -36,6 +39,33 @@ bool browserMapped()
 
 QStringList g_messages;
 
+const char kShowPage[] = "--show-a-page";
+const char kPageTitle[] = "shown";
+
+// What the program does for its first page, in a process of its own: 0 when
+// the page came, else how far it got.
+int showPage()
+{
+    if (!CWebViewsModule::load(QStringLiteral(KD_WEB_VIEWS_MODULE))) {
+        return 2;
+    }
+    std::unique_ptr<CWebPageForm> page = CWebViewsModule::createPageForm(2, nullptr);
+    // This program does not link the browser: its view is reached by name.
+    QWidget *view = nullptr;
+    for (QWidget *child : page->findChildren<QWidget *>()) {
+        view = child->inherits("QWebEngineView") ? child : view;
+    }
+    if (!view) {
+        return 3;
+    }
+    QSignalSpy loaded(view, SIGNAL(loadFinished(bool)));
+    view->setProperty("url", QUrl(QStringLiteral("data:text/html,<title>%1</title>").arg(kPageTitle)));
+    if (!loaded.wait(60000)) {
+        return 4;
+    }
+    return loaded.first().first().toBool() && view->property("title").toString() == QLatin1String(kPageTitle) ? 0 : 5;
+}
+
 void keepMessage(QtMsgType, const QMessageLogContext &, const QString &message)
 {
     g_messages << message;
@@ -52,6 +82,7 @@ private slots:
     void brokenModuleIsReported();
     void windowsWithoutModuleSaySo();
     void loadedModuleMakesBrowserPages();
+    void pageShowsForRoot();
 };
 
 void TestWebViewsModule::brokenModuleIsReported_data()
@@ -139,12 +170,38 @@ void TestWebViewsModule::loadedModuleMakesBrowserPages()
     board.reset();
 }
 
+// The browser will not start its sandbox for root, and ends the program
+// instead: the program itself runs it without, and says so. Started as the
+// README starts a client, without the variable that the test environment
+// sets for every test.
+void TestWebViewsModule::pageShowsForRoot()
+{
+    if (geteuid() != 0) {
+        QSKIP("For root only; another user's pages keep the browser's sandbox");
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {QLatin1String(kShowPage)});
+    QVERIFY(child.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(child.readAllStandardError());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             qPrintable(QStringLiteral("exit %1: %2").arg(child.exitCode()).arg(output.right(2000))));
+    QVERIFY2(output.contains(QLatin1String("without the browser's sandbox")), qPrintable(output.right(2000)));
+}
+
 int main(int argc, char **argv)
 {
     // As the program does: the browser may then start after the
     // application object.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    if (app.arguments().contains(QLatin1String(kShowPage))) {
+        const int shown = showPage();
+        CWebViewsModule::releaseAllPages();
+        return shown;
+    }
     TestWebViewsModule test;
     const int failed = QTest::qExec(&test, argc, argv);
     CWebViewsModule::releaseAllPages();

@@ -53,6 +53,8 @@ const QByteArray kSeed =
                       "applicantId": 1, "userIds": [1, 2], "participants": [{"userId": 2}]})");
 
 const QString kPortMessage = QStringLiteral("The value of port can only be number from 1 to 65535.");
+const QString kServerMessage = QStringLiteral("The server address can only be a host name, an IPv4 address or an "
+                                              "IPv6 address; the port has a field of its own under \"More\".");
 
 void setText(QWidget *form, const char *name, const QString &text)
 {
@@ -233,6 +235,32 @@ void TestLoginForms::loginFormChecks_data()
                               << "x"
                               << "80a"
                               << "button" << false << kPortMessage;
+    QTest::newRow("a port in the server") << "127.0.0.1:8443"
+                                          << "alice"
+                                          << "x"
+                                          << "server"
+                                          << "button" << false << kServerMessage;
+    QTest::newRow("a whole address as the server") << "http://127.0.0.1"
+                                                   << "alice"
+                                                   << "x"
+                                                   << "server"
+                                                   << "m_pEditServer" << false << kServerMessage;
+    QTest::newRow("a bracket left open") << "[::1"
+                                         << "alice"
+                                         << "x"
+                                         << "server"
+                                         << "button" << false << kServerMessage;
+    // Nobody listens there, so the attempt fails, but it is made.
+    QTest::newRow("an IPv6 address") << "::1"
+                                     << "alice"
+                                     << "x"
+                                     << "server"
+                                     << "button" << true << "";
+    QTest::newRow("an IPv6 address in brackets") << "[::1]"
+                                                 << "alice"
+                                                 << "x"
+                                                 << "server"
+                                                 << "button" << true << "";
     QTest::newRow("port with blanks") << "127.0.0.1"
                                       << "alice"
                                       << "x"

@@ -50,8 +50,7 @@ CFeedbackUploads::CFeedbackUploads()
 void CFeedbackUploads::onLoginStatusChanged()
 {
     const models::CLoginManager &login = models::CLoginManager::getInstance();
-    const models::CSignInAccount account =
-        login.getLoginStatus() == enums::LoggedIn ? login.getAccount() : models::CSignInAccount();
+    const models::CSignInAccount account = login.hasAccount() ? login.getAccount() : models::CSignInAccount();
     QMutexLocker pending(&m_pendingLock);
     m_signedIn = account;
 }

@@ -427,8 +427,7 @@ void CHomeDlg::slotOnRegisterInfoChanged(kd::engine::KDRegisterInfo info)
     KD_LOG << "state:" << info.state;
     setOnlineStatus(CLoginManager::isRegisteredToServer(info));
     const CLoginManager &login = CLoginManager::getInstance();
-    if (info.state == 4 && login.getLoginStatus() == enums::LoggedIn &&
-        noCall(CCallController::getInstance().getCallStatus())) {
+    if (info.state == 4 && login.hasAccount() && noCall(CCallController::getInstance().getCallStatus())) {
         forceLogout();
     }
 }
@@ -440,7 +439,7 @@ void CHomeDlg::slotOnCallStatusChanged(enums::CallStatus callStatus)
         dropQuestionsOfJoinedMeeting();
     }
     const CLoginManager &login = CLoginManager::getInstance();
-    if (callStatus == enums::Ended && login.getLoginStatus() == enums::LoggedIn && login.getRegisterInfo().state == 0 &&
+    if (callStatus == enums::Ended && login.hasAccount() && login.getRegisterInfo().state == 0 &&
         login.getPrevRegisterInfo().state == 4) {
         forceLogout();
     }
@@ -585,7 +584,7 @@ void CHomeDlg::slot_ucmapi_error(int errorCode, QString errorInfo)
     // A request of a sign-in that has ended meanwhile (a save that waited
     // for a slow server): its failure is no one's to read over the login
     // window.
-    if (CLoginManager::getInstance().getLoginStatus() != enums::LoggedIn) {
+    if (!CLoginManager::getInstance().hasAccount()) {
         KD_LOG << "not signed in, not shown";
         return;
     }
@@ -616,7 +615,7 @@ void CHomeDlg::slotOnClose()
                            QMessageBox::Ok) != QMessageBox::Ok) {
         return;
     }
-    if (CLoginManager::getInstance().getLoginStatus() == enums::LoggedIn && m_pWebMeetingsPage) {
+    if (CLoginManager::getInstance().hasAccount() && m_pWebMeetingsPage) {
         KD_LOG << "clearConfListCache";
         m_pWebMeetingsPage->clearConfListCache();
     }

@@ -2,10 +2,8 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "custom_controls/cclickedlabel.h"
 #include "helpers/cappconfigutils.h"
@@ -14,8 +12,10 @@
 #include "helpers/cuserconfigutils.h"
 #include "models/cloginmanager.h"
 #include "models/clinguist.h"
+#include "models/cservername.h"
+#include "ui_clogininfoform.h"
 #include "views/base/alertdlg.h"
-#include "views/login/cloginformparts.h"
+#include "views/base/cstylestrings.h"
 
 namespace kd_app {
 namespace views {
@@ -25,7 +25,6 @@ using helpers::CAppConfigUtils;
 using helpers::CGeneralUtils;
 using helpers::CUserConfigUtils;
 using models::CLoginManager;
-using namespace login_form_parts;
 
 namespace {
 
@@ -34,117 +33,10 @@ constexpr int HIGHEST_PORT = 65535;
 
 } // namespace
 
-// The controls of the page, named as its style sheets address them.
-struct CLoginInfoFormUi
+CLoginInfoForm::CLoginInfoForm(QWidget *parent) : CBaseWgt(parent), m_pUi(std::make_unique<Ui::CLoginInfoForm>())
 {
-    explicit CLoginInfoFormUi(QWidget *form);
-    void retranslateUi();
-
-    QLabel *m_pLblTitle = nullptr;
-    QLabel *m_pLblServer = nullptr;
-    QLineEdit *m_pEditServer = nullptr;
-    QLabel *m_pLblAccount = nullptr;
-    QLineEdit *m_pEditAccount = nullptr;
-    QLabel *m_pLblPassword = nullptr;
-    QLineEdit *m_pEditPassword = nullptr;
-    QWidget *m_pWgtPortPanel = nullptr;
-    QLabel *m_pLblPort = nullptr;
-    QLineEdit *m_pEditPort = nullptr;
-    QCheckBox *m_pChkBoxUseHttps = nullptr;
-    QCheckBox *m_pChkBoxMore = nullptr;
-    QPushButton *m_pBtnLogin = nullptr;
-    QHBoxLayout *m_pLinksRow = nullptr;
-    CClickedLabel *m_pLblSkipLogin = nullptr;
-    CClickedLabel *m_pLblGuestJoinMeeting = nullptr;
-};
-
-CLoginInfoFormUi::CLoginInfoFormUi(QWidget *form)
-{
-    QVBoxLayout *page = startPage(form, "CLoginInfoForm", 288, 475);
-    m_pLblTitle = addTitle(page);
-
-    addField(page, "wgtServer", m_pLblServer, "m_pLblServer", m_pEditServer, "m_pEditServer");
-    addField(page, "wgtAccount", m_pLblAccount, "m_pLblAccount", m_pEditAccount, "m_pEditAccount");
-    addField(page, "wgtPassword", m_pLblPassword, "m_pLblPassword", m_pEditPassword, "m_pEditPassword");
-    m_pEditPassword->setEchoMode(QLineEdit::Password);
-
-    QVBoxLayout *port = addBlock(page, "m_pWgtPortPanel", 85, 2);
-    m_pWgtPortPanel = port->parentWidget();
-    m_pLblPort = new QLabel(form);
-    m_pLblPort->setObjectName("m_pLblPort");
-    m_pLblPort->setMinimumHeight(16);
-    m_pLblPort->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_pEditPort = new QLineEdit(form);
-    m_pEditPort->setObjectName("m_pEditPort");
-    m_pEditPort->setMinimumHeight(22);
-    m_pChkBoxUseHttps = new QCheckBox(form);
-    m_pChkBoxUseHttps->setObjectName("m_pChkBoxUseHttps");
-    port->addWidget(m_pLblPort);
-    port->addWidget(m_pEditPort);
-    port->addWidget(m_pChkBoxUseHttps);
-
-    auto *more = new QWidget(form);
-    more->setObjectName("wgtMore");
-    more->setFixedHeight(35);
-    auto *moreRow = new QHBoxLayout(more);
-    moreRow->setContentsMargins(9, 0, 9, 0);
-    moreRow->addStretch();
-    m_pChkBoxMore = new QCheckBox(more);
-    m_pChkBoxMore->setObjectName("m_pChkBoxMore");
-    moreRow->addWidget(m_pChkBoxMore);
-    page->addWidget(more);
-
-    m_pBtnLogin = addMainButton(page, "wgtLogin", 60, "m_pBtnLogin");
-
-    auto *links = new QWidget(form);
-    links->setObjectName("wgtLinks");
-    links->setFixedHeight(40);
-    m_pLinksRow = new QHBoxLayout(links);
-    m_pLinksRow->setSpacing(7);
-    m_pLinksRow->setContentsMargins(0, 0, 0, 0);
-    m_pLblSkipLogin = new CClickedLabel(links);
-    m_pLblSkipLogin->setObjectName("m_pLblSkipLogin");
-    m_pLblSkipLogin->setMinimumSize(120, 22);
-    m_pLblSkipLogin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_pLblSkipLogin->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    m_pLblSkipLogin->setCursor(Qt::PointingHandCursor);
-    m_pLblGuestJoinMeeting = new CClickedLabel(links);
-    m_pLblGuestJoinMeeting->setObjectName("m_pLblGuestJoinMeeting");
-    m_pLblGuestJoinMeeting->setMinimumSize(125, 22);
-    m_pLblGuestJoinMeeting->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_pLblGuestJoinMeeting->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    m_pLblGuestJoinMeeting->setCursor(Qt::PointingHandCursor);
-    m_pLinksRow->addWidget(m_pLblSkipLogin);
-    m_pLinksRow->addWidget(m_pLblGuestJoinMeeting);
-    page->addWidget(links);
-
-    auto *filler = new QWidget(form);
-    filler->setObjectName("wgtFiller");
-    page->addWidget(filler, 1);
-
-    retranslateUi();
-}
-
-void CLoginInfoFormUi::retranslateUi()
-{
-    m_pLblTitle->setText(CLoginInfoForm::tr("Login"));
-    m_pLblServer->setText(CLoginInfoForm::tr("Server"));
-    m_pEditServer->setPlaceholderText(CLoginInfoForm::tr("Please Input Server Address"));
-    m_pLblAccount->setText(CLoginInfoForm::tr("Account"));
-    m_pEditAccount->setPlaceholderText(CLoginInfoForm::tr("Please Input Your Account"));
-    m_pLblPassword->setText(CLoginInfoForm::tr("Password"));
-    m_pEditPassword->setPlaceholderText(CLoginInfoForm::tr("Please Input Your Password"));
-    m_pLblPort->setText(CLoginInfoForm::tr("Port"));
-    m_pEditPort->setPlaceholderText(CLoginInfoForm::tr("Please Input Port Number (Optional)"));
-    m_pChkBoxUseHttps->setText(CLoginInfoForm::tr("HTTPS"));
-    m_pChkBoxMore->setText(CLoginInfoForm::tr("More"));
-    m_pBtnLogin->setText(CLoginInfoForm::tr("Login"));
-    m_pLblSkipLogin->setText(CLoginInfoForm::tr("Skipped Login"));
-    m_pLblGuestJoinMeeting->setText(CLoginInfoForm::tr("Guest Join Meeting"));
-}
-
-CLoginInfoForm::CLoginInfoForm(QWidget *parent) : CBaseWgt(parent), m_pUi(std::make_unique<CLoginInfoFormUi>(this))
-{
+    m_pUi->setupUi(this);
+    m_pUi->m_pBtnLogin->setStyleSheet(STYLE_RED_BUTTON);
     m_pUi->m_pWgtPortPanel->setVisible(false);
 
     connect(m_pUi->m_pBtnLogin, &QPushButton::clicked, this, &CLoginInfoForm::slotOnBtnLoginClicked);
@@ -299,6 +191,13 @@ void CLoginInfoForm::slotOnBtnLoginClicked()
         KD_LOG << "empty password";
         return;
     }
+    if (!models::CServerName::isUsable(server)) {
+        KD_LOG << "no server address:" << server;
+        AlertDlg::information(this, tr("Prompt"),
+                              tr("The server address can only be a host name, an IPv4 address or an IPv6 address; "
+                                 "the port has a field of its own under \"More\"."));
+        return;
+    }
     const int port = parsePort(m_pUi->m_pEditPort->text());
     if (port < 0) {
         AlertDlg::information(this, tr("Prompt"), tr("The value of port can only be number from 1 to 65535."));
@@ -321,7 +220,7 @@ void CLoginInfoForm::slotOnBtnJoinConf(Qt::MouseButton /*button*/)
 
 void CLoginInfoForm::slotOnLanguageChanged()
 {
-    m_pUi->retranslateUi();
+    m_pUi->retranslateUi(this);
 }
 
 } // namespace views

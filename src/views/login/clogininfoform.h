@@ -5,10 +5,12 @@
 #include "helpers/enums.h"
 #include "views/base/cbasewgt.h"
 
+namespace Ui {
+class CLoginInfoForm;
+}
+
 namespace kd_app {
 namespace views {
-
-struct CLoginInfoFormUi;
 
 // The sign-in page of the login window: server, account, password and,
 // under "More", port and HTTPS; it checks what was typed and hands the
@@ -47,7 +49,7 @@ private:
     // when the user chose to be remembered.
     static QString savedPassword();
 
-    std::unique_ptr<CLoginInfoFormUi> m_pUi;
+    std::unique_ptr<Ui::CLoginInfoForm> m_pUi;
     bool m_bFirstShown = false;
 };
 

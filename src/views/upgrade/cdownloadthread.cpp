@@ -18,6 +18,7 @@
 #include "helpers/clogformat.h"
 #include "helpers/cuserconfigutils.h"
 #include "models/cloginmanager.h"
+#include "models/cservername.h"
 #include "views/base/alertdlg.h"
 #include "views/base/csigninwindows.h"
 #include "views/cmaindlgmanager.h"
@@ -37,7 +38,16 @@ constexpr unsigned long kPollMs = 10;
 constexpr int kModalWaitMs = 250;
 // Longer texts are no version, whatever they hold.
 constexpr int kMaxVersionLength = 64;
-const char kServerQueryTemplate[] = "%1://%2:%3/api/rest/v2.0/latestAppVersion?appType=linux";
+const char kServerQueryPath[] = "/api/rest/v2.0/latestAppVersion?appType=linux";
+
+// "scheme://server:port" and what follows, the server in brackets when it
+// is an IPv6 address; empty when the server is no host.
+QString serverAddress(bool https, const QString &server, int port, const QString &rest)
+{
+    const QUrl address = models::CServerName::url(https, server, port);
+    return address.isEmpty() ? QString() : address.toString(QUrl::FullyEncoded) + rest;
+}
+
 // The desktop's opener hands a package to its software installer.
 const char kOpener[] = "xdg-open";
 
@@ -188,15 +198,12 @@ QString CDownloadThread::packageAddress(const QString &downloadUrl, bool appInfo
         downloadUrl.startsWith(QLatin1String("http://"))) {
         return downloadUrl;
     }
-    return (https ? QStringLiteral("https://") : QStringLiteral("http://")) + server + QLatin1Char(':') +
-           QString::number(port) + downloadUrl;
+    return serverAddress(https, server, port, downloadUrl);
 }
 
 QString CDownloadThread::serverQueryAddress(bool https, const QString &server, int port)
 {
-    return QString::fromLatin1(kServerQueryTemplate)
-        .arg(https ? QStringLiteral("https") : QStringLiteral("http"), server)
-        .arg(port);
+    return serverAddress(https, server, port, QLatin1String(kServerQueryPath));
 }
 
 QString CDownloadThread::undownloadableText(CDownloadManager::Refusal refusal, bool appInfoForm, bool https)
@@ -257,7 +264,7 @@ void CDownloadThread::Tstart(bool wantNdm, bool force)
     m_useHttps = config ? config->isUseHttps() : true;
     m_port = login.getPort();
     m_useNDMinfoFlag = useNdm;
-    m_bForSignIn = !wantNdm && !force && login.getLoginStatus() == enums::LoggedIn;
+    m_bForSignIn = !wantNdm && !force && login.hasAccount();
     startRun();
 }
 
@@ -293,7 +300,7 @@ void CDownloadThread::slot_updateMessage(bool toUpdate)
         KD_LOG << "stopped, no offer";
         return;
     }
-    const bool signedIn = models::CLoginManager::getInstance().getLoginStatus() == enums::LoggedIn;
+    const bool signedIn = models::CLoginManager::getInstance().hasAccount();
     if (m_bForSignIn && !signedIn) {
         KD_LOG << "the sign-in that asked has ended, no offer";
         return;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLibrary>
 
+#include "app/cplatform.h"
 #include "helpers/clogformat.h"
 #include "views/web/cwebpageunavailableform.h"
 #include "views/web/cwebviewfactory.h"
@@ -41,6 +42,9 @@ QString CWebViewsModule::defaultPath()
 
 bool CWebViewsModule::load(const QString &path)
 {
+    if (!g_factory && CPlatform::chooseWebSandbox()) {
+        KD_LOG << "running as root: the web pages run without the browser's sandbox";
+    }
     if (g_factory || takeLinkedModule()) {
         return true;
     }

@@ -28,7 +28,8 @@ public:
     static QString defaultPath();
     // Loads the module at path unless one is there already (a program that
     // links it has it from the start). A missing or broken module is logged
-    // and false returned; a later call tries again.
+    // and false returned; a later call tries again. Before, the browser's
+    // sandbox is chosen (CPlatform::chooseWebSandbox).
     static bool load(const QString &path);
     static bool isLoaded();
     // Why the last load failed.

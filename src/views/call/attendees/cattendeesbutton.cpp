@@ -62,7 +62,7 @@ void CAttendeesButton::retranslate()
 bool CAttendeesButton::canListParticipants()
 {
     const CLoginManager &login = CLoginManager::getInstance();
-    return login.getLoginUserInfo().appServerType != "CCM" && login.getLoginStatus() == kd_app::enums::LoggedIn;
+    return login.getLoginUserInfo().appServerType != "CCM" && login.hasAccount();
 }
 
 void CAttendeesButton::startParticipantPolling()

@@ -102,7 +102,8 @@ void CSelectShareContent::setContentSources(const std::vector<kd::engine::KDCont
 {
     CWidgetContents *screens = ui->desktopwidget;
     screens->setContentSources(sources, 0);
-    if (models::CLoginManager::getInstance().getLoginStatus() != enums::AnonymousLoggedIn) {
+    // The board is the account's: its token is asked for with the account's.
+    if (models::CLoginManager::getInstance().hasAccount()) {
         screens->addWhiteBoard();
     }
     screens->layoutTiles(true);
@@ -191,7 +192,11 @@ void CSelectShareContent::on_pBtShare_clicked()
 void CSelectShareContent::shareWhiteBoard()
 {
     CCallController &call = CCallController::getInstance();
-    if (call.getAcsJsonWebToken().isEmpty()) {
+    if (!models::CLoginManager::getInstance().hasAccount()) {
+        // No token will come, however long one waits.
+        AlertDlg::question(this, tr("Note"), tr("Only a signed-in account can share the whiteboard."), QMessageBox::Yes,
+                           QMessageBox::Yes);
+    } else if (call.getAcsJsonWebToken().isEmpty()) {
         AlertDlg::question(this, tr("Note"), tr("Service is not connected, please wait..."), QMessageBox::Yes,
                            QMessageBox::Yes);
     } else if (call.getContentStreamStatus() == enums::ContentStreamStatus_ReceivingWhiteBoardStarted) {
