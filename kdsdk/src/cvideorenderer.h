@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QStringList>
 
 #include "engine/kdtypes.h"
@@ -58,6 +59,12 @@ public:
     ~CVideoRenderer() override;
 
     void setWindow(Stream stream, kd::engine::KDWindowHandle window);
+    // A window of the client's that floats over the remote video: the
+    // names of the remote people stay out from under it; 0: none.
+    void setRemoteOverlay(kd::engine::KDWindowHandle window);
+    // What of the surface that window hides, in the surface's coordinates;
+    // graphical thread only.
+    QRect coveredPart(const QWidget &surface) const;
     void setScene(const CVideoScene &scene);
     CVideoScene scene() const;
     void repaint();
@@ -72,7 +79,8 @@ public:
     // painted into now; safe from any thread.
     std::vector<KDRenderStats> windowStats() const;
     // Called by a surface for every frame it painted, and when it goes.
-    void countFrame(const CVideoSurface *surface, quint64 nanoseconds, int tiles, const QStringList &captions);
+    void countFrame(const CVideoSurface *surface, quint64 nanoseconds, int tiles, const QStringList &captions,
+                    const std::vector<QRect> &places);
     void surfaceGone(const CVideoSurface *surface);
 
 private:
@@ -99,8 +107,12 @@ private:
     std::array<const CVideoSurface *, StreamCount> m_counted{};
     mutable std::mutex m_windowsMutex;
     std::vector<std::pair<const CVideoSurface *, KDRenderStats>> m_windowStats;
-    // What each stream's latest frame drew as text; under m_windowsMutex.
+    // What each stream's latest frame drew as text, and where; under
+    // m_windowsMutex.
     std::array<std::vector<std::string>, StreamCount> m_captions;
+    std::array<std::vector<KDRenderRect>, StreamCount> m_captionPlaces;
+    // Graphical thread only.
+    QPointer<QWidget> m_remoteOverlay;
 };
 
 } // namespace sdk

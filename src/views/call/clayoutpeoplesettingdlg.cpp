@@ -763,7 +763,11 @@ void CLayoutPeopleSettingDlg::setIsLocalRemoteMuted(bool muted)
 
 void CLayoutPeopleSettingDlg::setRemoteVideoWindows()
 {
-    CCallController::getInstance().setRemoteVideoWindow(m_pRemoteCell->getVideoWinId());
+    CCallController &calls = CCallController::getInstance();
+    calls.setRemoteVideoWindow(m_pRemoteCell->getVideoWinId());
+    // The self-view floats over the far end's picture: the engine keeps the
+    // names it draws there out from under it, wherever it lies.
+    calls.setRemoteVideoOverlay(m_pFloatingCellsDlg->winId());
 }
 
 CLayoutCellDlg *CLayoutPeopleSettingDlg::ensureContentCell()
