@@ -8,6 +8,8 @@
 #include <QtTest>
 
 #include "clientfixture.h"
+#include "fittedtext.h"
+#include "screendpi.h"
 #include "views/call/caudiomodewidget.h"
 #include "views/call/callinvitewidget.h"
 #include "views/call/callwaitingwidget.h"
@@ -44,6 +46,8 @@ private slots:
     void invitePanelAnswers_data();
     void invitePanelAnswers();
     void invitePanelShowsTheCallerAsText();
+    void panelsFitTheCallersName_data();
+    void panelsFitTheCallersName();
     void waitingPanelCountsThePeopleAhead_data();
     void waitingPanelCountsThePeopleAhead();
     void compactIconsForScale_data();
@@ -111,6 +115,53 @@ void TestCallPanels::invitePanelShowsTheCallerAsText()
     auto *caller = panel.findChild<QLabel *>("confNumber");
     QCOMPARE(caller->textFormat(), Qt::PlainText);
     QCOMPARE(caller->text(), QString("<img src=x> Eve"));
+}
+
+void TestCallPanels::panelsFitTheCallersName_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<QString>("name");
+
+    const QString names[] = {
+        "Oluwaseun Adebayo-Fitzgerald-Montgomery Oyelaran-Castellan",
+        QString::fromUtf8("\u202Eאבגדהוזחטיכלמנסעפצקרשת אבגדהוזחטיכלמנסעפצקרשת"),
+        QString::fromUtf8("欧阳娜娜欧阳娜娜欧阳娜娜欧阳娜娜欧阳娜娜欧阳娜娜欧阳娜娜"),
+        "Carol Lee",
+    };
+    for (const int dpi : {96, 192}) {
+        for (const QString &name : names) {
+            QTest::addRow("%s, %d dpi", qPrintable(name.left(12)), dpi) << dpi << name;
+        }
+    }
+}
+
+// The ring and the waiting panel, as large as the call window makes them
+// at first, show the far end's name from its start: a long one ends with
+// an ellipsis inside the panel instead of running off both its sides.
+void TestCallPanels::panelsFitTheCallersName()
+{
+    QFETCH(int, dpi);
+    QFETCH(QString, name);
+    ScopedScreenDpi screen(dpi);
+    const QSize size = QSize(1026, 585) * (dpi / 96);
+
+    CallInviteWidget ring(nullptr);
+    ring.setFixedSize(size);
+    ring.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ring));
+    ring.onSetMeetingNumber(name);
+    auto *caller = ring.findChild<QLabel *>("confNumber");
+    caller->parentWidget()->layout()->activate();
+    QCOMPARE(kdtest::notFitted(caller), QString());
+
+    CallWaitingWidget waiting(nullptr);
+    waiting.setFixedSize(size);
+    waiting.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&waiting));
+    waiting.onSetMeetingNumber(name);
+    auto *called = waiting.findChild<QLabel *>("meetingNumber");
+    called->parentWidget()->layout()->activate();
+    QCOMPARE(kdtest::notFitted(called), QString());
 }
 
 void TestCallPanels::waitingPanelCountsThePeopleAhead_data()
