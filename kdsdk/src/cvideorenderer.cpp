@@ -269,10 +269,11 @@ void CVideoRenderer::setRemoteOverlay(kd::engine::KDWindowHandle window)
 
 QRect CVideoRenderer::coveredPart(const QWidget &surface) const
 {
-    const QWidget *overlay = m_remoteOverlay.data();
     // A window that holds the picture (the self-view's strip holds the far
-    // end's too while content fills the call) does not cover it.
-    if (!overlay || !overlay->isVisible() || overlay->window() == surface.window()) {
+    // end's too while content fills the call) covers all of it, which moves
+    // nothing (CTileLayout::arrange).
+    const QWidget *overlay = m_remoteOverlay.data();
+    if (!overlay || !overlay->isVisible()) {
         return QRect();
     }
     const QRect global(overlay->mapToGlobal(QPoint(0, 0)), overlay->size());

@@ -127,6 +127,7 @@ private slots:
     void remoteCellFollowsTheMeeting();
     void namesStayOutFromUnderTheSelfView_data();
     void namesStayOutFromUnderTheSelfView();
+    void stripHoldingTheFarEndKeepsItsNames();
     void callEndingWhileSharingForgetsTheDrawingWindows();
     // Last: it signs in anew, against a server of its own.
     void whiteboardShowsOnceItsTokenArrives();
@@ -616,6 +617,29 @@ void TestLayoutEngine::namesStayOutFromUnderTheSelfView()
         return counted == people ? QString() : QStringLiteral("%1 of %2 people drawn").arg(counted).arg(people);
     };
     QTRY_COMPARE_WITH_TIMEOUT(fault(), QString(), kdtest::kStateWaitMs);
+}
+
+// While content fills the layout the strip holds the far end's cell: it
+// covers all of that picture, which keeps every name where it is.
+void TestLayoutEngine::stripHoldingTheFarEndKeepsItsNames()
+{
+    g_control->addMeeting(openMeetingOf(4));
+    const auto emptyAgain = qScopeGuard([] { g_control->addMeeting(openMeetingOf(0)); });
+    dial(true);
+    receive(false, "Ann");
+    CLayoutPeopleSettingDlg *engine = m_frame->engine;
+    QCOMPARE(engine->getLayoutMode(), enums::LayoutMode_RemoteContentOnly);
+    QVERIFY(engine->getFloatingCellsDlg()->containsCell(engine->getRemoteCell()));
+    const uint64_t remote = engine->getRemoteCell()->getVideoWinId();
+    const auto names = [remote] {
+        const kd::sdk::KDRenderStats stats = g_control->renderStats()[kd::sdk::KD_RENDER_REMOTE_VIDEO];
+        QStringList drawn;
+        for (const std::string &caption : stats.captions) {
+            drawn << QString::fromStdString(caption).left(7);
+        }
+        return stats.window == remote ? drawn : QStringList();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList({"Guest 1", "Guest 2", "Guest 3", "Guest 4"}), kdtest::kStateWaitMs);
 }
 
 void TestLayoutEngine::callEndingWhileSharingForgetsTheDrawingWindows()
