@@ -143,25 +143,21 @@ void TestCallPanels::panelsFitTheCallersName()
     QFETCH(int, dpi);
     QFETCH(QString, name);
     ScopedScreenDpi screen(dpi);
-    const QSize size = QSize(1026, 585) * (dpi / 96);
-
+    const auto shownIn = [&name, dpi](auto &panel, const char *label) {
+        panel.setFixedSize(QSize(1026, 585) * (dpi / 96));
+        panel.show();
+        if (!QTest::qWaitForWindowExposed(&panel)) {
+            return QStringLiteral("the panel did not show");
+        }
+        panel.onSetMeetingNumber(name);
+        auto *number = panel.template findChild<QLabel *>(label);
+        number->parentWidget()->layout()->activate();
+        return kdtest::notFitted(number);
+    };
     CallInviteWidget ring(nullptr);
-    ring.setFixedSize(size);
-    ring.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&ring));
-    ring.onSetMeetingNumber(name);
-    auto *caller = ring.findChild<QLabel *>("confNumber");
-    caller->parentWidget()->layout()->activate();
-    QCOMPARE(kdtest::notFitted(caller), QString());
-
+    QCOMPARE(shownIn(ring, "confNumber"), QString());
     CallWaitingWidget waiting(nullptr);
-    waiting.setFixedSize(size);
-    waiting.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&waiting));
-    waiting.onSetMeetingNumber(name);
-    auto *called = waiting.findChild<QLabel *>("meetingNumber");
-    called->parentWidget()->layout()->activate();
-    QCOMPARE(kdtest::notFitted(called), QString());
+    QCOMPARE(shownIn(waiting, "meetingNumber"), QString());
 }
 
 void TestCallPanels::waitingPanelCountsThePeopleAhead_data()
