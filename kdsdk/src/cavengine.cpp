@@ -699,17 +699,6 @@ int CAVEngine::setRemoteVideoWindow(KDWindowHandle window)
     return showStream("setRemoteVideoWindow", std::to_string(quintptr(window)), CVideoRenderer::RemoteVideo, window);
 }
 
-int CAVEngine::setRemoteVideoOverlay(KDWindowHandle window)
-{
-    if (const int forced = enter("setRemoteVideoOverlay", std::to_string(quintptr(window)))) {
-        return forced;
-    }
-    if (m_renderer) {
-        m_renderer->setRemoteOverlay(window);
-    }
-    return KD_OK;
-}
-
 int CAVEngine::setRemoteContentWindow(KDWindowHandle window)
 {
     return showStream("setRemoteContentWindow", std::to_string(quintptr(window)), CVideoRenderer::RemoteContent,

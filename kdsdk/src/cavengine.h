@@ -70,7 +70,6 @@ public:
     int getRenderType() override;
     int setLocalVideoWindow(kd::engine::KDWindowHandle window) override;
     int setRemoteVideoWindow(kd::engine::KDWindowHandle window) override;
-    int setRemoteVideoOverlay(kd::engine::KDWindowHandle window) override;
     int setRemoteContentWindow(kd::engine::KDWindowHandle window) override;
     int setLocalContentWindow(kd::engine::KDWindowHandle window, int mode) override;
     int repaintVideo() override;

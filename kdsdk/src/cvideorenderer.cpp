@@ -259,25 +259,49 @@ void CVideoRenderer::setWindow(Stream stream, kd::engine::KDWindowHandle window)
         this, [this, stream, id] { attach(stream, id); }, Qt::QueuedConnection);
 }
 
-void CVideoRenderer::setRemoteOverlay(kd::engine::KDWindowHandle window)
+namespace {
+
+// The window that shows a picture on screen, as far out as it goes: the
+// picture's own window, and each window around it that holds it (the
+// self-view's strip, with its bars, around its cell; a window may stand out
+// of its holder by a pixel or two).
+QRect shownWindowOf(const QWidget &picture)
 {
-    const quintptr id = reinterpret_cast<quintptr>(window);
-    QMetaObject::invokeMethod(
-        this, [this, id] { m_remoteOverlay = id != 0 && canPaintWidgets() ? QWidget::find(WId(id)) : nullptr; },
-        Qt::QueuedConnection);
+    const QWidget *window = picture.window();
+    QRect shown(window->mapToGlobal(QPoint(0, 0)), window->size());
+    for (const QWidget *outer = window->parentWidget(); outer; outer = outer->parentWidget()) {
+        outer = outer->window();
+        const QRect around(outer->mapToGlobal(QPoint(0, 0)), outer->size());
+        const QRect common = around & shown;
+        const bool holds = 10 * qint64(common.width()) * common.height() >= 9 * qint64(shown.width()) * shown.height();
+        if (!outer->isVisible() || !holds) {
+            break;
+        }
+        shown |= around;
+    }
+    return shown;
 }
+
+} // namespace
 
 QRect CVideoRenderer::coveredPart(const QWidget &surface) const
 {
-    // A window that holds the picture (the self-view's strip holds the far
-    // end's too while content fills the call) covers all of it, which moves
-    // nothing (CTileLayout::arrange).
-    const QWidget *overlay = m_remoteOverlay.data();
-    if (!overlay || !overlay->isVisible()) {
-        return QRect();
+    // What lies over the far end's picture is the self-view: the local
+    // picture's window, with what holds it. A window that holds both
+    // pictures (the strip holds the far end's too while content fills the
+    // call) covers all of it, which moves nothing (CTileLayout::arrange).
+    const QRect picture(surface.mapToGlobal(QPoint(0, 0)), surface.size());
+    QRect covered;
+    for (const QPointer<CVideoSurface> &local : m_surfaces) {
+        // The window, not the picture in it: a self-view whose camera is off
+        // still lies there.
+        const QWidget *window = local ? local->parentWidget() : nullptr;
+        if (!window || local->stream() != LocalVideo || !window->isVisible()) {
+            continue;
+        }
+        covered |= shownWindowOf(*window) & picture;
     }
-    const QRect global(overlay->mapToGlobal(QPoint(0, 0)), overlay->size());
-    return QRect(surface.mapFromGlobal(global.topLeft()), global.size()) & surface.rect();
+    return covered.translated(-picture.topLeft());
 }
 
 template <typename Match> void CVideoRenderer::dropSurfaces(Match match)

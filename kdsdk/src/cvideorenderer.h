@@ -59,10 +59,8 @@ public:
     ~CVideoRenderer() override;
 
     void setWindow(Stream stream, kd::engine::KDWindowHandle window);
-    // A window of the client's that floats over the remote video: the
-    // names of the remote people stay out from under it; 0: none.
-    void setRemoteOverlay(kd::engine::KDWindowHandle window);
-    // What of the surface that window hides, in the surface's coordinates;
+    // What of the surface the self-view (the local picture's window, with
+    // the windows that hold it) hides, in the surface's coordinates;
     // graphical thread only.
     QRect coveredPart(const QWidget &surface) const;
     void setScene(const CVideoScene &scene);
@@ -111,8 +109,6 @@ private:
     // m_windowsMutex.
     std::array<std::vector<std::string>, StreamCount> m_captions;
     std::array<std::vector<KDRenderRect>, StreamCount> m_captionPlaces;
-    // Graphical thread only.
-    QPointer<QWidget> m_remoteOverlay;
 };
 
 } // namespace sdk

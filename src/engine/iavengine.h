@@ -60,10 +60,6 @@ public:
     virtual int getRenderType() = 0;
     virtual int setLocalVideoWindow(KDWindowHandle window) = 0;
     virtual int setRemoteVideoWindow(KDWindowHandle window) = 0;
-    // A window of the client's that floats over the remote video (the
-    // self-view): the names of the remote people stay out from under it
-    // while it is shown. 0: none.
-    virtual int setRemoteVideoOverlay(KDWindowHandle window) = 0;
     virtual int setRemoteContentWindow(KDWindowHandle window) = 0;
     virtual int setLocalContentWindow(KDWindowHandle window, int mode) = 0;
     virtual int repaintVideo() = 0;

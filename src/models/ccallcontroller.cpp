@@ -322,12 +322,6 @@ bool CCallController::setRemoteVideoWindow(WId id)
     return sdk().setRemoteVideoWindow(id);
 }
 
-bool CCallController::setRemoteVideoOverlay(WId id)
-{
-    KD_LOG << "id:" << id;
-    return sdk().setRemoteVideoOverlay(id);
-}
-
 bool CCallController::setRemoteContentWindow(WId id)
 {
     KD_LOG << "id:" << id;

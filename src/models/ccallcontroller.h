@@ -57,8 +57,6 @@ public:
 
     bool setLocalVideoWindow(WId id);
     bool setRemoteVideoWindow(WId id);
-    // The window that floats over the remote video (the self-view).
-    bool setRemoteVideoOverlay(WId id);
     bool setRemoteContentWindow(WId id);
     static bool enableCamera(bool enable);
     static bool enableMic(bool enable);

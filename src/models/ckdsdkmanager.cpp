@@ -744,14 +744,6 @@ bool CKDSdkManager::setRemoteVideoWindow(WId id)
     return rst == 0;
 }
 
-bool CKDSdkManager::setRemoteVideoOverlay(WId id)
-{
-    KD_LOG << handle(id);
-    const int rst = m_pAVEngine->setRemoteVideoOverlay(handle(id));
-    KD_WARN_RST(rst);
-    return rst == 0;
-}
-
 bool CKDSdkManager::setRemoteContentWindow(WId id)
 {
     qInfo("CKDSdkManager::setRemoteContentWindow, id: %p", handle(id));

@@ -102,7 +102,6 @@ public:
     int getRenderType();
     bool setLocalVideoWindow(WId id);
     bool setRemoteVideoWindow(WId id);
-    bool setRemoteVideoOverlay(WId id);
     bool setRemoteContentWindow(WId id);
     bool setLocalContentWindow(WId id, int mode);
     bool repaintVideo();

@@ -763,11 +763,7 @@ void CLayoutPeopleSettingDlg::setIsLocalRemoteMuted(bool muted)
 
 void CLayoutPeopleSettingDlg::setRemoteVideoWindows()
 {
-    CCallController &calls = CCallController::getInstance();
-    calls.setRemoteVideoWindow(m_pRemoteCell->getVideoWinId());
-    // The self-view floats over the far end's picture: the engine keeps the
-    // names it draws there out from under it, wherever it lies.
-    calls.setRemoteVideoOverlay(m_pFloatingCellsDlg->winId());
+    CCallController::getInstance().setRemoteVideoWindow(m_pRemoteCell->getVideoWinId());
 }
 
 CLayoutCellDlg *CLayoutPeopleSettingDlg::ensureContentCell()
