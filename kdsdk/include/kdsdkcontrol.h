@@ -176,6 +176,15 @@ enum KDRenderStream {
     KD_RENDER_STREAM_COUNT = 4,
 };
 
+// A place in a window, in its own pixels.
+struct KDRenderRect
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
 // What one stream painted since it got its current window (or, per window,
 // since that window got the stream).
 struct KDRenderStats
@@ -186,8 +195,10 @@ struct KDRenderStats
     uint64_t paintNanoseconds = 0; // time spent painting those frames
     int tiles = 0;                 // pictures in the latest frame: one per remote person
     // The texts drawn over the latest frame, as drawn (UTF-8): a tile's
-    // name each, or the picture's caption.
+    // name each, or the picture's caption; and where each was drawn, in the
+    // same order.
     std::vector<std::string> captions;
+    std::vector<KDRenderRect> captionPlaces;
 };
 
 class IEngineControl

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "ctilelayout.h"
 #include "helpers/cdisplayname.h"
 
 namespace kd {
@@ -21,6 +22,8 @@ constexpr int kFrameIntervalMs = 100;
 // Room around a caption's text, and between its box and the picture's edge.
 constexpr int kCaptionPadding = 6;
 constexpr int kCaptionMargin = 6;
+// Room above and below a name on its line in a tile.
+constexpr int kLineAir = 2;
 
 using kd_app::helpers::CDisplayName;
 
@@ -82,12 +85,13 @@ protected:
         timer.start();
         int tiles = 1;
         m_captions.clear();
+        m_captionPlaces.clear();
         {
             QPainter painter(this);
             tiles = paintFrame(painter);
         }
         if (m_renderer) {
-            m_renderer->countFrame(this, quint64(timer.nsecsElapsed()), tiles, m_captions);
+            m_renderer->countFrame(this, quint64(timer.nsecsElapsed()), tiles, m_captions, m_captionPlaces);
         }
     }
 
@@ -157,7 +161,8 @@ private:
     }
 
     // A tile for each remote person, the last one for those without a
-    // picture of their own; the number of tiles.
+    // picture of their own; the number of tiles. Each name goes on one line
+    // in its tile, out from under the client's window over the picture.
     int paintRemote(QPainter &painter, const CVideoScene &scene)
     {
         painter.fillRect(rect(), QColor(25, 25, 35));
@@ -166,33 +171,30 @@ private:
             painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Waiting for participants"));
             return 0;
         }
-        const int count = scene.participants.size() + (scene.unshownParticipants > 0 ? 1 : 0);
-        int columns = 1;
-        while (columns * columns < count) {
-            ++columns;
-        }
-        const int rows = (count + columns - 1) / columns;
-        for (int i = 0; i < count; ++i) {
-            const QRect cell(width() * (i % columns) / columns, height() * (i / columns) / rows, width() / columns,
-                             height() / rows);
-            const QRect inner = cell.adjusted(2, 2, -2, -2);
-            const bool person = i < scene.participants.size();
-            painter.fillRect(inner,
-                             person ? QColor::fromHsv((i * 47 + int(m_frame)) % 360, 90, 120) : QColor(60, 60, 72));
-            // One line inside the tile: a long name ends with an ellipsis
-            // there, and marks stacked on a letter stay in the tile.
-            const QRect line = inner.adjusted(kCaptionPadding, 0, -kCaptionPadding, 0);
-            const QString caption =
-                person ? CDisplayName::fitted(scene.participants.at(i), painter.fontMetrics(), line.width())
-                       : QStringLiteral("+%1 more").arg(scene.unshownParticipants);
+        const QFontMetrics metrics = painter.fontMetrics();
+        const int lineHeight = metrics.height() + 2 * kLineAir;
+        const QRect covered = m_renderer ? m_renderer->coveredPart(*this) : QRect();
+        const CTileLayout::Grid grid =
+            CTileLayout::arrange(size(), scene.participants.size(), scene.unshownParticipants, covered, lineHeight);
+        for (const CTileLayout::Tile &tile : grid.tiles) {
+            const bool person = tile.person != CTileLayout::kOthers;
+            painter.fillRect(tile.picture, person ? QColor::fromHsv((tile.person * 47 + int(m_frame)) % 360, 90, 120)
+                                                  : QColor(60, 60, 72));
+            const QString name = person ? CDisplayName::isolated(scene.participants.at(tile.person))
+                                        : QStringLiteral("+%1 more").arg(grid.others);
+            const QRect line =
+                CTileLayout::nameLine(tile.picture, covered, lineHeight, metrics.horizontalAdvance(name));
+            // A long name ends with an ellipsis inside its line, and marks
+            // stacked on a letter stay in the tile.
+            const QString caption = CDisplayName::fitted(name, metrics, line.width());
             painter.save();
-            painter.setClipRect(inner);
+            painter.setClipRect(tile.picture);
             painter.setPen(Qt::white);
             painter.drawText(line, Qt::AlignCenter | Qt::TextSingleLine, caption);
             painter.restore();
-            m_captions << caption;
+            noteCaption(caption, CTileLayout::textPlace(line, metrics.horizontalAdvance(caption)));
         }
-        return count;
+        return int(grid.tiles.size());
     }
 
     // The moving pattern of a content stream, captioned with its sender.
@@ -225,15 +227,22 @@ private:
         painter.setPen(Qt::white);
         painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, caption);
         painter.restore();
+        noteCaption(caption, box);
+    }
+
+    void noteCaption(const QString &caption, const QRect &place)
+    {
         m_captions << caption;
+        m_captionPlaces.push_back(place);
     }
 
     CVideoRenderer::Stream m_stream;
     QPointer<CVideoRenderer> m_renderer;
     QTimer m_timer{this};
     quint64 m_frame = 0;
-    // What the frame being painted drew as text.
+    // What the frame being painted drew as text, and where.
     QStringList m_captions;
+    std::vector<QRect> m_captionPlaces;
 };
 
 CVideoRenderer::CVideoRenderer() = default;
@@ -248,6 +257,51 @@ void CVideoRenderer::setWindow(Stream stream, kd::engine::KDWindowHandle window)
     const quintptr id = reinterpret_cast<quintptr>(window);
     QMetaObject::invokeMethod(
         this, [this, stream, id] { attach(stream, id); }, Qt::QueuedConnection);
+}
+
+namespace {
+
+// The window that shows a picture on screen, as far out as it goes: the
+// picture's own window, and each window around it that holds it (the
+// self-view's strip, with its bars, around its cell; a window may stand out
+// of its holder by a pixel or two).
+QRect shownWindowOf(const QWidget &picture)
+{
+    const QWidget *window = picture.window();
+    QRect shown(window->mapToGlobal(QPoint(0, 0)), window->size());
+    for (const QWidget *outer = window->parentWidget(); outer; outer = outer->parentWidget()) {
+        outer = outer->window();
+        const QRect around(outer->mapToGlobal(QPoint(0, 0)), outer->size());
+        const QRect common = around & shown;
+        const bool holds = 10 * qint64(common.width()) * common.height() >= 9 * qint64(shown.width()) * shown.height();
+        if (!outer->isVisible() || !holds) {
+            break;
+        }
+        shown |= around;
+    }
+    return shown;
+}
+
+} // namespace
+
+QRect CVideoRenderer::coveredPart(const QWidget &surface) const
+{
+    // What lies over the far end's picture is the self-view: the local
+    // picture's window, with what holds it. A window that holds both
+    // pictures (the strip holds the far end's too while content fills the
+    // call) covers all of it, which moves nothing (CTileLayout::arrange).
+    const QRect picture(surface.mapToGlobal(QPoint(0, 0)), surface.size());
+    QRect covered;
+    for (const QPointer<CVideoSurface> &local : m_surfaces) {
+        // The window, not the picture in it: a self-view whose camera is off
+        // still lies there.
+        const QWidget *window = local ? local->parentWidget() : nullptr;
+        if (!window || local->stream() != LocalVideo || !window->isVisible()) {
+            continue;
+        }
+        covered |= shownWindowOf(*window) & picture;
+    }
+    return covered.translated(-picture.topLeft());
 }
 
 template <typename Match> void CVideoRenderer::dropSurfaces(Match match)
@@ -317,15 +371,21 @@ void CVideoRenderer::resetCounters(Stream stream, quintptr window)
     counters.tiles = 0;
     std::lock_guard<std::mutex> lock(m_windowsMutex);
     m_captions[stream].clear();
+    m_captionPlaces[stream].clear();
 }
 
 void CVideoRenderer::countFrame(const CVideoSurface *surface, quint64 nanoseconds, int tiles,
-                                const QStringList &captions)
+                                const QStringList &captions, const std::vector<QRect> &places)
 {
     std::vector<std::string> drawn;
     drawn.reserve(size_t(captions.size()));
     for (const QString &caption : captions) {
         drawn.push_back(caption.toStdString());
+    }
+    std::vector<KDRenderRect> drawnAt;
+    drawnAt.reserve(places.size());
+    for (const QRect &place : places) {
+        drawnAt.push_back(KDRenderRect{place.x(), place.y(), place.width(), place.height()});
     }
     const Stream stream = surface->stream();
     std::lock_guard<std::mutex> lock(m_windowsMutex);
@@ -335,6 +395,7 @@ void CVideoRenderer::countFrame(const CVideoSurface *surface, quint64 nanosecond
         counters.nanoseconds += nanoseconds;
         counters.tiles = tiles;
         m_captions[stream] = drawn;
+        m_captionPlaces[stream] = drawnAt;
     }
     for (auto &[owner, entry] : m_windowStats) {
         if (owner == surface) {
@@ -342,6 +403,7 @@ void CVideoRenderer::countFrame(const CVideoSurface *surface, quint64 nanosecond
             entry.paintNanoseconds += nanoseconds;
             entry.tiles = tiles;
             entry.captions = drawn;
+            entry.captionPlaces = drawnAt;
         }
     }
 }
@@ -394,6 +456,7 @@ std::vector<KDRenderStats> CVideoRenderer::stats() const
     std::lock_guard<std::mutex> lock(m_windowsMutex);
     for (int stream = 0; stream < StreamCount; ++stream) {
         stats[size_t(stream)].captions = m_captions[size_t(stream)];
+        stats[size_t(stream)].captionPlaces = m_captionPlaces[size_t(stream)];
     }
     return stats;
 }

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QStringList>
 
 #include "engine/kdtypes.h"
@@ -58,6 +59,10 @@ public:
     ~CVideoRenderer() override;
 
     void setWindow(Stream stream, kd::engine::KDWindowHandle window);
+    // What of the surface the self-view (the local picture's window, with
+    // the windows that hold it) hides, in the surface's coordinates;
+    // graphical thread only.
+    QRect coveredPart(const QWidget &surface) const;
     void setScene(const CVideoScene &scene);
     CVideoScene scene() const;
     void repaint();
@@ -72,7 +77,8 @@ public:
     // painted into now; safe from any thread.
     std::vector<KDRenderStats> windowStats() const;
     // Called by a surface for every frame it painted, and when it goes.
-    void countFrame(const CVideoSurface *surface, quint64 nanoseconds, int tiles, const QStringList &captions);
+    void countFrame(const CVideoSurface *surface, quint64 nanoseconds, int tiles, const QStringList &captions,
+                    const std::vector<QRect> &places);
     void surfaceGone(const CVideoSurface *surface);
 
 private:
@@ -99,8 +105,10 @@ private:
     std::array<const CVideoSurface *, StreamCount> m_counted{};
     mutable std::mutex m_windowsMutex;
     std::vector<std::pair<const CVideoSurface *, KDRenderStats>> m_windowStats;
-    // What each stream's latest frame drew as text; under m_windowsMutex.
+    // What each stream's latest frame drew as text, and where; under
+    // m_windowsMutex.
     std::array<std::vector<std::string>, StreamCount> m_captions;
+    std::array<std::vector<KDRenderRect>, StreamCount> m_captionPlaces;
 };
 
 } // namespace sdk

@@ -45,9 +45,20 @@ QString CDisplayName::isolated(const QString &name)
 
 QString CDisplayName::fitted(const QString &name, const QFontMetrics &metrics, int width)
 {
-    // The ellipsis goes inside the isolate: the cut name keeps its
-    // direction, and what follows it is not drawn into it.
-    return metrics.elidedText(isolated(name), Qt::ElideRight, std::max(0, width));
+    return elided(isolated(name), metrics, width);
+}
+
+QString CDisplayName::elided(const QString &shown, const QFontMetrics &metrics, int width)
+{
+    // Measured as the windows measure the room they give it (whole pixels):
+    // a text as wide as its place shows whole.
+    if (metrics.horizontalAdvance(shown) <= width) {
+        return shown;
+    }
+    // Cut at the end of what is read: the ellipsis goes inside a name's
+    // isolate, so the cut name keeps its direction and nothing is drawn
+    // into it.
+    return metrics.elidedText(shown, Qt::ElideRight, std::max(0, width));
 }
 
 } // namespace helpers

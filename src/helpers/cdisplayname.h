@@ -25,6 +25,9 @@ public:
     // wider than width in that font: drawn in a place that wide, it ends
     // inside it rather than being cut at its edge.
     static QString fitted(const QString &name, const QFontMetrics &metrics, int width);
+    // A text made of names as isolated() gives them and the program's own
+    // words around them, ended with an ellipsis as fitted() ends a name.
+    static QString elided(const QString &shown, const QFontMetrics &metrics, int width);
 };
 
 } // namespace helpers

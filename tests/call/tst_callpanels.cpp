@@ -8,6 +8,8 @@
 #include <QtTest>
 
 #include "clientfixture.h"
+#include "fittedtext.h"
+#include "screendpi.h"
 #include "views/call/caudiomodewidget.h"
 #include "views/call/callinvitewidget.h"
 #include "views/call/callwaitingwidget.h"
@@ -44,6 +46,8 @@ private slots:
     void invitePanelAnswers_data();
     void invitePanelAnswers();
     void invitePanelShowsTheCallerAsText();
+    void panelsFitTheCallersName_data();
+    void panelsFitTheCallersName();
     void waitingPanelCountsThePeopleAhead_data();
     void waitingPanelCountsThePeopleAhead();
     void compactIconsForScale_data();
@@ -111,6 +115,49 @@ void TestCallPanels::invitePanelShowsTheCallerAsText()
     auto *caller = panel.findChild<QLabel *>("confNumber");
     QCOMPARE(caller->textFormat(), Qt::PlainText);
     QCOMPARE(caller->text(), QString("<img src=x> Eve"));
+}
+
+void TestCallPanels::panelsFitTheCallersName_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<QString>("name");
+
+    const QString names[] = {
+        "Oluwaseun Adebayo-Fitzgerald-Montgomery Oyelaran-Castellan",
+        QString::fromUtf8("\u202Eאבגדהוזחטיכלמנסעפצקרשת אבגדהוזחטיכלמנסעפצקרשת"),
+        QString::fromUtf8("欧阳娜娜欧阳娜娜欧阳娜娜欧阳娜娜欧阳娜娜欧阳娜娜欧阳娜娜"),
+        "Carol Lee",
+    };
+    for (const int dpi : {96, 192}) {
+        for (const QString &name : names) {
+            QTest::addRow("%s, %d dpi", qPrintable(name.left(12)), dpi) << dpi << name;
+        }
+    }
+}
+
+// The ring and the waiting panel, as large as the call window makes them
+// at first, show the far end's name from its start: a long one ends with
+// an ellipsis inside the panel instead of running off both its sides.
+void TestCallPanels::panelsFitTheCallersName()
+{
+    QFETCH(int, dpi);
+    QFETCH(QString, name);
+    ScopedScreenDpi screen(dpi);
+    const auto shownIn = [&name, dpi](auto &panel, const char *label) {
+        panel.setFixedSize(QSize(1026, 585) * (dpi / 96));
+        panel.show();
+        if (!QTest::qWaitForWindowExposed(&panel)) {
+            return QStringLiteral("the panel did not show");
+        }
+        panel.onSetMeetingNumber(name);
+        auto *number = panel.template findChild<QLabel *>(label);
+        number->parentWidget()->layout()->activate();
+        return kdtest::notFitted(number);
+    };
+    CallInviteWidget ring(nullptr);
+    QCOMPARE(shownIn(ring, "confNumber"), QString());
+    CallWaitingWidget waiting(nullptr);
+    QCOMPARE(shownIn(waiting, "meetingNumber"), QString());
 }
 
 void TestCallPanels::waitingPanelCountsThePeopleAhead_data()

@@ -9,11 +9,13 @@
 
 #include "statewait.h"
 #include "screendpi.h"
+#include "custom_controls/cfittedlabel.h"
 #include "views/call/clayoutcellcoverdlg.h"
 #include "views/call/clayoutcelldlg.h"
 #include "views/call/clayoutcoverdlg.h"
 #include "views/call/clayoutfloatingcellsdlg.h"
 
+using kd_app::custom_controls::CFittedLabel;
 using kd_app::views::CLayoutCellCoverDlg;
 using kd_app::views::CLayoutCellDlg;
 using kd_app::views::CLayoutCoverDlg;
@@ -26,9 +28,9 @@ QWidget *nameBar(CLayoutCellCoverDlg &cover)
     return cover.findChild<QWidget *>("m_pWgtTitlebar");
 }
 
-QLabel *nameLabel(CLayoutCellCoverDlg &cover)
+CFittedLabel *nameLabel(CLayoutCellCoverDlg &cover)
 {
-    return cover.findChild<QLabel *>("m_pLblSiteName");
+    return cover.findChild<CFittedLabel *>("m_pLblSiteName");
 }
 
 bool nameBarShown(CLayoutCellCoverDlg &cover)
@@ -178,14 +180,15 @@ void TestLayoutCells::longNamesAreElided()
     QVERIFY(QTest::qWaitForWindowExposed(&cover));
     const QString name = "A participant with a very long name from a conference room far away";
     cover.setSiteName(name);
-    QLabel *label = nameLabel(cover);
-    QVERIFY(label->text() != name);
-    QVERIFY(label->text().endsWith(QChar(0x2026)));
+    CFittedLabel *label = nameLabel(cover);
+    QCOMPARE(label->text(), name);
+    QTRY_VERIFY(label->shownText().endsWith(QChar(0x2026)));
+    QVERIFY(label->fontMetrics().horizontalAdvance(label->shownText()) <= label->width());
     // The bar then takes all the room inside the cover's margins.
     QCOMPARE(nameBar(cover)->width(), 200 - 2 * 3);
 
     cover.setSiteName("Bo");
-    QCOMPARE(label->text(), QString("Bo"));
+    QTRY_COMPARE(label->shownText(), QString("Bo"));
     const int textWidth = QFontMetrics(label->font()).horizontalAdvance("Bo");
     QCOMPARE(nameBar(cover)->width(), 2 + 5 + textWidth);
 
@@ -195,7 +198,7 @@ void TestLayoutCells::longNamesAreElided()
     // A wider cover gives the long name room again.
     cover.setSiteName(name);
     cover.resize(2000, 300);
-    QCOMPARE(label->text(), name);
+    QTRY_COMPARE(label->shownText(), name);
 }
 
 // The content sender's icon shows without a muted mark; the bar must still

@@ -69,6 +69,18 @@ void send(bool whiteboard)
     settle(g_control);
 }
 
+// The meeting the tests dial with that many others in it, "Guest 1" on.
+kd::sdk::KDModelMeeting openMeetingOf(int people, const std::string &nameEnd = std::string())
+{
+    kd::sdk::KDModelMeeting meeting;
+    meeting.number = "2002";
+    meeting.name = "Open";
+    for (int i = 1; i <= people; ++i) {
+        meeting.participants.push_back("Guest " + std::to_string(i) + nameEnd);
+    }
+    return meeting;
+}
+
 void hangUp()
 {
     CCallController::getInstance().hangUp();
@@ -113,6 +125,9 @@ private slots:
     void stripLeavesTheToolbarFree();
     void renderWindowsFollowTheCells();
     void remoteCellFollowsTheMeeting();
+    void namesStayOutFromUnderTheSelfView_data();
+    void namesStayOutFromUnderTheSelfView();
+    void stripHoldingTheFarEndKeepsItsNames();
     void callEndingWhileSharingForgetsTheDrawingWindows();
     // Last: it signs in anew, against a server of its own.
     void whiteboardShowsOnceItsTokenArrives();
@@ -513,16 +528,7 @@ void TestLayoutEngine::renderWindowsFollowTheCells()
 // takes a video stream only for each person it shows.
 void TestLayoutEngine::remoteCellFollowsTheMeeting()
 {
-    const auto meetingOf = [](int people) {
-        kd::sdk::KDModelMeeting meeting;
-        meeting.number = "2002";
-        meeting.name = "Open";
-        for (int i = 1; i <= people; ++i) {
-            meeting.participants.push_back("Guest " + std::to_string(i));
-        }
-        return meeting;
-    };
-    const auto emptyAgain = qScopeGuard([&meetingOf] { g_control->addMeeting(meetingOf(0)); });
+    const auto emptyAgain = qScopeGuard([] { g_control->addMeeting(openMeetingOf(0)); });
     const WId remote = m_frame->engine->getRemoteCell()->getVideoWinId();
     const auto tiles = [remote]() {
         const kd::sdk::KDRenderStats stats = g_control->renderStats()[kd::sdk::KD_RENDER_REMOTE_VIDEO];
@@ -537,6 +543,9 @@ void TestLayoutEngine::remoteCellFollowsTheMeeting()
         }));
     };
     dial(true);
+    // The self-view hidden, the grid is the meeting's alone (over it, tiles
+    // it leaves no room for a name in stay empty).
+    m_frame->engine->getFloatingCellsDlg()->setHide();
     // The first in the meeting: nobody to show, not even the meeting's name.
     QTRY_COMPARE_WITH_TIMEOUT(tiles(), 0, kdtest::kStateWaitMs);
 
@@ -546,12 +555,91 @@ void TestLayoutEngine::remoteCellFollowsTheMeeting()
         int tiles;
     };
     for (const Change &change : {Change{2, 2}, Change{1, 1}, Change{16, 16}, Change{17, 16}, Change{0, 0}}) {
-        g_control->addMeeting(meetingOf(change.people));
+        g_control->addMeeting(openMeetingOf(change.people));
         // Each change changes the streams, so that those seen are its own.
         const int shown = change.people > change.tiles ? change.tiles - 1 : change.people;
         QTRY_COMPARE_WITH_TIMEOUT(remoteStreams(), shown, kdtest::kStateWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(tiles(), change.tiles, kdtest::kStateWaitMs);
     }
+}
+
+void TestLayoutEngine::namesStayOutFromUnderTheSelfView_data()
+{
+    QTest::addColumn<int>("people");
+    QTest::addColumn<QPointF>("stripAt"); // a share of the remote cell; none: where it first shows
+
+    for (const int people : {2, 4, 9, 16}) {
+        QTest::addRow("%d others, strip where it shows", people) << people << QPointF();
+        QTest::addRow("%d others, strip over the middle", people) << people << QPointF(0.35, 0.3);
+    }
+    QTest::newRow("4 others, strip at the bottom left") << 4 << QPointF(0.02, 0.5);
+}
+
+// The far end's people are drawn by the engine into the remote cell, and
+// the self-view floats over it: wherever it lies, each name is drawn where
+// it does not cover it, and whoever has no tile is counted in the last.
+void TestLayoutEngine::namesStayOutFromUnderTheSelfView()
+{
+    QFETCH(int, people);
+    QFETCH(QPointF, stripAt);
+    g_control->addMeeting(openMeetingOf(people, " of the far end"));
+    const auto emptyAgain = qScopeGuard([] { g_control->addMeeting(openMeetingOf(0)); });
+    dial(true);
+    CLayoutPeopleSettingDlg *engine = m_frame->engine;
+    auto *strip = engine->getFloatingCellsDlg();
+    QVERIFY(strip->isVisible());
+    const QWidget *remote = QWidget::find(engine->getRemoteCell()->getVideoWinId());
+    QVERIFY(remote);
+    if (!stripAt.isNull()) {
+        strip->move(
+            remote->mapToGlobal(QPoint(int(remote->width() * stripAt.x()), int(remote->height() * stripAt.y()))));
+    }
+    QVERIFY(strip->frameGeometry().intersects(QRect(remote->mapToGlobal(QPoint(0, 0)), remote->size())));
+
+    // Empty while every name drawn lies clear of the strip and the tiles
+    // account for everyone; else what is wrong.
+    const auto fault = [&] {
+        const kd::sdk::KDRenderStats stats = g_control->renderStats()[kd::sdk::KD_RENDER_REMOTE_VIDEO];
+        if (stats.window != uint64_t(remote->winId()) || stats.captions.empty()) {
+            return QStringLiteral("nothing drawn yet");
+        }
+        int counted = 0;
+        for (size_t i = 0; i < stats.captions.size(); ++i) {
+            const QString caption = QString::fromStdString(stats.captions[i]);
+            const kd::sdk::KDRenderRect &place = stats.captionPlaces.at(i);
+            const QRect drawn(remote->mapToGlobal(QPoint(place.x, place.y)), QSize(place.width, place.height));
+            if (drawn.intersects(strip->frameGeometry())) {
+                return QStringLiteral("\"%1\" under the strip").arg(caption);
+            }
+            QRegularExpressionMatch more = QRegularExpression("^\\+(\\d+) more$").match(caption);
+            counted += more.hasMatch() ? more.captured(1).toInt() : 1;
+        }
+        return counted == people ? QString() : QStringLiteral("%1 of %2 people drawn").arg(counted).arg(people);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(fault(), QString(), kdtest::kStateWaitMs);
+}
+
+// While content fills the layout the strip holds the far end's cell: it
+// covers all of that picture, which keeps every name where it is.
+void TestLayoutEngine::stripHoldingTheFarEndKeepsItsNames()
+{
+    g_control->addMeeting(openMeetingOf(4));
+    const auto emptyAgain = qScopeGuard([] { g_control->addMeeting(openMeetingOf(0)); });
+    dial(true);
+    receive(false, "Ann");
+    CLayoutPeopleSettingDlg *engine = m_frame->engine;
+    QCOMPARE(engine->getLayoutMode(), enums::LayoutMode_RemoteContentOnly);
+    QVERIFY(engine->getFloatingCellsDlg()->containsCell(engine->getRemoteCell()));
+    const uint64_t remote = engine->getRemoteCell()->getVideoWinId();
+    const auto names = [remote] {
+        const kd::sdk::KDRenderStats stats = g_control->renderStats()[kd::sdk::KD_RENDER_REMOTE_VIDEO];
+        QStringList drawn;
+        for (const std::string &caption : stats.captions) {
+            drawn << QString::fromStdString(caption).left(7);
+        }
+        return stats.window == remote ? drawn : QStringList();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList({"Guest 1", "Guest 2", "Guest 3", "Guest 4"}), kdtest::kStateWaitMs);
 }
 
 void TestLayoutEngine::callEndingWhileSharingForgetsTheDrawingWindows()

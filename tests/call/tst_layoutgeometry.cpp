@@ -1,7 +1,9 @@
 #include <QtTest>
 
+#include "ctilelayout.h"
 #include "views/call/clayoutgeometry.h"
 
+using kd::sdk::CTileLayout;
 using kd_app::enums::LayoutModeType;
 using kd_app::views::CLayoutGeometry;
 
@@ -55,6 +57,8 @@ private slots:
     void stripClearOfBand();
     void insideTheScreen_data();
     void insideTheScreen();
+    void namesStayClearOfTheSelfView_data();
+    void namesStayClearOfTheSelfView();
 };
 
 void TestLayoutGeometry::layoutSize_data()
@@ -376,6 +380,92 @@ void TestLayoutGeometry::insideTheScreen()
     QFETCH(QRect, window);
     QFETCH(QPoint, inside);
     QCOMPARE(CLayoutGeometry::inside(window, QRect(-1600, 0, 1600, 1000)), inside);
+}
+
+void TestLayoutGeometry::namesStayClearOfTheSelfView_data()
+{
+    QTest::addColumn<QSize>("engine");
+    QTest::addColumn<double>("scale");
+
+    // The engine below the call window's title bar and inside its border.
+    QTest::newRow("first size") << QSize(1026, 581) << 1.0;
+    QTest::newRow("small") << QSize(796, 456) << 1.0;
+    QTest::newRow("maximised") << QSize(1596, 956) << 1.0;
+    QTest::newRow("full screen") << QSize(1600, 1000) << 1.0;
+    QTest::newRow("wide") << QSize(1596, 600) << 1.0;
+    QTest::newRow("first size, scale 2") << QSize(2056, 1166) << 2.0;
+    QTest::newRow("small, scale 2") << QSize(1596, 916) << 2.0;
+    QTest::newRow("maximised, scale 2") << QSize(2876, 1716) << 2.0;
+    QTest::newRow("full screen, scale 2") << QSize(2880, 1800) << 2.0;
+}
+
+// The self-view where it first shows over the far end's people, in every
+// grid they may fill: each name is drawn where it does not cover it, in a
+// line wide enough to read it, and a tile that moves no name keeps it across
+// its middle. Nobody is lost: whoever gets no tile is counted in the last.
+void TestLayoutGeometry::namesStayClearOfTheSelfView()
+{
+    QFETCH(QSize, engine);
+    QFETCH(double, scale);
+    const CLayoutGeometry::LayoutSize layout =
+        CLayoutGeometry::calculateLayoutSize(engine.width(), engine.height(), kd_app::enums::LayoutMode_People);
+    const CLayoutGeometry::StripMetrics metrics = CLayoutGeometry::stripMetrics(scale);
+    const QSize strip(metrics.width, CLayoutGeometry::stripHeight(metrics, 0, 4));
+    const QRect screen(QPoint(0, 0), engine);
+    const std::optional<QPoint> start = CLayoutGeometry::stripStartPos(screen, strip, screen);
+    QVERIFY(start);
+    const QRect selfView(*start - QPoint(layout.relativeX, layout.relativeY), strip);
+    const QSize window(layout.width, layout.height);
+    QVERIFY(selfView.intersects(QRect(QPoint(0, 0), window)));
+    // A name's line at the program's 9-point text, and names short and long.
+    const int lineHeight = int(21 * scale);
+    const int nameWidths[] = {int(48 * scale), int(380 * scale)};
+
+    struct Meeting
+    {
+        int people;
+        int unshown;
+    };
+    QList<Meeting> meetings;
+    for (int people = 1; people <= CTileLayout::kMostTiles; ++people) {
+        meetings << Meeting{people, 0};
+    }
+    meetings << Meeting{15, 4} << Meeting{15, 480};
+    for (const Meeting &meeting : meetings) {
+        const QString row = QStringLiteral("%1 people, %2 more").arg(meeting.people).arg(meeting.unshown);
+        const CTileLayout::Grid grid =
+            CTileLayout::arrange(window, meeting.people, meeting.unshown, selfView, lineHeight);
+        int people = 0;
+        for (const CTileLayout::Tile &tile : grid.tiles) {
+            QVERIFY2(QRect(QPoint(0, 0), window).contains(tile.picture), qPrintable(row));
+            people += tile.person == CTileLayout::kOthers ? grid.others : 1;
+            const QRect middle(tile.picture.left() + CTileLayout::kNamePadding,
+                               tile.picture.center().y() - lineHeight / 2,
+                               tile.picture.width() - 2 * CTileLayout::kNamePadding, lineHeight);
+            for (const int nameWidth : nameWidths) {
+                const QRect line = CTileLayout::nameLine(tile.picture, selfView, lineHeight, nameWidth);
+                const QRect text = CTileLayout::textPlace(line, nameWidth);
+                const QString where = QStringLiteral("%1, tile at %2,%3, name %4 wide, line %5,%6 %7 wide")
+                                          .arg(row)
+                                          .arg(tile.picture.x())
+                                          .arg(tile.picture.y())
+                                          .arg(nameWidth)
+                                          .arg(line.x())
+                                          .arg(line.y())
+                                          .arg(line.width());
+                QVERIFY2(!text.intersects(selfView), qPrintable(where));
+                QVERIFY2(tile.picture.contains(line), qPrintable(where));
+                QVERIFY2(text.width() >= std::min(nameWidth, middle.width() / 2), qPrintable(where));
+                if (!CTileLayout::textPlace(middle, nameWidth).intersects(selfView)) {
+                    QCOMPARE(line, middle);
+                }
+            }
+            for (const CTileLayout::Tile &other : grid.tiles) {
+                QVERIFY2(&other == &tile || !other.picture.intersects(tile.picture), qPrintable(row));
+            }
+        }
+        QVERIFY2(people == meeting.people + meeting.unshown, qPrintable(row));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestLayoutGeometry)

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include "fittedtext.h"
 #include "statewait.h"
 #include "models/cmeetingrules.h"
 #include "views/conferences/cconferenceitemwidget.h"
@@ -105,6 +106,8 @@ private slots:
     void rowShowsKindBadgeAndButtons_data();
     void rowShowsKindBadgeAndButtons();
     void rowOfUnknownKindKeepsWhatItShowed();
+    void rowFitsLongTexts_data();
+    void rowFitsLongTexts();
     void refreshReusesRowsAndScrollPosition();
     void longListShowsTheRowsScrolledTo();
     void listFollowsGrowingAndShrinkingLists();
@@ -182,6 +185,44 @@ void TestConferencePages::rowOfUnknownKindKeepsWhatItShowed()
     QCOMPARE(child<QLabel>(&row, "label_kind")->text(), QString("Ongoing"));
     QCOMPARE(buttons(&row), QString("1100"));
     QVERIFY(row.styleSheet().contains("background: %1;"));
+}
+
+void TestConferencePages::rowFitsLongTexts_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::newRow("scale 1") << 1.0;
+    QTest::newRow("scale 2") << 2.0;
+}
+
+// A meeting's title and organiser come from the server: however long, the
+// row shows them from their start, cut with an ellipsis, and keeps its
+// buttons inside the list.
+void TestConferencePages::rowFitsLongTexts()
+{
+    QFETCH(double, scale);
+    ucmconferenceData record = meeting(1, 80001, "ONGOING", 0);
+    record.name = "Quarterly review of the eastern corridor freight, customs and cold storage contracts, part two";
+    record.applicantDisplayName = "Oluwaseun Adebayo-Fitzgerald-Montgomery Oyelaran-Castellan of the Northern Ports";
+    CConferencesMainPage page;
+    page.updateDpi(scale);
+    page.resize(QSize(680, 520) * scale);
+    page.setConferences({record});
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    CConferenceItemWidget *row = page.listWidget()->rowAt(0);
+    QVERIFY(row);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QRect list = page.listWidget()->viewport()->rect();
+    for (const char *name : {"label_name", "label_applicant"}) {
+        QLabel *field = child<QLabel>(row, name);
+        QCOMPARE(kdtest::notFitted(field), QString());
+        QVERIFY2(kdtest::drawnLine(field).contains(QChar(0x2026)), name);
+    }
+    for (const char *name : {"pBtn_join", "pBtn_end"}) {
+        QPushButton *button = child<QPushButton>(row, name);
+        const QRect placed(button->mapTo(page.listWidget()->viewport(), QPoint(0, 0)), button->size());
+        QVERIFY2(list.contains(placed), name);
+    }
 }
 
 void TestConferencePages::refreshReusesRowsAndScrollPosition()

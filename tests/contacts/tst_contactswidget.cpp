@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "alertanswerer.h"
+#include "fittedtext.h"
 #include "ucmrecords.h"
 #include "models/cucmapimanager.h"
 #include "views/contacts/ccontactsaddlistmodel.h"
@@ -43,6 +44,8 @@ private slots:
     void pageFollowsTheCurrentRow_data();
     void pageFollowsTheCurrentRow();
     void ownEntryHasNoActions();
+    void cardFitsLongFields_data();
+    void cardFitsLongFields();
     void callButtonsAskForADirectCall_data();
     void callButtonsAskForADirectCall();
     void withoutACurrentRowNothingIsSent();
@@ -121,6 +124,46 @@ void TestContactsWidget::ownEntryHasNoActions()
         }
     }
     QCOMPARE(m_page->findChild<QLabel *>("label_name")->text(), QString("Me(Me)"));
+}
+
+void TestContactsWidget::cardFitsLongFields_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::newRow("scale 1") << 1.0;
+    QTest::newRow("scale 2") << 2.0;
+}
+
+// Every field of a contact's card comes from the server: however long, it
+// shows from its start inside the page, ended with an ellipsis where cut.
+void TestContactsWidget::cardFitsLongFields()
+{
+    QFETCH(double, scale);
+    const QString longText = "Oluwaseun Adebayo-Fitzgerald-Montgomery Oyelaran-Castellan of the Northern Ports";
+    ucmcontactData record = contact(11, 2, longText, "6002 " + longText);
+    record.userName = longText;
+    record.cellphone = "+44 7700 900101 " + longText;
+    record.email = "oluwaseun.adebayo-fitzgerald-montgomery.oyelaran-castellan@harbourline-logistics.example";
+    record.telephone = "+44 20 7946 0101 " + longText;
+    CUCMApiManager::getInstance()->getUserList()[1].displayName = longText;
+    fill({record});
+    m_page->updateDpi(scale);
+    m_page->resize(QSize(805, 546) * scale);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    m_page->slot_current_changed(3);
+    QCOMPARE(pageName(*m_page), QString("page_info"));
+    // The card's rows lay themselves out again for the new texts.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QRect page = m_page->rect();
+    for (const char *name : {"label_name", "label_account_name", "label_callid_name", "label_mobile_name",
+                             "label_email_name", "label_telephone_name"}) {
+        QLabel *field = m_page->findChild<QLabel *>(name);
+        QCOMPARE(kdtest::notFitted(field), QString());
+        QVERIFY2(page.contains(QRect(field->mapTo(m_page.get(), QPoint(0, 0)), field->size())), name);
+        QVERIFY2(kdtest::drawnLine(field).contains(QChar(0x2026)), name);
+        // Cut, it takes the room its row has, not a share of it.
+        QVERIFY2(2 * field->width() >= field->parentWidget()->width(), name);
+    }
 }
 
 void TestContactsWidget::callButtonsAskForADirectCall_data()

@@ -8,16 +8,19 @@
 
 #include "statewait.h"
 #include "alertanswerer.h"
+#include "fittedtext.h"
 #include "profilefixture.h"
 #include "screendpi.h"
 #include "showntext.h"
 #include "windowstestenv.h"
+#include "models/clinguist.h"
 #include "views/profile/cmyheadpicdlg.h"
 #include "views/profile/cmyinfodlg.h"
 #include "views/profile/cmypassworddlg.h"
 #include "views/profile/cpictureeditwidget.h"
 
 using namespace fixture;
+using kd_app::models::CLinguist;
 using kd_app::views::CMyInfoDlg;
 
 namespace {
@@ -71,6 +74,8 @@ private slots:
     void cleanup();
     void showsTheUserRecord();
     void keepsTheSignInsRecordWithoutAFreshOne();
+    void fieldsFitTheCard_data();
+    void fieldsFitTheCard();
     void rename_data();
     void rename();
     void enterThenClickRenamesOnce();
@@ -127,6 +132,63 @@ void TestMyInfoDlg::keepsTheSignInsRecordWithoutAFreshOne()
     QCOMPARE(text(&dialog, "m_pLblAccountContent"), QStringLiteral("ann"));
     QCOMPARE(text(&dialog, "m_pLblOrganizationContent"), QStringLiteral("Example 示例"));
     QCOMPARE(text(&dialog, "m_pLblEmailContent"), QStringLiteral("ann@conf.example"));
+}
+
+void TestMyInfoDlg::fieldsFitTheCard_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<int>("language");
+
+    QTest::newRow("scale 1") << 96 << int(CLinguist::EN_US);
+    QTest::newRow("scale 2") << 192 << int(CLinguist::EN_US);
+    QTest::newRow("scale 1, Chinese") << 96 << int(CLinguist::ZH_CN);
+    QTest::newRow("scale 2, Chinese") << 192 << int(CLinguist::ZH_CN);
+}
+
+// The card keeps its width whatever the server holds: each of its own
+// captions shows whole, and each field from the server shows in the room
+// left beside it, a long one ended with an ellipsis inside the card.
+void TestMyInfoDlg::fieldsFitTheCard()
+{
+    QFETCH(int, dpi);
+    QFETCH(int, language);
+    kd::sdk::KDModelAccount marta =
+        account("marta", "Marta2026!x", "Oluwaseun Adebayo-Fitzgerald-Montgomery Oyelaran-Castellan", 8);
+    marta.org = "Harbourline Logistics and Cold Storage Cooperative of the Northern Ports";
+    marta.email = "marta.kowalski.of.the.eastern.region@harbourline-logistics.example";
+    m_control->addAccount(marta);
+    QVERIFY(profile::signIn(m_control, profile::kUcmServer, "marta", "Marta2026!x"));
+    CLinguist::getInstance()->changeLanguage(CLinguist::Language(language));
+    const auto english = qScopeGuard([] { CLinguist::getInstance()->changeLanguage(CLinguist::EN_US); });
+    ScopedScreenDpi screen(dpi);
+    const auto dialog = profile::shownDialog<CMyInfoDlg>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->width(), 290 * dpi / 96);
+    dialog->layout()->activate();
+    if (language == CLinguist::ZH_CN) {
+        QCOMPARE(text(dialog.get(), "m_pLblOrganizationTitle"), QString::fromUtf8("组织"));
+    }
+
+    const QRect inside = dialog->rect().adjusted(1, 1, -1, -1);
+    const auto placed = [&dialog](QWidget *label) {
+        return QRect(label->mapTo(dialog.get(), QPoint(0, 0)), label->size());
+    };
+    for (const char *name : {"m_pLblAccountTitle", "m_pLblUserIdTitle", "m_pLblOrganizationTitle",
+                             "m_pLblDepartmentTitle", "m_pLblMobileTitle", "m_pLblEmailTitle"}) {
+        QLabel *caption = child<QLabel>(dialog.get(), name);
+        const int wanted = caption->fontMetrics().horizontalAdvance(caption->text());
+        QVERIFY2(caption->contentsRect().width() >= wanted,
+                 qPrintable(
+                     QString("%1 \"%2\": %3 px for %4").arg(name, caption->text()).arg(caption->width()).arg(wanted)));
+        QVERIFY2(inside.contains(placed(caption)), name);
+    }
+    for (const char *name : {"m_pLblDisplayName", "m_pLblAccountContent", "m_pLblUserIdContent",
+                             "m_pLblOrganizationContent", "m_pLblEmailContent"}) {
+        QLabel *field = child<QLabel>(dialog.get(), name);
+        QCOMPARE(kdtest::notFitted(field), QString());
+        QVERIFY2(inside.contains(placed(field)), name);
+    }
+    QVERIFY(kdtest::drawnLine(child<QLabel>(dialog.get(), "m_pLblEmailContent")).endsWith(QChar(0x2026)));
 }
 
 void TestMyInfoDlg::rename_data()

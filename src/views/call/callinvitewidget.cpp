@@ -10,8 +10,6 @@ namespace views {
 CallInviteWidget::CallInviteWidget(QWidget *parent) : CBaseWgt(parent), ui(std::make_unique<Ui::CallInviteWidget>())
 {
     ui->setupUi(this);
-    // The caller's name comes from the far end.
-    ui->confNumber->setTextFormat(Qt::PlainText);
     // An empty line would only push the caller's picture out of a small
     // screen at a large scale: it shows once it has its text.
     ui->inviteInfo->hide();

@@ -6,7 +6,6 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "helpers/cdisplayname.h"
 #include "helpers/clogformat.h"
 #include "helpers/cuserconfigutils.h"
 #include "models/ccallcontroller.h"
@@ -224,10 +223,9 @@ QString CLayoutBackgroundDlg::currentNumberText() const
 {
     switch (calls().getCallStatus()) {
     case enums::Dialing:
-        return helpers::CDisplayName::isolated(numberWithoutPassword(calls().getPeerNameOrConfNumber()));
+        return numberWithoutPassword(calls().getPeerNameOrConfNumber());
     case enums::Connected:
-        return helpers::CDisplayName::isolated(
-            numberWithoutPassword(QString::fromStdString(calls().getCallInfo().peer)));
+        return numberWithoutPassword(QString::fromStdString(calls().getCallInfo().peer));
     default:
         return QString();
     }
@@ -394,8 +392,7 @@ void CLayoutBackgroundDlg::slotOnCallIncoming(kd::engine::KDCallInfo info)
         return;
     }
     m_pCallWaitingWidget->hide();
-    m_pCallInviteWidget->onSetMeetingNumber(
-        helpers::CDisplayName::isolated(numberWithoutPassword(QString::fromStdString(info.peer))));
+    m_pCallInviteWidget->onSetMeetingNumber(numberWithoutPassword(QString::fromStdString(info.peer)));
     m_pCallInviteWidget->setIsAudioOnlyCall(info.isAudioOnly);
     m_pCallInviteWidget->show();
     placeOverlay(m_pCallInviteWidget);

@@ -150,15 +150,11 @@ void CLayoutCellCoverDlg::refreshSiteNameLabel()
     if (!ui->m_pBtnStatusImage->isHidden()) {
         used += ui->m_pLayoutTitlebar->spacing() + ui->m_pBtnStatusImage->width();
     }
-    const QFontMetrics metrics(label->font());
-    const int textWidth = metrics.horizontalAdvance(m_qstrSiteName);
-    if (available - used < textWidth) {
-        label->setText(metrics.elidedText(m_qstrSiteName, Qt::ElideRight, std::max(0, available - used)));
-        ui->m_pWgtTitlebar->setFixedWidth(std::max(0, available));
-    } else {
-        label->setText(m_qstrSiteName);
-        ui->m_pWgtTitlebar->setFixedWidth(used + textWidth);
-    }
+    // The bar is as wide as the name, at most as the cover: the label ends
+    // a longer name with an ellipsis in what the bar leaves it.
+    const int wanted = used + QFontMetrics(label->font()).horizontalAdvance(m_qstrSiteName);
+    label->setText(m_qstrSiteName);
+    ui->m_pWgtTitlebar->setFixedWidth(std::max(0, std::min(available, wanted)));
     applyShape();
 }
 

@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QMouseEvent>
 
-#include "helpers/cdisplayname.h"
 #include "models/cmeetingrules.h"
 #include "ui_cconferenceitemwidget.h"
 #include "views/conferences/cconferencesimages.h"
@@ -52,13 +51,14 @@ void CConferenceItemWidget::setConference(int kind, int notMine, const ucmconfer
     m_nNotMine = notMine;
     m_conference = conference;
     Ui::CConferenceItemWidget &ui = *m_pUi;
-    ui.label_name->setText(kd_app::helpers::CDisplayName::isolated(conference.name));
+    ui.label_name->setText(conference.name);
     ui.label_time->setText(QDateTime::fromMSecsSinceEpoch(conference.startTime).toString("yyyy/MM/dd hh:mm"));
     ui.label_meetingid->setText(QString::number(conference.numericId));
-    ui.label_applicant->setText(kd_app::helpers::CDisplayName::isolated(conference.applicantDisplayName));
+    ui.label_applicant->setText(conference.applicantDisplayName);
     retranslate();
     showKind();
-    for (QLabel *label : {ui.label_name, ui.label_time, ui.label_meetingid, ui.label_applicant}) {
+    for (QLabel *label :
+         std::initializer_list<QLabel *>{ui.label_name, ui.label_time, ui.label_meetingid, ui.label_applicant}) {
         label->adjustSize();
     }
     updateDpi(m_fScale);

@@ -2,7 +2,6 @@
 
 #include <QMessageBox>
 
-#include "helpers/cdisplayname.h"
 #include "helpers/clogformat.h"
 #include "models/clinguist.h"
 #include "models/cloginmanager.h"
@@ -201,7 +200,7 @@ void CContactsWidget::showContact(const contactsItemData &row)
         avatar.isNull() ? QPixmap()
                         : avatar.scaled(m_pUi->widget_head->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     m_pUi->label_name->setText(row.text);
-    m_pUi->label_account_name->setText(helpers::CDisplayName::isolated(row.contact.userName));
+    m_pUi->label_account_name->setText(row.contact.userName);
     m_pUi->label_callid_name->setText(row.contact.callNumber);
     m_pUi->label_mobile_name->setText(row.contact.cellphone);
     m_pUi->label_email_name->setText(row.contact.email);

@@ -1,6 +1,5 @@
 #include "cmyinfodlg.h"
 
-#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRegExp>
@@ -8,7 +7,6 @@
 
 #include "helpers/cgeneralutils.h"
 #include "helpers/clogformat.h"
-#include "helpers/cplaintext.h"
 #include "kdprotocolcodes.h"
 #include "models/ckdsdkmanager.h"
 #include "models/cloginmanager.h"
@@ -121,7 +119,6 @@ void CMyInfoDlg::onDpiChanged()
     if (m_pAvatarHover) {
         setAvatarHover(true);
     }
-    fitNameLabel(ui->m_pLblDisplayName);
 }
 
 void CMyInfoDlg::slotOnAvatarDownloadedOk()
@@ -135,24 +132,6 @@ void CMyInfoDlg::drawAvatar(bool darken)
     const int h = scaled(m_nAvatarHeight);
     helpers::CGeneralUtils::drawRectroundImageOnLabel(
         ui->m_pLblAvatar, CLoginManager::getInstance().getLoggedInUserAvatarPath(), w, h, w / 8, h / 8, darken);
-}
-
-void CMyInfoDlg::fitNameLabel(QLabel *label)
-{
-    // Measured in the font the sheet gives the name, so that the whole
-    // name shows; a name wider than the row is cut with an ellipsis.
-    label->ensurePolished();
-    const QFontMetrics metrics(label->font());
-    const QString name = fromUtf8(m_userInfo.displayName);
-    // The dialog's width less its borders, the row's margins, the avatar,
-    // the edit button and the spacing between them.
-    const int room = width() - scaled(2 + 20 + 20 + 10 + 10 + 10 + 10 + m_nAvatarWidth + 16);
-    const int wanted = metrics.horizontalAdvance(name);
-    const bool cut = room > 0 && wanted > room;
-    label->setText(cut ? metrics.elidedText(name, Qt::ElideRight, room) : name);
-    label->setToolTip(cut ? helpers::CPlainText::toolTip(name) : QString());
-    label->setMinimumWidth(cut ? room : wanted);
-    label->adjustSize();
 }
 
 void CMyInfoDlg::setAvatarHover(bool on)
@@ -299,7 +278,6 @@ void CMyInfoDlg::ExitEditMode()
     }
     m_userInfo.displayName = utf8.toStdString();
     ui->m_pLblDisplayName->setText(name);
-    fitNameLabel(ui->m_pLblDisplayName);
     CLoginManager &login = CLoginManager::getInstance();
     login.setDisplayName(name);
     if (login.getLoginUserInfo().appServerType == kCcmServerType ||

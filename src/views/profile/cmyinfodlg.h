@@ -29,7 +29,6 @@ public:
     ~CMyInfoDlg() override;
 
     void initData();
-    void fitNameLabel(QLabel *label);
     void setAvatarHover(bool on);
 
     // The window the card places itself beside on its first show.

@@ -55,9 +55,9 @@ void CAttendeesDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->setFont(font);
     painter->setPen(QColor(0x31, 0x31, 0x31));
     const QRect nameRect = row.adjusted(int(NAME_OFFSET * s), 0, 0, 0);
-    const QString name = helpers::CDisplayName::isolated(index.data(CAttendeesListmodel::NameRole).toString());
     painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      painter->fontMetrics().elidedText(name, Qt::ElideRight, nameRect.width()));
+                      helpers::CDisplayName::fitted(index.data(CAttendeesListmodel::NameRole).toString(),
+                                                    painter->fontMetrics(), nameRect.width()));
     painter->restore();
 }
 
