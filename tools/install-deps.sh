@@ -14,7 +14,7 @@ packages=(
     libkf5archive-dev nlohmann-json3-dev dpkg-dev
     clang libclang-rt-14-dev llvm-14 lld
     stress-ng
-    nginx libnginx-mod-stream libnginx-mod-http-lua libnginx-mod-stream-js libnginx-mod-http-js
+    nginx libnginx-mod-stream libnginx-mod-http-lua libnginx-mod-stream-js
 )
 
 missing=()

@@ -7,23 +7,23 @@
 using confserver::CConfStore;
 using confserver::CServerLimits;
 
-// A sign-in's token: read as the front reads it, ended by its time, by a
-// changed password and by newer sign-ins; and the secrets of others that
-// it does not show.
+// A sign-in's token: read only where the request names it once, ended by
+// its time, by a changed password and by newer sign-ins; and the secrets of
+// others that it does not show.
 class TestSignInTokens : public CServerFixture
 {
     Q_OBJECT
 
 private slots:
-    void tokenIsOneTheFrontReadsToo_data();
-    void tokenIsOneTheFrontReadsToo();
+    void tokenNamedOnceOnly_data();
+    void tokenNamedOnceOnly();
     void userListsHoldNoPasswords();
     void tokensExpire();
     void passwordChangeEndsOtherSignIns();
     void sessionsPerAccountAreCapped();
 };
 
-void TestSignInTokens::tokenIsOneTheFrontReadsToo_data()
+void TestSignInTokens::tokenNamedOnceOnly_data()
 {
     QTest::addColumn<QString>("query");
     QTest::addColumn<int>("status");
@@ -35,10 +35,11 @@ void TestSignInTokens::tokenIsOneTheFrontReadsToo_data()
     QTest::newRow("another case alone") << "TOKEN=%1" << 401;
 }
 
-// The front counts a member's shares by the token it reads in the query,
-// in any case and the first of several; a token this server read otherwise
-// (the second, the exact name among others) let one member be many there.
-void TestSignInTokens::tokenIsOneTheFrontReadsToo()
+// A token the request names twice, or in another case besides, is left to
+// the reader (one takes the first, another the last, or names in any
+// case): it names none, so that no reader of it counts the request under
+// another account than this server does.
+void TestSignInTokens::tokenNamedOnceOnly()
 {
     QFETCH(QString, query);
     QFETCH(int, status);
