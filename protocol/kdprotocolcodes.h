@@ -103,6 +103,9 @@ constexpr int kEngineRemoteHangUp = 10;
 constexpr int kEngineRemoteBusy = 11;
 constexpr int kEngineNotSignedIn = 13;
 constexpr int kEngineNameNotResolved = 16;
+// The request went out and no answer came, as kEngineServerUnreachable
+// otherwise: the server may have done what was asked (an upload).
+constexpr int kEngineNoAnswer = 18;
 
 // Why the far end ended a call (kCallType): the meeting ended at the server
 // (or was deleted), or its host terminated it.

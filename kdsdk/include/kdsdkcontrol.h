@@ -40,7 +40,7 @@ enum KDResultCode {
     KD_ERR_UNTRUSTED_SERVER = protocol::results::kUntrustedServer,  // the server's certificate does not verify
     KD_ERR_NAME_NOT_RESOLVED = protocol::results::kNameNotResolved, // the server's name does not resolve
     // The request went out and no answer came: the server may have done what
-    // was asked (a password change; other operations say
+    // was asked (a password or display-name change; other operations say
     // KD_ERR_SERVER_UNREACHABLE).
     KD_ERR_NO_ANSWER = protocol::results::kNoAnswer,
 };
@@ -73,6 +73,7 @@ enum KDEngineErrorCode {
     KD_ENGINE_ERROR_REMOTE_BUSY = protocol::errors::kEngineRemoteBusy,
     KD_ENGINE_ERROR_NOT_SIGNED_IN = protocol::errors::kEngineNotSignedIn,
     KD_ENGINE_ERROR_NAME_NOT_RESOLVED = protocol::errors::kEngineNameNotResolved,
+    KD_ENGINE_ERROR_NO_ANSWER = protocol::errors::kEngineNoAnswer, // the request went, no answer came
 };
 
 // The code of an untrusted certificate (type KD_ERROR_TYPE_OTHER): apart

@@ -1292,6 +1292,12 @@ int CAVEngine::uploadUserImage(const char *path)
     }
     post([this, token, source] {
         const COutcome outcome = m_backend->uploadUserImage(token, source);
+        if (outcome.mayHaveArrived()) {
+            // The server may keep the picture: the client asks it.
+            writeLog("uploadUserImage " + outcome.describe());
+            raiseError("uploadUserImage", COutcome(KD_ERR_NO_ANSWER));
+            return;
+        }
         if (!outcome.ok()) {
             raiseError("uploadUserImage", outcome);
             return;

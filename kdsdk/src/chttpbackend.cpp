@@ -722,10 +722,13 @@ int CHttpBackend::changeDisplayName(const std::string &token, const std::string 
     body[QLatin1String("displayName")] = QString::fromStdString(displayName);
     const std::string path = withToken(std::string(kApi) + "/user/displayName", token);
     const std::string json = QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString();
-    return exchange(
-               endpoint, path, true, [&](httplib::ClientImpl &client) { return client.Put(path, json, kJson); },
-               Repeat::Never)
-        .outcome.result();
+    const COutcome outcome =
+        exchange(
+            endpoint, path, true, [&](httplib::ClientImpl &client) { return client.Put(path, json, kJson); },
+            Repeat::Never)
+            .outcome;
+    // The client must learn whether the server took the name after all.
+    return outcome.mayHaveArrived() ? int(KD_ERR_NO_ANSWER) : outcome.result();
 }
 
 bool CHttpBackend::meetingRoundTrip(const std::string &number, int &milliseconds)

@@ -24,7 +24,7 @@ CEventOf eventOf(int result)
     case KD_ERR_SERVER_UNREACHABLE:
         return {KD_ERROR_TYPE_ENGINE, KD_ENGINE_ERROR_SERVER_UNREACHABLE, "server unreachable"};
     case KD_ERR_NO_ANSWER:
-        return {KD_ERROR_TYPE_ENGINE, KD_ENGINE_ERROR_SERVER_UNREACHABLE, "no answer"};
+        return {KD_ERROR_TYPE_ENGINE, KD_ENGINE_ERROR_NO_ANSWER, "no answer"};
     case KD_ERR_AUTH_FAILED:
         return {KD_ERROR_TYPE_SERVER, KD_SERVER_ERROR_WRONG_CREDENTIALS, "Invalid username or password"};
     case KD_ERR_NOT_SIGNED_IN:

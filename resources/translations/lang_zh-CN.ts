@@ -56,6 +56,10 @@
         <source>Applicant:</source>
         <translation>创建人：</translation>
     </message>
+    <message>
+        <source>Waiting for the server&apos;s answer</source>
+        <translation>正在等待服务器应答</translation>
+    </message>
 </context>
 <context>
     <name>CConferencesDetailPage</name>
@@ -114,6 +118,10 @@
     <message>
         <source>End</source>
         <translation>结束</translation>
+    </message>
+    <message>
+        <source>Waiting for the server&apos;s answer</source>
+        <translation>正在等待服务器应答</translation>
     </message>
 </context>
 <context>
@@ -223,6 +231,10 @@
         <source>&apos;s meeting</source>
         <translation>的会议</translation>
     </message>
+    <message>
+        <source>Waiting...</source>
+        <translation>等待中……</translation>
+    </message>
 </context>
 <context>
     <name>CConferencesSelectuserPage</name>
@@ -266,6 +278,10 @@
     <message>
         <source>Add</source>
         <translation>添加</translation>
+    </message>
+    <message>
+        <source>Waiting...</source>
+        <translation>等待中……</translation>
     </message>
 </context>
 <context>
@@ -1230,6 +1246,10 @@ You will be told as soon as the server answers.</source>
         <source>Prompt</source>
         <translation>提示</translation>
     </message>
+    <message>
+        <source>Are you sure to delete the meeting &quot;%1&quot;?</source>
+        <translation>确定要删除会议“%1”吗？</translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::CContactsWidget</name>
@@ -1240,6 +1260,14 @@ You will be told as soon as the server answers.</source>
     <message>
         <source>Sure you want to delete contact?</source>
         <translation>确定要删除联系人吗？</translation>
+    </message>
+    <message>
+        <source>Waiting for the server&apos;s answer</source>
+        <translation>正在等待服务器应答</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
     </message>
 </context>
 <context>
@@ -2168,6 +2196,10 @@ Please input at least %4 combinations by upper case letters, numbers and special
         <source>Invalid input format</source>
         <translation>输入格式无效</translation>
     </message>
+    <message>
+        <source>Waiting for the server&apos;s answer</source>
+        <translation>正在等待服务器应答</translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::CMyPasswordDlg</name>
@@ -2722,6 +2754,123 @@ Please input at least %4 combinations by upper case letters, numbers and special
     <message>
         <source>WhiteBoardshot</source>
         <translation>白板截图</translation>
+    </message>
+</context>
+<context>
+    <name>kd_app::models::CServerChange</name>
+    <message>
+        <source>The meeting &quot;%1&quot; has been scheduled.</source>
+        <translation>会议“%1”已预约。</translation>
+    </message>
+    <message>
+        <source>The meeting &quot;%1&quot; has been changed.</source>
+        <translation>会议“%1”已修改。</translation>
+    </message>
+    <message>
+        <source>The meeting &quot;%1&quot; has been deleted.</source>
+        <translation>会议“%1”已删除。</translation>
+    </message>
+    <message>
+        <source>The meeting &quot;%1&quot; has been ended.</source>
+        <translation>会议“%1”已结束。</translation>
+    </message>
+    <message>
+        <source>%1 has been added to your contacts.</source>
+        <translation>已将 %1 添加到您的联系人。</translation>
+    </message>
+    <message>
+        <source>%1 has been removed from your contacts.</source>
+        <translation>已将 %1 从您的联系人中删除。</translation>
+    </message>
+    <message>
+        <source>Upload picture succeeded</source>
+        <translation>上传图片成功</translation>
+    </message>
+    <message>
+        <source>Your display name has been changed to &quot;%1&quot;.</source>
+        <translation>您的显示名称已改为“%1”。</translation>
+    </message>
+    <message>
+        <source>The meeting &quot;%1&quot; has not been scheduled: the server does not have it.</source>
+        <translation>会议“%1”未预约：服务器上没有该会议。</translation>
+    </message>
+    <message>
+        <source>The meeting &quot;%1&quot; has not been changed: the server still has it as it was.</source>
+        <translation>会议“%1”未修改：服务器上仍是原来的会议。</translation>
+    </message>
+    <message>
+        <source>The meeting &quot;%1&quot; has not been deleted: the server still has it.</source>
+        <translation>会议“%1”未删除：服务器上仍有该会议。</translation>
+    </message>
+    <message>
+        <source>The meeting &quot;%1&quot; has not been ended: it is still going on.</source>
+        <translation>会议“%1”未结束：会议仍在进行。</translation>
+    </message>
+    <message>
+        <source>%1 has not been added to your contacts.</source>
+        <translation>未将 %1 添加到您的联系人。</translation>
+    </message>
+    <message>
+        <source>%1 has not been removed from your contacts.</source>
+        <translation>未将 %1 从您的联系人中删除。</translation>
+    </message>
+    <message>
+        <source>Your picture has not been changed: the server still has the one before.</source>
+        <translation>您的头像未修改：服务器上仍是原来的头像。</translation>
+    </message>
+    <message>
+        <source>Your display name has not been changed: the server still has the one before.</source>
+        <translation>您的显示名称未修改：服务器上仍是原来的名称。</translation>
+    </message>
+    <message>
+        <source>The server has not answered yet, so the meeting &quot;%1&quot; may have been scheduled.</source>
+        <translation>服务器尚未应答，会议“%1”可能已预约。</translation>
+    </message>
+    <message>
+        <source>The server has not answered yet, so the meeting &quot;%1&quot; may have been changed.</source>
+        <translation>服务器尚未应答，会议“%1”可能已修改。</translation>
+    </message>
+    <message>
+        <source>The server has not answered yet, so the meeting &quot;%1&quot; may have been deleted.</source>
+        <translation>服务器尚未应答，会议“%1”可能已删除。</translation>
+    </message>
+    <message>
+        <source>The server has not answered yet, so the meeting &quot;%1&quot; may have been ended.</source>
+        <translation>服务器尚未应答，会议“%1”可能已结束。</translation>
+    </message>
+    <message>
+        <source>The server has not answered yet, so %1 may have been added to your contacts.</source>
+        <translation>服务器尚未应答，%1 可能已添加到您的联系人。</translation>
+    </message>
+    <message>
+        <source>The server has not answered yet, so %1 may have been removed from your contacts.</source>
+        <translation>服务器尚未应答，%1 可能已从您的联系人中删除。</translation>
+    </message>
+    <message>
+        <source>The server has not answered yet, so your picture may have been changed.</source>
+        <translation>服务器尚未应答，您的头像可能已修改。</translation>
+    </message>
+    <message>
+        <source>The server has not answered yet, so your display name may have been changed.</source>
+        <translation>服务器尚未应答，您的显示名称可能已修改。</translation>
+    </message>
+    <message>
+        <source>You will be told as soon as the server answers.</source>
+        <translation>服务器一旦应答，您就会收到通知。</translation>
+    </message>
+</context>
+<context>
+    <name>kd_app::models::CAvatarChange</name>
+    <message>
+        <source>Upload picture failed.</source>
+        <translation>上传图片失败。</translation>
+    </message>
+</context>
+<context>
+    <name>kd_app::views::CServerChangeNotice</name>
+    <message>
+        <source>Prompt</source>
+        <translation>提示</translation>
     </message>
 </context>
 </TS>

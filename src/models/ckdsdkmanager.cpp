@@ -437,24 +437,67 @@ bool CKDSdkManager::changePassword(const char *oldPassword, const char *newPassw
     return rst == 0;
 }
 
+namespace {
+
+// Runs work on a pool thread and hands its outcome to done on the graphical
+// thread, unless context is gone by then.
+template <typename Outcome>
+void inBackground(QObject *context, std::function<Outcome()> work, std::function<void(const Outcome &)> done)
+{
+    auto *watcher = new QFutureWatcher<Outcome>(context);
+    QObject::connect(watcher, &QFutureWatcher<Outcome>::finished, context, [watcher, done] {
+        const Outcome outcome = watcher->result();
+        watcher->deleteLater();
+        done(outcome);
+    });
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
+}
+
+} // namespace
+
 void CKDSdkManager::changePasswordInBackground(const QString &oldPassword, const QString &newPassword, QObject *context,
                                                std::function<void(int, const KDError &)> done)
 {
     using Outcome = std::pair<int, KDError>;
-    auto *watcher = new QFutureWatcher<Outcome>(context);
-    connect(watcher, &QFutureWatcher<Outcome>::finished, context, [watcher, done] {
-        const Outcome outcome = watcher->result();
-        watcher->deleteLater();
-        done(outcome.first, outcome.second);
-    });
     const QByteArray oldUtf8 = oldPassword.toUtf8();
     const QByteArray newUtf8 = newPassword.toUtf8();
-    watcher->setFuture(QtConcurrent::run([this, oldUtf8, newUtf8] {
-        KDError failure;
-        int result = 0;
-        changePassword(oldUtf8.constData(), newUtf8.constData(), &failure, &result);
-        return Outcome(result, failure);
-    }));
+    inBackground<Outcome>(
+        context,
+        [this, oldUtf8, newUtf8] {
+            KDError failure;
+            int result = 0;
+            changePassword(oldUtf8.constData(), newUtf8.constData(), &failure, &result);
+            return Outcome(result, failure);
+        },
+        [done](const Outcome &outcome) { done(outcome.first, outcome.second); });
+}
+
+void CKDSdkManager::changeDisplayNameInBackground(const QString &displayName, QObject *context,
+                                                  std::function<void(int)> done)
+{
+    const QByteArray utf8 = displayName.toUtf8();
+    inBackground<int>(
+        context,
+        [this, utf8] {
+            int result = 0;
+            changeDisplayName(utf8.constData(), &result);
+            return result;
+        },
+        [done](const int &result) { done(result); });
+}
+
+void CKDSdkManager::getUserInfoInBackground(QObject *context, std::function<void(int, const KDUserInfo &)> done)
+{
+    using Outcome = std::pair<int, KDUserInfo>;
+    inBackground<Outcome>(
+        context,
+        [this] {
+            KDUserInfo info;
+            const int result = m_pAVEngine->getUserInfo(info);
+            KD_WARN_RST(result);
+            return Outcome(result, info);
+        },
+        [done](const Outcome &outcome) { done(outcome.first, outcome.second); });
 }
 
 bool CKDSdkManager::downloadUserImage(const char *path)

@@ -63,6 +63,12 @@ public:
     // and why the change failed, and not at all once context is gone.
     void changePasswordInBackground(const QString &oldPassword, const QString &newPassword, QObject *context,
                                     std::function<void(int result, const kd::engine::KDError &failure)> done);
+    // The display name changed, and the user's own record read from the
+    // server, on a pool thread as well.
+    void changeDisplayNameInBackground(const QString &displayName, QObject *context,
+                                       std::function<void(int result)> done);
+    void getUserInfoInBackground(QObject *context,
+                                 std::function<void(int result, const kd::engine::KDUserInfo &info)> done);
     bool downloadUserImage(const char *path);
     bool uploadUserImage(const char *path);
     bool getRegisterInfo(int type, kd::engine::KDRegisterInfo &info);

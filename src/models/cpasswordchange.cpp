@@ -1,7 +1,6 @@
 #include "models/cpasswordchange.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 
 #include "kdprotocolcodes.h"
 #include "helpers/clogformat.h"
@@ -16,54 +15,30 @@ namespace errors = kd::protocol::errors;
 namespace results = kd::protocol::results;
 namespace server = kd::protocol::server;
 
-namespace {
-
-int g_askAgainMs = 5000;
-
-QPointer<CPasswordChange> &underWay()
-{
-    static QPointer<CPasswordChange> change;
-    return change;
-}
-
-} // namespace
-
 CPasswordChange::CPasswordChange(const QString &oldPassword, const QString &newPassword)
-    : QObject(QCoreApplication::instance()), m_account(CLoginManager::getInstance().getAccount()),
+    : CServerChange(Password, CServerChange::password(), QString(), QCoreApplication::instance()),
       m_qstrOldPassword(oldPassword), m_qstrNewPassword(newPassword)
 {
-    m_askAgain.setSingleShot(true);
-    m_askAgain.setInterval(g_askAgainMs);
-    connect(&m_askAgain, &QTimer::timeout, this, &CPasswordChange::ask);
-    connect(&CLoginManager::getInstance(), &CLoginManager::loginStatusChanged, this,
-            &CPasswordChange::onLoginStatusChanged);
+    connect(this, &CServerChange::settled, this, [this](int outcome) {
+        emit finished(outcome == Made, outcome == Made ? kd::engine::KDError() : m_failure);
+    });
 }
 
 CPasswordChange::~CPasswordChange() = default;
 
 CPasswordChange *CPasswordChange::start(const QString &oldPassword, const QString &newPassword)
 {
-    if (underWay()) {
-        KD_LOG << "another change is under way";
+    auto *change = new CPasswordChange(oldPassword, newPassword);
+    if (!change->CServerChange::start()) {
+        delete change;
         return nullptr;
     }
-    auto *change = new CPasswordChange(oldPassword, newPassword);
-    underWay() = change;
-    KD_LOG << "change the password";
-    CKDSdkManager::getInstance()->changePasswordInBackground(
-        oldPassword, newPassword, change,
-        [change](int result, const kd::engine::KDError &failure) { change->onAnswer(result, failure); });
     return change;
 }
 
 CPasswordChange *CPasswordChange::current()
 {
-    return underWay();
-}
-
-void CPasswordChange::setAskAgainInterval(int milliseconds)
-{
-    g_askAgainMs = milliseconds;
+    return qobject_cast<CPasswordChange *>(pending(CServerChange::password()));
 }
 
 QString CPasswordChange::changedText()
@@ -82,23 +57,48 @@ QString CPasswordChange::unansweredText()
               "You will be told as soon as the server answers.");
 }
 
+QString CPasswordChange::madeText(const QString &) const
+{
+    return changedText();
+}
+
+QString CPasswordChange::notMadeText(const QString &) const
+{
+    return failedText(m_failure);
+}
+
+QString CPasswordChange::failedText() const
+{
+    return failedText(m_failure);
+}
+
+void CPasswordChange::send()
+{
+    KD_LOG << "change the password";
+    CKDSdkManager::getInstance()->changePasswordInBackground(
+        m_qstrOldPassword, m_qstrNewPassword, this,
+        [this](int result, const kd::engine::KDError &failure) { onAnswer(result, failure); });
+}
+
 void CPasswordChange::onAnswer(int result, const kd::engine::KDError &failure)
 {
     KD_LOG << "result:" << result << ", type:" << failure.type << ", code:" << failure.code;
+    m_failure = failure;
     // A refusal, a server that could not be reached at all, are answers
     // enough: the server made no change. Only a request that went out
     // unanswered leaves it open.
-    if (result != results::kNoAnswer) {
-        finish(result == 0, failure);
+    if (result == results::kNoAnswer) {
+        lostAnswer();
         return;
     }
-    m_bUnanswered = true;
-    m_noAnswer = failure;
-    emit unanswered();
-    ask();
+    if (result == 0) {
+        answered(Made);
+        return;
+    }
+    answered(failure.type == errors::kServerType ? Refused : NotMade);
 }
 
-void CPasswordChange::ask()
+void CPasswordChange::readBack()
 {
     KD_LOG << "which password does the server take";
     // The one question the server answers about the password without a
@@ -113,42 +113,24 @@ void CPasswordChange::onAsked(int result, const kd::engine::KDError &failure)
 {
     KD_LOG << "asked, result:" << result << ", type:" << failure.type << ", code:" << failure.code;
     if (result == 0) {
-        finish(true, kd::engine::KDError());
+        found(true);
         return;
     }
     if (failure.type == errors::kServerType && failure.code == server::kWrongCredentials) {
         // Still the old one: the change never reached the server.
-        finish(false, m_noAnswer);
+        found(false);
         return;
     }
     // No answer yet, or none that says (too many tries at once).
-    m_askAgain.setInterval(g_askAgainMs);
-    m_askAgain.start();
+    notFound();
 }
 
-void CPasswordChange::finish(bool changed, const kd::engine::KDError &failure)
+void CPasswordChange::keep(Outcome outcome)
 {
-    m_bOver = true;
     CLoginManager &login = CLoginManager::getInstance();
-    if (changed && login.isSignedInAs(m_account)) {
+    if (outcome == Made && login.isSignedInAs(account())) {
         login.setPassword(m_qstrNewPassword);
     }
-    m_askAgain.stop();
-    underWay() = nullptr;
-    emit finished(changed, failure);
-    deleteLater();
-}
-
-void CPasswordChange::onLoginStatusChanged()
-{
-    if (m_bOver || CLoginManager::getInstance().isSignedInAs(m_account)) {
-        return;
-    }
-    m_bOver = true;
-    KD_LOG << "the sign-in ended before the outcome was known";
-    m_askAgain.stop();
-    underWay() = nullptr;
-    deleteLater();
 }
 
 } // namespace models

@@ -1,11 +1,16 @@
 #include "cucmapimanager.h"
 
-#include <QEventLoop>
+#include <algorithm>
+#include <memory>
+
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSslError>
 #include <QSslSocket>
 #include <QTimer>
@@ -16,8 +21,11 @@
 #include "helpers/clogformat.h"
 #include "helpers/cnetworkline.h"
 #include "helpers/creplylimit.h"
+#include "helpers/cunrepeatablebody.h"
 #include "kdprotocolcodes.h"
 #include "models/clinguist.h"
+#include "models/cloginmanager.h"
+#include "models/crestchange.h"
 #include "models/ctrustedcertificates.h"
 
 namespace kd_app {
@@ -33,33 +41,73 @@ const QString kApiPath = QStringLiteral("/api/rest/v2.0");
 // A list this long leaves megabytes of parsed text behind: given back at once.
 constexpr int kLargeListItems = 1000;
 
-// Whether a TLS server listens where a plain HTTP request got the
+// Asks whether a TLS server listens where a plain HTTP request got the
 // connection closed without an answer: a handshake that gets as far as a
-// certificate, trusted or not, says so. Waits for at most timeoutMs.
-bool answersOverTls(const QUrl &url, int timeoutMs)
+// certificate, trusted or not, says so. done has the answer within
+// timeoutMs, unless owner goes first.
+void askForTls(const QUrl &url, int timeoutMs, QObject *owner, std::function<void(bool tls)> done)
 {
-    QSslSocket socket;
-    socket.setSslConfiguration(CTrustedCertificates::sslConfiguration());
-    bool tls = false;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&socket, &QSslSocket::encrypted, &loop, [&tls, &loop] {
-        tls = true;
-        loop.quit();
-    });
-    QObject::connect(&socket, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), &loop,
-                     [&tls, &loop](const QList<QSslError> &) {
-                         tls = true;
-                         loop.quit();
-                     });
-    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
-    socket.connectToHostEncrypted(url.host(), quint16(url.port(80)));
-    timer.start(timeoutMs);
-    loop.exec();
-    socket.abort();
-    return tls;
+    auto *socket = new QSslSocket(owner);
+    socket->setSslConfiguration(CTrustedCertificates::sslConfiguration());
+    const auto answer = [socket, done](bool tls) {
+        if (socket->property("answered").toBool()) {
+            return;
+        }
+        socket->setProperty("answered", true);
+        socket->abort();
+        socket->deleteLater();
+        done(tls);
+    };
+    QObject::connect(socket, &QSslSocket::encrypted, socket, [answer] { answer(true); });
+    QObject::connect(socket, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), socket,
+                     [answer](const QList<QSslError> &) { answer(true); });
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, [answer] { answer(false); });
+    QTimer::singleShot(timeoutMs, socket, [answer] { answer(false); });
+    socket->connectToHostEncrypted(url.host(), quint16(url.port(80)));
+}
+
+// The request went nowhere: no connection to the server could be made (or
+// no secure one), so the server never had it.
+bool neverSent(int error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::SslHandshakeFailedError:
+    // The answer relay could not connect to the server for the tunnel.
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::UnknownProxyError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status < 300;
+}
+
+QList<int> sortedIds(QList<int> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+// The meeting as the request asked for it.
+bool sameMeeting(const ucmconferenceData &held, const ucmconferenceParam &sent)
+{
+    return held.name.trimmed() == sent.name.trimmed() && held.startTime == sent.startTime &&
+           qint64(held.duration) == sent.duration && held.confPassword == sent.confPassword &&
+           held.remarks.trimmed() == sent.remarks.trimmed() && sortedIds(held.userIds) == sortedIds(sent.userIds);
+}
+
+bool isRunning(const ucmconferenceData &meeting)
+{
+    return meeting.status == QLatin1String("ONGOING") || meeting.status == QLatin1String("LAUNCHING");
 }
 
 } // namespace
@@ -70,100 +118,113 @@ CUCMApiManager *CUCMApiManager::getInstance()
     return &instance;
 }
 
-namespace {
-
-using ReplySlot = void (CUCMApiManager::*)(QNetworkReply *);
-
-} // namespace
-
 CUCMApiManager::CUCMApiManager()
 {
     connect(CLinguist::getInstance(), &CLinguist::sigLanguageChanged, this, &CUCMApiManager::slotOnLanguageChanged);
+    connect(&CLoginManager::getInstance(), &CLoginManager::loginStatusChanged, this, [this] {
+        CLoginManager &login = CLoginManager::getInstance();
+        if (m_listsAccount.isNobody() || login.isSignedInAs(m_listsAccount)) {
+            return;
+        }
+        // What the sign-in that ended asked for is not the next one's: its
+        // answers are dropped, and the next sign-in asks at once.
+        KD_LOG << "the sign-in of the lists under way ended";
+        ++m_nListsGeneration;
+        m_listsAccount = CSignInAccount();
+        m_bUsersInFlight = false;
+        m_bContactsInFlight = false;
+        m_bConferencesInFlight = false;
+        m_bParticipantsInFlight = false;
+    });
     slotOnLanguageChanged();
 }
 
 CUCMApiManager::~CUCMApiManager() = default;
 
-void CUCMApiManager::send(Operation operation, const QByteArray &verb, const QUrl &url, const QByteArray &body)
+void CUCMApiManager::request(const QByteArray &verb, const QUrl &url, const QByteArray &body, QObject *owner,
+                             Answered answered)
 {
-    static const ReplySlot replySlots[OpCount] = {&CUCMApiManager::slot_ReplyFinished_users,
-                                                  &CUCMApiManager::slot_ReplyFinished_user,
-                                                  &CUCMApiManager::slot_ReplyFinished_contacts,
-                                                  &CUCMApiManager::slot_ReplyFinished_contactPost,
-                                                  &CUCMApiManager::slot_ReplyFinished_contactDelete,
-                                                  &CUCMApiManager::slot_ReplyFinished_conferences,
-                                                  &CUCMApiManager::slot_ReplyFinished_conferencePost,
-                                                  &CUCMApiManager::slot_ReplyFinished_conferencePut,
-                                                  &CUCMApiManager::slot_ReplyFinished_conferenceDelete,
-                                                  &CUCMApiManager::slot_ReplyFinished_conferenceTerminate,
-                                                  &CUCMApiManager::slot_ReplyFinished_participants};
     QNetworkRequest request(url);
     request.setSslConfiguration(CTrustedCertificates::sslConfiguration());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json;charset=UTF-8"));
-    if (!body.isEmpty()) {
-        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    const CSignInAccount account = CLoginManager::getInstance().getAccount();
+    if (!account.isNobody()) {
+        m_listsAccount = account;
     }
-    // The reply slot deletes the reply later; a window's own event loop (a
-    // message box opened from a queued error) may run inside this wait and
-    // carry that deletion out before this wait ends.
-    QPointer<QNetworkReply> reply;
-    // A timer of this wait alone: a second request of the same kind started
-    // while this one waits must not stop or restart this wait's limit.
-    QTimer timer;
-    timer.setSingleShot(true);
-    QEventLoop loop;
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    const ReplySlot finished = replySlots[operation];
-    const int answerMs = s_replyTimeoutMs;
-    const auto start = [&](QNetworkAccessManager &manager) -> QNetworkReply * {
-        if (verb == "GET") {
-            reply = manager.get(request);
-        } else if (verb == "DELETE") {
-            reply = manager.deleteResource(request);
-        } else {
-            reply = manager.sendCustomRequest(request, verb, body);
+    // The request's own: its turn on the connection and its bound end with it.
+    auto *turn = new QObject(this);
+    struct CUnderWay
+    {
+        QPointer<QNetworkReply> reply;
+        bool over = false;
+    };
+    const auto underWay = std::make_shared<CUnderWay>();
+    const QPointer<QObject> waiting(owner);
+    // The manager's own reads belong to the sign-in they were asked in.
+    const quint64 generation = m_nListsGeneration;
+    const bool read = owner == this;
+    const auto end = [this, turn, underWay, waiting, answered, generation, read](QNetworkReply *reply) {
+        if (underWay->over) {
+            return;
         }
+        underWay->over = true;
+        turn->deleteLater();
+        CAnswer answer;
+        if (reply) {
+            reply->deleteLater();
+            answer.sent = true;
+            answer.error = reply->error();
+            answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            answer.url = reply->url();
+            answer.body = reply->readAll();
+            answer.certificateRefused = !CTrustedCertificates::refusal(reply).isEmpty();
+            answer.tooLarge = helpers::CReplyLimit::wasTooLarge(reply);
+        }
+        if (!waiting || (read && generation != m_nListsGeneration)) {
+            KD_LOG << "no one waits for the answer any more:" << CLogFormat::maskedUrl(answer.url);
+            return;
+        }
+        answered(answer);
+    };
+    // Nothing waits for ever: an answer that has not come by the bound is
+    // given up (a request that never got its turn did not go at all).
+    QTimer::singleShot(s_answerBoundMs.load(), turn, [underWay, end] {
+        if (!underWay->reply) {
+            KD_WARN << "no turn on the connection to the server within the bound";
+            end(nullptr);
+            return;
+        }
+        KD_WARN << "no answer within the bound";
+        underWay->reply->abort();
+    });
+    const bool change = verb != "GET";
+    const auto start = [=](QNetworkAccessManager &manager) -> QNetworkReply * {
+        // Not sent at all for whom it is no longer of use.
+        if (!waiting || (read && generation != m_nListsGeneration)) {
+            turn->deleteLater();
+            return nullptr;
+        }
+        QNetworkReply *reply =
+            change ? helpers::CUnrepeatableBody::send(manager, request, verb, body) : manager.get(request);
+        underWay->reply = reply;
+        helpers::CReplyLimit::bound(reply, kMaxReplyBytes);
         // A handshake fails as well when no TLS server answers at all (a
         // plain HTTP one says "wrong version number"); only a certificate
         // that was seen and refused makes the connection unsafe.
-        QNetworkReply *watched = reply.data();
-        helpers::CReplyLimit::bound(watched, kMaxReplyBytes);
-        CTrustedCertificates::checkServer(watched);
-        connect(watched, &QNetworkReply::finished, this, [this, finished, watched] { (this->*finished)(watched); });
-        connect(watched, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        // The answer's time runs from when the request went.
-        timer.start(answerMs);
-        return watched;
+        CTrustedCertificates::checkServer(reply);
+        connect(reply, &QNetworkReply::finished, turn, [end, reply] { end(reply); });
+        return reply;
     };
-    // Its turn may come while this wait runs, never after it: the wait
-    // itself is what the request is dropped with.
-    QObject wait;
-    helpers::CNetworkLine::instance().take(url, &wait, answerMs, start);
-    if (!reply) {
-        // A request ahead holds the connection for at most its own time
-        // (answerMs), and this one then goes beside it: the wait for a turn
-        // outlasts that, or a change behind a slow list would be given up
-        // just as it could go.
-        timer.start(2 * answerMs);
-    }
-    loop.exec();
-    if (operation == OpParticipants) {
-        KD_LOG << "timer is active" << timer.isActive();
-    }
-    // The limit may have passed inside a nested event loop after the answer
-    // came: only a reply still unanswered has timed out.
-    if (reply && !reply->isFinished()) {
-        reply->abort();
-        reply->deleteLater();
-        KD_WARN << "timeout";
-    }
-    // Other requests to the server held the connection all this while: a
-    // change the user asked for never went, and the user is told so, as of
-    // one that went unanswered (a list is asked for again by its timer).
-    if (!reply && verb != "GET") {
-        KD_WARN << "no turn on the connection to the server within the limit";
-        reportError(kNoAnswerErrorCode, m_strNoAnswerText);
-    }
+    helpers::CNetworkLine::instance().take(url, turn, s_replyTimeoutMs.load(), start);
+}
+
+void CUCMApiManager::requestList(bool *inFlight, const QUrl &url, Answered answered)
+{
+    *inFlight = true;
+    request("GET", url, QByteArray(), this, [inFlight, answered](const CAnswer &answer) {
+        *inFlight = false;
+        answered(answer);
+    });
 }
 
 void CUCMApiManager::slotOnLanguageChanged()
@@ -233,15 +294,26 @@ QUrl CUCMApiManager::restUrl(const QString &serverUrl, const QStringList &path, 
     return url;
 }
 
+namespace {
+
+QUrlQuery meetingsQuery()
+{
+    QUrlQuery joinMode;
+    joinMode.addQueryItem(QStringLiteral("joinMode"), QStringLiteral("TORVE"));
+    return joinMode;
+}
+
+} // namespace
+
 void CUCMApiManager::getUsers(const QString &serverUrl, const QString &token)
 {
     KD_LOG << "Ip:" << serverUrl << "token:" << CLogFormat::masked(token);
     if (m_bUsersInFlight || !prepare(serverUrl, token)) {
         return;
     }
-    m_bUsersInFlight = true;
-    send(OpUsers, "GET", restUrl(serverUrl, {QStringLiteral("users")}, token));
-    m_bUsersInFlight = false;
+    requestList(&m_bUsersInFlight, restUrl(serverUrl, {QStringLiteral("users")}, token), [this](const CAnswer &answer) {
+        finishList(answer, &CUCMApiManager::signal_getUsers_succeed, &CUCMApiManager::storeUsers);
+    });
 }
 
 void CUCMApiManager::getUser(const QString &serverUrl, const QString &token, const QString &userId)
@@ -250,7 +322,10 @@ void CUCMApiManager::getUser(const QString &serverUrl, const QString &token, con
     if (!prepare(serverUrl, token, userId)) {
         return;
     }
-    send(OpUser, "GET", restUrl(serverUrl, {QStringLiteral("users"), userId}, token));
+    request("GET", restUrl(serverUrl, {QStringLiteral("users"), userId}, token), QByteArray(), this,
+            [this](const CAnswer &answer) {
+                finishObject(answer, &CUCMApiManager::signal_getUser_succeed, &CUCMApiManager::storeUser);
+            });
 }
 
 void CUCMApiManager::getContacts(const QString &serverUrl, const QString &token)
@@ -259,29 +334,70 @@ void CUCMApiManager::getContacts(const QString &serverUrl, const QString &token)
     if (m_bContactsInFlight || !prepare(serverUrl, token)) {
         return;
     }
-    m_bContactsInFlight = true;
-    send(OpContacts, "GET", restUrl(serverUrl, {QStringLiteral("contacts")}, token));
-    m_bContactsInFlight = false;
+    requestList(&m_bContactsInFlight, restUrl(serverUrl, {QStringLiteral("contacts")}, token),
+                [this](const CAnswer &answer) {
+                    finishList(answer, &CUCMApiManager::signal_getContacts_succeed, &CUCMApiManager::storeContacts);
+                });
 }
 
-void CUCMApiManager::postContact(const QString &serverUrl, const QString &token, const int &userId)
+CServerChange *CUCMApiManager::postContact(const QString &serverUrl, const QString &token, const int &userId)
 {
     KD_LOG << "Ip:" << serverUrl << "token:" << CLogFormat::masked(token) << "UserId:" << userId;
     if (!prepare(serverUrl, token)) {
-        return;
+        return nullptr;
     }
-    send(OpContactPost, "POST", restUrl(serverUrl, {QStringLiteral("contacts")}, token), buildPostContactJson(userId));
+    const Made made = [this, userId](const QJsonObject &answer) {
+        ucmcontactData added;
+        if (!answer.isEmpty()) {
+            added.readJson(answer, m_strLastServerUrl);
+            m_contactList.append(added);
+        } else {
+            for (const ucmcontactData &contact : m_contactList) {
+                if (contact.userId == userId) {
+                    added = contact;
+                }
+            }
+        }
+        emitQueued([this, added] {
+            m_addedContact = added;
+            emit signal_addContact_succeed();
+        });
+    };
+    return listedChange<ucmcontactData>(
+        CServerChange::ContactAdded, CServerChange::contact(userId), userName(userId), "POST",
+        restUrl(serverUrl, {QStringLiteral("contacts")}, token), buildPostContactJson(userId), serverUrl, token,
+        [userId](const QList<ucmcontactData> &contacts) {
+            return std::any_of(contacts.begin(), contacts.end(),
+                               [userId](const ucmcontactData &contact) { return contact.userId == userId; });
+        },
+        made);
 }
 
-void CUCMApiManager::deleteContact(const QString &serverUrl, const QString &token, const QString &contactId,
-                                   const QString &userId)
+CServerChange *CUCMApiManager::deleteContact(const QString &serverUrl, const QString &token, const QString &contactId,
+                                             const QString &userId)
 {
     KD_LOG << "Ip:" << serverUrl << "token:" << CLogFormat::masked(token) << "nId:" << contactId;
     m_strDeletedContactUserId = userId;
     if (!prepare(serverUrl, token, contactId)) {
-        return;
+        return nullptr;
     }
-    send(OpContactDelete, "DELETE", restUrl(serverUrl, {QStringLiteral("contacts"), contactId}, token));
+    const int user = userId.toInt();
+    // The success names the contact this change removed, whatever else was
+    // removed meanwhile.
+    const Made made = [this, userId](const QJsonObject &) {
+        emitQueued([this, userId] {
+            m_strDeletedContactUserId = userId;
+            emit signal_deleteContact_succeed();
+        });
+    };
+    return listedChange<ucmcontactData>(
+        CServerChange::ContactRemoved, CServerChange::contact(user), userName(user), "DELETE",
+        restUrl(serverUrl, {QStringLiteral("contacts"), contactId}, token), QByteArray(), serverUrl, token,
+        [user](const QList<ucmcontactData> &contacts) {
+            return std::none_of(contacts.begin(), contacts.end(),
+                                [user](const ucmcontactData &contact) { return contact.userId == user; });
+        },
+        made);
 }
 
 void CUCMApiManager::getConferences(const QString &serverUrl, const QString &token)
@@ -290,54 +406,94 @@ void CUCMApiManager::getConferences(const QString &serverUrl, const QString &tok
     if (m_bConferencesInFlight || !prepare(serverUrl, token)) {
         return;
     }
-    m_bConferencesInFlight = true;
-    QUrlQuery joinMode;
-    joinMode.addQueryItem(QStringLiteral("joinMode"), QStringLiteral("TORVE"));
-    send(OpConferences, "GET", restUrl(serverUrl, {QStringLiteral("meetings")}, token, joinMode));
-    m_bConferencesInFlight = false;
+    requestList(&m_bConferencesInFlight, restUrl(serverUrl, {QStringLiteral("meetings")}, token, meetingsQuery()),
+                [this](const CAnswer &answer) {
+                    finishList(answer, &CUCMApiManager::signal_getConferences_succeed,
+                               &CUCMApiManager::storeConferences, &CUCMApiManager::reportError,
+                               &CUCMApiManager::signal_getConferences_failed);
+                });
 }
 
-void CUCMApiManager::postConference(const QString &serverUrl, const QString &token,
-                                    const ucmconferenceParam &conference)
+CServerChange *CUCMApiManager::postConference(const QString &serverUrl, const QString &token,
+                                              const ucmconferenceParam &conference)
 {
     KD_LOG << "Ip:" << serverUrl << "token:" << CLogFormat::masked(token) << "name:" << conference.name;
     if (!prepare(serverUrl, token)) {
-        return;
+        return nullptr;
     }
-    send(OpConferencePost, "POST", restUrl(serverUrl, {QStringLiteral("meetings")}, token),
-         buildPostConferenceJson(conference));
+    // A meeting of the list read back that is not one of these is new.
+    QSet<int> known;
+    for (const ucmconferenceData &meeting : m_conferenceList) {
+        known.insert(meeting.id);
+    }
+    return listedChange<ucmconferenceData>(
+        CServerChange::MeetingMade, CServerChange::newMeeting(), conference.name.trimmed(), "POST",
+        restUrl(serverUrl, {QStringLiteral("meetings")}, token), buildPostConferenceJson(conference), serverUrl, token,
+        [conference, known](const QList<ucmconferenceData> &meetings) {
+            return std::any_of(meetings.begin(), meetings.end(), [&](const ucmconferenceData &meeting) {
+                return !known.contains(meeting.id) && sameMeeting(meeting, conference);
+            });
+        },
+        [this](const QJsonObject &) { emitQueued(&CUCMApiManager::signal_addConference_succeed); });
 }
 
-void CUCMApiManager::putConference(const QString &serverUrl, const QString &token, const ucmconferenceParam &conference)
+CServerChange *CUCMApiManager::putConference(const QString &serverUrl, const QString &token,
+                                             const ucmconferenceParam &conference)
 {
     KD_LOG << "Ip:" << serverUrl << "token:" << CLogFormat::masked(token) << "name:" << conference.name;
     if (!prepare(serverUrl, token)) {
-        return;
+        return nullptr;
     }
-    send(OpConferencePut, "PUT",
-         restUrl(serverUrl, {QStringLiteral("meetings"), QString::number(conference.id)}, token),
-         buildPutConferenceJson(conference));
+    return listedChange<ucmconferenceData>(
+        CServerChange::MeetingEdited, CServerChange::meeting(conference.id), conference.name.trimmed(), "PUT",
+        restUrl(serverUrl, {QStringLiteral("meetings"), QString::number(conference.id)}, token),
+        buildPutConferenceJson(conference), serverUrl, token,
+        [conference](const QList<ucmconferenceData> &meetings) {
+            return std::any_of(meetings.begin(), meetings.end(), [&](const ucmconferenceData &meeting) {
+                return meeting.id == conference.id && sameMeeting(meeting, conference);
+            });
+        },
+        [this](const QJsonObject &) { emitQueued(&CUCMApiManager::signal_putConference_succeed); });
 }
 
-void CUCMApiManager::deleteConference(const QString &serverUrl, const QString &token, const QString &meetingId)
+CServerChange *CUCMApiManager::deleteConference(const QString &serverUrl, const QString &token,
+                                                const QString &meetingId)
 {
     KD_LOG << "Ip:" << serverUrl << "token:" << CLogFormat::masked(token) << "nId:" << meetingId;
     if (!prepare(serverUrl, token, meetingId)) {
-        return;
+        return nullptr;
     }
-    send(OpConferenceDelete, "DELETE", restUrl(serverUrl, {QStringLiteral("meetings"), meetingId}, token));
+    const int id = meetingId.trimmed().toInt();
+    return listedChange<ucmconferenceData>(
+        CServerChange::MeetingDeleted, CServerChange::meeting(id), meetingName(id), "DELETE",
+        restUrl(serverUrl, {QStringLiteral("meetings"), meetingId}, token), QByteArray(), serverUrl, token,
+        [id](const QList<ucmconferenceData> &meetings) {
+            return std::none_of(meetings.begin(), meetings.end(),
+                                [id](const ucmconferenceData &meeting) { return meeting.id == id; });
+        },
+        [this](const QJsonObject &) { emitQueued(&CUCMApiManager::signal_deleteConference_succeed); });
 }
 
-void CUCMApiManager::terminateConference(const QString &serverUrl, const QString &token, const QString &meetingId)
+CServerChange *CUCMApiManager::terminateConference(const QString &serverUrl, const QString &token,
+                                                   const QString &meetingId)
 {
     KD_LOG << "Ip:" << serverUrl << "token:" << CLogFormat::masked(token) << "nId:" << meetingId;
     if (!prepare(serverUrl, token, meetingId)) {
-        return;
+        return nullptr;
     }
-    send(OpConferenceTerminate, "PUT",
-         restUrl(serverUrl,
-                 {QStringLiteral("meetings"), meetingId, QStringLiteral("control"), QStringLiteral("terminate")},
-                 token));
+    const int id = meetingId.trimmed().toInt();
+    return listedChange<ucmconferenceData>(
+        CServerChange::MeetingEnded, CServerChange::meeting(id), meetingName(id), "PUT",
+        restUrl(serverUrl,
+                {QStringLiteral("meetings"), meetingId, QStringLiteral("control"), QStringLiteral("terminate")}, token),
+        QByteArray(), serverUrl, token,
+        // Ended: gone from the list, or no longer running in it.
+        [id](const QList<ucmconferenceData> &meetings) {
+            return std::none_of(meetings.begin(), meetings.end(), [id](const ucmconferenceData &meeting) {
+                return meeting.id == id && isRunning(meeting);
+            });
+        },
+        [this](const QJsonObject &) { emitQueued(&CUCMApiManager::signal_terminateConference_succeed); });
 }
 
 void CUCMApiManager::getParticipants(const QString &serverUrl, const QString &token, const QString &meetingId)
@@ -347,15 +503,67 @@ void CUCMApiManager::getParticipants(const QString &serverUrl, const QString &to
            << "meetingId:" << CLogFormat::maskedDialString(meetingId);
     const QString number = meetingNumberOf(meetingId);
     // A poll or a token change while the previous request still waits would
-    // nest a second wait inside the first.
+    // ask twice for the same list.
     if (m_bParticipantsInFlight || !prepare(serverUrl, token, number)) {
         return;
     }
-    m_bParticipantsInFlight = true;
-    m_strParticipantsNumber = number;
-    send(OpParticipants, "GET",
-         restUrl(serverUrl, {QStringLiteral("meetings"), number, QStringLiteral("simpleparticipants")}, token));
-    m_bParticipantsInFlight = false;
+    requestList(&m_bParticipantsInFlight,
+                restUrl(serverUrl, {QStringLiteral("meetings"), number, QStringLiteral("simpleparticipants")}, token),
+                [this, number](const CAnswer &answer) {
+                    m_strParticipantsNumber = number;
+                    finishList(answer, &CUCMApiManager::signal_getParticipants_succeed,
+                               &CUCMApiManager::storeParticipants, &CUCMApiManager::reportParticipantsError);
+                });
+}
+
+void CUCMApiManager::readUserPicture(const QString &serverUrl, const QString &token, const QString &userId,
+                                     QObject *owner, std::function<void(bool, const QByteArray &)> done)
+{
+    if (!prepare(serverUrl, token, userId)) {
+        done(false, QByteArray());
+        return;
+    }
+    request("GET", restUrl(serverUrl, {QStringLiteral("users"), userId}, token), QByteArray(), owner,
+            [this, serverUrl, owner, done](const CAnswer &answer) {
+                QJsonDocument document;
+                if (!readAnswer(answer, &document) || !document.isObject() ||
+                    document.object().contains(QStringLiteral("errorCode"))) {
+                    done(false, QByteArray());
+                    return;
+                }
+                // As the user records name it: the server's address, then the path.
+                const QUrl address(serverUrl + document.object().value(QStringLiteral("imageURL")).toString());
+                request("GET", address, QByteArray(), owner, [done](const CAnswer &picture) {
+                    const bool whole = picture.sent && picture.error == QNetworkReply::NoError &&
+                                       isSuccess(picture.status) && !picture.tooLarge;
+                    done(whole, picture.body);
+                });
+            });
+}
+
+QString CUCMApiManager::meetingName(int id) const
+{
+    for (const ucmconferenceData &meeting : m_conferenceList) {
+        if (meeting.id == id) {
+            return meeting.name;
+        }
+    }
+    return QString::number(id);
+}
+
+QString CUCMApiManager::userName(int userId) const
+{
+    for (const ucmcontactData &contact : m_contactList) {
+        if (contact.userId == userId && !contact.name.isEmpty()) {
+            return contact.name;
+        }
+    }
+    for (const ucmuserData &user : m_userList) {
+        if (user.id == userId) {
+            return user.displayName.isEmpty() ? user.name : user.displayName;
+        }
+    }
+    return QString::number(userId);
 }
 
 QString CUCMApiManager::meetingNumberOf(const QString &dialString)
@@ -414,97 +622,87 @@ QByteArray CUCMApiManager::buildPostContactJson(int userId)
     return QJsonDocument(body).toJson();
 }
 
-bool CUCMApiManager::readReply(QNetworkReply *reply, QJsonDocument *document)
+bool CUCMApiManager::readAnswer(const CAnswer &answer, QJsonDocument *document) const
 {
-    reply->deleteLater();
-    if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
-        const QString refusal = CTrustedCertificates::refusal(reply);
-        if (!refusal.isEmpty()) {
-            KD_WARN << "certificate error:" << refusal;
-            reportError(kCertificateErrorCode, m_strCertificateErrorText);
-        } else {
-            KD_WARN << "no TLS answer:" << reply->errorString();
-            reportError(kNoAnswerErrorCode, m_strNoSecureAnswerText);
-        }
+    if (!answer.sent || answer.error == QNetworkReply::SslHandshakeFailedError) {
         return false;
     }
     QJsonParseError parseError;
-    *document = QJsonDocument::fromJson(reply->readAll(), &parseError);
+    *document = QJsonDocument::fromJson(answer.body, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        KD_WARN << "jsonData error" << parseError.errorString() << "network:" << reply->error();
+        KD_WARN << "jsonData error" << parseError.errorString() << "network:" << answer.error;
         return false;
     }
     // A gateway's page says nothing of the server's, whatever it holds;
     // only a refusal in the server's own form is the server's answer.
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (helpers::CHttpStatus::isGatewayFailure(status) && !document->object().contains(QStringLiteral("errorCode"))) {
-        KD_WARN << "a gateway answered" << status;
+    if (helpers::CHttpStatus::isGatewayFailure(answer.status) &&
+        !document->object().contains(QStringLiteral("errorCode"))) {
+        KD_WARN << "a gateway answered" << answer.status;
         return false;
     }
     return true;
 }
 
-void CUCMApiManager::reportUnanswered(QNetworkReply *reply, bool userChange)
+void CUCMApiManager::explain(const CAnswer &answer, QObject *owner, Told told)
 {
-    // A failed handshake has been reported already.
-    if (!userChange || reply->error() == QNetworkReply::SslHandshakeFailedError) {
+    if (!answer.sent) {
+        KD_WARN << "no turn on the connection to the server";
+        told(kNoAnswerErrorCode, m_strNoAnswerText);
         return;
     }
-    const QPair<int, QString> reason = unansweredReason(reply);
-    reportError(reason.first, reason.second);
-}
-
-QPair<int, QString> CUCMApiManager::unansweredReason(QNetworkReply *reply) const
-{
-    if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
-        return !CTrustedCertificates::refusal(reply).isEmpty()
-                   ? qMakePair(int(kCertificateErrorCode), m_strCertificateErrorText)
-                   : qMakePair(int(kNoAnswerErrorCode), m_strNoSecureAnswerText);
+    if (answer.error == QNetworkReply::SslHandshakeFailedError) {
+        KD_WARN << "handshake failed, certificate refused:" << answer.certificateRefused;
+        if (answer.certificateRefused) {
+            told(kCertificateErrorCode, m_strCertificateErrorText);
+        } else {
+            told(kNoAnswerErrorCode, m_strNoSecureAnswerText);
+        }
+        return;
+    }
+    if (answer.tooLarge) {
+        told(answer.status, m_strUnreadableAnswerText);
+        return;
     }
     // Errors below the HTTP ones: no answer, or not the whole of one, came;
     // a gateway in front of the server says the same of it.
-    const QNetworkReply::NetworkError error = reply->error();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (helpers::CReplyLimit::wasTooLarge(reply)) {
-        return qMakePair(status, m_strUnreadableAnswerText);
-    }
-    if ((error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
-        helpers::CHttpStatus::isGatewayFailure(status)) {
+    if ((answer.error != QNetworkReply::NoError && answer.error < QNetworkReply::ContentAccessDenied) ||
+        helpers::CHttpStatus::isGatewayFailure(answer.status)) {
+        KD_WARN << "no answer:" << answer.error << "status:" << answer.status;
         // A TLS server closes a plain HTTP connection without a word.
-        if (error == QNetworkReply::RemoteHostClosedError && reply->url().scheme() == QLatin1String("http") &&
-            answersOverTls(reply->url(), s_replyTimeoutMs)) {
-            KD_WARN << "the server answers in HTTPS only";
-            return qMakePair(int(kNoAnswerErrorCode), m_strSecureAnswerOnlyText);
+        if (answer.error == QNetworkReply::RemoteHostClosedError && answer.url.scheme() == QLatin1String("http")) {
+            askForTls(answer.url, s_replyTimeoutMs.load(), owner, [this, told](bool tls) {
+                if (tls) {
+                    KD_WARN << "the server answers in HTTPS only";
+                }
+                told(kNoAnswerErrorCode, tls ? m_strSecureAnswerOnlyText : m_strNoAnswerText);
+            });
+            return;
         }
-        KD_WARN << "no answer:" << error << "status:" << status;
-        return qMakePair(int(kNoAnswerErrorCode), m_strNoAnswerText);
+        told(kNoAnswerErrorCode, m_strNoAnswerText);
+        return;
     }
     // The server answered with an error of its own (500, a 404 of a path
     // it does not serve), not in the form of its refusals: it failed, and
     // its answer is not to be read.
-    if (status >= 400) {
-        KD_WARN << "the server failed, status:" << status;
-        return qMakePair(status, m_strServerFailedText);
-    }
-    KD_WARN << "unreadable answer, status:" << status;
-    return qMakePair(status, m_strUnreadableAnswerText);
-}
-
-void CUCMApiManager::finishObjectReply(QNetworkReply *reply, SuccessSignal success,
-                                       void (CUCMApiManager::*store)(const QJsonObject &), bool userChange)
-{
-    // A server may answer a delete or a control request with no content at
-    // all; that is a success as long as the transfer itself succeeded.
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (!store && reply->error() == QNetworkReply::NoError && status >= 200 && status < 300 &&
-        reply->bytesAvailable() == 0) {
-        reply->deleteLater();
-        emitQueued(success);
+    if (answer.status >= 400) {
+        KD_WARN << "the server failed, status:" << answer.status;
+        told(answer.status, m_strServerFailedText);
         return;
     }
+    KD_WARN << "unreadable answer, status:" << answer.status;
+    told(answer.status, m_strUnreadableAnswerText);
+}
+
+void CUCMApiManager::finishObject(const CAnswer &answer, SuccessSignal success,
+                                  void (CUCMApiManager::*store)(const QJsonObject &))
+{
     QJsonDocument document;
-    if (!readReply(reply, &document) || !document.isObject()) {
-        reportUnanswered(reply, userChange);
+    if (!readAnswer(answer, &document) || !document.isObject()) {
+        // A read is asked for again; only a refused certificate or a
+        // handshake that found no TLS server is told.
+        if (answer.error == QNetworkReply::SslHandshakeFailedError) {
+            explain(answer, this, [this](int code, const QString &words) { reportError(code, words); });
+        }
         return;
     }
     const QJsonObject object = document.object();
@@ -512,24 +710,26 @@ void CUCMApiManager::finishObjectReply(QNetworkReply *reply, SuccessSignal succe
         reportError(object);
         return;
     }
-    if (store) {
-        (this->*store)(object);
-    }
+    (this->*store)(object);
     emitQueued(success);
 }
 
-void CUCMApiManager::finishListReply(QNetworkReply *reply, SuccessSignal success,
-                                     void (CUCMApiManager::*store)(const QJsonArray &), ErrorReport report,
-                                     FailureSignal failed)
+void CUCMApiManager::finishList(const CAnswer &answer, SuccessSignal success,
+                                void (CUCMApiManager::*store)(const QJsonArray &), ErrorReport report,
+                                FailureSignal failed)
 {
-    const auto tellFailure = [this, reply, failed] {
+    const auto tellFailure = [this, answer, failed] {
+        if (answer.error == QNetworkReply::SslHandshakeFailedError) {
+            explain(answer, this, [this](int code, const QString &words) { reportError(code, words); });
+            return;
+        }
         if (failed) {
-            const QPair<int, QString> reason = unansweredReason(reply);
-            emitQueued(failed, reason.second.arg(reason.first));
+            explain(answer, this,
+                    [this, failed](int code, const QString &words) { emitQueued(failed, words.arg(code)); });
         }
     };
     QJsonDocument document;
-    if (!readReply(reply, &document)) {
+    if (!readAnswer(answer, &document)) {
         tellFailure();
         return;
     }
@@ -550,6 +750,151 @@ void CUCMApiManager::finishListReply(QNetworkReply *reply, SuccessSignal success
     if (large) {
         CPlatform::giveBackFreedMemory();
     }
+}
+
+template <typename Record>
+CServerChange *CUCMApiManager::listedChange(int kind, const QString &subject, const QString &name,
+                                            const QByteArray &verb, const QUrl &url, const QByteArray &body,
+                                            const QString &serverUrl, const QString &token, const Holds<Record> &holds,
+                                            const Made &made)
+{
+    auto *change = new CRestChange(
+        CServerChange::Kind(kind), subject, name,
+        [this, verb, url, body, made](CRestChange *sent) { sendChange(sent, verb, url, body, made); },
+        [this, serverUrl, token, holds, made](CRestChange *asked) { readBack(asked, serverUrl, token, holds, made); });
+    change->setParent(this);
+    if (!change->start()) {
+        delete change;
+        return nullptr;
+    }
+    return change;
+}
+
+void CUCMApiManager::sendChange(CRestChange *change, const QByteArray &verb, const QUrl &url, const QByteArray &body,
+                                const Made &made)
+{
+    request(verb, url, body, change,
+            [this, change, made](const CAnswer &answer) { finishChange(change, answer, made); });
+}
+
+void CUCMApiManager::finishChange(CRestChange *change, const CAnswer &answer, const Made &made)
+{
+    QJsonDocument document;
+    const bool json = readAnswer(answer, &document);
+    if (json && document.isObject() && document.object().contains(QStringLiteral("errorCode"))) {
+        reportError(document.object());
+        change->answered(CServerChange::Refused);
+        return;
+    }
+    // A server may answer a delete or a control request with no content at
+    // all; an object without an error code is the change made.
+    if (answer.error == QNetworkReply::NoError && isSuccess(answer.status) && !answer.tooLarge &&
+        (answer.body.isEmpty() || (json && document.isObject()))) {
+        settleChange(change, true, made, document.object());
+        return;
+    }
+    if (!answer.sent || neverSent(answer.error)) {
+        explain(answer, change, [this, change](int code, const QString &words) {
+            reportError(code, words);
+            change->answered(CServerChange::NotMade);
+        });
+        return;
+    }
+    // The server itself answered that it failed (not a gateway for it).
+    if (answer.status >= 400 && !helpers::CHttpStatus::isGatewayFailure(answer.status) && !answer.tooLarge) {
+        explain(answer, change, [this, change](int code, const QString &words) {
+            reportError(code, words);
+            change->answered(CServerChange::Refused);
+        });
+        return;
+    }
+    // The request went, and what came back does not say how it ended: a cut,
+    // no answer within the bound, a gateway's word, an answer that cannot be
+    // read. The server may have made the change; a TLS server that closed
+    // the plain connection without a word had none of it, though.
+    KD_WARN << "the change's answer did not come whole, error:" << answer.error << "status:" << answer.status;
+    // (Qt meets such a close as it is about to send the change again, which
+    // its body does not allow.)
+    const bool closed =
+        answer.error == QNetworkReply::RemoteHostClosedError || answer.error == QNetworkReply::ContentReSendError;
+    if (closed && answer.status == 0 && answer.url.scheme() == QLatin1String("http")) {
+        askForTls(answer.url, s_replyTimeoutMs.load(), change, [this, change](bool tls) {
+            if (!tls) {
+                change->lostAnswer();
+                return;
+            }
+            KD_WARN << "the server answers in HTTPS only";
+            reportError(kNoAnswerErrorCode, m_strSecureAnswerOnlyText);
+            change->answered(CServerChange::NotMade);
+        });
+        return;
+    }
+    change->lostAnswer();
+}
+
+void CUCMApiManager::settleChange(CRestChange *change, bool made, const Made &keep, const QJsonObject &answer)
+{
+    if (made) {
+        keep(answer);
+    }
+    if (change->isUnanswered()) {
+        change->found(made);
+    } else {
+        change->answered(made ? CServerChange::Made : CServerChange::NotMade);
+    }
+}
+
+QString CUCMApiManager::tokenNow(const QString &sentWith)
+{
+    // Renewed within the same sign-in (the change ends with the sign-in).
+    const QString current = CLoginManager::getInstance().getLoginToken();
+    return current.isEmpty() ? sentWith : current;
+}
+
+bool CUCMApiManager::readBackList(CRestChange *change, const CAnswer &answer, QJsonArray *list)
+{
+    QJsonDocument document;
+    if (!readAnswer(answer, &document) || !document.isArray()) {
+        // A renewed token lets the next question through.
+        if (document.object().value(QStringLiteral("errorCode")).toInt() == server::kInvalidToken) {
+            reportError(document.object());
+        }
+        change->notFound();
+        return false;
+    }
+    *list = document.array();
+    return true;
+}
+
+void CUCMApiManager::readBack(CRestChange *change, const QString &serverUrl, const QString &token,
+                              const Holds<ucmconferenceData> &holds, const Made &made)
+{
+    request("GET", restUrl(serverUrl, {QStringLiteral("meetings")}, tokenNow(token), meetingsQuery()), QByteArray(),
+            change, [this, change, holds, made](const CAnswer &answer) {
+                QJsonArray list;
+                if (!readBackList(change, answer, &list)) {
+                    return;
+                }
+                // The list as the server holds it now: the page shows it too.
+                storeConferences(list);
+                emitQueued(&CUCMApiManager::signal_getConferences_succeed);
+                settleChange(change, holds(m_conferenceList), made, QJsonObject());
+            });
+}
+
+void CUCMApiManager::readBack(CRestChange *change, const QString &serverUrl, const QString &token,
+                              const Holds<ucmcontactData> &holds, const Made &made)
+{
+    request("GET", restUrl(serverUrl, {QStringLiteral("contacts")}, tokenNow(token)), QByteArray(), change,
+            [this, change, holds, made](const CAnswer &answer) {
+                QJsonArray list;
+                if (!readBackList(change, answer, &list)) {
+                    return;
+                }
+                storeContacts(list);
+                emitQueued(&CUCMApiManager::signal_getContacts_succeed);
+                settleChange(change, holds(m_contactList), made, QJsonObject());
+            });
 }
 
 void CUCMApiManager::reportError(const QJsonObject &error, ErrorReport report)
@@ -579,7 +924,8 @@ QString CUCMApiManager::failureText(const kd::engine::KDError &error) const
         return text.contains(QLatin1String("%1")) ? text.arg(error.code) : text;
     }
     if (error.type == errors::kEngineType &&
-        (error.code == errors::kEngineServerUnreachable || error.code == errors::kEngineNameNotResolved)) {
+        (error.code == errors::kEngineServerUnreachable || error.code == errors::kEngineNameNotResolved ||
+         error.code == errors::kEngineNoAnswer)) {
         return noAnswerText();
     }
     if (error.type != errors::kOtherType) {
@@ -630,6 +976,11 @@ void CUCMApiManager::emitQueued(SuccessSignal success)
         this, [this, success] { emit(this->*success)(); }, Qt::QueuedConnection);
 }
 
+void CUCMApiManager::emitQueued(std::function<void()> told)
+{
+    QMetaObject::invokeMethod(this, std::move(told), Qt::QueuedConnection);
+}
+
 void CUCMApiManager::emitQueued(FailureSignal failed, const QString &reason)
 {
     QMetaObject::invokeMethod(
@@ -643,12 +994,6 @@ void CUCMApiManager::storeUser(const QJsonObject &json)
     if (index >= 0) {
         m_userList[index] = m_userInfo;
     }
-}
-
-void CUCMApiManager::storeAddedContact(const QJsonObject &json)
-{
-    m_addedContact.readJson(json, m_strLastServerUrl);
-    m_contactList.append(m_addedContact);
 }
 
 void CUCMApiManager::storeUsers(const QJsonArray &json)
@@ -669,63 +1014,6 @@ void CUCMApiManager::storeConferences(const QJsonArray &json)
 void CUCMApiManager::storeParticipants(const QJsonArray &json)
 {
     m_participantList = ucmReadList<ucmParticipantData>(json, m_strLastServerUrl, m_strLastToken);
-}
-
-void CUCMApiManager::slot_ReplyFinished_users(QNetworkReply *reply)
-{
-    finishListReply(reply, &CUCMApiManager::signal_getUsers_succeed, &CUCMApiManager::storeUsers);
-}
-
-void CUCMApiManager::slot_ReplyFinished_user(QNetworkReply *reply)
-{
-    finishObjectReply(reply, &CUCMApiManager::signal_getUser_succeed, &CUCMApiManager::storeUser);
-}
-
-void CUCMApiManager::slot_ReplyFinished_contacts(QNetworkReply *reply)
-{
-    finishListReply(reply, &CUCMApiManager::signal_getContacts_succeed, &CUCMApiManager::storeContacts);
-}
-
-void CUCMApiManager::slot_ReplyFinished_contactPost(QNetworkReply *reply)
-{
-    finishObjectReply(reply, &CUCMApiManager::signal_addContact_succeed, &CUCMApiManager::storeAddedContact, true);
-}
-
-void CUCMApiManager::slot_ReplyFinished_contactDelete(QNetworkReply *reply)
-{
-    finishObjectReply(reply, &CUCMApiManager::signal_deleteContact_succeed, nullptr, true);
-}
-
-void CUCMApiManager::slot_ReplyFinished_conferences(QNetworkReply *reply)
-{
-    finishListReply(reply, &CUCMApiManager::signal_getConferences_succeed, &CUCMApiManager::storeConferences,
-                    &CUCMApiManager::reportError, &CUCMApiManager::signal_getConferences_failed);
-}
-
-void CUCMApiManager::slot_ReplyFinished_conferencePost(QNetworkReply *reply)
-{
-    finishObjectReply(reply, &CUCMApiManager::signal_addConference_succeed, nullptr, true);
-}
-
-void CUCMApiManager::slot_ReplyFinished_conferencePut(QNetworkReply *reply)
-{
-    finishObjectReply(reply, &CUCMApiManager::signal_putConference_succeed, nullptr, true);
-}
-
-void CUCMApiManager::slot_ReplyFinished_conferenceDelete(QNetworkReply *reply)
-{
-    finishObjectReply(reply, &CUCMApiManager::signal_deleteConference_succeed, nullptr, true);
-}
-
-void CUCMApiManager::slot_ReplyFinished_conferenceTerminate(QNetworkReply *reply)
-{
-    finishObjectReply(reply, &CUCMApiManager::signal_terminateConference_succeed, nullptr, true);
-}
-
-void CUCMApiManager::slot_ReplyFinished_participants(QNetworkReply *reply)
-{
-    finishListReply(reply, &CUCMApiManager::signal_getParticipants_succeed, &CUCMApiManager::storeParticipants,
-                    &CUCMApiManager::reportParticipantsError);
 }
 
 } // namespace models

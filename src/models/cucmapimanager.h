@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 #include <QByteArray>
 #include <QList>
@@ -8,28 +9,48 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QUrl>
 #include <QUrlQuery>
 
 #include "engine/kdtypes.h"
+#include "models/csigninaccount.h"
 #include "models/ucmdata.h"
 
+class QJsonArray;
+class QJsonDocument;
+class QJsonObject;
 class QNetworkReply;
 
 namespace kd_app {
 namespace models {
 
+class CRestChange;
+class CServerChange;
+
 // Client of the conference-management server's REST API ("v2.0"): users,
-// contacts, meetings and the participants of a running meeting. Every call
-// blocks in a local event loop for at most kReplyTimeoutMs, then results
-// arrive as queued signals; errors as signal_ucmapi_error. Its requests take
-// their turns on the graphical side's one connection to the server
-// (helpers::CNetworkLine).
+// contacts, meetings and the participants of a running meeting. Nothing
+// waits for an answer: each request goes out, and its answer is taken when
+// it comes, cached where it is a list, and told by queued signals; errors
+// as signal_ucmapi_error. A list is asked for once at a time. A change
+// (a meeting made, edited, deleted or ended, a contact added or removed)
+// is followed to the outcome the server reached by the CServerChange the
+// call returns: a change whose answer does not come is never told as
+// failed; the client asks the server what it holds instead. The requests
+// take their turns on the graphical side's one connection to each server
+// (helpers::CNetworkLine), and no change is sent twice.
 class CUCMApiManager : public QObject
 {
     Q_OBJECT
 
 public:
+    // The time a request keeps its turn on the connection: a request that
+    // has not been answered by then lets the next one go beside it.
     static constexpr int kReplyTimeoutMs = 5000;
+    // The longest a request waits for its answer: a little more than a front
+    // before the server waits for it (30 s), so that behind a front the
+    // front's own word comes first. A list that gets none by then is asked
+    // for again later; a change is read back from the server.
+    static constexpr int kAnswerBoundMs = 35000;
     // Far above the largest list the server keeps (a user's meetings list
     // is about 1.25 MB at its fullest); a longer answer is none of its.
     static constexpr qint64 kMaxReplyBytes = 32 * 1024 * 1024;
@@ -44,17 +65,26 @@ public:
     // Tests on a busy machine give a reply more time than a user would wait,
     // so that what they wait for is not the clock.
     static void setReplyTimeout(int milliseconds) { s_replyTimeoutMs = milliseconds; }
+    // Tests of a server that never answers wait less than a user would.
+    static void setAnswerBound(int milliseconds) { s_answerBoundMs = milliseconds; }
 
     void getUsers(const QString &serverUrl, const QString &token);
     void getUser(const QString &serverUrl, const QString &token, const QString &userId);
     void getContacts(const QString &serverUrl, const QString &token);
-    void postContact(const QString &serverUrl, const QString &token, const int &userId);
-    void deleteContact(const QString &serverUrl, const QString &token, const QString &contactId, const QString &userId);
+    // The changes: each returns the change sent, or null when none was (a
+    // blank token or id, or another change of the same subject unsettled).
+    CServerChange *postContact(const QString &serverUrl, const QString &token, const int &userId);
+    CServerChange *deleteContact(const QString &serverUrl, const QString &token, const QString &contactId,
+                                 const QString &userId);
     void getConferences(const QString &serverUrl, const QString &token);
-    void postConference(const QString &serverUrl, const QString &token, const ucmconferenceParam &conference);
-    void putConference(const QString &serverUrl, const QString &token, const ucmconferenceParam &conference);
-    void deleteConference(const QString &serverUrl, const QString &token, const QString &meetingId);
-    void terminateConference(const QString &serverUrl, const QString &token, const QString &meetingId);
+    CServerChange *postConference(const QString &serverUrl, const QString &token, const ucmconferenceParam &conference);
+    CServerChange *putConference(const QString &serverUrl, const QString &token, const ucmconferenceParam &conference);
+    CServerChange *deleteConference(const QString &serverUrl, const QString &token, const QString &meetingId);
+    CServerChange *terminateConference(const QString &serverUrl, const QString &token, const QString &meetingId);
+    // The user's picture as the server holds it now (at its record's image
+    // address), for done; answered is false when the server did not give it.
+    void readUserPicture(const QString &serverUrl, const QString &token, const QString &userId, QObject *owner,
+                         std::function<void(bool answered, const QByteArray &picture)> done);
     // Takes the conference number of the current call; a dial string's
     // "*password" and "@server" are left out of the request.
     void getParticipants(const QString &serverUrl, const QString &token, const QString &meetingId);
@@ -119,58 +149,83 @@ signals:
 public slots:
     void slotOnLanguageChanged();
 
-    void slot_ReplyFinished_users(QNetworkReply *reply);
-    void slot_ReplyFinished_user(QNetworkReply *reply);
-    void slot_ReplyFinished_contacts(QNetworkReply *reply);
-    void slot_ReplyFinished_contactPost(QNetworkReply *reply);
-    void slot_ReplyFinished_contactDelete(QNetworkReply *reply);
-    void slot_ReplyFinished_conferences(QNetworkReply *reply);
-    void slot_ReplyFinished_conferencePost(QNetworkReply *reply);
-    void slot_ReplyFinished_conferencePut(QNetworkReply *reply);
-    void slot_ReplyFinished_conferenceDelete(QNetworkReply *reply);
-    void slot_ReplyFinished_conferenceTerminate(QNetworkReply *reply);
-    void slot_ReplyFinished_participants(QNetworkReply *reply);
-
 private:
     static inline std::atomic<int> s_replyTimeoutMs{kReplyTimeoutMs};
-    enum Operation {
-        OpUsers,
-        OpUser,
-        OpContacts,
-        OpContactPost,
-        OpContactDelete,
-        OpConferences,
-        OpConferencePost,
-        OpConferencePut,
-        OpConferenceDelete,
-        OpConferenceTerminate,
-        OpParticipants,
-        OpCount
-    };
+    static inline std::atomic<int> s_answerBoundMs{kAnswerBoundMs};
     using SuccessSignal = void (CUCMApiManager::*)();
     using FailureSignal = void (CUCMApiManager::*)(QString);
     using ErrorReport = void (CUCMApiManager::*)(int, const QString &);
+
+    // What came back for a request, read off its reply.
+    struct CAnswer
+    {
+        // The request got its turn and went out.
+        bool sent = false;
+        int error = 0; // QNetworkReply::NetworkError
+        int status = 0;
+        QUrl url;
+        QByteArray body;
+        bool certificateRefused = false;
+        bool tooLarge = false;
+    };
+    using Answered = std::function<void(const CAnswer &answer)>;
+    // Why an answer is of no use: the code and the words ("%1" in them
+    // stands for the code).
+    using Told = std::function<void(int code, const QString &words)>;
+    // Whether the list the server holds has the change.
+    template <typename Record> using Holds = std::function<bool(const QList<Record> &list)>;
 
     CUCMApiManager();
 
     // False when nothing may be sent: a blank token or a blank id.
     bool prepare(const QString &serverUrl, const QString &token, const QString &requiredId = QStringLiteral("-"));
-    void send(Operation operation, const QByteArray &verb, const QUrl &url, const QByteArray &body = QByteArray());
+    // Sends the request once it has its turn on the connection; answered
+    // gets what came back (or that it never went, within the answer's
+    // bound), unless owner is gone by then.
+    void request(const QByteArray &verb, const QUrl &url, const QByteArray &body, QObject *owner, Answered answered);
+    // Sends a list request of one kind at a time: inFlight is set until its answer.
+    void requestList(bool *inFlight, const QUrl &url, Answered answered);
 
-    // Reads the reply; false (and already reported) unless it is JSON.
-    bool readReply(QNetworkReply *reply, QJsonDocument *document);
-    // A reply without a usable answer; a change the user asked for must not
-    // end without a word, a fetch is simply asked again later.
-    void reportUnanswered(QNetworkReply *reply, bool userChange);
-    // Why a reply has no usable answer: the code and the words ("%1" in
-    // them stands for the code).
-    QPair<int, QString> unansweredReason(QNetworkReply *reply) const;
-    void finishObjectReply(QNetworkReply *reply, SuccessSignal success,
-                           void (CUCMApiManager::*store)(const QJsonObject &), bool userChange = false);
+    // The answer as JSON; false unless it is the server's (a gateway's page
+    // and a failed handshake are not).
+    bool readAnswer(const CAnswer &answer, QJsonDocument *document) const;
+    // Why the answer is of no use, told once it is known (asking whether a
+    // TLS server listens where a plain one did not answer takes a while).
+    void explain(const CAnswer &answer, QObject *owner, Told told);
+    void finishObject(const CAnswer &answer, SuccessSignal success, void (CUCMApiManager::*store)(const QJsonObject &));
     // A list that cannot be read is told through failed, where the list
     // has one; the list read before stays.
-    void finishListReply(QNetworkReply *reply, SuccessSignal success, void (CUCMApiManager::*store)(const QJsonArray &),
-                         ErrorReport report = &CUCMApiManager::reportError, FailureSignal failed = nullptr);
+    void finishList(const CAnswer &answer, SuccessSignal success, void (CUCMApiManager::*store)(const QJsonArray &),
+                    ErrorReport report = &CUCMApiManager::reportError, FailureSignal failed = nullptr);
+
+    // What is kept of a change made, and told of it (its success signal);
+    // the answer is empty when the change was read back.
+    using Made = std::function<void(const QJsonObject &answer)>;
+    // A change: made, refused, never sent or unsettled, from its answer.
+    void sendChange(CRestChange *change, const QByteArray &verb, const QUrl &url, const QByteArray &body,
+                    const Made &made);
+    void finishChange(CRestChange *change, const CAnswer &answer, const Made &made);
+    void settleChange(CRestChange *change, bool made, const Made &keep, const QJsonObject &answer);
+    // A change of the meetings or the contacts, sent with verb to url; when
+    // its answer does not say how it ended, the server's list of them is
+    // read back, and holds tells whether the change is there.
+    template <typename Record>
+    CServerChange *listedChange(int kind, const QString &subject, const QString &name, const QByteArray &verb,
+                                const QUrl &url, const QByteArray &body, const QString &serverUrl, const QString &token,
+                                const Holds<Record> &holds, const Made &made);
+    // Asks the server for its list, and finds there whether it holds the change.
+    bool readBackList(CRestChange *change, const CAnswer &answer, QJsonArray *list);
+    void readBack(CRestChange *change, const QString &serverUrl, const QString &token,
+                  const Holds<ucmconferenceData> &holds, const Made &made);
+    void readBack(CRestChange *change, const QString &serverUrl, const QString &token,
+                  const Holds<ucmcontactData> &holds, const Made &made);
+    // The token of the change's sign-in now: it may have been renewed
+    // since the change was sent.
+    static QString tokenNow(const QString &sentWith);
+    // The meeting's title, or the user's name, as the cached lists know them.
+    QString meetingName(int id) const;
+    QString userName(int userId) const;
+
     void reportError(const QJsonObject &error, ErrorReport report = &CUCMApiManager::reportError);
     // The words of the server's refusal with that code and text; "%1" in
     // them stands for the code.
@@ -179,9 +234,11 @@ private:
     void reportParticipantsError(int code, const QString &text);
     void emitQueued(SuccessSignal success);
     void emitQueued(FailureSignal failed, const QString &reason);
+    // Runs told from the event queue: a success whose receivers read what
+    // it left (the added contact) finds it as this change left it.
+    void emitQueued(std::function<void()> told);
 
     void storeUser(const QJsonObject &json);
-    void storeAddedContact(const QJsonObject &json);
     void storeUsers(const QJsonArray &json);
     void storeContacts(const QJsonArray &json);
     void storeConferences(const QJsonArray &json);
@@ -200,6 +257,10 @@ private:
     bool m_bContactsInFlight = false;
     bool m_bConferencesInFlight = false;
     bool m_bParticipantsInFlight = false;
+    // Whose sign-in the requests under way were asked in, and how many
+    // sign-ins ended while requests were under way.
+    CSignInAccount m_listsAccount;
+    quint64 m_nListsGeneration = 0;
     // The meeting of the participant request under way.
     QString m_strParticipantsNumber;
     QMap<int, QString> m_errorTexts;

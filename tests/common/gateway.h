@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <httplib.h>
@@ -57,31 +58,49 @@ public:
     void setDown(bool down) { m_down = down; }
     // What becomes of a request that a gateway fails: it never reaches the
     // server (Refused), or it does, and the server's answer is lost (Lost),
-    // as when the gateway stopped waiting for a server that was too slow.
+    // as when the gateway stopped waiting for a server that was too slow;
+    // or the server's answer starts and the connection is cut in the middle
+    // of it (Cut).
     enum class Fate {
         Refused,
         Lost,
+        Cut,
     };
-    // The next `times` requests whose path contains route meet that fate;
-    // each is answered with the gateway's status.
-    void fail(const std::string &route, Fate fate, int times = 1)
+    // The next `times` requests whose path contains route (of that method,
+    // when one is given) meet that fate; each is answered with the gateway's
+    // status, but the cut ones.
+    void fail(const std::string &route, Fate fate, int times = 1, const std::string &method = std::string())
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_failRoute = route;
+        m_failMethod = method;
         m_fate = fate;
         m_failTimes = times;
     }
-    // Requests whose path contains route wait at the gateway until release.
-    void hold(const std::string &route)
+    // The next request whose path contains route, of that method, is refused
+    // as the server refuses (its error code and words, status 400), and
+    // never reaches it.
+    void refuse(const std::string &route, const std::string &method, int code, const std::string &words)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_refuseRoute = route;
+        m_refuseMethod = method;
+        m_refusal = "{\"errorCode\": " + std::to_string(code) + ", \"errorInfo\": \"" + words + "\"}";
+    }
+    // Requests whose path contains route (of that method, when one is given)
+    // wait at the gateway until release.
+    void hold(const std::string &route, const std::string &method = std::string())
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_holdRoute = route;
+        m_holdMethod = method;
     }
     void release()
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_holdRoute.clear();
+            m_holdMethod.clear();
         }
         m_released.notify_all();
     }
@@ -91,39 +110,50 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_held;
     }
-    // How many requests whose path contains route came, answered or not.
-    size_t requestsTo(const std::string &route) const
+    // How many requests whose path contains route (of that method, when one
+    // is given) came, answered or not.
+    size_t requestsTo(const std::string &route, const std::string &method = std::string()) const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         size_t count = 0;
-        for (const std::string &path : m_paths) {
-            count += path.find(route) != std::string::npos ? 1 : 0;
+        for (const auto &request : m_requests) {
+            count +=
+                request.second.find(route) != std::string::npos && (method.empty() || request.first == method) ? 1 : 0;
         }
         return count;
     }
 
 private:
-    static bool matches(const std::string &path, const std::string &route)
+    static bool matches(const httplib::Request &request, const std::string &route, const std::string &method)
     {
-        return !route.empty() && path.find(route) != std::string::npos;
+        return !route.empty() && request.path.find(route) != std::string::npos &&
+               (method.empty() || request.method == method);
     }
 
     void forward(const httplib::Request &request, httplib::Response &response)
     {
         bool refused = false;
         bool lost = false;
+        bool cut = false;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_paths.push_back(request.path);
-            if (matches(request.path, m_holdRoute)) {
+            m_requests.emplace_back(request.method, request.path);
+            if (matches(request, m_refuseRoute, m_refuseMethod)) {
+                m_refuseRoute.clear();
+                response.status = 400;
+                response.set_content(m_refusal, "application/json");
+                return;
+            }
+            if (matches(request, m_holdRoute, m_holdMethod)) {
                 ++m_held;
-                m_released.wait(lock, [this, &request] { return !matches(request.path, m_holdRoute); });
+                m_released.wait(lock, [this, &request] { return !matches(request, m_holdRoute, m_holdMethod); });
                 --m_held;
             }
-            if (m_failTimes > 0 && matches(request.path, m_failRoute)) {
+            if (m_failTimes > 0 && matches(request, m_failRoute, m_failMethod)) {
                 --m_failTimes;
                 refused = m_fate == Fate::Refused;
                 lost = m_fate == Fate::Lost;
+                cut = m_fate == Fate::Cut;
             }
         }
         if (!m_down && !refused) {
@@ -139,6 +169,23 @@ private:
                 passed.headers.emplace("Content-Type", request.get_header_value("Content-Type"));
             }
             const httplib::Result answer = upstream.send(passed);
+            if (answer && cut) {
+                // The headers promise more than comes: half the body, then
+                // the connection ends (an answer without content gets one
+                // to be cut).
+                const auto body = std::make_shared<std::string>(answer->body);
+                response.status = answer->status == 204 ? 200 : answer->status;
+                response.set_content_provider(
+                    body->size() + 64, answer->get_header_value("Content-Type").c_str(),
+                    [body](size_t offset, size_t, httplib::DataSink &sink) {
+                        if (offset == 0 && body->size() > 1) {
+                            sink.write(body->data(), body->size() / 2);
+                        }
+                        return false;
+                    },
+                    nullptr);
+                return;
+            }
             if (answer && !lost) {
                 response.status = answer->status;
                 response.set_content(answer->body, answer->get_header_value("Content-Type").c_str());
@@ -158,11 +205,17 @@ private:
     std::atomic<int> m_status{502};
     std::atomic<bool> m_down{false};
     mutable std::mutex m_mutex;
-    std::vector<std::string> m_paths;
+    // Method and path of each request.
+    std::vector<std::pair<std::string, std::string>> m_requests;
     std::condition_variable m_released;
     std::string m_holdRoute;
+    std::string m_holdMethod;
     int m_held = 0;
     std::string m_failRoute;
+    std::string m_failMethod;
+    std::string m_refuseRoute;
+    std::string m_refuseMethod;
+    std::string m_refusal;
     Fate m_fate = Fate::Refused;
     int m_failTimes = 0;
 };

@@ -122,8 +122,8 @@ void TestContactsChanges::changeWithTheServerStopped()
         at = button->rect().center();
     }
 
-    m_fixture.server().stop();
     m_bServerStopped = true;
+    QVERIFY(m_fixture.stopServerForTheClient());
     CAlertAnswerer answerer(QMessageBox::Ok, texts.size());
     click(button, at);
     QTRY_COMPARE_WITH_TIMEOUT(answerer.answered(), texts.size(), kdtest::kStateWaitMs);

@@ -14,6 +14,7 @@
 #include "cconfserver.h"
 #include "store/cconfstore.h"
 #include "models/ccallcontroller.h"
+#include "models/ckdsdkmanager.h"
 #include "models/cloginmanager.h"
 #include "models/cucmapimanager.h"
 #include "statewait.h"
@@ -51,15 +52,16 @@ public:
         return m_server->start("127.0.0.1", m_port) && m_env.start();
     }
 
-    // Signs the previous account out, gives the server this seed and signs in.
-    bool signIn(const QString &account, const QString &password, const QByteArray &seed = QByteArray())
+    // Signs the previous account out, gives the server this seed and signs in
+    // (through port, when given: a gateway in front of the server).
+    bool signIn(const QString &account, const QString &password, const QByteArray &seed = QByteArray(), int port = 0)
     {
         signOut();
         if (!seed.isEmpty() && !m_store.loadSeed(seed)) {
             return false;
         }
         kd_app::models::CLoginManager &login = kd_app::models::CLoginManager::getInstance();
-        if (!login.login(QStringLiteral("127.0.0.1"), false, m_server->port(), account, password)) {
+        if (!login.login(QStringLiteral("127.0.0.1"), false, port != 0 ? port : m_server->port(), account, password)) {
             return false;
         }
         return QTest::qWaitFor([&login] { return login.getLoginStatus() == kd_app::enums::LoggedIn; },
@@ -96,6 +98,30 @@ public:
         if (m_server) {
             m_server.reset();
         }
+    }
+
+    // Stops the server, and waits until the client has found it gone: its
+    // read of the meetings list fails, and the engine's poll. The client
+    // then keeps no connection to it that a change could be sent into (a
+    // server that closed one as it took the change may have made it, and
+    // the client cannot tell).
+    bool stopServerForTheClient()
+    {
+        m_server->stop();
+        kd_app::models::CUCMApiManager *api = kd_app::models::CUCMApiManager::getInstance();
+        QSignalSpy failed(api, &kd_app::models::CUCMApiManager::signal_getConferences_failed);
+        const kd_app::models::CLoginManager &login = kd_app::models::CLoginManager::getInstance();
+        // Asked again while one asked before the stop is still answered.
+        const auto listFailed = [&] {
+            api->getConferences(login.getServerUrl(), login.getLoginToken());
+            return !failed.isEmpty();
+        };
+        const auto engineFailed = [] {
+            kd::engine::KDRegisterInfo registration;
+            return kd_app::models::CKDSdkManager::getInstance()->getRegisterInfo(1, registration) &&
+                   registration.state == kd::engine::KD_REGISTER_FAILED;
+        };
+        return QTest::qWaitFor(listFailed, kdtest::kStateWaitMs) && QTest::qWaitFor(engineFailed, kdtest::kStateWaitMs);
     }
 
     // The stopped server answers again at its address.

@@ -160,8 +160,8 @@ void TestConferencesWidget::cleanup()
 
 void TestConferencesWidget::stopServer()
 {
-    m_fixture.server().stop();
     m_bServerStopped = true;
+    QVERIFY(m_fixture.stopServerForTheClient());
 }
 
 void TestConferencesWidget::open(const QString &page)
@@ -311,7 +311,7 @@ void TestConferencesWidget::changeWithTheServerStopped_data()
     QTest::newRow("save an edit") << "save" << QString();
     QTest::newRow("immediate") << "immediate" << QString();
     QTest::newRow("delete") << "delete"
-                            << "Are you sure to delete meeting?";
+                            << "Are you sure to delete the meeting \"Review\"?";
     QTest::newRow("end") << "end"
                          << "Are you sure to terminate meeting?";
 }
@@ -429,7 +429,7 @@ void TestConferencesWidget::sentFormIsNotHeldOverASignOut_data()
 {
     QTest::addColumn<int>("delayMs");
     QTest::newRow("answered after the sign-out") << 1000;
-    QTest::newRow("given up after the sign-out") << CUCMApiManager::kReplyTimeoutMs + 1500;
+    QTest::newRow("answered after the answer time and the sign-out") << CUCMApiManager::kReplyTimeoutMs + 1500;
 }
 
 // A server slower than the user: the meeting is sent, the user signs out
@@ -451,16 +451,11 @@ void TestConferencesWidget::sentFormIsNotHeldOverASignOut()
 
     CLoginManager &login = CLoginManager::getInstance();
     CAlertAnswerer answerer(QMessageBox::Ok, 2);
-    QSignalSpy added(CUCMApiManager::getInstance(), &CUCMApiManager::signal_addConference_succeed);
-    // While the press waits for the answer, as a hurried user would.
-    QTimer::singleShot(0, [&login] { login.logout(); });
+    // While the meeting is on its way, as a hurried user would.
     QPushButton *schedule = child<QPushButton>(form, "pBtn_schedule");
     schedule->click();
-    QCOMPARE(login.getLoginStatus(), kd_app::enums::NotLogin);
+    login.logout();
     QTRY_VERIFY(CLoginDlg::getInstance()->isVisible());
-    if (delayMs < CUCMApiManager::kReplyTimeoutMs) {
-        QTRY_COMPARE(added.count(), 1);
-    }
 
     QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(CHomeDlg::getInstance()->isVisible());

@@ -311,6 +311,8 @@ void TestHomeDlg::signInDoesItsWorkOnce()
     // The window is made and styled at a first sign-in; the next one finds it so.
     QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(home()->isVisible());
+    // Its list is in before the count starts.
+    QTRY_VERIFY(home()->conferencesPage()->mainPage()->listWidget()->count() > 0);
     m_fixture.signOut();
     QTRY_VERIFY(!home()->isVisible());
     CConferencesWidget *meetings = home()->conferencesPage();
@@ -579,6 +581,8 @@ void TestHomeDlg::refusedSignInIsToldOnce()
     QFETCH(bool, engineFirst);
     QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
     QTRY_VERIFY(home()->isVisible());
+    // The sign-in's own fetch of the list has its answer: the next one is the test's.
+    QTRY_VERIFY(home()->conferencesPage()->mainPage()->listWidget()->count() > 0);
     CLoginManager &login = CLoginManager::getInstance();
     const QString url = login.getServerUrl();
     const QString token = login.getLoginToken();

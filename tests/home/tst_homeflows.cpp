@@ -413,7 +413,7 @@ void TestHomeFlows::deleteAndEndAsk()
         int id;
         const char *button;
         const char *question;
-    } cases[] = {{3, "pBtn_delete", "Are you sure to delete meeting?"},
+    } cases[] = {{3, "pBtn_delete", "Are you sure to delete the meeting \"Customs audit preparation\"?"},
                  {1, "pBtn_end", "Are you sure to terminate meeting?"}};
     for (const auto &action : cases) {
         {

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -55,7 +56,7 @@ private slots:
     void uploadReplacesTheAvatar();
     void failures_data();
     void failures();
-    void failedCopyKeepsTheOldAvatar();
+    void unwritableAvatarKeepsTheOldOne();
 
 private:
     QString avatarPath() const { return CUserConfigUtils::getInstance()->getHeadPicPath(); }
@@ -160,7 +161,7 @@ void TestMyHeadpicDlg::failures_data()
     QTest::newRow("engine refuses") << "failNext" << 1;
     // The engine reports that the upload failed (the server's refusal
     // comes this way, see the end-to-end test).
-    QTest::newRow("error event") << "error" << 0;
+    QTest::newRow("error event") << "error" << 1;
 }
 
 void TestMyHeadpicDlg::failures()
@@ -179,7 +180,8 @@ void TestMyHeadpicDlg::failures()
         m_control->failNext("uploadUserImage", 3);
     }
     if (fault == "error") {
-        m_dialog->showWaitingDlg();
+        // Before the upload's own end: the error is its outcome.
+        m_control->holdEvents(true);
         kd::engine::KDError other;
         other.action = "getUserInfo";
         m_control->injectError(other);
@@ -187,16 +189,16 @@ void TestMyHeadpicDlg::failures()
         error.action = "uploadUserImage";
         error.code = 1020;
         m_control->injectError(error);
-    } else {
-        QTest::mouseClick(m_dialog->findChild<QPushButton *>("m_pBtnUpload"), Qt::LeftButton);
     }
+    QTest::mouseClick(m_dialog->findChild<QPushButton *>("m_pBtnUpload"), Qt::LeftButton);
+    m_control->holdEvents(false);
     QTRY_COMPARE(answerer.answered(), 1);
     settle(m_control);
     QCOMPARE(answerer.texts(), QStringList{"Upload picture failed."});
     QCOMPARE(answerer.titles(), QStringList{"Prompt"});
     QCOMPARE(operationsNamed(m_control, "uploadUserImage").size(), uploadCalls);
-    if (fault == "failNext") {
-        QVERIFY(!QFile::exists(CMyHeadpicDlg::uploadFilePath()));
+    if (fault != "blocked") {
+        QTRY_VERIFY(!QFile::exists(CMyHeadpicDlg::uploadFilePath()));
     }
     QVERIFY(accepted.isEmpty());
     QVERIFY(m_dialog->isVisible());
@@ -204,22 +206,23 @@ void TestMyHeadpicDlg::failures()
     QCOMPARE(contentOf(avatarPath()), QByteArray("old avatar"));
 }
 
-void TestMyHeadpicDlg::failedCopyKeepsTheOldAvatar()
+// The server has the picture, but the client cannot keep it: the user is
+// told of the upload, and the windows keep drawing the old avatar.
+void TestMyHeadpicDlg::unwritableAvatarKeepsTheOldOne()
 {
-    QVERIFY(writeFile(avatarPath(), "old avatar"));
+    QFile::remove(avatarPath());
+    // A folder where the file should go: no one can write it.
+    QVERIFY(QDir().mkpath(avatarPath()));
+    const auto removeFolder = qScopeGuard([this] { QDir(avatarPath()).removeRecursively(); });
+    m_dialog->findChild<CPictureEditWidget *>("widget")->setImage(m_pictures.filePath("red.png"));
     QSignalSpy redrawn(&CLoginManager::getInstance(), &CLoginManager::sigAvatarDownloadedOk);
     QSignalSpy accepted(m_dialog.get(), &QDialog::accepted);
     CAlertAnswerer answerer(QMessageBox::Ok);
-    m_dialog->showWaitingDlg();
-    // The engine names a file that is gone by the time the dialog copies it.
-    m_dialog->slot_UploadUserImageComplete(QFile::encodeName(m_pictures.filePath("gone.jpg")).toStdString());
-    QCoreApplication::processEvents();
-    QCOMPARE(contentOf(avatarPath()), QByteArray("old avatar"));
-    QCOMPARE(answerer.answered(), 0);
+    QTest::mouseClick(m_dialog->findChild<QPushButton *>("m_pBtnUpload"), Qt::LeftButton);
+    QTRY_COMPARE(accepted.size(), 1);
+    QCOMPARE(answerer.texts(), QStringList{"Upload picture succeeded"});
     QVERIFY(redrawn.isEmpty());
-    QVERIFY(accepted.isEmpty());
-    QVERIFY(m_dialog->isVisible());
-    QVERIFY(!m_dialog->waitingDlg()->isVisible());
+    QVERIFY(QFileInfo(avatarPath()).isDir());
 }
 
 QTEST_MAIN(TestMyHeadpicDlg)

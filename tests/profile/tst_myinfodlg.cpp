@@ -15,12 +15,14 @@
 #include "windowstestenv.h"
 #include "models/clinguist.h"
 #include "views/profile/cmyheadpicdlg.h"
+#include "models/cserverchange.h"
 #include "views/profile/cmyinfodlg.h"
 #include "views/profile/cmypassworddlg.h"
 #include "views/profile/cpictureeditwidget.h"
 
 using namespace fixture;
 using kd_app::models::CLinguist;
+using kd_app::models::CServerChange;
 using kd_app::views::CMyInfoDlg;
 
 namespace {
@@ -234,6 +236,8 @@ void TestMyInfoDlg::rename()
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_VERIFY(!refused || answerer.answered() == 1);
     QCoreApplication::processEvents();
+    // The name goes on a worker: its outcome comes back as the server's does.
+    QTRY_VERIFY(!CServerChange::pending(CServerChange::displayName()));
     settle(m_control);
 
     const bool blank = typed.trimmed().isEmpty();
@@ -273,6 +277,7 @@ void TestMyInfoDlg::enterThenClickRenamesOnce()
     // The click on the card's own area arrives before the queued exit.
     QTest::mouseClick(dialog.get(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 200));
     QCoreApplication::processEvents();
+    QTRY_VERIFY(!CServerChange::pending(CServerChange::displayName()));
     settle(m_control);
     QCOMPARE(operationsNamed(m_control, "changeDisplayName"), QStringList{"changeDisplayName(Annie)"});
     QCOMPARE(shownName(dialog.get()), QStringLiteral("Annie"));

@@ -187,7 +187,8 @@ void TestMyPasswordDlg::changeThenSignInWithTheNewPassword()
     CAlertAnswerer answerer(QMessageBox::Ok);
     QTest::mouseClick(dialog->findChild<QPushButton *>("m_pBtnOK"), Qt::LeftButton);
     QTRY_COMPARE(accepted.size(), 1);
-    QCOMPARE(answerer.answered(), 0);
+    // As a change told after the dialog closed says it.
+    QCOMPARE(answerer.texts(), QStringList{"Your password has been changed."});
     QCOMPARE(operationsNamed(m_control, "changePassword").size(), 1);
     QCOMPARE(CLoginManager::getInstance().getPassword(), QStringLiteral("Fresh2026x"));
 
@@ -258,7 +259,7 @@ void TestMyPasswordDlg::waitsWithoutHoldingTheProgram()
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kdtest::kStateWaitMs);
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
-        QCOMPARE(answerer.answered(), 0);
+        QCOMPARE(answerer.texts(), QStringList{"Your password has been changed."});
         QCOMPARE(CLoginManager::getInstance().getPassword(), QStringLiteral("Fresh2026x"));
     }
     QCOMPARE(operationsNamed(m_control, "changePassword").size(), 1);

@@ -14,6 +14,7 @@
 #include "cconfserver.h"
 #include "gateway.h"
 #include "models/cpasswordchange.h"
+#include "models/cserverchange.h"
 #include "store/cconfstore.h"
 #include "profilefixture.h"
 #include "models/curlpixmap.h"
@@ -186,7 +187,7 @@ void TestProfileEndToEnd::rename(CMyInfoDlg *dialog, const QString &name)
     // The focus leaves the editor while the server is asked.
     QTest::mouseClick(dialog, Qt::LeftButton, Qt::NoModifier, QPoint(10, 200));
     QTRY_VERIFY(!dialog->nameEditor());
-    QTest::qWait(50);
+    QTRY_VERIFY(!kd_app::models::CServerChange::pending(kd_app::models::CServerChange::displayName()));
 }
 
 void TestProfileEndToEnd::renameOnACcmServerSkipsTheRestQuery()
@@ -298,6 +299,7 @@ void TestProfileEndToEnd::renameWhileTheServerIsAway()
     QVERIFY(restartServer());
     QTest::keyClick(dialog.nameEditor(), Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.nameEditor(), kdtest::kStateWaitMs);
+    QTRY_VERIFY(!kd_app::models::CServerChange::pending(kd_app::models::CServerChange::displayName()));
     QCOMPARE(shown("m_pLblDisplayName"), QStringLiteral("Alicia"));
     const QString token = CLoginManager::getInstance().getLoginToken();
     QCOMPARE(m_store.user(token, "1").value.toObject().value("displayName").toString(), QStringLiteral("Alicia"));
@@ -399,13 +401,13 @@ void TestProfileEndToEnd::failedUploadSaysWhy_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("said");
-    const QString noAnswer = "Upload picture failed.\nThe server did not answer, please try again later(7).";
     QTest::newRow("refused") << int(CFault::Kind::ErrorCode) << 1020
                              << "Upload picture failed.\nInvalid parameter(1020).\nInjected error";
-    // The words of a stopped server: the connection cut, or a gateway
-    // answering for the server behind it.
-    QTest::newRow("connection cut") << int(CFault::Kind::Drop) << 0 << noAnswer;
-    QTest::newRow("a gateway's 502") << int(CFault::Kind::Status) << 502 << noAnswer;
+    // The connection cut, or a gateway answering for the server behind it:
+    // the server may have the picture, and is asked. It does not.
+    const QString notChanged = "Your picture has not been changed: the server still has the one before.";
+    QTest::newRow("connection cut") << int(CFault::Kind::Drop) << 0 << notChanged;
+    QTest::newRow("a gateway's 502") << int(CFault::Kind::Status) << 502 << notChanged;
     // The server's own failure has no words to pass on.
     QTest::newRow("status 500") << int(CFault::Kind::Http500) << 0 << "Upload picture failed.";
 }
@@ -478,9 +480,10 @@ void TestProfileEndToEnd::changePasswordThenSignInWithIt()
         QCOMPARE(countPath(*m_server, "/api/engine/v1/password"), changesBefore);
         return;
     }
-    // The server is asked on a worker: the dialog ends with its answer.
+    // The server is asked on a worker: the dialog ends with its answer,
+    // and says so as a change it learned of late does.
     QTRY_COMPARE_WITH_TIMEOUT(accepted.size(), 1, kdtest::kStateWaitMs);
-    QCOMPARE(answerer.texts(), QStringList());
+    QCOMPARE(answerer.texts(), QStringList{"Your password has been changed."});
     QCOMPARE(countPath(*m_server, "/api/engine/v1/password"), changesBefore + 1);
 
     CLoginManager &login = CLoginManager::getInstance();
@@ -503,8 +506,8 @@ void TestProfileEndToEnd::passwordChangeWithoutAnAnswer_data()
     const QStringList failed{"Change new password failed.\nThe server did not answer, please try again later(7)."};
     const QStringList madeAfterAll{"Your password has been changed."};
     // The dialog waits until the server says which password it takes, and
-    // ends as with an answer in time.
-    QTest::newRow("made, its answer lost") << lost << false << true << QStringList();
+    // ends as with an answer in time, in the same words.
+    QTest::newRow("made, its answer lost") << lost << false << true << madeAfterAll;
     QTest::newRow("not made, the server never had it") << refused << false << false << failed;
     // Closed while waiting: a box tells what became of the change.
     QTest::newRow("cancelled, made, its answer lost") << lost << true << true << madeAfterAll;

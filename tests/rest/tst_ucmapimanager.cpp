@@ -1,10 +1,10 @@
 #include <atomic>
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -19,6 +19,7 @@
 #include "store/cconfstore.h"
 #include "helpers/cnetworkline.h"
 #include "models/clinguist.h"
+#include "models/cserverchange.h"
 #include "models/cucmapimanager.h"
 #include "testmembers.h"
 
@@ -26,6 +27,7 @@ using confserver::CConfServer;
 using confserver::CConfStore;
 using confserver::CFault;
 using kd_app::models::CLinguist;
+using kd_app::models::CServerChange;
 using kd_app::models::CUCMApiManager;
 
 Q_DECLARE_METATYPE(CFault::Kind)
@@ -37,12 +39,15 @@ class TestUcmApiManager : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void succeeds_data();
     void succeeds();
     void faultsNeverHang_data();
     void faultsNeverHang();
-    void changesWithoutAnAnswerAreReported_data();
-    void changesWithoutAnAnswerAreReported();
+    void changesAreToldAsTheServerTookThem_data();
+    void changesAreToldAsTheServerTookThem();
+    void changeIsSentOnceWhenItsConnectionCloses_data();
+    void changeIsSentOnceWhenItsConnectionCloses();
     void changeWithoutATurnIsReported();
     void refusedParametersAreNamed_data();
     void refusedParametersAreNamed();
@@ -51,7 +56,8 @@ private slots:
     void secondMeetingsQueryWaitsForTheFirst();
     void participantsQueryDuringAnotherSendsNothing();
     void refusedQueryKeepsTheServer();
-    void answerSurvivesAWindowLoopPastTheLimit();
+    void answersAfterTheAnswerTimeAreTaken_data();
+    void answersAfterTheAnswerTimeAreTaken();
     void idsAndTokensStayInTheirPlace();
     void errorsOfObjectReplies();
     void verifiesCertificatesAndSchemes();
@@ -66,8 +72,10 @@ private:
     void delayNextReply(const std::string &route);
     // A meeting of user 1's, an hour from now.
     static ucmconferenceRequest planningMeeting();
-    // One of the meeting requests of the meetings pages, sent to url.
-    void sendMeetingRequest(const QString &operation, const QString &url, const ucmconferenceRequest &meeting);
+    // One of the meeting requests of the meetings pages, sent to url; the
+    // change sent, if one was.
+    CServerChange *sendMeetingRequest(const QString &operation, const QString &url,
+                                      const ucmconferenceRequest &meeting);
 
     std::unique_ptr<CConfStore> m_store;
     std::unique_ptr<CConfServer> m_server;
@@ -89,6 +97,17 @@ void TestUcmApiManager::init()
     QVERIFY(m_store->loadSeed(kdtest::smallOrganisation()));
     m_server->clearFaults();
     m_token = m_store->issueToken(1);
+    CServerChange::setAskAgainInterval(50);
+}
+
+void TestUcmApiManager::cleanup()
+{
+    // A change still asking what the server holds ends once it answers, and
+    // leaves the next test free to send one of its subject.
+    m_server->clearFaults();
+    QTRY_COMPARE(CServerChange::pendingSubjects(), QStringList());
+    CUCMApiManager::setReplyTimeout(CUCMApiManager::kReplyTimeoutMs);
+    CUCMApiManager::setAnswerBound(CUCMApiManager::kAnswerBoundMs);
 }
 
 void TestUcmApiManager::succeeds_data()
@@ -210,7 +229,8 @@ void TestUcmApiManager::faultsNeverHang_data()
 
     const QString noAnswer = "The server did not answer, please try again later(7).";
     const QString failed = "The server could not carry out the request, please try again later(500).";
-    QTest::newRow("slower than the limit") << CFault::Kind::Delay << 7000 << -1 << QString() << noAnswer;
+    // Past the bound of an answer (shortened here): given up, read again later.
+    QTest::newRow("slower than the bound") << CFault::Kind::Delay << 4000 << -1 << QString() << noAnswer;
     QTest::newRow("known error code") << CFault::Kind::ErrorCode << 1999 << 1999 << "Internal error(%1)." << QString();
     QTest::newRow("unknown error code") << CFault::Kind::ErrorCode << 4242 << 4242 << "Injected error(%1)" << QString();
     // The client's own certificate failure uses this number too.
@@ -234,10 +254,10 @@ void TestUcmApiManager::faultsNeverHang()
     QFETCH(QString, unread);
 
     // The cached list must survive a failed query.
+    QSignalSpy listed(api(), &CUCMApiManager::signal_getConferences_succeed);
     api()->getConferences(m_url, m_token);
-    QTRY_COMPARE(api()->getConferenceList().size(), 3);
-    QCoreApplication::sendPostedEvents();
-    QTest::qWait(50);
+    QTRY_COMPARE(listed.count(), 1);
+    QCOMPARE(api()->getConferenceList().size(), 3);
 
     CFault fault;
     fault.route = "/meetings";
@@ -247,11 +267,8 @@ void TestUcmApiManager::faultsNeverHang()
     QSignalSpy success(api(), &CUCMApiManager::signal_getConferences_succeed);
     QSignalSpy errors(api(), &CUCMApiManager::signal_ucmapi_error);
     QSignalSpy failed(api(), &CUCMApiManager::signal_getConferences_failed);
-    QElapsedTimer elapsed;
-    elapsed.start();
+    CUCMApiManager::setAnswerBound(1500);
     api()->getConferences(m_url, m_token);
-    QVERIFY2(elapsed.elapsed() < CUCMApiManager::kReplyTimeoutMs + 1000,
-             qPrintable(QString::number(elapsed.elapsed())));
     if (errorCode >= 0) {
         QTRY_COMPARE(errors.count(), 1);
         QCOMPARE(errors.at(0).at(0).toInt(), errorCode);
@@ -268,23 +285,26 @@ void TestUcmApiManager::faultsNeverHang()
     QCOMPARE(api()->getConferenceList().size(), 3);
 }
 
-void TestUcmApiManager::sendMeetingRequest(const QString &operation, const QString &url,
-                                           const ucmconferenceRequest &meeting)
+CServerChange *TestUcmApiManager::sendMeetingRequest(const QString &operation, const QString &url,
+                                                     const ucmconferenceRequest &meeting)
 {
     if (operation == "post") {
-        api()->postConference(url, m_token, meeting);
-    } else if (operation == "put") {
+        return api()->postConference(url, m_token, meeting);
+    }
+    if (operation == "put") {
         ucmconferenceRequest edited = meeting;
         edited.id = 2;
         edited.numericId = 70002;
-        api()->putConference(url, m_token, edited);
-    } else if (operation == "delete") {
-        api()->deleteConference(url, m_token, "2");
-    } else if (operation == "terminate") {
-        api()->terminateConference(url, m_token, "1");
-    } else {
-        api()->getConferences(url, m_token);
+        return api()->putConference(url, m_token, edited);
     }
+    if (operation == "delete") {
+        return api()->deleteConference(url, m_token, "2");
+    }
+    if (operation == "terminate") {
+        return api()->terminateConference(url, m_token, "1");
+    }
+    api()->getConferences(url, m_token);
+    return nullptr;
 }
 
 ucmconferenceRequest TestUcmApiManager::planningMeeting()
@@ -297,85 +317,187 @@ ucmconferenceRequest TestUcmApiManager::planningMeeting()
     return meeting;
 }
 
-void TestUcmApiManager::changesWithoutAnAnswerAreReported_data()
+void TestUcmApiManager::changesAreToldAsTheServerTookThem_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<bool>("stopped");
     QTest::addColumn<CFault::Kind>("kind");
     QTest::addColumn<int>("value");
-    QTest::addColumn<int>("errorCode");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<bool>("readBack");
+    QTest::addColumn<int>("errorCode"); // -1: none told
     QTest::addColumn<QString>("errorText");
 
     const QString noAnswer = "The server did not answer, please try again later(%1).";
-    const QString unreadable = "The server's answer could not be read, please try again later(%1).";
     // Not the words of an answer that cannot be read: the server failed.
     const QString failed = "The server could not carry out the request, please try again later(%1).";
     const int none = CUCMApiManager::kNoAnswerErrorCode;
     const CFault::Kind unused = CFault::Kind::Delay;
+    const int notMade = CServerChange::NotMade;
+    const int refused = CServerChange::Refused;
+    // Nothing listens: the server certainly never had the change.
     for (const char *operation : {"post", "put", "delete", "terminate"}) {
-        QTest::addRow("%s, server stopped", operation) << operation << true << unused << 0 << none << noAnswer;
+        QTest::addRow("%s, server stopped", operation)
+            << operation << true << unused << 0 << notMade << false << none << noAnswer;
     }
-    QTest::newRow("post, status 500") << "post" << false << CFault::Kind::Http500 << 0 << 500 << failed;
-    QTest::newRow("put, not JSON") << "put" << false << CFault::Kind::NotJson << 0 << 200 << unreadable;
-    // A gateway in front of a server that is down answers for it: the
-    // server did not answer, as when it is asked directly.
-    QTest::newRow("delete, empty 502") << "delete" << false << CFault::Kind::Status << 502 << none << noAnswer;
-    QTest::newRow("post, empty 503") << "post" << false << CFault::Kind::Status << 503 << none << noAnswer;
-    QTest::newRow("put, empty 504") << "put" << false << CFault::Kind::Status << 504 << none << noAnswer;
-    QTest::newRow("delete, empty 500") << "delete" << false << CFault::Kind::Status << 500 << 500 << failed;
-    QTest::newRow("put, empty 404") << "put" << false << CFault::Kind::Status << 404 << 404 << failed;
-    QTest::newRow("terminate, dropped") << "terminate" << false << CFault::Kind::Drop << 0 << none << noAnswer;
-    QTest::newRow("post, slower than the limit")
-        << "post" << false << CFault::Kind::Delay << CUCMApiManager::kReplyTimeoutMs + 2000 << none << noAnswer;
-    // The list is asked for again by its timer: no box for each attempt.
-    QTest::newRow("meetings list, server stopped") << "list" << true << unused << 0 << -1 << QString();
+    // The server's own failure is its answer.
+    QTest::newRow("post, status 500") << "post" << false << CFault::Kind::Http500 << 0 << refused << false << 500
+                                      << failed;
+    QTest::newRow("delete, empty 500") << "delete" << false << CFault::Kind::Status << 500 << refused << false << 500
+                                       << failed;
+    QTest::newRow("put, empty 404") << "put" << false << CFault::Kind::Status << 404 << refused << false << 404
+                                    << failed;
+    // A success the client cannot read, a gateway's word for the server, a
+    // cut: the server may have made the change; it is read back, and here
+    // the server does not have it (the fault stood in for its route).
+    QTest::newRow("put, not JSON") << "put" << false << CFault::Kind::NotJson << 0 << notMade << true << -1
+                                   << QString();
+    QTest::newRow("delete, empty 502") << "delete" << false << CFault::Kind::Status << 502 << notMade << true << -1
+                                       << QString();
+    QTest::newRow("post, empty 503") << "post" << false << CFault::Kind::Status << 503 << notMade << true << -1
+                                     << QString();
+    QTest::newRow("put, empty 504") << "put" << false << CFault::Kind::Status << 504 << notMade << true << -1
+                                    << QString();
+    QTest::newRow("terminate, dropped") << "terminate" << false << CFault::Kind::Drop << 0 << notMade << true << -1
+                                        << QString();
 }
 
-// A change the user asked for that gets no answer is reported, so that the
-// page that sent it can say so; before, the user was left without a word.
-void TestUcmApiManager::changesWithoutAnAnswerAreReported()
+// What the REST client tells of each change, by how the server took it.
+void TestUcmApiManager::changesAreToldAsTheServerTookThem()
 {
     QFETCH(QString, operation);
     QFETCH(bool, stopped);
     QFETCH(CFault::Kind, kind);
     QFETCH(int, value);
+    QFETCH(int, outcome);
+    QFETCH(bool, readBack);
     QFETCH(int, errorCode);
     QFETCH(QString, errorText);
 
     const QString url = stopped ? QString("http://127.0.0.1:%1").arg(kdtest::heldPort()) : m_url;
     if (!stopped) {
+        // The change's request only; what the client reads back is answered.
         CFault fault;
-        fault.route = "/meetings";
+        fault.route = operation == "terminate" ? "/control/terminate" : "/api/rest/v2.0/meetings";
         fault.kind = kind;
         fault.value = value;
+        fault.times = 1;
         m_server->addFault(fault);
     }
-    const ucmconferenceRequest meeting = planningMeeting();
     QSignalSpy errors(api(), &CUCMApiManager::signal_ucmapi_error);
-    sendMeetingRequest(operation, url, meeting);
-    if (errorCode < 0) {
-        // A change sent after it to the same address is reported: by then the
-        // list's own failure, sent first, has been handled too.
-        sendMeetingRequest("post", url, meeting);
-        QTRY_COMPARE(errors.count(), 1);
-        QCoreApplication::processEvents();
-        QCOMPARE(errors.count(), 1);
-        return;
+    CServerChange *change = sendMeetingRequest(operation, url, planningMeeting());
+    QVERIFY(change);
+    QSignalSpy settled(change, &CServerChange::settled);
+    const QString subject = change->subject();
+    QTRY_COMPARE(settled.count(), 1);
+    QCOMPARE(settled.at(0).at(0).toInt(), outcome);
+    QCOMPARE(change->wasReadBack(), readBack);
+    QVERIFY(!CServerChange::pending(subject));
+    QCoreApplication::processEvents();
+    QCOMPARE(errors.count(), errorCode < 0 ? 0 : 1);
+    if (errorCode >= 0) {
+        QCOMPARE(errors.at(0).at(0).toInt(), errorCode);
+        QCOMPARE(errors.at(0).at(1).toString(), errorText);
     }
-    QTRY_COMPARE(errors.count(), 1);
-    QCOMPARE(errors.at(0).at(0).toInt(), errorCode);
-    QCOMPARE(errors.at(0).at(1).toString(), errorText);
-    // Nothing was changed behind the user's back (a slow server would still
-    // carry the change out after the client gave up).
-    if (!stopped && kind != CFault::Kind::Delay) {
-        m_server->clearFaults();
-        QCOMPARE(m_store->meetings(m_token).value.toArray().size(), 3);
+    // Nothing was changed behind the user's back.
+    QCOMPARE(m_store->meetings(m_token).value.toArray().size(), 3);
+}
+
+namespace {
+
+// Takes each change and closes its connection without a word of answer, as
+// a server that fails (or restarts) just after it took the request; answers
+// a read with an empty list. Counts the changes that reach it.
+class CSilentServer : public QTcpServer
+{
+public:
+    CSilentServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { take(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    int changes() const { return m_changes; }
+
+private:
+    void take(QTcpSocket *socket)
+    {
+        QByteArray &head = m_heads[socket];
+        head += socket->readAll();
+        const int end = head.indexOf("\r\n\r\n");
+        if (end < 0) {
+            if (!head.isEmpty() && !QChar(head.at(0)).isLetter()) {
+                socket->abort();
+            }
+            return;
+        }
+        const bool read = head.startsWith("GET ");
+        const int length = QRegularExpression("Content-Length: *([0-9]+)", QRegularExpression::CaseInsensitiveOption)
+                               .match(head)
+                               .captured(1)
+                               .toInt();
+        if (head.size() < end + 4 + length) {
+            return;
+        }
+        const bool change = head.startsWith("POST ") || head.startsWith("PUT ") || head.startsWith("DELETE ");
+        m_heads.remove(socket);
+        if (read) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n[]");
+            return;
+        }
+        // Not HTTP (the client asking whether a TLS server listens) counts
+        // for nothing.
+        m_changes += change ? 1 : 0;
+        socket->abort();
+    }
+
+    int m_changes = 0;
+    QHash<QTcpSocket *, QByteArray> m_heads;
+};
+
+} // namespace
+
+void TestUcmApiManager::changeIsSentOnceWhenItsConnectionCloses_data()
+{
+    QTest::addColumn<QString>("operation");
+    for (const char *operation : {"post", "put", "delete", "terminate", "postContact", "deleteContact"}) {
+        QTest::newRow(operation) << QString::fromLatin1(operation);
     }
 }
 
+// The connection closes before any answer: the server may have taken the
+// change, so the change goes once, whatever its verb (Qt would send it again
+// on a new connection), and the client asks what the server holds.
+void TestUcmApiManager::changeIsSentOnceWhenItsConnectionCloses()
+{
+    QFETCH(QString, operation);
+    CSilentServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const QString url = QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort());
+    QSignalSpy errors(api(), &CUCMApiManager::signal_ucmapi_error);
+    CServerChange *change = nullptr;
+    if (operation == "postContact") {
+        change = api()->postContact(url, m_token, 3);
+    } else if (operation == "deleteContact") {
+        change = api()->deleteContact(url, m_token, "1", "2");
+    } else {
+        change = sendMeetingRequest(operation, url, planningMeeting());
+    }
+    QVERIFY(change);
+    QSignalSpy settled(change, &CServerChange::settled);
+    QTRY_COMPARE(settled.count(), 1);
+    QVERIFY(change->wasReadBack());
+    QCOMPARE(silent.changes(), 1);
+    QCOMPARE(errors.count(), 0);
+}
+
 // The requests to a server take turns on one connection: a change whose
-// turn never came within the wait (a slow request of another kind kept the
-// connection) is reported as one without an answer, and never sent late.
+// turn never came within the bound of its answer (a slow request of another
+// kind kept the connection) never went, is told so, and never goes late.
 void TestUcmApiManager::changeWithoutATurnIsReported()
 {
     CFault slow;
@@ -398,12 +520,14 @@ void TestUcmApiManager::changeWithoutATurnIsReported()
     });
 
     QSignalSpy errors(api(), &CUCMApiManager::signal_ucmapi_error);
-    // The change waits twice its answer's time for a turn.
-    CUCMApiManager::setReplyTimeout(CUCMApiManager::kReplyTimeoutMs / 2);
-    const auto usualTime = qScopeGuard([] { CUCMApiManager::setReplyTimeout(CUCMApiManager::kReplyTimeoutMs); });
-    sendMeetingRequest("post", m_url, planningMeeting());
+    CUCMApiManager::setAnswerBound(CUCMApiManager::kReplyTimeoutMs / 2);
+    CServerChange *change = sendMeetingRequest("post", m_url, planningMeeting());
+    QVERIFY(change);
+    QSignalSpy settled(change, &CServerChange::settled);
     QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 2 * CUCMApiManager::kReplyTimeoutMs);
     QCOMPARE(errors.at(0).at(0).toInt(), int(CUCMApiManager::kNoAnswerErrorCode));
+    QCOMPARE(settled.count(), 1);
+    QCOMPARE(settled.at(0).at(0).toInt(), int(CServerChange::NotMade));
     QVERIFY(!held->isFinished());
     held->abort();
     QCoreApplication::processEvents();
@@ -513,38 +637,36 @@ void TestUcmApiManager::delayNextReply(const std::string &route)
 
 void TestUcmApiManager::secondMeetingsQueryWaitsForTheFirst()
 {
-    delayNextReply("/meetings");
+    const std::string route = "/api/rest/v2.0/meetings";
+    const size_t before = m_server->requestsTo(route).size();
+    delayNextReply(route);
     QSignalSpy success(api(), &CUCMApiManager::signal_getConferences_succeed);
-    QTimer::singleShot(100, this, [this] { api()->getConferences(m_url, m_token); });
     api()->getConferences(m_url, m_token);
-    QTest::qWait(300);
-    QCOMPARE(success.count(), 1);
+    api()->getConferences(m_url, m_token);
+    QTRY_COMPARE(success.count(), 1);
+    QCOMPARE(m_server->requestsTo(route).size(), before + 1);
+    // Once the first has its answer, the next goes out.
     api()->getConferences(m_url, m_token);
     QTRY_COMPARE(success.count(), 2);
+    QCOMPARE(m_server->requestsTo(route).size(), before + 2);
 }
 
 // The attendee poll and a token renewal both ask for the list; one asking
-// while the other waits must neither send a second request nor nest a second
-// wait inside the first.
+// while the other waits sends nothing more.
 void TestUcmApiManager::participantsQueryDuringAnotherSendsNothing()
 {
     const std::string route = "/simpleparticipants";
     const size_t before = m_server->requestsTo(route).size();
     delayNextReply(route);
     QSignalSpy success(api(), &CUCMApiManager::signal_getParticipants_succeed);
-    bool nestedReturned = false;
-    QTimer::singleShot(0, this, [this, &nestedReturned] {
-        api()->getParticipants(m_url, m_token, "70001");
-        nestedReturned = true;
-    });
     api()->getParticipants(m_url, m_token, "70001");
-    QVERIFY(nestedReturned);
-    QCOMPARE(m_server->requestsTo(route).size(), before + 1);
+    api()->getParticipants(m_url, m_token, "70001");
     QTRY_COMPARE(success.count(), 1);
+    QCOMPARE(m_server->requestsTo(route).size(), before + 1);
     // Once the first has its answer, the next poll goes out.
     api()->getParticipants(m_url, m_token, "70001");
-    QCOMPARE(m_server->requestsTo(route).size(), before + 2);
     QTRY_COMPARE(success.count(), 2);
+    QCOMPARE(m_server->requestsTo(route).size(), before + 2);
 }
 
 void TestUcmApiManager::refusedQueryKeepsTheServer()
@@ -558,33 +680,37 @@ void TestUcmApiManager::refusedQueryKeepsTheServer()
     QCOMPARE(api()->getUserList().at(0).imageURL, m_url + "/userFiles/avatar/1.jpg");
 }
 
-void TestUcmApiManager::answerSurvivesAWindowLoopPastTheLimit()
+void TestUcmApiManager::answersAfterTheAnswerTimeAreTaken_data()
 {
-    // A window opens a modal box from inside a request's wait (an earlier
-    // request's queued error), and the user closes it only after the
-    // request's limit: the answer came and was handled inside the box's loop.
-    api()->clearUserList();
-    QSignalSpy success(api(), &CUCMApiManager::signal_getUsers_succeed);
-    QElapsedTimer boxOpen;
-    QTimer::singleShot(0, this, [&] {
-        boxOpen.start();
-        QEventLoop box;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, &box, [&] {
-            if (success.count() > 0 && boxOpen.elapsed() > CUCMApiManager::kReplyTimeoutMs + 300) {
-                box.quit();
-            }
-        });
-        poll.start(20);
-        box.exec();
-    });
-    api()->getUsers(m_url, m_token);
-    QVERIFY(boxOpen.elapsed() > CUCMApiManager::kReplyTimeoutMs);
-    QCOMPARE(success.count(), 1);
-    QCOMPARE(api()->getUserList().size(), 3);
-    // The kind of request is free again.
-    api()->getUsers(m_url, m_token);
-    QTRY_COMPARE(success.count(), 2);
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("the meetings list") << "list";
+    QTest::newRow("a new meeting") << "post";
+}
+
+// A busy server answers after the client's answer time, within the bound:
+// the answer is taken as it comes, not given up as none.
+void TestUcmApiManager::answersAfterTheAnswerTimeAreTaken()
+{
+    QFETCH(QString, operation);
+    CUCMApiManager::setReplyTimeout(50);
+    delayNextReply("/api/rest/v2.0/meetings");
+    QSignalSpy errors(api(), &CUCMApiManager::signal_ucmapi_error);
+    QSignalSpy failed(api(), &CUCMApiManager::signal_getConferences_failed);
+    QSignalSpy listed(api(), &CUCMApiManager::signal_getConferences_succeed);
+    QSignalSpy added(api(), &CUCMApiManager::signal_addConference_succeed);
+    CServerChange *change = sendMeetingRequest(operation, m_url, planningMeeting());
+    if (change) {
+        QSignalSpy settled(change, &CServerChange::settled);
+        QTRY_COMPARE(settled.count(), 1);
+        QCOMPARE(settled.at(0).at(0).toInt(), int(CServerChange::Made));
+        QVERIFY(!change->wasReadBack());
+        QTRY_COMPARE(added.count(), 1);
+        QCOMPARE(m_store->meetings(m_token).value.toArray().size(), 4);
+    } else {
+        QTRY_COMPARE(listed.count(), 1);
+        QCOMPARE(api()->getConferenceList().size(), 3);
+    }
+    QCOMPARE(errors.count() + failed.count(), 0);
 }
 
 void TestUcmApiManager::idsAndTokensStayInTheirPlace()
@@ -696,9 +822,9 @@ void TestUcmApiManager::retranslatesErrorTexts()
     emit CLinguist::getInstance()->sigLanguageChanged();
     QSignalSpy errors(api(), &CUCMApiManager::signal_ucmapi_error);
     api()->deleteConference(m_url, m_token, "99");
+    QTRY_COMPARE(errors.count(), 1);
     QCoreApplication::removeTranslator(&translator);
     emit CLinguist::getInstance()->sigLanguageChanged();
-    QTRY_COMPARE(errors.count(), 1);
     QCOMPARE(errors.at(0).at(1).toString(), QStringLiteral("MEETING DOES NOT EXIST(%1)."));
     api()->deleteConference(m_url, m_token, "99");
     QTRY_COMPARE(errors.count(), 2);
@@ -795,16 +921,14 @@ void TestUcmApiManager::answersWithoutEndAreCut()
         Qt::BlockingQueuedConnection);
     QVERIFY(port != 0);
     const QString url = QStringLiteral("http://127.0.0.1:%1").arg(port);
-    const ucmconferenceRequest meeting = planningMeeting();
-    QSignalSpy errors(api(), &CUCMApiManager::signal_ucmapi_error);
-    // The bound, not the clock, ends the answer, however slowly a busy
-    // machine feeds it.
-    CUCMApiManager::setReplyTimeout(2 * kdtest::kStateWaitMs);
-    const auto usualTime = qScopeGuard([] { CUCMApiManager::setReplyTimeout(CUCMApiManager::kReplyTimeoutMs); });
-    sendMeetingRequest("post", url, meeting);
-    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, kdtest::kStateWaitMs);
-    QCOMPARE(errors.at(0).at(1).toString(),
-             QStringLiteral("The server's answer could not be read, please try again later(%1)."));
+    QSignalSpy failed(api(), &CUCMApiManager::signal_getConferences_failed);
+    // The bound of the answer's size, not its time, ends the answer, however
+    // slowly a busy machine feeds it.
+    CUCMApiManager::setAnswerBound(2 * kdtest::kStateWaitMs);
+    sendMeetingRequest("list", url, planningMeeting());
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kdtest::kStateWaitMs);
+    QCOMPARE(failed.at(0).at(0).toString(),
+             QStringLiteral("The server's answer could not be read, please try again later(200)."));
     // What the server got out before the client let go: the bound and what
     // the sockets' buffers hold, far from what a minute's wait lets in.
     QVERIFY2(endless->sent() < CUCMApiManager::kMaxReplyBytes + 64 * 1024 * 1024,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QString>
 
 namespace kd_app {
@@ -10,14 +9,10 @@ class CPasswordChange;
 
 namespace views {
 
-// The outcome of a password change that no form waits for any more (closed
-// while the server was asked, or gone on without the answer): told in a box
-// over the window in front once the server's outcome is known, so that the
-// user learns it however the form ended.
+// A password change whose outcome reaches the user however its form ended,
+// as every change's does (CServerChangeNotice).
 class CPasswordChangeNotice
 {
-    Q_DECLARE_TR_FUNCTIONS(kd_app::views::CPasswordChangeNotice)
-
 public:
     CPasswordChangeNotice() = delete;
 

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 
 #include "models/cmeetingrules.h"
+#include "models/cserverchange.h"
 #include "ui_cconferenceitemwidget.h"
 #include "views/conferences/cconferencesimages.h"
 
@@ -57,6 +58,7 @@ void CConferenceItemWidget::setConference(int kind, int notMine, const ucmconfer
     ui.label_applicant->setText(conference.applicantDisplayName);
     retranslate();
     showKind();
+    showWaiting();
     for (QLabel *label :
          std::initializer_list<QLabel *>{ui.label_name, ui.label_time, ui.label_meetingid, ui.label_applicant}) {
         label->adjustSize();
@@ -118,6 +120,17 @@ void CConferenceItemWidget::retranslate()
     ui.label_applicant_title->setText(tr("Applicant:"));
     for (QLabel *label : {ui.label_kind, ui.label_time_title, ui.label_meetingid_title, ui.label_applicant_title}) {
         label->adjustSize();
+    }
+}
+
+void CConferenceItemWidget::showWaiting()
+{
+    using kd_app::models::CServerChange;
+    const bool waiting = CServerChange::pending(CServerChange::meeting(m_conference.id)) != nullptr;
+    const QString why = waiting ? tr("Waiting for the server's answer") : QString();
+    for (QPushButton *button : {m_pUi->pBtn_end, m_pUi->pBtn_edit, m_pUi->pBtn_delete}) {
+        button->setEnabled(!waiting);
+        button->setToolTip(why);
     }
 }
 

@@ -21,6 +21,9 @@ public:
     ~CConferenceItemWidget() override;
 
     void setConference(int kind, int notMine, const ucmconferenceData &conference);
+    // The end, edit and delete buttons take no press while a change of the
+    // meeting waits for the server.
+    void showWaiting();
     void updateDpi(double scale);
     void retranslate();
 

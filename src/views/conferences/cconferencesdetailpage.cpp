@@ -71,6 +71,15 @@ void CConferencesDetailPage::setNotMine(int notMine)
     }
 }
 
+void CConferencesDetailPage::setWaiting(bool waiting)
+{
+    const QString why = waiting ? tr("Waiting for the server's answer") : QString();
+    for (QToolButton *button : {m_pUi->tBtn_edit, m_pUi->tBtn_callnow, m_pUi->tBtn_editdelete, m_pUi->tBtn_delete}) {
+        button->setEnabled(!waiting);
+        button->setToolTip(why);
+    }
+}
+
 void CConferencesDetailPage::setTitle(const QString &title)
 {
     m_pUi->label_meetingtitle_value->setText(title);

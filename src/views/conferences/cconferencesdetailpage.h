@@ -33,6 +33,9 @@ public:
     void setParticipants(const QList<int> &userIds);
     void setConferenceId(int id);
     int conferenceId() const { return m_nConferenceId; }
+    // While a change of the meeting is sent and its outcome not known: its
+    // buttons take no press.
+    void setWaiting(bool waiting);
     void retranslate();
     void updateDpi(double scale);
 

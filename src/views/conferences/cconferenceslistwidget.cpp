@@ -32,6 +32,15 @@ CConferenceItemWidget *CConferencesListWidget::newRow(const Row &row)
     return widget;
 }
 
+void CConferencesListWidget::showWaiting()
+{
+    for (const Row &row : qAsConst(m_rows)) {
+        if (row.widget) {
+            row.widget->showWaiting();
+        }
+    }
+}
+
 void CConferencesListWidget::addConferenceItem(int kind, int notMine, const ucmconferenceData &conference)
 {
     insertItem(count(), new QListWidgetItem());

@@ -29,6 +29,9 @@ public:
     void retranslate();
     void updateDpi(double scale);
     double scale() const { return m_fScale; }
+    // A change of a meeting started or ended: its row's buttons say whether
+    // it waits for the server.
+    void showWaiting();
 
 signals:
     void signal_MeetingDetail_clicked(int index);

@@ -179,6 +179,19 @@ void CConferencesSchedulePage::retranslate()
     m_pUi->retranslateUi(this);
     m_pCalendar->applyLanguage();
     showHeader();
+    showWaiting();
+}
+
+void CConferencesSchedulePage::setWaiting(bool waiting)
+{
+    m_bWaiting = waiting;
+    showWaiting();
+}
+
+void CConferencesSchedulePage::showWaiting()
+{
+    m_pUi->pBtn_schedule->setEnabled(!m_bWaiting);
+    m_pUi->pBtn_schedule->setText(m_bWaiting ? tr("Waiting...") : tr("Schedule"));
 }
 
 void CConferencesSchedulePage::updateDpi(double scale)

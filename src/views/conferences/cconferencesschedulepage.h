@@ -48,6 +48,10 @@ public:
     int getNumericId() const;
     int getConferenceId() const { return m_nConferenceId; }
     int getMode() const { return m_nMode; }
+    // While the meeting the page shows is sent and its outcome not known:
+    // the button says so and takes no press.
+    void setWaiting(bool waiting);
+    bool isWaiting() const { return m_bWaiting; }
 
     void retranslate();
     void updateDpi(double scale);
@@ -72,6 +76,7 @@ protected:
 private:
     void resetForNewMeeting();
     void showHeader();
+    void showWaiting();
 
     std::unique_ptr<Ui::CConferencesSchedulePage> m_pUi;
     std::unique_ptr<CConferencesScheduleCalendar> m_pCalendar;
@@ -80,4 +85,5 @@ private:
     // The duration as the meeting came, parts of a minute included; it is
     // what the page gives back until the user changes the editor.
     qint64 m_nHeldDuration = -1;
+    bool m_bWaiting = false;
 };

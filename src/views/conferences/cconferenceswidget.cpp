@@ -7,10 +7,12 @@
 #include "models/clinguist.h"
 #include "models/cloginmanager.h"
 #include "models/cmeetingrules.h"
+#include "models/cserverchange.h"
 #include "models/csigninhold.h"
 #include "models/cucmapimanager.h"
 #include "ui_cconferenceswidget.h"
 #include "views/base/alertdlg.h"
+#include "views/base/cserverchangenotice.h"
 #include "views/conferences/cconferencesdetailpage.h"
 #include "views/conferences/cconferenceserrorpage.h"
 #include "views/conferences/cconferenceslistwidget.h"
@@ -25,6 +27,7 @@ namespace views {
 
 using models::CLoginManager;
 using models::CMeetingRules;
+using models::CServerChange;
 using models::CUCMApiManager;
 
 CConferencesWidget::CConferencesWidget(QWidget *parent)
@@ -184,7 +187,7 @@ void CConferencesWidget::clearForSignOut()
     // The picker's lists go with the account: the form comes back without
     // it, with the invitees it had.
     QWidget *page = currentPage();
-    if (m_bSaving) {
+    if (m_bFormSent) {
         // Sent already, the meeting may be made: offered back, the form
         // would make it twice. The account's next list says whether it was.
         KD_LOG << "the form was sent, it is not held";
@@ -240,22 +243,30 @@ void CConferencesWidget::slot_getConferences_failed(const QString &reason)
 
 void CConferencesWidget::slot_addConference_succeed()
 {
-    refreshConferences();
+    // Whose ever change it was, the list shows it; the page that showed a
+    // change of this widget's gives way to the list as it settles.
+    requestConferences();
 }
 
 void CConferencesWidget::slot_putConference_succeed()
 {
-    refreshConferences();
+    // Whose ever change it was, the list shows it; the page that showed a
+    // change of this widget's gives way to the list as it settles.
+    requestConferences();
 }
 
 void CConferencesWidget::slot_deleteConference_succeed()
 {
-    refreshConferences();
+    // Whose ever change it was, the list shows it; the page that showed a
+    // change of this widget's gives way to the list as it settles.
+    requestConferences();
 }
 
 void CConferencesWidget::slot_terminateConference_succeed()
 {
-    refreshConferences();
+    // Whose ever change it was, the list shows it; the page that showed a
+    // change of this widget's gives way to the list as it settles.
+    requestConferences();
 }
 
 void CConferencesWidget::slot_myroom_clicked()
@@ -270,6 +281,8 @@ void CConferencesWidget::slot_schedule_clicked()
     m_pSchedulePage->setMode(CConferencesSchedulePage::NewMeeting);
     m_pSchedulePage->setParticipants({signedInUserId()});
     m_pSchedulePage->setTitle(CLoginManager::getInstance().getDisplayName());
+    m_bFormSent = false;
+    showWaiting();
 }
 
 void CConferencesWidget::slot_join_clicked()
@@ -311,18 +324,74 @@ ucmconferenceRequest CConferencesWidget::requestFromSchedulePage() const
     return request;
 }
 
-void CConferencesWidget::addConference(const ucmconferenceRequest &request)
+CServerChange *CConferencesWidget::addConference(const ucmconferenceRequest &request)
 {
     const CLoginManager &login = CLoginManager::getInstance();
-    CUCMApiManager::getInstance()->postConference(login.getServerUrl(), login.getLoginToken(), request);
+    return CUCMApiManager::getInstance()->postConference(login.getServerUrl(), login.getLoginToken(), request);
 }
 
-void CConferencesWidget::putConference(ucmconferenceRequest request)
+CServerChange *CConferencesWidget::putConference(ucmconferenceRequest request)
 {
     request.id = m_pSchedulePage->getConferenceId();
     request.numericId = m_pSchedulePage->getNumericId();
     const CLoginManager &login = CLoginManager::getInstance();
-    CUCMApiManager::getInstance()->putConference(login.getServerUrl(), login.getLoginToken(), request);
+    return CUCMApiManager::getInstance()->putConference(login.getServerUrl(), login.getLoginToken(), request);
+}
+
+QString CConferencesWidget::formSubject() const
+{
+    return m_pSchedulePage->getMode() == CConferencesSchedulePage::NewMeeting
+               ? CServerChange::newMeeting()
+               : CServerChange::meeting(m_pSchedulePage->getConferenceId());
+}
+
+bool CConferencesWidget::showsSubject(const QString &subject) const
+{
+    QWidget *page = currentPage();
+    if (page == m_pSchedulePage || page == m_pSelectuserPage) {
+        return formSubject() == subject;
+    }
+    return page == m_pDetailPage && CServerChange::meeting(m_pDetailPage->conferenceId()) == subject;
+}
+
+void CConferencesWidget::follow(CServerChange *change)
+{
+    if (!change) {
+        return;
+    }
+    views::CServerChangeNotice::watch(change);
+    change->follow(this);
+    connect(change, &CServerChange::settled, this, [this, change] { onChangeSettled(change); });
+    // Also when the sign-in ends before the outcome is known.
+    connect(change, &QObject::destroyed, this, &CConferencesWidget::showWaiting);
+    showWaiting();
+}
+
+void CConferencesWidget::onChangeSettled(CServerChange *change)
+{
+    KD_LOG << change->subject() << "outcome:" << change->outcome();
+    showWaiting();
+    if (change->outcome() != CServerChange::Made) {
+        // Not made: the form may go again as it is.
+        if (change->subject() == formSubject()) {
+            m_bFormSent = false;
+        }
+        return;
+    }
+    // The page that showed the change gives way to the list; elsewhere the
+    // user is left where they went meanwhile.
+    if (showsSubject(change->subject())) {
+        refreshConferences();
+    } else {
+        requestConferences();
+    }
+}
+
+void CConferencesWidget::showWaiting()
+{
+    m_pSchedulePage->setWaiting(CServerChange::pending(formSubject()) != nullptr);
+    m_pDetailPage->setWaiting(CServerChange::pending(CServerChange::meeting(m_pDetailPage->conferenceId())) != nullptr);
+    m_pMainPage->listWidget()->showWaiting();
 }
 
 QString CConferencesWidget::refusalText(int field) const
@@ -355,19 +424,19 @@ void CConferencesWidget::slot_addputConference_begin()
         AlertDlg::information(this, tr("Prompt"), refusalText(field));
         return;
     }
-    // The wait for the answer runs events: a second press meanwhile would
-    // send the meeting again.
-    if (m_bSaving) {
+    // A second press while the first is on its way makes nothing more (the
+    // button says that it waits).
+    if (CServerChange::pending(formSubject())) {
         KD_LOG << "the form is being sent already";
         return;
     }
-    m_bSaving = true;
-    if (mode == CConferencesSchedulePage::NewMeeting) {
-        addConference(request);
-    } else {
-        putConference(request);
+    CServerChange *change =
+        mode == CConferencesSchedulePage::NewMeeting ? addConference(request) : putConference(request);
+    if (!change) {
+        return;
     }
-    m_bSaving = false;
+    m_bFormSent = true;
+    follow(change);
 }
 
 bool CConferencesWidget::meetingAtRow(int index, ucmconferenceData *meeting) const
@@ -405,6 +474,7 @@ void CConferencesWidget::joinMeeting(const ucmconferenceData &meeting)
 
 void CConferencesWidget::showEditPage(const ucmconferenceData &meeting)
 {
+    m_bFormSent = false;
     showPage(m_pSchedulePage);
     m_pSchedulePage->setMode(CConferencesSchedulePage::EditMeeting);
     m_pSchedulePage->setTitle(meeting.name);
@@ -415,10 +485,15 @@ void CConferencesWidget::showEditPage(const ucmconferenceData &meeting)
     m_pSchedulePage->setDescription(meeting.remarks);
     m_pSchedulePage->setParticipants(meeting.userIds);
     m_pSchedulePage->setConferenceId(meeting.id);
+    showWaiting();
 }
 
 void CConferencesWidget::startConferenceNow(const ucmconferenceData &meeting)
 {
+    if (CServerChange::pending(CServerChange::meeting(meeting.id))) {
+        KD_LOG << "a change of the meeting is on its way already";
+        return;
+    }
     ucmconferenceRequest request;
     request.name = meeting.name;
     request.startTime = QDateTime::currentDateTime().toMSecsSinceEpoch();
@@ -429,27 +504,43 @@ void CConferencesWidget::startConferenceNow(const ucmconferenceData &meeting)
     request.id = meeting.id;
     request.numericId = meeting.numericId;
     const CLoginManager &login = CLoginManager::getInstance();
-    CUCMApiManager::getInstance()->putConference(login.getServerUrl(), login.getLoginToken(), request);
+    follow(CUCMApiManager::getInstance()->putConference(login.getServerUrl(), login.getLoginToken(), request));
 }
 
-void CConferencesWidget::confirmDeleteConference(const QString &id)
+void CConferencesWidget::confirmDeleteConference(const ucmconferenceData &meeting)
 {
-    if (AlertDlg::question(this, tr("Note"), tr("Are you sure to delete meeting?"),
-                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok) {
+    // The meeting's title from the server, as plain text cut to the box.
+    confirmChange(meeting,
+                  tr("Are you sure to delete the meeting \"%1\"?").arg(CServerChangeNotice::shownName(meeting.name)),
+                  &CUCMApiManager::deleteConference);
+}
+
+void CConferencesWidget::confirmTerminateConference(const ucmconferenceData &meeting)
+{
+    confirmChange(meeting, tr("Are you sure to terminate meeting?"), &CUCMApiManager::terminateConference);
+}
+
+void CConferencesWidget::confirmChange(const ucmconferenceData &meeting, const QString &question, MeetingChange send)
+{
+    const QString subject = CServerChange::meeting(meeting.id);
+    // A second press while a change of the meeting is on its way makes
+    // nothing more; asked first, the answer may come after another started.
+    const auto waits = [&subject] {
+        if (!CServerChange::pending(subject)) {
+            return false;
+        }
+        KD_LOG << "a change of the meeting is on its way already";
+        return true;
+    };
+    if (waits() ||
+        AlertDlg::question(this, tr("Note"), question, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) !=
+            QMessageBox::Ok ||
+        waits()) {
         return;
     }
     const CLoginManager &login = CLoginManager::getInstance();
-    CUCMApiManager::getInstance()->deleteConference(login.getServerUrl(), login.getLoginToken(), id);
-}
-
-void CConferencesWidget::confirmTerminateConference(const QString &id)
-{
-    if (AlertDlg::question(this, tr("Note"), tr("Are you sure to terminate meeting?"),
-                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok) {
-        return;
-    }
-    const CLoginManager &login = CLoginManager::getInstance();
-    CUCMApiManager::getInstance()->terminateConference(login.getServerUrl(), login.getLoginToken(), id);
+    follow((CUCMApiManager::getInstance()->*send)(login.getServerUrl(), login.getLoginToken(),
+                                                  QString::number(meeting.id)));
 }
 
 void CConferencesWidget::slot_Detail_Edit_clicked(int nId)
@@ -472,7 +563,7 @@ void CConferencesWidget::slot_Detail_DeleteEdit_clicked(int nId)
 {
     ucmconferenceData meeting;
     if (meetingWithId(nId, &meeting)) {
-        confirmDeleteConference(QString::number(nId));
+        confirmDeleteConference(meeting);
     }
 }
 
@@ -489,7 +580,7 @@ void CConferencesWidget::slot_Detail_Delete_clicked(int nId)
 {
     ucmconferenceData meeting;
     if (meetingWithId(nId, &meeting)) {
-        confirmTerminateConference(QString::number(nId));
+        confirmTerminateConference(meeting);
     }
 }
 
@@ -518,6 +609,7 @@ void CConferencesWidget::slot_MeetingDetail_clicked(int nindex)
     m_pDetailPage->setDescription(meeting.remarks);
     m_pDetailPage->setParticipants(meeting.userIds);
     m_pDetailPage->setConferenceId(meeting.id);
+    showWaiting();
 }
 
 void CConferencesWidget::slot_Join_clicked(int nindex)
@@ -532,7 +624,7 @@ void CConferencesWidget::slot_Delete_clicked(int nindex)
 {
     ucmconferenceData meeting;
     if (meetingAtRow(nindex, &meeting)) {
-        confirmTerminateConference(QString::number(meeting.id));
+        confirmTerminateConference(meeting);
     }
 }
 
@@ -548,7 +640,7 @@ void CConferencesWidget::slot_DeleteEdit_clicked(int nindex)
 {
     ucmconferenceData meeting;
     if (meetingAtRow(nindex, &meeting)) {
-        confirmDeleteConference(QString::number(meeting.id));
+        confirmDeleteConference(meeting);
     }
 }
 

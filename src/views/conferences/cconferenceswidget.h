@@ -20,8 +20,10 @@ class CConferencesSelectuserPage;
 
 namespace kd_app {
 namespace models {
+class CServerChange;
 class CSignInHold;
-}
+class CUCMApiManager;
+} // namespace models
 namespace views {
 
 // The native meetings page of the home window: the meetings pages in one
@@ -106,10 +108,24 @@ private:
     void joinMeeting(const ucmconferenceData &meeting);
     void showEditPage(const ucmconferenceData &meeting);
     void startConferenceNow(const ucmconferenceData &meeting);
-    void confirmDeleteConference(const QString &id);
-    void confirmTerminateConference(const QString &id);
-    void addConference(const ucmconferenceRequest &request);
-    void putConference(ucmconferenceRequest request);
+    void confirmDeleteConference(const ucmconferenceData &meeting);
+    void confirmTerminateConference(const ucmconferenceData &meeting);
+    // Asks the question naming the meeting, then sends the change.
+    using MeetingChange = models::CServerChange *(models::CUCMApiManager::*)(const QString &, const QString &,
+                                                                             const QString &);
+    void confirmChange(const ucmconferenceData &meeting, const QString &question, MeetingChange send);
+    models::CServerChange *addConference(const ucmconferenceRequest &request);
+    models::CServerChange *putConference(ucmconferenceRequest request);
+    // Waits for the change sent from these pages: its buttons wait with it,
+    // and once it is made, the page that showed it gives way to the list.
+    void follow(models::CServerChange *change);
+    void onChangeSettled(models::CServerChange *change);
+    // Every page's buttons say whether a change of what they show waits.
+    void showWaiting();
+    // What the schedule form changes: a new meeting, or the meeting edited.
+    QString formSubject() const;
+    // The page the user is on shows what the change was of.
+    bool showsSubject(const QString &subject) const;
     ucmconferenceRequest requestFromSchedulePage() const;
     // What the user is told of a schedule-form field the server would refuse.
     QString refusalText(int field) const;
@@ -125,8 +141,8 @@ private:
     CConferencesSelectuserPage *m_pSelectuserPage = nullptr;
     QTimer m_refreshTimer;
     bool m_bShownOnce = false;
-    // The form's meeting is on its way to the server.
-    bool m_bSaving = false;
+    // The form as it is was sent: it may have been made.
+    bool m_bFormSent = false;
     models::CSignInHold *m_pFormHold = nullptr;
 };
 

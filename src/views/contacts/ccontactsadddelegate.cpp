@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "models/cserverchange.h"
 #include "views/contacts/ccontactsaddlistmodel.h"
 #include "views/contacts/ccontactsimages.h"
 
@@ -84,7 +85,10 @@ void CContactsAddDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     } else {
         font.setPixelSize(scaled(13));
         painter->setFont(font);
-        if (index.data(CContactsAddListmodel::AddedRole).toBool()) {
+        if (isWaiting(index)) {
+            painter->setPen(QColor("#c1c1c1"));
+            painter->drawText(side, Qt::AlignCenter, tr("Waiting..."));
+        } else if (index.data(CContactsAddListmodel::AddedRole).toBool()) {
             painter->setPen(QColor("#c1c1c1"));
             painter->drawText(side, Qt::AlignCenter, tr("Added"));
         } else {
@@ -95,6 +99,13 @@ void CContactsAddDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         }
     }
     painter->restore();
+}
+
+bool CContactsAddDelegate::isWaiting(const QModelIndex &index)
+{
+    using kd_app::models::CServerChange;
+    const int userId = index.data(CContactsAddListmodel::UserRole).value<ucmuserData>().id;
+    return CServerChange::pending(CServerChange::contact(userId)) != nullptr;
 }
 
 QSize CContactsAddDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
@@ -112,7 +123,7 @@ bool CContactsAddDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
             return true;
         }
         if (!m_bPickerMode && buttonRect(option.rect).contains(pos) &&
-            !index.data(CContactsAddListmodel::AddedRole).toBool()) {
+            !index.data(CContactsAddListmodel::AddedRole).toBool() && !isWaiting(index)) {
             emit signal_addContactItem(index);
             return true;
         }

@@ -31,6 +31,8 @@ signals:
 
 private:
     void loadImages();
+    // A change of the row's user as a contact waits for the server.
+    static bool isWaiting(const QModelIndex &index);
     int scaled(double value) const { return int(value * m_fScale); }
 
     QPixmap m_tickedBox;

@@ -5,10 +5,12 @@
 #include "helpers/clogformat.h"
 #include "models/clinguist.h"
 #include "models/cloginmanager.h"
+#include "models/cserverchange.h"
 #include "models/cucmapimanager.h"
 #include "models/curlpixmap.h"
 #include "ui_ccontactswidget.h"
 #include "views/base/alertdlg.h"
+#include "views/base/cserverchangenotice.h"
 #include "views/contacts/ccontactsaddlistview.h"
 #include "views/contacts/ccontactslistview.h"
 
@@ -16,6 +18,7 @@ namespace kd_app {
 namespace views {
 
 using models::CLoginManager;
+using models::CServerChange;
 using models::CUCMApiManager;
 
 CContactsWidget::CContactsWidget(QWidget *parent) : CBaseWgt(parent), m_pUi(std::make_unique<Ui::CContactsWidget>())
@@ -210,6 +213,7 @@ void CContactsWidget::showContact(const contactsItemData &row)
                             static_cast<QWidget *>(m_pUi->pBt_video), static_cast<QWidget *>(m_pUi->pBt_audio)}) {
         widget->setVisible(!own);
     }
+    showWaiting();
 }
 
 void CContactsWidget::slot_current_changed(int row)
@@ -233,8 +237,13 @@ void CContactsWidget::slot_current_changed(int row)
 
 void CContactsWidget::slot_addContact_begin(int id)
 {
+    // A second press while the first is on its way makes nothing more.
+    if (CServerChange::pending(CServerChange::contact(id))) {
+        KD_LOG << "a change of user" << id << "is on its way already";
+        return;
+    }
     const CLoginManager &login = CLoginManager::getInstance();
-    CUCMApiManager::getInstance()->postContact(login.getServerUrl(), login.getLoginToken(), id);
+    follow(CUCMApiManager::getInstance()->postContact(login.getServerUrl(), login.getLoginToken(), id));
 }
 
 void CContactsWidget::slot_deleteContact_begin()
@@ -244,13 +253,38 @@ void CContactsWidget::slot_deleteContact_begin()
         return;
     }
     const contactsItemData row = m_pUi->listView->currentContact();
-    if (row.kind != contactsItemData::Contact) {
-        KD_WARN << "No contact is current";
+    // A second press while the first is on its way makes nothing more.
+    if (row.kind != contactsItemData::Contact || CServerChange::pending(CServerChange::contact(row.contact.userId))) {
+        KD_WARN << "No contact is current, or its change is on its way";
         return;
     }
     const CLoginManager &login = CLoginManager::getInstance();
-    CUCMApiManager::getInstance()->deleteContact(login.getServerUrl(), login.getLoginToken(),
-                                                 QString::number(row.contact.id), QString::number(row.contact.userId));
+    follow(CUCMApiManager::getInstance()->deleteContact(login.getServerUrl(), login.getLoginToken(),
+                                                        QString::number(row.contact.id),
+                                                        QString::number(row.contact.userId)));
+}
+
+void CContactsWidget::follow(CServerChange *change)
+{
+    if (!change) {
+        return;
+    }
+    CServerChangeNotice::watch(change);
+    change->follow(this);
+    connect(change, &CServerChange::settled, this, &CContactsWidget::showWaiting);
+    // Also when the sign-in ends before the outcome is known.
+    connect(change, &QObject::destroyed, this, &CContactsWidget::showWaiting);
+    showWaiting();
+}
+
+void CContactsWidget::showWaiting()
+{
+    m_pUi->listView_add->viewport()->update();
+    const contactsItemData shown = m_pUi->listView->currentContact();
+    const bool waiting = shown.kind == contactsItemData::Contact &&
+                         CServerChange::pending(CServerChange::contact(shown.contact.userId)) != nullptr;
+    m_pUi->pBt_delete->setEnabled(!waiting);
+    m_pUi->pBt_delete->setToolTip(waiting ? tr("Waiting for the server's answer") : tr("Delete"));
 }
 
 void CContactsWidget::call(bool isAudioOnly)

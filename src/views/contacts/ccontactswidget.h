@@ -13,6 +13,9 @@ class CContactsListview;
 struct contactsItemData;
 
 namespace kd_app {
+namespace models {
+class CServerChange;
+}
 namespace views {
 
 // The native contacts page: the user's contacts on the left; on the right
@@ -70,6 +73,10 @@ protected:
 private:
     void call(bool isAudioOnly);
     void showContact(const contactsItemData &row);
+    // Waits for a change of the contacts sent from this page: the buttons of
+    // its user wait with it.
+    void follow(models::CServerChange *change);
+    void showWaiting();
 
     std::unique_ptr<Ui::CContactsWidget> m_pUi;
     bool m_bShownOnce = false;

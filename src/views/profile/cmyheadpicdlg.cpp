@@ -3,16 +3,14 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include "helpers/cgeneralutils.h"
 #include "helpers/clogformat.h"
 #include "helpers/cuserconfigutils.h"
-#include "models/ckdsdkmanager.h"
-#include "models/cloginmanager.h"
-#include "models/cucmapimanager.h"
+#include "models/cavatarchange.h"
 #include "ui_cmyheadpicdlg.h"
 #include "views/base/alertdlg.h"
+#include "views/base/cserverchangenotice.h"
 #include "views/base/cwaitingdlg.h"
 #include "views/base/cfiledialogs.h"
 
@@ -20,39 +18,6 @@ namespace kd_app {
 namespace views {
 
 using helpers::CUserConfigUtils;
-using models::CKDSdkManager;
-
-namespace {
-
-const char kUploadAction[] = "uploadUserImage";
-
-// Puts the content of source in place of target in one step: target is
-// either still the old file or already the whole new one, never missing or
-// half written.
-bool replaceFile(const QString &source, const QString &target)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        KD_WARN << "Cannot read:" << source << in.errorString();
-        return false;
-    }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        KD_WARN << "Cannot write:" << target << out.errorString();
-        return false;
-    }
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(64 * 1024);
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
-            KD_WARN << "Copy failed:" << source << in.errorString() << out.errorString();
-            out.cancelWriting();
-            return false;
-        }
-    }
-    return out.commit();
-}
-
-} // namespace
 
 CMyHeadpicDlg::CMyHeadpicDlg(QWidget *parent)
     : CProfileDlg(parent, QStringLiteral(":/resources/qss/my-headpic-dlg")), ui(std::make_unique<Ui::CMyHeadpicDlg>())
@@ -61,10 +26,13 @@ CMyHeadpicDlg::CMyHeadpicDlg(QWidget *parent)
     setTitleBar(ui->Titlebar);
     helpers::CGeneralUtils::setStyle(this, QStringLiteral(":/resources/qss/my-headpic-dlg.qss"));
     connect(ui->m_pBtnClose, &QPushButton::clicked, this, &CMyHeadpicDlg::accept);
-    CKDSdkManager *sdk = CKDSdkManager::getInstance();
-    connect(sdk, &CKDSdkManager::eventUploadUserImageComplete, this, &CMyHeadpicDlg::slot_UploadUserImageComplete);
-    connect(sdk, &CKDSdkManager::eventError, this, &CMyHeadpicDlg::slotOnError);
     clearDefaultButtons();
+    // A picture sent from a dialog closed before its answer came: this one
+    // sends none until it is settled.
+    if (models::CServerChange *earlier = models::CServerChange::pending(models::CServerChange::avatar())) {
+        setUploading(true);
+        connect(earlier, &QObject::destroyed, this, [this] { setUploading(false); });
+    }
 }
 
 CMyHeadpicDlg::~CMyHeadpicDlg()
@@ -106,7 +74,8 @@ void CMyHeadpicDlg::on_m_pBtnOpen_clicked()
 void CMyHeadpicDlg::on_m_pBtnUpload_clicked()
 {
     const QPixmap pixmap = ui->widget->getPixmap();
-    if (pixmap.isNull()) {
+    // The file of a picture on its way is that change's.
+    if (pixmap.isNull() || models::CServerChange::pending(models::CServerChange::avatar())) {
         return;
     }
     const QString path = uploadFilePath();
@@ -129,40 +98,42 @@ void CMyHeadpicDlg::on_m_pBtnUpload_clicked()
         AlertDlg::information(this, tr("Prompt"), tr("Upload picture failed."));
         return;
     }
-    showWaitingDlg();
-    if (!CKDSdkManager::getInstance()->uploadUserImage(QFile::encodeName(path).constData())) {
+    models::CAvatarChange *change = models::CAvatarChange::start(path);
+    if (!change) {
+        return;
+    }
+    // Before anything that may run the event queue (showing the waiting
+    // card does), where the outcome may already wait.
+    connect(change, &models::CServerChange::settled, this, [this, change](int outcome) {
         hideWaitingDlg();
-        QFile::remove(path);
-        AlertDlg::information(this, tr("Prompt"), tr("Upload picture failed."));
-    }
+        setUploading(false);
+        // An outcome learned by asking the server afterwards is told by the
+        // notice; the dialog closes as after the answer.
+        if (change->isToldByItsForm()) {
+            const QString text = change->outcomeText(QString());
+            if (!text.isEmpty()) {
+                AlertDlg::information(this, tr("Prompt"), text);
+            }
+        }
+        if (outcome == models::CServerChange::Made) {
+            accept();
+        }
+    });
+    // Also when the sign-in ends before the outcome is known.
+    connect(change, &QObject::destroyed, this, [this] {
+        hideWaitingDlg();
+        setUploading(false);
+    });
+    CServerChangeNotice::watch(change);
+    change->follow(this);
+    setUploading(true);
+    showWaitingDlg();
 }
 
-void CMyHeadpicDlg::slot_UploadUserImageComplete(std::string szPath)
+void CMyHeadpicDlg::setUploading(bool uploading)
 {
-    hideWaitingDlg();
-    const QString uploaded = QFile::decodeName(szPath.c_str());
-    const QString avatar = CUserConfigUtils::getInstance()->getHeadPicPath();
-    // The old avatar stays until the new one is wholly in its place.
-    const bool replaced = replaceFile(uploaded, avatar);
-    QFile::remove(uploaded);
-    if (!replaced) {
-        KD_WARN << "Failed to copy avatar file";
-        return;
-    }
-    // The home window and the profile card draw the new avatar.
-    emit models::CLoginManager::getInstance().sigAvatarDownloadedOk();
-    AlertDlg::information(this, tr("Prompt"), tr("Upload picture succeeded"));
-    accept();
-}
-
-void CMyHeadpicDlg::slotOnError(kd::engine::KDError err)
-{
-    if (err.action != kUploadAction) {
-        return;
-    }
-    hideWaitingDlg();
-    AlertDlg::information(this, tr("Prompt"),
-                          models::CUCMApiManager::getInstance()->withFailureText(tr("Upload picture failed."), err));
+    ui->m_pBtnUpload->setEnabled(!uploading);
+    ui->m_pBtnOpen->setEnabled(!uploading);
 }
 
 void CMyHeadpicDlg::showWaitingDlg()
@@ -172,11 +143,13 @@ void CMyHeadpicDlg::showWaitingDlg()
     }
     m_pWaitingDlg->setParent(this, Qt::SplashScreen);
     m_pWaitingDlg->show();
-    m_pWaitingDlg->move(pos());
+    // Below the title bar: the user may close the dialog while it waits.
+    const int title = ui->Titlebar->height();
+    m_pWaitingDlg->move(pos() + QPoint(0, title));
     if (m_fStretchFactor <= 0) {
-        m_pWaitingDlg->setScaledFixedSize(width(), height());
+        m_pWaitingDlg->setScaledFixedSize(width(), height() - title);
     } else {
-        m_pWaitingDlg->setFixedSize(size());
+        m_pWaitingDlg->setFixedSize(width(), height() - title);
     }
 }
 

@@ -1,11 +1,9 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
 #include <QPointer>
 
-#include "engine/kdtypes.h"
 #include "views/profile/cprofiledlg.h"
 
 namespace Ui {
@@ -37,15 +35,14 @@ public:
 public slots:
     void on_m_pBtnOpen_clicked();
     void on_m_pBtnUpload_clicked();
-    void slot_UploadUserImageComplete(std::string szPath);
-    void slotOnError(kd::engine::KDError err);
 
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
-    void uploadFailed();
+    // While a picture is on its way: no other is sent.
+    void setUploading(bool uploading);
 
     std::unique_ptr<Ui::CMyHeadpicDlg> ui;
     QPointer<CWaitingDlg> m_pWaitingDlg;

@@ -9,11 +9,13 @@
 #include "helpers/clogformat.h"
 #include "kdprotocolcodes.h"
 #include "models/ckdsdkmanager.h"
+#include "models/cdisplaynamechange.h"
 #include "models/cloginmanager.h"
 #include "models/cucmapimanager.h"
 #include "ui_cmyinfodlg.h"
 #include "views/base/alertdlg.h"
 #include "views/base/cdisplayscale.h"
+#include "views/base/cserverchangenotice.h"
 #include "views/cmaindlgmanager.h"
 #include "views/home/chomedlg.h"
 #include "views/profile/cmyheadpicdlg.h"
@@ -26,8 +28,6 @@ using models::CKDSdkManager;
 using models::CLoginManager;
 
 namespace {
-
-const char kCcmServerType[] = "CCM";
 
 QString fromUtf8(const std::string &text)
 {
@@ -59,6 +59,18 @@ CMyInfoDlg::CMyInfoDlg(QWidget *parent)
     ui->m_pLblAvatar->installEventFilter(this);
 
     initData();
+    // A name sent from a card closed before its answer came: it is shown
+    // as waiting, and this card takes the outcome as well.
+    if (models::CServerChange *earlier = models::CServerChange::pending(models::CServerChange::displayName())) {
+        showName(earlier->name(), true);
+        connect(earlier, &QObject::destroyed, this, [this] {
+            const QString kept = CLoginManager::getInstance().getDisplayName();
+            if (!kept.isEmpty()) {
+                m_userInfo.displayName = kept.toStdString();
+            }
+            showName(fromUtf8(m_userInfo.displayName), false);
+        });
+    }
 }
 
 CMyInfoDlg::~CMyInfoDlg() = default;
@@ -256,36 +268,51 @@ void CMyInfoDlg::ExitEditMode()
         }
         return;
     }
-    // The editor goes before the engine and the server are asked: their
-    // waits run the event loop, and an exit queued meanwhile (the focus
-    // leaving the editor) must find nothing to rename a second time.
+    // The editor goes before the name is sent: a focus loss queued
+    // meanwhile must find nothing to rename a second time.
     m_pNewNameEdit = nullptr;
     closeNameEditor(editor);
     if (name.isEmpty()) {
         return;
     }
-    const QByteArray utf8 = name.toUtf8();
-    int result = 0;
-    if (!CKDSdkManager::getInstance()->changeDisplayName(utf8.constData(), &result)) {
-        if (result == kd::protocol::results::kServerUnreachable) {
-            // Asked before the editor comes back, so the box's taking the
-            // focus finds no editor to leave.
-            AlertDlg::information(this, tr("Prompt"), models::CUCMApiManager::getInstance()->noAnswerText());
+    models::CDisplayNameChange *change = models::CDisplayNameChange::start(name);
+    if (!change) {
+        KD_LOG << "a change of the name is on its way already";
+        return;
+    }
+    CServerChangeNotice::watch(change);
+    change->follow(this);
+    const QString before = fromUtf8(m_userInfo.displayName);
+    showName(name, true);
+    connect(change, &models::CServerChange::settled, this, [this, change, before, typed](int outcome) {
+        if (outcome == models::CServerChange::Made) {
+            m_userInfo.displayName = change->name().toStdString();
+            showName(change->name(), false);
+            return;
+        }
+        showName(before, false);
+        if (!change->isToldByItsForm()) {
+            return;
+        }
+        // Told before the editor comes back, so the box's taking the
+        // focus finds no editor to leave.
+        AlertDlg::information(this, tr("Prompt"), change->failedText());
+        if (change->wasUnreachable()) {
+            // The server never had it: the name stays for another try.
             reopenNameEditor(typed);
             m_qstrUnsentName = typed;
         }
-        return;
-    }
-    m_userInfo.displayName = utf8.toStdString();
+    });
+    // Also when the sign-in ends before the outcome is known.
+    connect(change, &QObject::destroyed, this, [this] { ui->m_pBtnChange->setEnabled(true); });
+}
+
+void CMyInfoDlg::showName(const QString &name, bool waiting)
+{
     ui->m_pLblDisplayName->setText(name);
-    CLoginManager &login = CLoginManager::getInstance();
-    login.setDisplayName(name);
-    if (login.getLoginUserInfo().appServerType == kCcmServerType ||
-        login.getLoginStatus() == enums::AnonymousLoggedIn) {
-        return;
-    }
-    models::CUCMApiManager::getInstance()->getUser(login.getServerUrl(), login.getLoginToken(),
-                                                   QString::number(m_userInfo.userId));
+    ui->m_pLblDisplayName->setEnabled(!waiting);
+    ui->m_pBtnChange->setEnabled(!waiting);
+    ui->m_pBtnChange->setToolTip(waiting ? tr("Waiting for the server's answer") : QString());
 }
 
 void CMyInfoDlg::slot_m_pLblAvatar_clicked()

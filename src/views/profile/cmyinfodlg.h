@@ -59,6 +59,8 @@ private:
     void drawAvatar(bool darken);
     void closeNameEditor(QLineEdit *editor);
     void reopenNameEditor(const QString &text);
+    // The name in the card, and whether its change waits for the server.
+    void showName(const QString &name, bool waiting);
 
     std::unique_ptr<Ui::CMyInfoDlg> ui;
     const int m_nAvatarWidth = 60;

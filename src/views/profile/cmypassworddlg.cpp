@@ -9,6 +9,7 @@
 #include "ui_cmypassworddlg.h"
 #include "views/base/alertdlg.h"
 #include "views/base/cpasswordchangenotice.h"
+#include "views/base/cserverchangenotice.h"
 
 namespace kd_app {
 namespace views {
@@ -121,15 +122,19 @@ void CMyPasswordDlg::follow(models::CPasswordChange *change)
     setWaiting(true);
     // However long the server takes: a change it may have made is not told
     // as failed, and the user may close the dialog meanwhile.
-    connect(change, &models::CPasswordChange::finished, this, [this](bool changed, const kd::engine::KDError &failure) {
-        m_pChange = nullptr;
-        setWaiting(false);
-        if (changed) {
-            accept();
-            return;
-        }
-        AlertDlg::information(this, tr("Prompt"), models::CPasswordChange::failedText(failure));
-    });
+    connect(change, &models::CPasswordChange::finished, this,
+            [this, change](bool changed, const kd::engine::KDError &) {
+                m_pChange = nullptr;
+                setWaiting(false);
+                // The same words on every road; an outcome learned by asking
+                // the server afterwards is told by the notice.
+                if (change->isToldByItsForm()) {
+                    AlertDlg::information(this, tr("Prompt"), change->outcomeText(QString()));
+                }
+                if (changed) {
+                    accept();
+                }
+            });
 }
 
 void CMyPasswordDlg::done(int result)
