@@ -150,6 +150,17 @@ QUrl CServerName::url(bool https, const QString &host, int port)
     return url;
 }
 
+QString CServerName::onServer(const QString &serverUrl, const QString &path)
+{
+    // Joined as text, "@elsewhere/x" would make the server's address the
+    // user name of another host.
+    const QUrl reference(path);
+    if (!reference.isValid() || !reference.scheme().isEmpty() || !reference.authority().isEmpty()) {
+        return QString();
+    }
+    return QUrl(serverUrl).resolved(reference).toString();
+}
+
 bool CServerName::isUsable(const QString &server)
 {
     return !url(false, forEngine(server), 0).isEmpty();

@@ -32,6 +32,10 @@ public:
     // services start with; empty when host is none a URL can hold (a port, a
     // path or a blank in it, a bracket left open).
     static QUrl url(bool https, const QString &host, int port);
+    // What the server's answers name by a path on the server (a picture's
+    // "/userFiles/avatar/1.jpg"), at serverUrl; empty when the text names a
+    // server or a scheme of its own, which no path on this server does.
+    static QString onServer(const QString &serverUrl, const QString &path);
     // Whether the client can sign in to server as the user typed it.
     static bool isUsable(const QString &server);
     // A server and maybe its port as a guest types them ("host:port"), as

@@ -26,6 +26,7 @@
 #include "models/clinguist.h"
 #include "models/cloginmanager.h"
 #include "models/crestchange.h"
+#include "models/cservername.h"
 #include "models/ctrustedcertificates.h"
 
 namespace kd_app {
@@ -531,8 +532,9 @@ void CUCMApiManager::readUserPicture(const QString &serverUrl, const QString &to
                     done(false, QByteArray());
                     return;
                 }
-                // As the user records name it: the server's address, then the path.
-                const QUrl address(serverUrl + document.object().value(QStringLiteral("imageURL")).toString());
+                // As the user records name it: a path on the server.
+                const QUrl address(
+                    CServerName::onServer(serverUrl, document.object().value(QStringLiteral("imageURL")).toString()));
                 request("GET", address, QByteArray(), owner, [done](const CAnswer &picture) {
                     const bool whole = picture.sent && picture.error == QNetworkReply::NoError &&
                                        isSuccess(picture.status) && !picture.tooLarge;

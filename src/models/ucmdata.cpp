@@ -4,6 +4,8 @@
 #include <QUrlQuery>
 #include <QVariant>
 
+#include "models/cservername.h"
+
 namespace {
 
 // Numbers from the server are doubles; one that the record's integer cannot
@@ -61,7 +63,7 @@ void ucmuserData::readJson(const QJsonObject &json, const QString &serverUrl)
     cellphone = readText(json, "cellphone");
     description = readText(json, "description");
     callNumber = readText(json, "callNumber");
-    imageURL = serverUrl + readText(json, "imageURL");
+    imageURL = kd_app::models::CServerName::onServer(serverUrl, readText(json, "imageURL"));
     lastModifiedTime = readStamp(json, "lastModifiedTime");
     systemmanager = readFlag(json, "systemmanager");
     vmr = readText(json, "vmr");
@@ -90,7 +92,7 @@ void ucmcontactData::readJson(const QJsonObject &json, const QString &serverUrl)
     sipConfNumber = readText(json, "sipConfNumber");
     pstn = readText(json, "pstn");
     callNumber = readText(json, "callNumber");
-    imageURL = serverUrl + readText(json, "imageURL");
+    imageURL = kd_app::models::CServerName::onServer(serverUrl, readText(json, "imageURL"));
     status = readText(json, "status");
 }
 

@@ -35,7 +35,8 @@ struct ucmuserData
     QString companyShortName;
     int endpointId = 0;
 
-    // imageURL is the server URL followed by the reply's text.
+    // imageURL is the reply's path on the server at serverUrl (none when the
+    // reply names another server).
     void readJson(const QJsonObject &json, const QString &serverUrl);
     // Two records stand for the same user when their ids match.
     bool operator==(const ucmuserData &other) const { return id == other.id; }

@@ -96,7 +96,15 @@ void TestUcmData::readsFields_data()
                                         << QVariant(false);
     QTest::newRow("image address") << "user" << QByteArray(R"({"imageURL": "/userFiles/avatar/1.jpg"})") << "imageURL"
                                    << QVariant(kServer + "/userFiles/avatar/1.jpg");
-    QTest::newRow("no image address") << "user" << QByteArray("{}") << "imageURL" << QVariant(kServer);
+    QTest::newRow("no image address") << "user" << QByteArray("{}") << "imageURL" << QVariant(QString());
+    // The text is a path on the server: it cannot lead the pictures elsewhere.
+    QTest::newRow("image address as a user name") << "user" << QByteArray(R"({"imageURL": "@elsewhere.example/1.jpg"})")
+                                                  << "imageURL" << QVariant(kServer + "/@elsewhere.example/1.jpg");
+    QTest::newRow("image address of another host")
+        << "contact" << QByteArray(R"({"imageURL": "//elsewhere.example/1.jpg"})") << "imageURL" << QVariant(QString());
+    QTest::newRow("image address with a scheme")
+        << "user" << QByteArray(R"({"imageURL": "https://elsewhere.example/1.jpg"})") << "imageURL"
+        << QVariant(QString());
     QTest::newRow("contact user") << "contact" << QByteArray(R"({"id": 9, "userId": 4})") << "userId" << QVariant(4);
     QTest::newRow("contact status is text")
         << "contact" << QByteArray(R"({"status": "ONLINE"})") << "status" << QVariant(QStringLiteral("ONLINE"));
