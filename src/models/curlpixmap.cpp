@@ -55,7 +55,8 @@ void CUrlPixmap::appendUrl(const QString &url)
         connect(reply, &QNetworkReply::finished, this, [this, reply] { slot_ReplyFinished(reply); });
         return reply;
     };
-    helpers::CNetworkLine::instance().take(address, this, kDownloadWaitMs, start);
+    helpers::CNetworkLine::instance().take(address, this, kDownloadWaitMs, start,
+                                           helpers::CNetworkLine::Priority::Background);
 }
 
 QPixmap CUrlPixmap::defaultPixmap()

@@ -15,10 +15,11 @@ namespace models {
 extern QMap<QString, QPixmap> g_urlPixmapCache;
 
 // Downloads avatar pictures one at a time, in their turns with the other
-// requests to their server (helpers::CNetworkLine), and keeps them in
-// g_urlPixmapCache; signal_downloadFinished names the address once its
-// download has ended, successfully or not. A download that takes longer
-// than kDownloadWaitMs lets the next one start beside it.
+// requests to their server (helpers::CNetworkLine), after the lists and
+// changes waiting for the server, and keeps them in g_urlPixmapCache;
+// signal_downloadFinished names the address once its download has ended,
+// successfully or not. A download that takes longer than kDownloadWaitMs
+// lets the next one start beside it.
 class CUrlPixmap : public QObject
 {
     Q_OBJECT

@@ -5,12 +5,14 @@
 #include "statewait.h"
 #include "cconfserver.h"
 #include "store/cconfstore.h"
+#include "models/cucmapimanager.h"
 #include "models/curlpixmap.h"
 #include "testmembers.h"
 
 using confserver::CConfServer;
 using confserver::CConfStore;
 using confserver::CFault;
+using kd_app::models::CUCMApiManager;
 using kd_app::models::CUrlPixmap;
 using kd_app::models::g_urlPixmapCache;
 
@@ -25,6 +27,7 @@ private slots:
     void slowDownloadDoesNotHoldTheQueue();
     void takesRepliesFetchedElsewhere_data();
     void takesRepliesFetchedElsewhere();
+    void meetingsListGoesBeforeWaitingPictures();
 
 private:
     CConfStore m_store;
@@ -125,6 +128,31 @@ void TestUrlPixmap::takesRepliesFetchedElsewhere()
     QCOMPARE(finished.at(0).at(0).toString(), address);
     QCOMPARE(g_urlPixmapCache.contains(address), cached);
     QVERIFY(!CUrlPixmap::cachedPixmap(address).isNull());
+}
+
+// At sign-in the users' pictures are asked for while the contacts are read,
+// and the meetings list only after them: the list goes before the pictures
+// still waiting for their turn, so that the home window need not wait for
+// them to show it.
+void TestUrlPixmap::meetingsListGoesBeforeWaitingPictures()
+{
+    const size_t earlier = m_server->requestsTo("/").size();
+    QSignalSpy finished(CUrlPixmap::getInstance(), &CUrlPixmap::signal_downloadFinished);
+    // The first takes the connection at once, the others wait.
+    for (int id = 1; id <= 3; ++id) {
+        CUrlPixmap::getInstance()->appendUrl(m_url + QStringLiteral("/userFiles/avatar/%1.jpg?v=order").arg(id));
+    }
+    QSignalSpy listed(CUCMApiManager::getInstance(), &CUCMApiManager::signal_getConferences_succeed);
+    CUCMApiManager::getInstance()->getConferences(m_url, m_store.issueToken(1));
+    QVERIFY(!listed.isEmpty() || listed.wait(kdtest::kStateWaitMs));
+    QVERIFY(kdtest::waitForState([&finished] { return finished.count() == 3; }, kdtest::kStateWaitMs));
+    QStringList asked;
+    const std::vector<std::string> requests = m_server->requestsTo("/");
+    for (size_t i = earlier; i < requests.size(); ++i) {
+        asked << QString::fromStdString(requests[i]).section(QLatin1Char('?'), 0, 0);
+    }
+    QCOMPARE(asked, QStringList({"/userFiles/avatar/1.jpg", "/api/rest/v2.0/meetings", "/userFiles/avatar/2.jpg",
+                                 "/userFiles/avatar/3.jpg"}));
 }
 
 QTEST_MAIN(TestUrlPixmap)
