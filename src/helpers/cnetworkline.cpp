@@ -1,5 +1,6 @@
 #include "cnetworkline.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <QNetworkReply>
@@ -53,14 +54,18 @@ void CNetworkLine::setIdleMs(int milliseconds)
     m_idleMs = milliseconds;
 }
 
-void CNetworkLine::take(const QUrl &address, QObject *context, int patienceMs, Start start)
+void CNetworkLine::take(const QUrl &address, QObject *context, int patienceMs, Start start, Priority priority)
 {
     const QString server = serverOf(address);
     CRequest request;
     request.context = context;
     request.patienceMs = patienceMs;
     request.start = std::move(start);
-    m_servers[server].waiting.append(request);
+    request.priority = priority;
+    QList<CRequest> &waiting = m_servers[server].waiting;
+    const auto lower = std::find_if(waiting.begin(), waiting.end(),
+                                    [priority](const CRequest &queued) { return queued.priority > priority; });
+    waiting.insert(lower, request);
     m_idle.stop();
     if (!m_servers[server].busy) {
         startNext(server);

@@ -33,6 +33,9 @@ class CNetworkLine : public QObject
 public:
     // Makes the request on the manager; nullptr when it made none.
     using Start = std::function<QNetworkReply *(QNetworkAccessManager &manager)>;
+    // What a waiting request goes before: the lists, changes and tokens that
+    // someone waits for go before the pictures that fill in what they show.
+    enum class Priority { Awaited, Background };
 
     // Below the time servers keep an idle connection (confserver 5 s, its
     // front 30 s), so that the line closes it first.
@@ -43,11 +46,13 @@ public:
 
     // Queues a request to the server of address: start makes it when its
     // turn comes (at once when no other request to that server is under
-    // way). Its turn ends when its reply ends, or once it has taken
+    // way), after the requests waiting before it of its priority or a
+    // higher one. Its turn ends when its reply ends, or once it has taken
     // patienceMs: the next request then goes beside it rather than wait for
     // a reply that its caller no longer waits for. A request whose context
     // is gone before its turn is dropped.
-    void take(const QUrl &address, QObject *context, int patienceMs, Start start);
+    void take(const QUrl &address, QObject *context, int patienceMs, Start start,
+              Priority priority = Priority::Awaited);
     // Tests shorten the idle time.
     void setIdleMs(int milliseconds);
 
@@ -57,6 +62,7 @@ private:
         QPointer<QObject> context;
         int patienceMs = 0;
         Start start;
+        Priority priority = Priority::Awaited;
     };
     struct CServer
     {

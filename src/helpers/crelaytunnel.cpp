@@ -35,6 +35,16 @@ bool sameKey(const QByteArray &given, const QByteArray &key)
     return differs == 0;
 }
 
+// A server writes an answer's head and its body apart, and a client its
+// request's head and body: each piece is passed on as it comes. Held back
+// until the piece before it is acknowledged, which the other side does late
+// when it has nothing to send, every answer of a kept connection but the
+// first would reach the client some 40 ms late.
+void sendAtOnce(QTcpSocket *socket)
+{
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+}
+
 } // namespace
 
 CRelayTunnel::CRelayTunnel(QTcpSocket *client, const QByteArray &key, qint64 mostAnswerBytes, int headTimeMs,
@@ -44,6 +54,7 @@ CRelayTunnel::CRelayTunnel(QTcpSocket *client, const QByteArray &key, qint64 mos
     m_pClient->setParent(this);
     // Unread bytes stay in the kernel, which holds the sender back.
     m_pClient->setReadBufferSize(kMostPendingBytes);
+    sendAtOnce(m_pClient);
     connect(m_pClient, &QTcpSocket::readyRead, this, [this] { m_bOpen ? passUp() : readHead(); });
     connect(m_pClient, &QTcpSocket::bytesWritten, this, &CRelayTunnel::passDown);
     connect(m_pClient, &QTcpSocket::disconnected, this, &CRelayTunnel::end);
@@ -105,6 +116,8 @@ void CRelayTunnel::open(const QString &host, quint16 port)
     m_pServer = new QTcpSocket(this);
     m_pServer->setReadBufferSize(kMostPendingBytes);
     connect(m_pServer, &QTcpSocket::connected, this, [this] {
+        // Only a socket that is there takes the option.
+        sendAtOnce(m_pServer);
         m_headTime.stop();
         m_bOpen = true;
         m_pClient->write("HTTP/1.1 200 Connection established\r\n\r\n");

@@ -42,8 +42,13 @@ CUrlPixmap::~CUrlPixmap() = default;
 
 void CUrlPixmap::appendUrl(const QString &url)
 {
+    if (m_waiting.contains(url)) {
+        return;
+    }
+    m_waiting.insert(url);
     const QUrl address(url, QUrl::TolerantMode);
     const auto start = [this, url, address](QNetworkAccessManager &manager) {
+        m_waiting.remove(url);
         QNetworkRequest request(address);
         request.setSslConfiguration(CTrustedCertificates::sslConfiguration());
         QNetworkReply *reply = manager.get(request);
@@ -55,7 +60,8 @@ void CUrlPixmap::appendUrl(const QString &url)
         connect(reply, &QNetworkReply::finished, this, [this, reply] { slot_ReplyFinished(reply); });
         return reply;
     };
-    helpers::CNetworkLine::instance().take(address, this, kDownloadWaitMs, start);
+    helpers::CNetworkLine::instance().take(address, this, kDownloadWaitMs, start,
+                                           helpers::CNetworkLine::Priority::Background);
 }
 
 QPixmap CUrlPixmap::defaultPixmap()

@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPixmap>
+#include <QSet>
 #include <QString>
 
 class QNetworkReply;
@@ -15,10 +16,12 @@ namespace models {
 extern QMap<QString, QPixmap> g_urlPixmapCache;
 
 // Downloads avatar pictures one at a time, in their turns with the other
-// requests to their server (helpers::CNetworkLine), and keeps them in
-// g_urlPixmapCache; signal_downloadFinished names the address once its
-// download has ended, successfully or not. A download that takes longer
-// than kDownloadWaitMs lets the next one start beside it.
+// requests to their server (helpers::CNetworkLine), after the lists and
+// changes waiting for the server, and keeps them in g_urlPixmapCache;
+// signal_downloadFinished names the address once its download has ended,
+// successfully or not. An address asked for again while it still waits for
+// its turn is downloaded once. A download that takes longer than
+// kDownloadWaitMs lets the next one start beside it.
 class CUrlPixmap : public QObject
 {
     Q_OBJECT
@@ -54,6 +57,9 @@ private:
     static QPixmap defaultPixmap();
 
     QPixmap m_lastPixmap;
+    // Addresses waiting for their turn: every list of users asks for the
+    // pictures of all its rows.
+    QSet<QString> m_waiting;
 };
 
 } // namespace models

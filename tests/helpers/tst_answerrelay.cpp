@@ -3,6 +3,10 @@
 #include <memory>
 #include <vector>
 
+#include <netinet/tcp.h>
+#include <sys/stat.h>
+
+#include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpSocket>
@@ -122,6 +126,48 @@ QByteArray relayAnswer(const QByteArray &request)
     return ended ? answer : answer + "(not ended)";
 }
 
+// The port of a TCP socket's own end, or of its peer's; 0 when it has none.
+quint16 portOf(int fd, bool peer)
+{
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    auto *named = reinterpret_cast<sockaddr *>(&address);
+    if ((peer ? ::getpeername(fd, named, &size) : ::getsockname(fd, named, &size)) != 0) {
+        return 0;
+    }
+    if (address.ss_family == AF_INET) {
+        return ntohs(reinterpret_cast<sockaddr_in *>(&address)->sin_port);
+    }
+    if (address.ss_family == AF_INET6) {
+        return ntohs(reinterpret_cast<sockaddr_in6 *>(&address)->sin6_port);
+    }
+    return 0;
+}
+
+// Whether each of this process's connected sockets of which one end is at
+// the port sends what it is given at once; the sockets found in *found.
+bool sendAtOnce(quint16 port, bool peer, int *found)
+{
+    *found = 0;
+    bool all = true;
+    for (const QString &name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System)) {
+        const int fd = name.toInt();
+        struct stat status
+        {
+        };
+        if (::fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode) || portOf(fd, peer) != port ||
+            portOf(fd, !peer) == 0) {
+            continue;
+        }
+        int noDelay = 0;
+        socklen_t size = sizeof noDelay;
+        ::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size);
+        all = all && noDelay != 0;
+        ++*found;
+    }
+    return all;
+}
+
 } // namespace
 
 // The graphical side's plain HTTP connections go through the relay, which
@@ -138,6 +184,7 @@ private slots:
     void answersWithinTheBoundPass();
     void answersPastTheBoundAreCut_data();
     void answersPastTheBoundAreCut();
+    void tunnelPassesEachPieceAtOnce();
     void failuresReadAsWithoutTheRelay();
     void othersAreRefused_data();
     void othersAreRefused();
@@ -204,6 +251,26 @@ void TestAnswerRelay::answersPastTheBoundAreCut()
     QVERIFY2(body.size() <= CAnswerRelay::mostAnswerBytes(), qPrintable(QString::number(body.size())));
     // The bound and what the sockets' buffers hold.
     QVERIFY2(server.sent() < 16 * 1024 * 1024, qPrintable(QString::number(server.sent())));
+}
+
+// A server writes an answer's head and body apart, as confserver does: a
+// tunnel's end that held the body back until the head was acknowledged,
+// which a client does late when it has nothing to send, made every answer
+// of a kept connection but the first some 40 ms late (the lists at sign-in,
+// each picture). Both ends of a tunnel, towards the client and towards the
+// server, send each piece as it comes.
+void TestAnswerRelay::tunnelPassesEachPieceAtOnce()
+{
+    CAnsweringServer server(10, false);
+    QVERIFY(server.start());
+    QCOMPARE(fetch(m_manager, server.address() + "/list"), QNetworkReply::NoError);
+    // The kept connection's tunnel is open still.
+    int towardsClient = 0;
+    int towardsServer = 0;
+    QVERIFY(sendAtOnce(CAnswerRelay::port(), false, &towardsClient));
+    QVERIFY(sendAtOnce(server.port(), true, &towardsServer));
+    QVERIFY(towardsClient > 0);
+    QCOMPARE(towardsServer, 1);
 }
 
 // A refused connection and an unknown host read as they do without the

@@ -87,13 +87,17 @@ private:
 };
 
 // Queues a GET of the address on the line; the reply, once made, in made.
-void get(const QString &address, QObject *context, int patienceMs, QList<QPointer<QNetworkReply>> *made)
+void get(const QString &address, QObject *context, int patienceMs, QList<QPointer<QNetworkReply>> *made,
+         CNetworkLine::Priority priority = CNetworkLine::Priority::Awaited)
 {
-    CNetworkLine::instance().take(QUrl(address), context, patienceMs, [address, made](QNetworkAccessManager &manager) {
-        QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(address)));
-        made->append(reply);
-        return reply;
-    });
+    CNetworkLine::instance().take(
+        QUrl(address), context, patienceMs,
+        [address, made](QNetworkAccessManager &manager) {
+            QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(address)));
+            made->append(reply);
+            return reply;
+        },
+        priority);
 }
 
 bool finished(const QList<QPointer<QNetworkReply>> &replies, int count)
@@ -121,6 +125,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void requestsToAServerShareOneConnection();
+    void awaitedRequestsGoBeforePictures();
     void idleConnectionIsClosed();
     void slowRequestLetsTheNextGoBeside();
     void requestWhoseContextIsGoneIsDropped();
@@ -152,6 +157,31 @@ void TestNetworkLine::requestsToAServerShareOneConnection()
     for (const QPointer<QNetworkReply> &reply : replies) {
         QCOMPARE(reply->readAll(), QByteArray("ok"));
     }
+}
+
+// At sign-in the users' pictures are asked for while the contacts are read,
+// and the meetings list only after that: the lists and changes that
+// someone waits for go before the pictures waiting ahead of them, each kind
+// in the order it was asked for, on the one connection.
+void TestNetworkLine::awaitedRequestsGoBeforePictures()
+{
+    constexpr auto kPicture = CNetworkLine::Priority::Background;
+    CCountingServer server;
+    server.hold("/contacts");
+    QObject context;
+    QList<QPointer<QNetworkReply>> replies;
+    get(server.url("/contacts"), &context, kPatient, &replies);
+    get(server.url("/picture/1"), &context, kPatient, &replies, kPicture);
+    get(server.url("/picture/2"), &context, kPatient, &replies, kPicture);
+    get(server.url("/meetings"), &context, kPatient, &replies);
+    get(server.url("/picture/3"), &context, kPatient, &replies, kPicture);
+    get(server.url("/meetings/1"), &context, kPatient, &replies);
+    QVERIFY(kdtest::waitForState([&server] { return server.asked().size() == 1; }, kdtest::kStateWaitMs));
+    server.release();
+    QVERIFY(kdtest::waitForState([&replies] { return finished(replies, 6); }, kdtest::kStateWaitMs));
+    QCOMPARE(server.asked(),
+             QStringList({"/contacts", "/meetings", "/meetings/1", "/picture/1", "/picture/2", "/picture/3"}));
+    QCOMPARE(server.connections(), 1);
 }
 
 // Idle, the connection is closed, so that it holds no place at the

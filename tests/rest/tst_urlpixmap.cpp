@@ -5,12 +5,14 @@
 #include "statewait.h"
 #include "cconfserver.h"
 #include "store/cconfstore.h"
+#include "models/cucmapimanager.h"
 #include "models/curlpixmap.h"
 #include "testmembers.h"
 
 using confserver::CConfServer;
 using confserver::CConfStore;
 using confserver::CFault;
+using kd_app::models::CUCMApiManager;
 using kd_app::models::CUrlPixmap;
 using kd_app::models::g_urlPixmapCache;
 
@@ -25,8 +27,15 @@ private slots:
     void slowDownloadDoesNotHoldTheQueue();
     void takesRepliesFetchedElsewhere_data();
     void takesRepliesFetchedElsewhere();
+    void meetingsListGoesBeforeWaitingPictures();
+    void addressWaitingIsAskedForOnce();
 
 private:
+    // Queues the picture of the user, at an address of the case's own.
+    void ask(int userId, const QString &tag);
+    // The paths asked of the server since it had been asked the given number of requests.
+    QStringList pathsAskedSince(size_t earlier) const;
+
     CConfStore m_store;
     std::unique_ptr<CConfServer> m_server;
     QString m_url;
@@ -39,6 +48,21 @@ void TestUrlPixmap::initTestCase()
     m_server = std::make_unique<CConfServer>(m_store, true);
     QVERIFY(m_server->start());
     m_url = m_server->baseUrl();
+}
+
+void TestUrlPixmap::ask(int userId, const QString &tag)
+{
+    CUrlPixmap::getInstance()->appendUrl(m_url + QStringLiteral("/userFiles/avatar/%1.jpg?v=%2").arg(userId).arg(tag));
+}
+
+QStringList TestUrlPixmap::pathsAskedSince(size_t earlier) const
+{
+    QStringList paths;
+    const std::vector<std::string> requests = m_server->requestsTo("/");
+    for (size_t i = earlier; i < requests.size(); ++i) {
+        paths << QString::fromStdString(requests[i]).section(QLatin1Char('?'), 0, 0);
+    }
+    return paths;
 }
 
 void TestUrlPixmap::downloadsAndCaches()
@@ -125,6 +149,50 @@ void TestUrlPixmap::takesRepliesFetchedElsewhere()
     QCOMPARE(finished.at(0).at(0).toString(), address);
     QCOMPARE(g_urlPixmapCache.contains(address), cached);
     QVERIFY(!CUrlPixmap::cachedPixmap(address).isNull());
+}
+
+// At sign-in the users' pictures are asked for while the contacts are read,
+// and the meetings list only after them: the list goes before the pictures
+// still waiting for their turn, so that the home window need not wait for
+// them to show it.
+void TestUrlPixmap::meetingsListGoesBeforeWaitingPictures()
+{
+    const size_t earlier = m_server->requestsTo("/").size();
+    QSignalSpy finished(CUrlPixmap::getInstance(), &CUrlPixmap::signal_downloadFinished);
+    // The first takes the connection at once, the others wait.
+    for (int id = 1; id <= 3; ++id) {
+        ask(id, QStringLiteral("order"));
+    }
+    QSignalSpy listed(CUCMApiManager::getInstance(), &CUCMApiManager::signal_getConferences_succeed);
+    CUCMApiManager::getInstance()->getConferences(m_url, m_store.issueToken(1));
+    QVERIFY(!listed.isEmpty() || listed.wait(kdtest::kStateWaitMs));
+    QVERIFY(kdtest::waitForState([&finished] { return finished.count() == 3; }, kdtest::kStateWaitMs));
+    QCOMPARE(pathsAskedSince(earlier), QStringList({"/userFiles/avatar/1.jpg", "/api/rest/v2.0/meetings",
+                                                    "/userFiles/avatar/2.jpg", "/userFiles/avatar/3.jpg"}));
+}
+
+// Each list of users at sign-in asks for the pictures of all its rows, the
+// second while the first's are still waiting for their turn: an address
+// that waits is downloaded once, and its one signal reaches every list.
+void TestUrlPixmap::addressWaitingIsAskedForOnce()
+{
+    const size_t earlier = m_server->requestsTo("/").size();
+    QSignalSpy finished(CUrlPixmap::getInstance(), &CUrlPixmap::signal_downloadFinished);
+    const QString tag = QStringLiteral("once");
+    // The first takes the connection at once; the lists' addresses wait.
+    ask(1, tag);
+    for (int list = 0; list < 2; ++list) {
+        ask(2, tag);
+        ask(3, tag);
+    }
+    // Queued last, it is downloaded after whatever the lists left waiting.
+    ask(4, tag);
+    QVERIFY(kdtest::waitForState(
+        [&finished] { return !finished.isEmpty() && finished.last().at(0).toString().contains("/4.jpg"); },
+        kdtest::kStateWaitMs));
+    QCOMPARE(pathsAskedSince(earlier), QStringList({"/userFiles/avatar/1.jpg", "/userFiles/avatar/2.jpg",
+                                                    "/userFiles/avatar/3.jpg", "/userFiles/avatar/4.jpg"}));
+    QCOMPARE(finished.count(), 4);
 }
 
 QTEST_MAIN(TestUrlPixmap)
