@@ -32,6 +32,25 @@ using kd_app::models::CUCMApiManager;
 
 Q_DECLARE_METATYPE(CFault::Kind)
 
+namespace {
+
+// How a change settled. The change goes as it settles: what a test asks of
+// it is taken in its signal, while it is still there.
+struct CSettling
+{
+    explicit CSettling(CServerChange *change)
+    {
+        QObject::connect(change, &CServerChange::settled, change, [this, change](int outcome) {
+            outcomes << outcome;
+            readBack = change->wasReadBack();
+        });
+    }
+    QList<int> outcomes;
+    bool readBack = false;
+};
+
+} // namespace
+
 class TestUcmApiManager : public QObject
 {
     Q_OBJECT
@@ -387,11 +406,11 @@ void TestUcmApiManager::changesAreToldAsTheServerTookThem()
     QSignalSpy errors(api(), &CUCMApiManager::signal_ucmapi_error);
     CServerChange *change = sendMeetingRequest(operation, url, planningMeeting());
     QVERIFY(change);
-    QSignalSpy settled(change, &CServerChange::settled);
+    const CSettling settled(change);
     const QString subject = change->subject();
-    QTRY_COMPARE(settled.count(), 1);
-    QCOMPARE(settled.at(0).at(0).toInt(), outcome);
-    QCOMPARE(change->wasReadBack(), readBack);
+    QTRY_COMPARE(settled.outcomes.size(), 1);
+    QCOMPARE(settled.outcomes.at(0), outcome);
+    QCOMPARE(settled.readBack, readBack);
     QVERIFY(!CServerChange::pending(subject));
     QCoreApplication::processEvents();
     QCOMPARE(errors.count(), errorCode < 0 ? 0 : 1);
@@ -488,9 +507,9 @@ void TestUcmApiManager::changeIsSentOnceWhenItsConnectionCloses()
         change = sendMeetingRequest(operation, url, planningMeeting());
     }
     QVERIFY(change);
-    QSignalSpy settled(change, &CServerChange::settled);
-    QTRY_COMPARE(settled.count(), 1);
-    QVERIFY(change->wasReadBack());
+    const CSettling settled(change);
+    QTRY_COMPARE(settled.outcomes.size(), 1);
+    QVERIFY(settled.readBack);
     QCOMPARE(silent.changes(), 1);
     QCOMPARE(errors.count(), 0);
 }
@@ -700,10 +719,10 @@ void TestUcmApiManager::answersAfterTheAnswerTimeAreTaken()
     QSignalSpy added(api(), &CUCMApiManager::signal_addConference_succeed);
     CServerChange *change = sendMeetingRequest(operation, m_url, planningMeeting());
     if (change) {
-        QSignalSpy settled(change, &CServerChange::settled);
-        QTRY_COMPARE(settled.count(), 1);
-        QCOMPARE(settled.at(0).at(0).toInt(), int(CServerChange::Made));
-        QVERIFY(!change->wasReadBack());
+        const CSettling settled(change);
+        QTRY_COMPARE(settled.outcomes.size(), 1);
+        QCOMPARE(settled.outcomes.at(0), int(CServerChange::Made));
+        QVERIFY(!settled.readBack);
         QTRY_COMPARE(added.count(), 1);
         QCOMPARE(m_store->meetings(m_token).value.toArray().size(), 4);
     } else {
