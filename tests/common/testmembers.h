@@ -92,6 +92,18 @@ inline QByteArray twoMembers(const QByteArray &meetings = QByteArray())
     return CTestSeed().member(kAlice).member(kBob).meetings(meetings);
 }
 
+// Harbour, an organisation of alice, bob and carol: alice has herself and
+// bob among her contacts, and carol is one she may add.
+inline CTestSeed harbourContacts()
+{
+    return CTestSeed()
+        .field("organisation", R"({"companyShortName": "Harbour", "appServerType": "UCM"})")
+        .member(kAlice)
+        .member(kBob)
+        .member(kCarol)
+        .contacts(R"({"ownerId": 1, "userId": 1}, {"ownerId": 1, "userId": 2})");
+}
+
 // A small organisation: alice owns meeting 1 (running, number 70001) and
 // meeting 2 (scheduled), bob owns meeting 3, and alice has bob among her
 // contacts; carol is in none of them. (The apostrophe of "Bob's" is written

@@ -20,12 +20,7 @@ using kd_app::views::CHomeDlg;
 
 namespace {
 
-const QByteArray kSeed = kdtest::CTestSeed()
-                             .field("organisation", R"({"companyShortName": "Harbour", "appServerType": "UCM"})")
-                             .member(kdtest::kAlice)
-                             .member(kdtest::kBob)
-                             .member(kdtest::kCarol)
-                             .contacts(R"({"ownerId": 1, "userId": 1}, {"ownerId": 1, "userId": 2})");
+const QByteArray kSeed = kdtest::harbourContacts();
 
 const QString kNoAnswer = QStringLiteral("The server did not answer, please try again later(7).");
 

@@ -38,13 +38,7 @@ using kd_app::views::CMyInfoDlg;
 
 namespace {
 
-const QByteArray kSeed = kdtest::CTestSeed()
-                             .field("organisation", R"({"companyShortName": "Harbour", "appServerType": "UCM"})")
-                             .member(kdtest::kAlice)
-                             .member(kdtest::kBob)
-                             .member(kdtest::kCarol)
-                             .contacts(R"({"ownerId": 1, "userId": 1}, {"ownerId": 1, "userId": 2})")
-                             .meetings(R"(
+const QByteArray kSeed = kdtest::harbourContacts().meetings(R"(
         {"id": 1, "numericId": 70001, "name": "Standup", "startInMinutes": -5, "status": "ONGOING",
          "applicantId": 1, "userIds": [1, 2]},
         {"id": 2, "numericId": 70002, "name": "Review", "startInMinutes": 60, "status": "SCHEDULED",
