@@ -853,50 +853,42 @@ QString CUCMApiManager::tokenNow(const QString &sentWith)
     return current.isEmpty() ? sentWith : current;
 }
 
-bool CUCMApiManager::readBackList(CRestChange *change, const CAnswer &answer, QJsonArray *list)
+void CUCMApiManager::readBackList(CRestChange *change, const QUrl &url,
+                                  void (CUCMApiManager::*store)(const QJsonArray &), SuccessSignal listed,
+                                  const std::function<bool()> &holds, const Made &made)
 {
-    QJsonDocument document;
-    if (!readAnswer(answer, &document) || !document.isArray()) {
-        // A renewed token lets the next question through.
-        if (document.object().value(QStringLiteral("errorCode")).toInt() == server::kInvalidToken) {
-            reportError(document.object());
+    request("GET", url, QByteArray(), change, [this, change, store, listed, holds, made](const CAnswer &answer) {
+        QJsonDocument document;
+        if (!readAnswer(answer, &document) || !document.isArray()) {
+            // A renewed token lets the next question through.
+            if (document.object().value(QStringLiteral("errorCode")).toInt() == server::kInvalidToken) {
+                reportError(document.object());
+            }
+            change->notFound();
+            return;
         }
-        change->notFound();
-        return false;
-    }
-    *list = document.array();
-    return true;
+        // The list as the server holds it now: the page shows it too.
+        (this->*store)(document.array());
+        emitQueued(listed);
+        settleChange(change, holds(), made, QJsonObject());
+    });
 }
 
 void CUCMApiManager::readBack(CRestChange *change, const QString &serverUrl, const QString &token,
                               const Holds<ucmconferenceData> &holds, const Made &made)
 {
-    request("GET", restUrl(serverUrl, {QStringLiteral("meetings")}, tokenNow(token), meetingsQuery()), QByteArray(),
-            change, [this, change, holds, made](const CAnswer &answer) {
-                QJsonArray list;
-                if (!readBackList(change, answer, &list)) {
-                    return;
-                }
-                // The list as the server holds it now: the page shows it too.
-                storeConferences(list);
-                emitQueued(&CUCMApiManager::signal_getConferences_succeed);
-                settleChange(change, holds(m_conferenceList), made, QJsonObject());
-            });
+    readBackList(
+        change, restUrl(serverUrl, {QStringLiteral("meetings")}, tokenNow(token), meetingsQuery()),
+        &CUCMApiManager::storeConferences, &CUCMApiManager::signal_getConferences_succeed,
+        [this, holds] { return holds(m_conferenceList); }, made);
 }
 
 void CUCMApiManager::readBack(CRestChange *change, const QString &serverUrl, const QString &token,
                               const Holds<ucmcontactData> &holds, const Made &made)
 {
-    request("GET", restUrl(serverUrl, {QStringLiteral("contacts")}, tokenNow(token)), QByteArray(), change,
-            [this, change, holds, made](const CAnswer &answer) {
-                QJsonArray list;
-                if (!readBackList(change, answer, &list)) {
-                    return;
-                }
-                storeContacts(list);
-                emitQueued(&CUCMApiManager::signal_getContacts_succeed);
-                settleChange(change, holds(m_contactList), made, QJsonObject());
-            });
+    readBackList(
+        change, restUrl(serverUrl, {QStringLiteral("contacts")}, tokenNow(token)), &CUCMApiManager::storeContacts,
+        &CUCMApiManager::signal_getContacts_succeed, [this, holds] { return holds(m_contactList); }, made);
 }
 
 void CUCMApiManager::reportError(const QJsonObject &error, ErrorReport report)

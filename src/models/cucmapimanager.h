@@ -213,12 +213,17 @@ private:
     CServerChange *listedChange(int kind, const QString &subject, const QString &name, const QByteArray &verb,
                                 const QUrl &url, const QByteArray &body, const QString &serverUrl, const QString &token,
                                 const Holds<Record> &holds, const Made &made);
-    // Asks the server for its list, and finds there whether it holds the change.
-    bool readBackList(CRestChange *change, const CAnswer &answer, QJsonArray *list);
+    // Asks the server for its list of the meetings or the contacts, and
+    // finds there whether it holds the change.
     void readBack(CRestChange *change, const QString &serverUrl, const QString &token,
                   const Holds<ucmconferenceData> &holds, const Made &made);
     void readBack(CRestChange *change, const QString &serverUrl, const QString &token,
                   const Holds<ucmcontactData> &holds, const Made &made);
+    // Reads the list at url back for the change: kept with store and told
+    // by listed, as every read of the list is; holds then looks in what
+    // was kept.
+    void readBackList(CRestChange *change, const QUrl &url, void (CUCMApiManager::*store)(const QJsonArray &),
+                      SuccessSignal listed, const std::function<bool()> &holds, const Made &made);
     // The token of the change's sign-in now: it may have been renewed
     // since the change was sent.
     static QString tokenNow(const QString &sentWith);
