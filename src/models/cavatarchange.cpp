@@ -53,12 +53,7 @@ CAvatarChange::~CAvatarChange()
 
 CAvatarChange *CAvatarChange::start(const QString &path)
 {
-    auto *change = new CAvatarChange(path);
-    if (!change->CServerChange::start()) {
-        delete change;
-        return nullptr;
-    }
-    return change;
+    return started(new CAvatarChange(path));
 }
 
 bool CAvatarChange::looksAlike(const QImage &sent, const QImage &held)

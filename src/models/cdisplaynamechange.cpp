@@ -29,12 +29,7 @@ CDisplayNameChange::~CDisplayNameChange() = default;
 
 CDisplayNameChange *CDisplayNameChange::start(const QString &displayName)
 {
-    auto *change = new CDisplayNameChange(displayName);
-    if (!change->CServerChange::start()) {
-        delete change;
-        return nullptr;
-    }
-    return change;
+    return started(new CDisplayNameChange(displayName));
 }
 
 QString CDisplayNameChange::failedText() const

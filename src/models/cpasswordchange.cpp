@@ -28,12 +28,7 @@ CPasswordChange::~CPasswordChange() = default;
 
 CPasswordChange *CPasswordChange::start(const QString &oldPassword, const QString &newPassword)
 {
-    auto *change = new CPasswordChange(oldPassword, newPassword);
-    if (!change->CServerChange::start()) {
-        delete change;
-        return nullptr;
-    }
-    return change;
+    return started(new CPasswordChange(oldPassword, newPassword));
 }
 
 CPasswordChange *CPasswordChange::current()

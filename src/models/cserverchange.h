@@ -114,9 +114,16 @@ signals:
 protected:
     CServerChange(Kind kind, const QString &subject, const QString &name, QObject *parent = nullptr);
 
-    // Sends the change, unless another of its subject is under way: false
-    // then, and the caller deletes it.
-    bool start();
+    // The change, sent; null when another change of its subject is under
+    // way, and the change is deleted then.
+    template <typename Change> static Change *started(Change *change)
+    {
+        if (!change->CServerChange::start()) {
+            delete change;
+            return nullptr;
+        }
+        return change;
+    }
     // Sends the request; its end comes back as answered() or lostAnswer().
     virtual void send() = 0;
     // Asks what the server holds; its end comes back as found() or
@@ -138,6 +145,8 @@ protected:
     void notFound();
 
 private:
+    // Sends the change, unless another of its subject is under way: false then.
+    bool start();
     void finish(Outcome outcome);
     void end();
     void onLoginStatusChanged();

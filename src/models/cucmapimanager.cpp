@@ -765,11 +765,7 @@ CServerChange *CUCMApiManager::listedChange(int kind, const QString &subject, co
         [this, verb, url, body, made](CRestChange *sent) { sendChange(sent, verb, url, body, made); },
         [this, serverUrl, token, holds, made](CRestChange *asked) { readBack(asked, serverUrl, token, holds, made); });
     change->setParent(this);
-    if (!change->start()) {
-        delete change;
-        return nullptr;
-    }
-    return change;
+    return CRestChange::started(change);
 }
 
 void CUCMApiManager::sendChange(CRestChange *change, const QByteArray &verb, const QUrl &url, const QByteArray &body,
