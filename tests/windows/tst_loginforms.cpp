@@ -579,8 +579,12 @@ void TestLoginForms::failedPasswordChangeSaysWhy()
     QFETCH(QString, said);
     QVERIFY(m_store.loadSeed(kSeed));
     CLoginManager &login = CLoginManager::getInstance();
+    CGateway gateway(m_port);
     fillLogin(forced ? QStringLiteral("cleo") : QString(kdtest::kAlice.name),
               forced ? QStringLiteral("Cleo2026!") : QString(kdtest::kAlice.password));
+    if (!serverAway) {
+        setText(loginDlg()->loginForm(), "m_pEditPort", QString::number(gateway.port()));
+    }
     child<QPushButton>(loginDlg()->loginForm(), "m_pBtnLogin")->click();
     QTRY_COMPARE_WITH_TIMEOUT(login.getLoginStatus(), forced ? NeedChangePassword : LoggedIn, kdtest::kStateWaitMs);
 
@@ -598,10 +602,15 @@ void TestLoginForms::failedPasswordChangeSaysWhy()
     QVERIFY(engine);
     engine->setIncomingPollInterval(0);
     const auto pollAgain = qScopeGuard([engine] { engine->setIncomingPollInterval(2000); });
+    // Any request of the session that hears of an expired token has it
+    // renewed, and the sign-in's own (its lists, its picture) may still be
+    // under way: renewed before the change goes, the token goes good again
+    // and the change is made. So the token expires while the change waits
+    // at the gateway, on its way with the token that is then refused.
     if (serverAway) {
         m_server.reset();
     } else {
-        m_store.expireToken(QString::fromStdString(login.getLoginUserInfo().token));
+        gateway.hold("/api/engine/v1/password", "POST");
     }
     CAlertAnswerer answerer(QMessageBox::Ok, 3);
     std::unique_ptr<kd_app::views::CMyPasswordDlg> dialog;
@@ -618,6 +627,11 @@ void TestLoginForms::failedPasswordChangeSaysWhy()
         setText(dialog.get(), "m_LEtNewPassword", QStringLiteral("NewPass2026!"));
         setText(dialog.get(), "m_LEtConfirmPassword", QStringLiteral("NewPass2026!"));
         child<QPushButton>(dialog.get(), "m_pBtnOK")->click();
+    }
+    if (!serverAway) {
+        QTRY_COMPARE_WITH_TIMEOUT(gateway.heldCount(), 1, kdtest::kStateWaitMs);
+        m_store.expireToken(QString::fromStdString(login.getLoginUserInfo().token));
+        gateway.release();
     }
     // The change says why it failed. A request of the sign-in still under
     // way (its picture) may hear of the refused token before the change
