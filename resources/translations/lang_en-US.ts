@@ -56,6 +56,10 @@
         <source>Applicant:</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Waiting...</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CConferencesDetailPage</name>

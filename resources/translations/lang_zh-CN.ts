@@ -60,6 +60,10 @@
         <source>Waiting for the server&apos;s answer</source>
         <translation>正在等待服务器应答</translation>
     </message>
+    <message>
+        <source>Waiting...</source>
+        <translation>等待中……</translation>
+    </message>
 </context>
 <context>
     <name>CConferencesDetailPage</name>
