@@ -56,6 +56,10 @@
         <source>Applicant:</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Waiting...</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CConferencesDetailPage</name>
@@ -1214,7 +1218,7 @@ You will be told as soon as the server answers.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Are you sure to terminate meeting?</source>
+        <source>Are you sure to terminate the meeting &quot;%1&quot;?</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1237,7 +1241,7 @@ You will be told as soon as the server answers.</source>
         <translation type="unfinished">Prompt</translation>
     </message>
     <message>
-        <source>Sure you want to delete contact?</source>
+        <source>Are you sure to delete the contact &quot;%1&quot;?</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -60,6 +60,10 @@
         <source>Waiting for the server&apos;s answer</source>
         <translation>正在等待服务器应答</translation>
     </message>
+    <message>
+        <source>Waiting...</source>
+        <translation>等待中……</translation>
+    </message>
 </context>
 <context>
     <name>CConferencesDetailPage</name>
@@ -1231,8 +1235,8 @@ You will be told as soon as the server answers.</source>
         <translation>确定要删除会议吗？</translation>
     </message>
     <message>
-        <source>Are you sure to terminate meeting?</source>
-        <translation>确定要结束会议吗？</translation>
+        <source>Are you sure to terminate the meeting &quot;%1&quot;?</source>
+        <translation>确定要结束会议“%1”吗？</translation>
     </message>
     <message>
         <source>The meeting title must have 1 to %1 characters.</source>
@@ -1258,8 +1262,8 @@ You will be told as soon as the server answers.</source>
         <translation>提示</translation>
     </message>
     <message>
-        <source>Sure you want to delete contact?</source>
-        <translation>确定要删除联系人吗？</translation>
+        <source>Are you sure to delete the contact &quot;%1&quot;?</source>
+        <translation>确定要删除联系人“%1”吗？</translation>
     </message>
     <message>
         <source>Waiting for the server&apos;s answer</source>

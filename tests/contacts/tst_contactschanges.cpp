@@ -84,7 +84,7 @@ void TestContactsChanges::changeWithTheServerStopped_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QStringList>("texts");
     QTest::newRow("add") << "add" << QStringList{kNoAnswer};
-    QTest::newRow("delete") << "delete" << QStringList{"Sure you want to delete contact?", kNoAnswer};
+    QTest::newRow("delete") << "delete" << QStringList{"Are you sure to delete the contact \"Bob\"?", kNoAnswer};
 }
 
 // Each change tells the user that it failed, and the lists stay as the

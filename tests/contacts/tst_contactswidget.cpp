@@ -208,9 +208,10 @@ void TestContactsWidget::withoutACurrentRowNothingIsSent()
     QCOMPARE(calls.count(), 0);
 
     CUCMApiManager::getInstance()->getDeletedContactId() = "untouched";
+    // With no contact to name, nothing is asked either.
     CAlertAnswerer answerer(QMessageBox::Ok);
     m_page->slot_deleteContact_begin();
-    QCOMPARE(answerer.answered(), 1);
+    QCOMPARE(answerer.answered(), 0);
     QCOMPARE(CUCMApiManager::getInstance()->getDeletedContactId(), QString("untouched"));
 }
 

@@ -1,4 +1,5 @@
 #include <QImage>
+#include <QLabel>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -16,6 +17,8 @@
 #include "statewait.h"
 #include "testmembers.h"
 #include "models/cserverchange.h"
+#include "views/conferences/cconferenceitemwidget.h"
+#include "views/conferences/cconferenceslistwidget.h"
 #include "views/conferences/cconferencesmainpage.h"
 #include "views/conferences/cconferencesschedulepage.h"
 #include "views/conferences/cconferenceswidget.h"
@@ -56,6 +59,50 @@ CContactsWidget *contacts()
     return CHomeDlg::getInstance()->contactsPage();
 }
 
+// What a meeting's row in the list shows of a change of the meeting.
+enum class CRowWait {
+    Gone,    // no row: the meeting is not listed
+    Waits,   // "Waiting..." in the row, the change's button takes no press
+    Back,    // neither
+    Halfway, // one without the other
+};
+
+CRowWait meetingRow(int id, const char *button)
+{
+    CConferencesListWidget *list = meetings()->mainPage()->listWidget();
+    const int index = rowOfMeeting(list, id);
+    if (index < 0) {
+        return CRowWait::Gone;
+    }
+    CConferenceItemWidget *row = list->rowAt(index);
+    QLabel *said = row->findChild<QLabel *>("label_waiting");
+    const bool saysIt = said && said->isVisibleTo(row) && said->text() == "Waiting...";
+    const bool pressable = child<QPushButton>(row, button)->isEnabled();
+    return saysIt && !pressable ? CRowWait::Waits : !saysIt && pressable ? CRowWait::Back : CRowWait::Halfway;
+}
+
+// The meeting a change is of, and the button of its row that sends it;
+// none (0) for a change of no listed meeting.
+struct CMeetingButton
+{
+    int id = 0;
+    const char *button = nullptr;
+};
+
+CMeetingButton rowButtonOf(const QString &change)
+{
+    if (change == "meeting edited") {
+        return {2, "pBtn_edit"};
+    }
+    if (change == "meeting deleted") {
+        return {2, "pBtn_delete"};
+    }
+    if (change == "meeting ended") {
+        return {1, "pBtn_end"};
+    }
+    return {};
+}
+
 void click(QWidget *widget, const QPoint &at)
 {
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
@@ -90,12 +137,12 @@ const QList<CChange> &changes()
          "Are you sure to delete the meeting \"Review\"?", QString(), "The meeting \"Review\" has been deleted.",
          "Internal error(1999).", kNoAnswer},
         {"meeting ended", CServerChange::meeting(1), "/api/rest/v2.0/meetings/1/control/terminate", "PUT",
-         "Are you sure to terminate meeting?", QString(), "The meeting \"Standup\" has been ended.",
+         "Are you sure to terminate the meeting \"Standup\"?", QString(), "The meeting \"Standup\" has been ended.",
          "Internal error(1999).", kNoAnswer},
         {"contact added", CServerChange::contact(3), "/api/rest/v2.0/contacts", "POST", QString(), QString(),
          "Carol has been added to your contacts.", "Internal error(1999).", kNoAnswer},
         {"contact removed", CServerChange::contact(2), "/api/rest/v2.0/contacts/", "DELETE",
-         "Sure you want to delete contact?", QString(), "Bob has been removed from your contacts.",
+         "Are you sure to delete the contact \"Bob\"?", QString(), "Bob has been removed from your contacts.",
          "Internal error(1999).", kNoAnswer},
         {"avatar", CServerChange::avatar(), "/api/engine/v1/avatar", "POST", QString(), "Upload picture succeeded",
          "Upload picture succeeded", "Upload picture failed.\nInternal error(1999).",
@@ -140,7 +187,8 @@ private:
     void prepare(const CChange &change);
     // Presses what sends the change.
     void press(const CChange &change);
-    // The change's button takes no press while it waits.
+    // The change's button takes no press while it waits, and says so
+    // where it is a button of a form or a row of the meetings list.
     bool showsWaiting(const CChange &change);
     // How many times the server holds the change.
     int heldByServer(const CChange &change);
@@ -265,14 +313,12 @@ bool TestChangeOutcomes::showsWaiting(const CChange &change)
     const QString name = change.name;
     if (name == "meeting made" || name == "meeting edited") {
         QPushButton *button = child<QPushButton>(meetings()->schedulePage(), "pBtn_schedule");
-        return !button->isEnabled() && button->text() == "Waiting...";
+        const bool formWaits = !button->isEnabled() && button->text() == "Waiting...";
+        return name == "meeting made" ? formWaits : formWaits && meetingRow(2, "pBtn_edit") == CRowWait::Waits;
     }
     if (name == "meeting deleted" || name == "meeting ended") {
-        CConferencesListWidget *list = meetings()->mainPage()->listWidget();
-        const int row = rowOfMeeting(list, name == "meeting deleted" ? 2 : 1);
-        // A meeting gone from the list has no buttons to wait.
-        return row >= 0 && !child<QPushButton>(list->rowAt(row), name == "meeting deleted" ? "pBtn_delete" : "pBtn_end")
-                                ->isEnabled();
+        const CMeetingButton row = rowButtonOf(name);
+        return meetingRow(row.id, row.button) == CRowWait::Waits;
     }
     if (name == "contact removed") {
         return !child<QPushButton>(contacts(), "pBt_delete")->isEnabled();
@@ -410,6 +456,12 @@ void TestChangeOutcomes::toldAsTheServerTookIt()
         QVERIFY2(!madeByServer || !text.contains("try again"), qPrintable(text));
     }
     QVERIFY(!showsWaiting(made) || change == "contact added");
+    const CMeetingButton row = rowButtonOf(change);
+    if (row.id) {
+        // Settled, the meeting's row goes back, or goes with the meeting.
+        const CRowWait shown = meetingRow(row.id, row.button);
+        QVERIFY(shown == CRowWait::Back || (shown == CRowWait::Gone && change != "meeting edited" && madeByServer));
+    }
     if (late) {
         // The second press sent nothing more.
         QCOMPARE(m_gateway->requestsTo(route, method), sentBefore + 1);

@@ -313,7 +313,7 @@ void TestConferencesWidget::changeWithTheServerStopped_data()
     QTest::newRow("delete") << "delete"
                             << "Are you sure to delete the meeting \"Review\"?";
     QTest::newRow("end") << "end"
-                         << "Are you sure to terminate meeting?";
+                         << "Are you sure to terminate the meeting \"Standup\"?";
 }
 
 // With the server gone each change says that it failed, and what the user

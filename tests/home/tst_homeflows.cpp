@@ -414,7 +414,7 @@ void TestHomeFlows::deleteAndEndAsk()
         const char *button;
         const char *question;
     } cases[] = {{3, "pBtn_delete", "Are you sure to delete the meeting \"Customs audit preparation\"?"},
-                 {1, "pBtn_end", "Are you sure to terminate meeting?"}};
+                 {1, "pBtn_end", "Are you sure to terminate the meeting \"Morning dispatch stand-up\"?"}};
     for (const auto &action : cases) {
         {
             CAlertAnswerer answerer(QMessageBox::Cancel);
@@ -509,7 +509,7 @@ void TestHomeFlows::contactsSearchAddDeleteAndCall()
     {
         CAlertAnswerer answerer(QMessageBox::Ok);
         click(child<QPushButton>(contacts, "pBt_delete"));
-        QCOMPARE(answerer.texts(), QStringList{"Sure you want to delete contact?"});
+        QCOMPARE(answerer.texts(), QStringList{"Are you sure to delete the contact \"Sofia Bergström\"?"});
     }
     QTRY_COMPARE(list->model()->rowCount(), 3 + 7);
     QTRY_COMPARE(sofia.data(CContactsAddListmodel::AddedRole).toBool(), false);

@@ -8,6 +8,7 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include "alertanswerer.h"
 #include "clientfixture.h"
 #include "showntext.h"
 #include "statewait.h"
@@ -130,6 +131,15 @@ bool showContact(CContactsWidget *contacts, const QString &name, const ucmcontac
     return true;
 }
 
+// The name a question shows between its quotes; a null string when it
+// quotes none.
+QString quotedName(const QString &question)
+{
+    const int first = question.indexOf(QLatin1Char('"'));
+    const int last = question.lastIndexOf(QLatin1Char('"'));
+    return first >= 0 && last > first ? question.mid(first + 1, last - first - 1) : QString();
+}
+
 } // namespace
 
 // Texts that come from servers and other users (meeting titles and
@@ -156,6 +166,8 @@ private slots:
     void sharedWindowTile();
     void contactNameKeepsItsOrder_data();
     void contactNameKeepsItsOrder();
+    void changePromptsNameWhatTheyActOn_data();
+    void changePromptsNameWhatTheyActOn();
 
 private:
     QTemporaryDir m_appData;
@@ -367,6 +379,40 @@ void TestOutsideText::sharedWindowTile()
     QCoreApplication::sendEvent(tile.preview(), &move);
     QVERIFY(QToolTip::isVisible());
     QCOMPARE(kdtest::shownText(QToolTip::text()), text);
+}
+
+void TestOutsideText::changePromptsNameWhatTheyActOn_data()
+{
+    addHostileTexts();
+    QTest::newRow("long title") << QString("Quarterly planning of the northern harbour warehouses ").repeated(6);
+    QTest::newRow("long, markup") << "<b>x</b>" + QString(" and the whole harbour crew").repeated(12);
+}
+
+// The question asked before a meeting is deleted or ended, or a contact
+// removed, names it as the characters the server gave, cut where it is too
+// long for a line of the box.
+void TestOutsideText::changePromptsNameWhatTheyActOn()
+{
+    QFETCH(QString, text);
+    CUCMApiManager *api = CUCMApiManager::getInstance();
+    api->getConferenceList() = {meetingTitled(text)};
+    CConferencesWidget meetings(nullptr);
+    CContactsWidget contacts(nullptr);
+    QVERIFY(showContact(&contacts, text, records::contact(11, kInvitee, text)));
+    QCOMPARE(contacts.contactsList()->currentContact().contact.userId, kInvitee);
+
+    CAlertAnswerer answerer(QMessageBox::Cancel, 3);
+    meetings.slot_DeleteEdit_clicked(0);
+    meetings.slot_Delete_clicked(0);
+    contacts.slot_deleteContact_begin();
+    QCOMPARE(answerer.answered(), 3);
+    // No title this long fits a line of a box.
+    const bool tooLong = text.size() > 200;
+    for (const QString &question : answerer.texts()) {
+        const QString named = quotedName(question);
+        const bool cut = named.endsWith(QChar(0x2026)) && named.size() > 1 && text.startsWith(named.chopped(1));
+        QVERIFY2(cut || (named == text && !tooLong), qPrintable(question));
+    }
 }
 
 QTEST_MAIN(TestOutsideText)

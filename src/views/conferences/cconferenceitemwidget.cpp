@@ -118,7 +118,9 @@ void CConferenceItemWidget::retranslate()
     ui.label_time_title->setText(tr("Time:"));
     ui.label_meetingid_title->setText(tr("Meeting ID:"));
     ui.label_applicant_title->setText(tr("Applicant:"));
-    for (QLabel *label : {ui.label_kind, ui.label_time_title, ui.label_meetingid_title, ui.label_applicant_title}) {
+    ui.label_waiting->setText(tr("Waiting..."));
+    for (QLabel *label :
+         {ui.label_kind, ui.label_time_title, ui.label_meetingid_title, ui.label_applicant_title, ui.label_waiting}) {
         label->adjustSize();
     }
 }
@@ -132,6 +134,7 @@ void CConferenceItemWidget::showWaiting()
         button->setEnabled(!waiting);
         button->setToolTip(why);
     }
+    m_pUi->label_waiting->setVisible(waiting);
 }
 
 void CConferenceItemWidget::updateDpi(double scale)
@@ -184,8 +187,8 @@ void CConferenceItemWidget::applyStyles()
                            px.arg(byScale(s, 2, 3, 4)), QStringLiteral("%1"))
                       .arg(badgeColour(m_nKind)) +
                   QStringLiteral("#label_name { color: black; font-size: %1; }\n").arg(px.arg(byScale(s, 14, 21, 28))) +
-                  QStringLiteral("#label_time_title, #label_meetingid_title, #label_applicant_title "
-                                 "{ color: #919191; font-size: %1; }\n")
+                  QStringLiteral("#label_time_title, #label_meetingid_title, #label_applicant_title, "
+                                 "#label_waiting { color: #919191; font-size: %1; }\n")
                       .arg(small) +
                   QStringLiteral("#label_time, #label_meetingid, #label_applicant { color: #313131; font-size: %1; }\n")
                       .arg(small) +

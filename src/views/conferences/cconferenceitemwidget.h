@@ -21,8 +21,8 @@ public:
     ~CConferenceItemWidget() override;
 
     void setConference(int kind, int notMine, const ucmconferenceData &conference);
-    // The end, edit and delete buttons take no press while a change of the
-    // meeting waits for the server.
+    // While a change of the meeting waits for the server, the row says so
+    // and its end, edit and delete buttons take no press.
     void showWaiting();
     void updateDpi(double scale);
     void retranslate();

@@ -509,15 +509,12 @@ void CConferencesWidget::startConferenceNow(const ucmconferenceData &meeting)
 
 void CConferencesWidget::confirmDeleteConference(const ucmconferenceData &meeting)
 {
-    // The meeting's title from the server, as plain text cut to the box.
-    confirmChange(meeting,
-                  tr("Are you sure to delete the meeting \"%1\"?").arg(CServerChangeNotice::shownName(meeting.name)),
-                  &CUCMApiManager::deleteConference);
+    confirmChange(meeting, tr("Are you sure to delete the meeting \"%1\"?"), &CUCMApiManager::deleteConference);
 }
 
 void CConferencesWidget::confirmTerminateConference(const ucmconferenceData &meeting)
 {
-    confirmChange(meeting, tr("Are you sure to terminate meeting?"), &CUCMApiManager::terminateConference);
+    confirmChange(meeting, tr("Are you sure to terminate the meeting \"%1\"?"), &CUCMApiManager::terminateConference);
 }
 
 void CConferencesWidget::confirmChange(const ucmconferenceData &meeting, const QString &question, MeetingChange send)
@@ -533,8 +530,8 @@ void CConferencesWidget::confirmChange(const ucmconferenceData &meeting, const Q
         return true;
     };
     if (waits() ||
-        AlertDlg::question(this, tr("Note"), question, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) !=
-            QMessageBox::Ok ||
+        AlertDlg::question(this, tr("Note"), question.arg(CServerChangeNotice::shownName(meeting.name)),
+                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok ||
         waits()) {
         return;
     }

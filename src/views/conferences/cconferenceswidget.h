@@ -110,7 +110,8 @@ private:
     void startConferenceNow(const ucmconferenceData &meeting);
     void confirmDeleteConference(const ucmconferenceData &meeting);
     void confirmTerminateConference(const ucmconferenceData &meeting);
-    // Asks the question naming the meeting, then sends the change.
+    // Asks the question, its "%1" the meeting's title from the server as
+    // plain text cut to the box, then sends the change.
     using MeetingChange = models::CServerChange *(models::CUCMApiManager::*)(const QString &, const QString &,
                                                                              const QString &);
     void confirmChange(const ucmconferenceData &meeting, const QString &question, MeetingChange send);

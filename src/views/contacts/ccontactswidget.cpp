@@ -248,14 +248,26 @@ void CContactsWidget::slot_addContact_begin(int id)
 
 void CContactsWidget::slot_deleteContact_begin()
 {
-    if (AlertDlg::question(this, tr("Prompt"), tr("Sure you want to delete contact?"),
-                           QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok) {
-        return;
-    }
+    // The contact the question names is the one removed, whatever is
+    // current once it is answered; unless it has left the list meanwhile
+    // (a sign-out empties it).
     const contactsItemData row = m_pUi->listView->currentContact();
-    // A second press while the first is on its way makes nothing more.
-    if (row.kind != contactsItemData::Contact || CServerChange::pending(CServerChange::contact(row.contact.userId))) {
+    // A second press while the first is on its way makes nothing more;
+    // asked first, the answer may come after another started.
+    const auto waits = [this, &row] {
+        if (row.kind == contactsItemData::Contact && m_pUi->listView->hasContact(row.contact.userId) &&
+            !CServerChange::pending(CServerChange::contact(row.contact.userId))) {
+            return false;
+        }
         KD_WARN << "No contact is current, or its change is on its way";
+        return true;
+    };
+    if (waits() ||
+        AlertDlg::question(
+            this, tr("Prompt"),
+            tr("Are you sure to delete the contact \"%1\"?").arg(CServerChangeNotice::shownName(row.contact.name)),
+            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok ||
+        waits()) {
         return;
     }
     const CLoginManager &login = CLoginManager::getInstance();
