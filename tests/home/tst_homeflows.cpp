@@ -254,7 +254,8 @@ void TestHomeFlows::scheduleThroughTheForm()
     child<QSpinBox>(form, "timeEdit_duration")->setValue(45);
     QTest::keyClicks(child<QLineEdit>(form, "lineEdit_password"), "12ab34");
     CConferencestableview *grid = form->participantsGrid();
-    QCOMPARE(gridNames(grid), QStringList({"Dana Demo", "Add"}));
+    // Named once the users have come, which may be after the meetings.
+    QTRY_COMPARE(gridNames(grid), QStringList({"Dana Demo", "Add"}));
 
     // The add cell opens the picker; Back keeps the invitees, Ok takes the ticks.
     clickCell(grid, 1);

@@ -32,6 +32,10 @@ void CConferencestableview::initView()
     m_pDelegate = new CConferencesDelegate(this);
     setModel(m_pModel);
     setItemDelegate(m_pDelegate);
+    // Cells made before the users came (the form opened just after a
+    // sign-in, whose meetings list comes first) take their names then.
+    connect(CUCMApiManager::getInstance(), &CUCMApiManager::signal_getUsers_succeed, this,
+            [this] { setParticipants(getUserIds()); });
 }
 
 void CConferencestableview::setReadOnly()
