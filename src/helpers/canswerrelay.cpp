@@ -137,7 +137,10 @@ public:
 
     QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override
     {
-        if (query.protocolTag().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0) {
+        // A connection made ahead of its requests is asked for as
+        // "preconnect-http", and must be the one they then find.
+        const QString protocol = query.protocolTag().toLower();
+        if (protocol != QLatin1String("http") && protocol != QLatin1String("preconnect-http")) {
             return {QNetworkProxy(QNetworkProxy::NoProxy)};
         }
         const bool ipv6 = QHostAddress(query.peerHostName()).protocol() == QAbstractSocket::IPv6Protocol;

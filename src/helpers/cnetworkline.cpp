@@ -35,6 +35,12 @@ CNetworkLine::CNetworkLine()
 {
     CNetworkShutdown::track(&m_manager);
     CAnswerRelay::serve(&m_manager);
+    // The manager's own replies to open() are nobody else's to delete.
+    connect(&m_manager, &QNetworkAccessManager::finished, this, [](QNetworkReply *reply) {
+        if (reply->url().scheme().startsWith(QLatin1String("preconnect"))) {
+            reply->deleteLater();
+        }
+    });
     m_idle.setSingleShot(true);
     connect(&m_idle, &QTimer::timeout, this, [this] {
         if (idle()) {
@@ -52,6 +58,16 @@ CNetworkLine::~CNetworkLine()
 void CNetworkLine::setIdleMs(int milliseconds)
 {
     m_idleMs = milliseconds;
+}
+
+void CNetworkLine::open(const QUrl &address)
+{
+    // Where a request is under way or waiting, it makes or has the connection.
+    if (address.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0 || !idle()) {
+        return;
+    }
+    m_manager.connectToHost(address.host(), quint16(address.port(80)));
+    closeWhenIdle();
 }
 
 void CNetworkLine::take(const QUrl &address, QObject *context, int patienceMs, Start start, Priority priority)

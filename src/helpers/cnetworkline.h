@@ -53,6 +53,13 @@ public:
     // is gone before its turn is dropped.
     void take(const QUrl &address, QObject *context, int patienceMs, Start start,
               Priority priority = Priority::Awaited);
+    // Makes the plain HTTP connection to the server of address, through
+    // the answer relay's tunnel, before its first request (the sign-in's
+    // lists, while the engine signs in), which then finds it there: the
+    // one connection that request would make, made sooner. Closed as any
+    // other once the line has been idle a while. An HTTPS server is left to
+    // its first request: its certificate is checked by each reply.
+    void open(const QUrl &address);
     // Tests shorten the idle time.
     void setIdleMs(int milliseconds);
 

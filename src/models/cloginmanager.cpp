@@ -9,6 +9,7 @@
 #include "helpers/cappversion.h"
 #include "helpers/cgeneralutils.h"
 #include "helpers/clogformat.h"
+#include "helpers/cnetworkline.h"
 #include "helpers/cuserconfigutils.h"
 #include "models/ccallcontroller.h"
 #include "models/ckdsdkmanager.h"
@@ -146,6 +147,9 @@ bool CLoginManager::login(const QString &server, bool https, int port, const QSt
     // belongs to the previous sign-in and is replaced only when this one succeeds.
     const unsigned workerPort = port != 0 ? static_cast<unsigned>(port) : (https ? 443u : 80u);
     const QString sdkServer = m_qstrSdkServerAddress;
+    // The lists come once the engine has signed in; their connection is
+    // made meanwhile.
+    helpers::CNetworkLine::instance().open(CServerName::url(https, sdkServer, int(workerPort)));
     QtConcurrent::run(QThreadPool::globalInstance(), [this, sdkServer, workerPort, userName, password] {
         runLoginWorker(sdkServer, workerPort, userName, password);
     });

@@ -130,6 +130,7 @@ private slots:
     void slowRequestLetsTheNextGoBeside();
     void requestWhoseContextIsGoneIsDropped();
     void serversDoNotWaitForEachOther();
+    void openedConnectionServesTheFirstRequest();
 };
 
 void TestNetworkLine::initTestCase()
@@ -255,6 +256,32 @@ void TestNetworkLine::serversDoNotWaitForEachOther()
     QVERIFY(!held.first()->isFinished());
     busy.release();
     QVERIFY(kdtest::waitForState([&held] { return finished(held, 1); }, kdtest::kStateWaitMs));
+}
+
+// At sign-in the connection for the lists is made while the engine signs
+// in: the first request finds it there and makes no other; one nobody
+// asks through is closed as any idle one.
+void TestNetworkLine::openedConnectionServesTheFirstRequest()
+{
+    CNetworkLine &line = CNetworkLine::instance();
+    line.setIdleMs(kPatient);
+    CCountingServer server;
+    line.open(QUrl(server.url("/")));
+    QVERIFY(kdtest::waitForState([&server] { return server.connections() == 1; }, kdtest::kStateWaitMs));
+    QVERIFY(server.asked().isEmpty());
+    QObject context;
+    QList<QPointer<QNetworkReply>> replies;
+    get(server.url("/meetings"), &context, kPatient, &replies);
+    QVERIFY(kdtest::waitForState([&replies] { return finished(replies, 1); }, kdtest::kStateWaitMs));
+    QCOMPARE(replies.at(0)->readAll(), QByteArray("ok"));
+    QCOMPARE(server.asked(), QStringList({"/meetings"}));
+    QCOMPARE(server.connections(), 1);
+
+    line.setIdleMs(kIdleMs);
+    CCountingServer unused;
+    line.open(QUrl(unused.url("/")));
+    QVERIFY(kdtest::waitForState([&unused] { return unused.closed() == 1; }, kdtest::kStateWaitMs));
+    QVERIFY(unused.asked().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestNetworkLine)
