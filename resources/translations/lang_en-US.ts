@@ -1244,6 +1244,10 @@ You will be told as soon as the server answers.</source>
         <source>Are you sure to delete the contact &quot;%1&quot;?</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Waiting...</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::CContainerSettingsFormWidget</name>

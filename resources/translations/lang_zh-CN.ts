@@ -1273,6 +1273,10 @@ You will be told as soon as the server answers.</source>
         <source>Delete</source>
         <translation>删除</translation>
     </message>
+    <message>
+        <source>Waiting...</source>
+        <translation>等待中……</translation>
+    </message>
 </context>
 <context>
     <name>kd_app::views::CContainerSettingsFormWidget</name>

@@ -321,7 +321,8 @@ bool TestChangeOutcomes::showsWaiting(const CChange &change)
         return meetingRow(row.id, row.button) == CRowWait::Waits;
     }
     if (name == "contact removed") {
-        return !child<QPushButton>(contacts(), "pBt_delete")->isEnabled();
+        return !child<QPushButton>(contacts(), "pBt_delete")->isEnabled() &&
+               child<QLabel>(contacts(), "label_waiting")->isVisible();
     }
     if (name == "avatar") {
         return !m_photo->findChild<QPushButton *>("m_pBtnUpload")->isEnabled();

@@ -297,6 +297,8 @@ void CContactsWidget::showWaiting()
                          CServerChange::pending(CServerChange::contact(shown.contact.userId)) != nullptr;
     m_pUi->pBt_delete->setEnabled(!waiting);
     m_pUi->pBt_delete->setToolTip(waiting ? tr("Waiting for the server's answer") : tr("Delete"));
+    m_pUi->label_waiting->setText(tr("Waiting..."));
+    m_pUi->label_waiting->setVisible(waiting);
 }
 
 void CContactsWidget::call(bool isAudioOnly)
