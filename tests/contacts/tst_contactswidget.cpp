@@ -10,6 +10,7 @@
 #include "models/cucmapimanager.h"
 #include "views/contacts/ccontactsaddlistmodel.h"
 #include "views/contacts/ccontactsaddlistview.h"
+#include "views/contacts/ccontactslistmodel.h"
 #include "views/contacts/ccontactslistview.h"
 #include "views/contacts/ccontactswidget.h"
 
@@ -53,9 +54,11 @@ private slots:
     void secondAddReplyAddsNoSecondRow();
     void contactsAfterTheUsersMarkThem();
     void pickerTicksBothLists();
+    void pickerTicksOutliveTheListsArrival();
 
 private:
     void fill(const QList<ucmcontactData> &contacts);
+    bool contactTicked(int row) const;
 
     std::unique_ptr<CContactsWidget> m_page;
 };
@@ -288,15 +291,49 @@ void TestContactsWidget::pickerTicksBothLists()
 
     m_page->setSelectedUsers({3, 5});
     QCOMPARE(m_page->getSelectedUsers(), QList<int>({3, 5}));
-    QCOMPARE(m_page->contactsList()->contactAt(4).ticked, true);
-    QCOMPARE(m_page->contactsList()->contactAt(3).ticked, false);
+    QCOMPARE(contactTicked(4), true);
+    QCOMPARE(contactTicked(3), false);
 
     // Ticking Ann among the contacts ticks her among the users, and back.
     m_page->contactsList()->slot_selectContactItem(m_page->contactsList()->model()->index(3, 0));
     QCOMPARE(m_page->getSelectedUsers(), QList<int>({2, 3, 5}));
     m_page->usersList()->slot_selectUserItem(m_page->usersList()->model()->index(2, 0));
-    QCOMPARE(m_page->contactsList()->contactAt(4).ticked, false);
+    QCOMPARE(contactTicked(4), false);
     QCOMPARE(m_page->getSelectedUsers(), QList<int>({2, 5}));
+}
+
+// The picker may open, with the meeting's invitees ticked, before the
+// sign-in's lists have come, and the user may tick someone before the last
+// of them comes: the lists' arrival keeps every tick.
+void TestContactsWidget::pickerTicksOutliveTheListsArrival()
+{
+    CUCMApiManager *api = CUCMApiManager::getInstance();
+    const QList<ucmuserData> users = api->getUserList();
+    CContactsWidget::clearCachedLists();
+    m_page->enterPickerMode();
+    m_page->show();
+    m_page->setSelectedUsers({1, 3});
+    QCOMPARE(m_page->getSelectedUsers(), QList<int>({1, 3}));
+
+    api->getUserList() = users;
+    m_page->slot_getUsers_succeed();
+    QCOMPARE(m_page->getSelectedUsers(), QList<int>({1, 3}));
+    m_page->usersList()->slot_selectUserItem(m_page->usersList()->model()->index(1, 0));
+    QCOMPARE(m_page->getSelectedUsers(), QList<int>({1, 2, 3}));
+
+    api->getContactList() = {contact(11, 2, "Ann", "6002"), contact(12, 3, "Bob", "6003")};
+    m_page->slot_getContacts_succeed();
+    QCOMPARE(contactTicked(3), true);
+    QCOMPARE(contactTicked(4), true);
+    // A later users list, as a read-back after a change brings.
+    m_page->slot_getUsers_succeed();
+    QCOMPARE(m_page->getSelectedUsers(), QList<int>({1, 2, 3}));
+}
+
+bool TestContactsWidget::contactTicked(int row) const
+{
+    const QAbstractItemModel *model = m_page->contactsList()->model();
+    return model->index(row, 0).data(CContactsListmodel::TickedRole).toBool();
 }
 
 QTEST_MAIN(TestContactsWidget)

@@ -1,5 +1,7 @@
 #include "ccontactsaddlistmodel.h"
 
+#include <algorithm>
+
 namespace {
 
 ucmuserData userOf(const QVariant &value)
@@ -59,9 +61,7 @@ void CContactsAddListmodel::setCheckedUsers(const QList<int> &ids)
     if (!m_bPickerMode) {
         return;
     }
-    for (contactsAddItemData &row : m_rows) {
-        row.ticked = ids.contains(row.user.id);
-    }
+    m_ticked = QSet<int>(ids.cbegin(), ids.cend());
     emitRowsChanged(0, m_rows.size() - 1, {TickedRole});
 }
 
@@ -70,23 +70,29 @@ void CContactsAddListmodel::setUserChecked(int id, bool ticked)
     if (!m_bPickerMode) {
         return;
     }
-    for (int row = 0; row < m_rows.size(); ++row) {
-        if (m_rows.at(row).user.id == id) {
-            m_rows[row].ticked = ticked;
-            emitRowsChanged(row, row, {TickedRole});
-        }
+    if (ticked) {
+        m_ticked.insert(id);
+    } else {
+        m_ticked.remove(id);
+    }
+    const int row = indexOfUser(id);
+    if (row >= 0) {
+        emitRowsChanged(row, row, {TickedRole});
     }
 }
 
 QList<int> CContactsAddListmodel::getCheckedUserIds() const
 {
     QList<int> ids;
+    QSet<int> unlisted = m_ticked;
     for (const contactsAddItemData &row : m_rows) {
-        if (row.ticked) {
+        if (unlisted.remove(row.user.id)) {
             ids.append(row.user.id);
         }
     }
-    return ids;
+    QList<int> rest(unlisted.cbegin(), unlisted.cend());
+    std::sort(rest.begin(), rest.end());
+    return ids + rest;
 }
 
 void CContactsAddListmodel::updateUser(int id, const QString &url, const QString &name)
@@ -166,7 +172,7 @@ QVariant CContactsAddListmodel::data(const QModelIndex &index, int role) const
     case UserRole:
         return QVariant::fromValue(row.user);
     case TickedRole:
-        return row.ticked;
+        return m_ticked.contains(row.user.id);
     default:
         return QVariant();
     }
@@ -192,7 +198,11 @@ bool CContactsAddListmodel::setData(const QModelIndex &index, const QVariant &va
         row.user = userOf(value);
         break;
     case TickedRole:
-        row.ticked = value.toBool();
+        if (value.toBool()) {
+            m_ticked.insert(row.user.id);
+        } else {
+            m_ticked.remove(row.user.id);
+        }
         break;
     default:
         return false;

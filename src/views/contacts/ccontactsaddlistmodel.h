@@ -16,7 +16,6 @@ struct contactsAddItemData
     QPixmap avatar;
     ucmuserData user;
     QString avatarUrl;
-    bool ticked = false;
 };
 
 // The organisation's users, each marked when already a contact; in picker
@@ -44,8 +43,11 @@ public:
 
     void setPickerMode();
     bool isPickerMode() const { return m_bPickerMode; }
+    // The ticks belong to users, not rows: they stay while the list is
+    // filled again, and a user ticked before the list came is ticked in it.
     void setCheckedUsers(const QList<int> &ids);
     void setUserChecked(int id, bool ticked);
+    // The ticked users in the list's order, then those not listed (yet).
     QList<int> getCheckedUserIds() const;
     void updateUser(int id, const QString &url, const QString &name);
     void setUserAdded(int id);
@@ -69,5 +71,6 @@ private:
     void emitRowsChanged(int first, int last, const QVector<int> &roles);
 
     QVector<contactsAddItemData> m_rows;
+    QSet<int> m_ticked;
     bool m_bPickerMode = false;
 };

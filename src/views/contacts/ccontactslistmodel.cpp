@@ -81,11 +81,7 @@ void CContactsListmodel::setCheckedUsers(const QList<int> &userIds)
         return;
     }
     beginResetModel();
-    for (contactsItemData &row : m_rows) {
-        if (row.kind == contactsItemData::Contact) {
-            row.ticked = userIds.contains(row.contact.userId);
-        }
-    }
+    m_ticked = QSet<int>(userIds.cbegin(), userIds.cend());
     endResetModel();
 }
 
@@ -95,9 +91,10 @@ void CContactsListmodel::setUserChecked(int userId, bool ticked)
         return;
     }
     beginResetModel();
-    const int row = indexOfUser(userId);
-    if (row >= 0) {
-        m_rows[row].ticked = ticked;
+    if (ticked) {
+        m_ticked.insert(userId);
+    } else {
+        m_ticked.remove(userId);
     }
     endResetModel();
 }
@@ -151,7 +148,7 @@ QVariant CContactsListmodel::data(const QModelIndex &index, int role) const
     case ContactRole:
         return QVariant::fromValue(row.contact);
     case TickedRole:
-        return row.ticked;
+        return row.kind == contactsItemData::Contact && m_ticked.contains(row.contact.userId);
     default:
         return QVariant();
     }
@@ -177,7 +174,14 @@ bool CContactsListmodel::setData(const QModelIndex &index, const QVariant &value
         row.contact = contactOf(value);
         break;
     case TickedRole:
-        row.ticked = value.toBool();
+        if (row.kind != contactsItemData::Contact) {
+            return false;
+        }
+        if (value.toBool()) {
+            m_ticked.insert(row.contact.userId);
+        } else {
+            m_ticked.remove(row.contact.userId);
+        }
         break;
     default:
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -25,7 +26,6 @@ struct contactsItemData
     QPixmap avatar;
     ucmcontactData contact;
     QString avatarUrl;
-    bool ticked = false;
 };
 
 // The signed-in user's contacts under the fixed header, separator and caption
@@ -56,8 +56,11 @@ public:
     void removeByUserId(int userId);
     void setPickerMode();
     bool isPickerMode() const { return m_bPickerMode; }
+    // The ticks belong to users, not rows: they stay while the list is
+    // filled again.
     void setCheckedUsers(const QList<int> &userIds);
     void setUserChecked(int userId, bool ticked);
+    bool isTicked(int userId) const { return m_ticked.contains(userId); }
     void updateContact(int userId, const QString &url, const QString &name);
     // A copy of a row; an empty row of kind NoRow outside the list.
     contactsItemData rowAt(int row) const;
@@ -75,5 +78,6 @@ protected:
 
 private:
     QVector<contactsItemData> m_rows;
+    QSet<int> m_ticked;
     bool m_bPickerMode = false;
 };
