@@ -111,6 +111,7 @@ private slots:
     void cleanup();
     void renewedTokenByPage_data();
     void renewedTokenByPage();
+    void meetingsComeFirstAtSignIn();
     void timerTicksFetchOnlyOnTheList();
     void showingAgainReturnsToTheListAndFetches();
     void unreadListStaysAndSaysSo_data();
@@ -203,6 +204,35 @@ void TestConferencesWidget::renewedTokenByPage()
     QVERIFY(fetched.wait(kdtest::kStateWaitMs));
     QCOMPARE(meetings()->currentPage(), stays ? before : static_cast<QWidget *>(meetings()->mainPage()));
     QCOMPARE(title->text(), QString("Budget talk"));
+}
+
+// The requests to the server take turns; at sign-in the meetings list,
+// which the home window opens on, goes before the users and contacts that
+// other pages show. With those slow at the server, and no request let
+// beside one under way, the meetings come while they are still awaited.
+void TestConferencesWidget::meetingsComeFirstAtSignIn()
+{
+    m_fixture.signOut();
+    QTRY_COMPARE(rows()->count(), 0);
+    for (const char *route : {"rest/v2.0/users", "rest/v2.0/contacts"}) {
+        confserver::CFault slow;
+        slow.route = route;
+        slow.kind = confserver::CFault::Kind::Delay;
+        slow.value = 3 * kdtest::kStateWaitMs;
+        slow.times = 1;
+        m_fixture.server().addFault(slow);
+    }
+    CUCMApiManager::setReplyTimeout(10 * kdtest::kStateWaitMs);
+    CUCMApiManager::setAnswerBound(10 * kdtest::kStateWaitMs);
+    const bool signedIn = m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password);
+    CUCMApiManager::setReplyTimeout(CUCMApiManager::kReplyTimeoutMs);
+    CUCMApiManager::setAnswerBound(CUCMApiManager::kAnswerBoundMs);
+    QVERIFY(signedIn);
+    QTRY_COMPARE(rows()->count(), 2);
+    QVERIFY(CUCMApiManager::getInstance()->getUserList().isEmpty());
+    QVERIFY(CUCMApiManager::getInstance()->getContactList().isEmpty());
+    // The slow answers end with the server, not held for the tests after.
+    stopServer();
 }
 
 void TestConferencesWidget::timerTicksFetchOnlyOnTheList()

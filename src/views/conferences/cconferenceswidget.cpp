@@ -34,11 +34,14 @@ CConferencesWidget::CConferencesWidget(QWidget *parent)
     : CBaseWgt(parent), m_pUi(std::make_unique<Ui::CConferencesWidget>())
 {
     m_pUi->setupUi(this);
+    // Before the pages, whose users' picker reads its lists at sign-in too:
+    // the requests to the server take turns, and the meetings list, which
+    // the home window opens on, goes first.
+    connect(&CLoginManager::getInstance(), &CLoginManager::sigLoginTokenChanged, this,
+            &CConferencesWidget::slot_tokenChanged);
     initPages();
 
     CUCMApiManager *api = CUCMApiManager::getInstance();
-    connect(&CLoginManager::getInstance(), &CLoginManager::sigLoginTokenChanged, this,
-            &CConferencesWidget::slot_tokenChanged);
     connect(api, &CUCMApiManager::signal_getConferences_succeed, this,
             &CConferencesWidget::slot_getConferences_succeed);
     connect(api, &CUCMApiManager::signal_getConferences_failed, this, &CConferencesWidget::slot_getConferences_failed);
