@@ -312,6 +312,7 @@ void TestContactsWidget::pickerTicksOutliveTheListsArrival()
     CContactsWidget::clearCachedLists();
     m_page->enterPickerMode();
     m_page->show();
+    QCOMPARE(m_page->contactsList()->contactAt(0).text, QString("Organization"));
     m_page->setSelectedUsers({1, 3});
     QCOMPARE(m_page->getSelectedUsers(), QList<int>({1, 3}));
 

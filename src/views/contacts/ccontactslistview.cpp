@@ -133,6 +133,8 @@ void CContactsListview::setPickerMode()
     m_bPickerMode = true;
     m_pDelegate->setPickerMode();
     m_pModel->setPickerMode();
+    // The header reads as the picker's before the contacts come.
+    retranslateGroups();
 }
 
 void CContactsListview::setCheckedUsers(const QList<int> &userIds)
