@@ -153,19 +153,25 @@ void TestParticipantsGrid::readOnlyGridOnlyShows()
     QCOMPARE(model.rowCount(), 0);
 }
 
-// An invitee the users list does not know (not fetched, or removed) keeps a
-// cell under its number, so saving the meeting keeps the invitee.
+// An invitee the users list does not know (not come yet, or removed) keeps a
+// cell under its number, so saving the meeting keeps the invitee; named when
+// the users come.
 void TestParticipantsGrid::unknownInviteeKeepsACell()
 {
+    CUCMApiManager *api = CUCMApiManager::getInstance();
+    const QList<ucmuserData> users = api->getUserList();
     CConferencestableview grid;
     grid.initView();
     grid.setParticipants({1, 77});
     QCOMPARE(cellNames(*grid.tableModel()), QStringList({"Ann", "77", "Add"}));
     QCOMPARE(grid.getUserIds(), QList<int>({1, 77}));
-    CUCMApiManager::getInstance()->getUserList().clear();
+    api->getUserList().clear();
     grid.setParticipants({1, 77});
     QCOMPARE(cellNames(*grid.tableModel()), QStringList({"1", "77", "Add"}));
     QCOMPARE(grid.getUserIds(), QList<int>({1, 77}));
+    api->getUserList() = users;
+    emit api->signal_getUsers_succeed();
+    QCOMPARE(cellNames(*grid.tableModel()), QStringList({"Ann", "77", "Add"}));
     grid.slot_item_clicked(grid.tableModel()->index(0, 1));
     QCOMPARE(grid.getUserIds(), QList<int>({1}));
 }

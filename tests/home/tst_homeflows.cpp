@@ -381,8 +381,9 @@ void TestHomeFlows::editingOnlyTheTitleKeepsDurationAndInvitees()
     QCOMPARE(meetings()->currentPage(), static_cast<QWidget *>(form));
     QCOMPARE(child<QLabel>(form, "label")->text(), QString("Edit meeting"));
     if (usersFail) {
-        // Invitees the page cannot name keep their cells, under their numbers.
-        QCOMPARE(gridNames(form->participantsGrid()), QStringList({"1", "3", "Add"}));
+        // Invitees the page cannot name keep their cells, under their
+        // numbers; the user's own, the signed-in name.
+        QCOMPARE(gridNames(form->participantsGrid()), QStringList({"Dana Demo", "3", "Add"}));
     }
     QLineEdit *title = child<QLineEdit>(form, "lineEdit_meetingtitle");
     title->selectAll();

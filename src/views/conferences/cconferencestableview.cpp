@@ -3,10 +3,12 @@
 #include <QHeaderView>
 
 #include "helpers/clogformat.h"
+#include "models/cloginmanager.h"
 #include "models/cucmapimanager.h"
 #include "views/conferences/cconferencesdelegate.h"
 #include "views/conferences/cconferencestablemodel.h"
 
+using kd_app::models::CLoginManager;
 using kd_app::models::CUCMApiManager;
 
 CConferencestableview::CConferencestableview(QWidget *parent) : QTableView(parent)
@@ -54,6 +56,8 @@ void CConferencestableview::setParticipants(const QList<int> &userIds)
     KD_LOG << "userIds:" << userIds.size() << "readOnly:" << m_bReadOnly;
     m_pModel->clear();
     const QList<ucmuserData> &users = CUCMApiManager::getInstance()->getUserList();
+    const CLoginManager &login = CLoginManager::getInstance();
+    const int ownId = int(login.getLoginUserInfo().userId);
     for (int id : userIds) {
         conferencesItemData cell;
         cell.kind = conferencesItemData::User;
@@ -63,10 +67,13 @@ void CConferencestableview::setParticipants(const QList<int> &userIds)
         if (found != users.cend()) {
             cell.name = found->displayName;
             cell.imageURL = found->imageURL;
+        } else if (id == ownId) {
+            // The users come after the meetings at sign-in.
+            cell.name = login.getDisplayName();
         } else {
-            // Not among the users known here (not fetched yet, or removed):
+            // Not among the users known here (not come yet, or removed):
             // the invitee keeps a cell under its number, so that saving the
-            // meeting does not drop it.
+            // meeting does not drop it, until the users come.
             cell.name = QString::number(id);
         }
         m_pModel->addItem(cell);

@@ -60,7 +60,6 @@ public:
     // filled again.
     void setCheckedUsers(const QList<int> &userIds);
     void setUserChecked(int userId, bool ticked);
-    bool isTicked(int userId) const { return m_ticked.contains(userId); }
     void updateContact(int userId, const QString &url, const QString &name);
     // A copy of a row; an empty row of kind NoRow outside the list.
     contactsItemData rowAt(int row) const;
