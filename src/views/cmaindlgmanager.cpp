@@ -708,8 +708,15 @@ CMainDlgManager::ErrorPrompt CMainDlgManager::errorPrompt(const KDError &err, en
 {
     ErrorPrompt prompt;
     const std::string &action = err.action;
-    if ((loginStatus == enums::NotLogin || loginStatus == enums::LoginFailed) && action != ACTION_CALL_END) {
-        KD_LOG << "Do not show the error message for the login status is" << loginStatus;
+    // Only the sign-in's own requests speak for a sign-in under way: anything
+    // else heard meanwhile (a picture, a poll) was sent for a session that has
+    // ended, and its answer may come late on a slow machine.
+    const bool ofSignIn = action == ACTION_LOGIN || action == ACTION_GET_FEATURE;
+    const bool noSession = loginStatus == enums::NotLogin || loginStatus == enums::LoginFailed ||
+                           (loginStatus == enums::LoggingIn && !ofSignIn);
+    if (noSession && action != ACTION_CALL_END) {
+        KD_LOG << "Do not show the error message of" << QString::fromStdString(action) << "for the login status is"
+               << loginStatus;
         return prompt;
     }
     // Their own dialogs say why they failed.
@@ -735,7 +742,7 @@ CMainDlgManager::ErrorPrompt CMainDlgManager::errorPrompt(const KDError &err, en
         prompt.qstrText = tableText(m_serverErrorMessages, err.code).arg(err.code);
         return prompt;
     }
-    prompt.bEndsSignIn = loginStatus == enums::LoggingIn;
+    prompt.bEndsSignIn = loginStatus == enums::LoggingIn && ofSignIn;
 
     QString text;
     // A failure the engine names in its own words (an untrusted certificate)

@@ -40,8 +40,16 @@ void TestErrorPrompt::prompt_data()
         << int(LoggingIn) << 4 << "avlogin" << 2000 << "" << true << "Invalid username or password.";
     QTest::newRow("logging in, unknown server code at sign-in")
         << int(LoggingIn) << 4 << "avlogin" << 3333 << "" << true << "Failed to login(3333).";
+    // Only the sign-in's own requests end it: what else fails meanwhile was
+    // sent for a session that has ended.
     QTest::newRow("logging in, unknown server code elsewhere")
-        << int(LoggingIn) << 4 << "getUserInfo" << 3333 << "" << true << "Received error(3333).";
+        << int(LoggingIn) << 4 << "getUserInfo" << 3333 << "" << false << "";
+    QTest::newRow("logging in, an ended session's picture refused")
+        << int(LoggingIn) << 4 << "downloadUserImage" << 1010 << "" << false << "";
+    QTest::newRow("logging in, an ended session's picture unanswered")
+        << int(LoggingIn) << 0 << "downloadUserImage" << 8 << "" << false << "";
+    QTest::newRow("logging in, an ended call is told") << int(LoggingIn) << 3 << "onCallEnd" << 100 << "" << false
+                                                       << "Meeting ended or terminated by meeting host(100).";
     QTest::newRow("feature query, engine code")
         << int(LoggingIn) << 0 << "getFeature" << 8 << "" << true << "Server unreachable, please try again later(8).";
     QTest::newRow("feature query, engine code without row")

@@ -96,6 +96,8 @@ private slots:
     void failedPasswordChangeSaysWhy_data();
     void failedPasswordChangeSaysWhy();
     void forcedChangeWhoseAnswerIsLost();
+    void earlierSessionsFailureLeavesSignIn_data();
+    void earlierSessionsFailureLeavesSignIn();
 
 private:
     CLoginDlg *loginDlg() const { return CLoginDlg::getInstance(); }
@@ -688,6 +690,54 @@ void TestLoginForms::forcedChangeWhoseAnswerIsLost()
     fillLogin(QStringLiteral("cleo"), QStringLiteral("Cleo2027!"));
     child<QPushButton>(loginDlg()->loginForm(), "m_pBtnLogin")->click();
     QTRY_COMPARE_WITH_TIMEOUT(login.getLoginStatus(), LoggedIn, kdtest::kStateWaitMs);
+    login.logout();
+    waitUntilSettled();
+    QVERIFY(m_store.loadSeed(kSeed));
+}
+
+void TestLoginForms::earlierSessionsFailureLeavesSignIn_data()
+{
+    QTest::addColumn<bool>("tokenRefused"); // else the gateway gives up on it
+    QTest::newRow("its token refused") << true;
+    QTest::newRow("the gateway gave up on it") << false;
+}
+
+// A request of a session that has ended (its picture) fails only once the
+// next sign-in is under way, as on a slow machine: the engine does its work
+// in order, so the sign-in waits behind the picture and hears of its failure
+// first. That failure is not the sign-in's: it goes on to the forced change,
+// and nothing is said of the old session.
+void TestLoginForms::earlierSessionsFailureLeavesSignIn()
+{
+    QFETCH(bool, tokenRefused);
+    QVERIFY(m_store.loadSeed(kSeed));
+    CLoginManager &login = CLoginManager::getInstance();
+    CGateway gateway(m_server->port());
+    gateway.setStatus(504);
+    const std::string picture = "/api/engine/v1/avatar";
+    gateway.hold(picture, "GET");
+    fillLogin(kdtest::kAlice.name, kdtest::kAlice.password);
+    setText(loginDlg()->loginForm(), "m_pEditPort", QString::number(gateway.port()));
+    child<QPushButton>(loginDlg()->loginForm(), "m_pBtnLogin")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(login.getLoginStatus(), LoggedIn, kdtest::kStateWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(gateway.heldCount(), 1, kdtest::kStateWaitMs);
+    const QString token = QString::fromStdString(login.getLoginUserInfo().token);
+    login.logout();
+    if (tokenRefused) {
+        m_store.expireToken(token);
+    } else {
+        gateway.fail(picture, CGateway::Fate::Refused, 1, "GET");
+    }
+
+    CAlertAnswerer answerer(QMessageBox::Ok, 2);
+    fillLogin(QStringLiteral("cleo"), QStringLiteral("Cleo2026!"));
+    setText(loginDlg()->loginForm(), "m_pEditPort", QString::number(gateway.port()));
+    child<QPushButton>(loginDlg()->loginForm(), "m_pBtnLogin")->click();
+    QCOMPARE(login.getLoginStatus(), LoggingIn);
+    gateway.release();
+    QTRY_COMPARE_WITH_TIMEOUT(login.getLoginStatus(), NeedChangePassword, kdtest::kStateWaitMs);
+    QVERIFY2(answerer.texts().isEmpty(), qPrintable(answerer.texts().join(QLatin1Char('\n'))));
+
     login.logout();
     waitUntilSettled();
     QVERIFY(m_store.loadSeed(kSeed));
