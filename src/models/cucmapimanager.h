@@ -89,6 +89,8 @@ public:
     // "*password" and "@server" are left out of the request.
     void getParticipants(const QString &serverUrl, const QString &token, const QString &meetingId);
 
+    // A read of the users, the contacts or the meetings is under way.
+    bool listsUnderWay() const { return m_bUsersInFlight || m_bContactsInFlight || m_bConferencesInFlight; }
     QList<ucmuserData> &getUserList() { return m_userList; }
     ucmuserData &getUserInfo() { return m_userInfo; }
     QList<ucmcontactData> &getContactList() { return m_contactList; }

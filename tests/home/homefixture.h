@@ -53,8 +53,20 @@ public:
     }
 
     // Signs the previous account out, gives the server this seed and signs in
-    // (through port, when given: a gateway in front of the server).
+    // (through port, when given: a gateway in front of the server), until
+    // the sign-in's reads of the lists have ended: the meetings list comes
+    // first, and the users and contacts after it would meet what the test
+    // does next.
     bool signIn(const QString &account, const QString &password, const QByteArray &seed = QByteArray(), int port = 0)
+    {
+        const kd_app::models::CUCMApiManager *api = kd_app::models::CUCMApiManager::getInstance();
+        return signInWithoutTheLists(account, password, seed, port) &&
+               QTest::qWaitFor([api] { return !api->listsUnderWay(); }, kdtest::kStateWaitMs);
+    }
+
+    // As signIn, done once signed in, whatever the lists do.
+    bool signInWithoutTheLists(const QString &account, const QString &password, const QByteArray &seed = QByteArray(),
+                               int port = 0)
     {
         signOut();
         if (!seed.isEmpty() && !m_store.loadSeed(seed)) {

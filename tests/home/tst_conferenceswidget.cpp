@@ -224,7 +224,7 @@ void TestConferencesWidget::meetingsComeFirstAtSignIn()
     }
     CUCMApiManager::setReplyTimeout(10 * kdtest::kStateWaitMs);
     CUCMApiManager::setAnswerBound(10 * kdtest::kStateWaitMs);
-    const bool signedIn = m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password);
+    const bool signedIn = m_fixture.signInWithoutTheLists(kdtest::kAlice.name, kdtest::kAlice.password);
     CUCMApiManager::setReplyTimeout(CUCMApiManager::kReplyTimeoutMs);
     CUCMApiManager::setAnswerBound(CUCMApiManager::kAnswerBoundMs);
     QVERIFY(signedIn);
