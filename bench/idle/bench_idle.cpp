@@ -18,6 +18,7 @@
 #include <functional>
 #include <vector>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -25,6 +26,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include "benchstats.h"
@@ -54,9 +56,30 @@ constexpr double kHomeGoal = 0.5;
 constexpr double kCallGoal = 4.0;
 constexpr double kSignInGoalMs = 200;
 
+// Looks each time the thread has handled what came and would wait for more,
+// and every few milliseconds for what another process does. The thread never
+// sleeps meanwhile, as the program's own loop does not: a reply that comes
+// while it waits is handled at once, not at the next look.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
-    return QTest::qWaitFor(done, timeoutMs);
+    if (done()) {
+        return true;
+    }
+    QEventLoop loop;
+    const auto look = [&done, &loop] {
+        if (done()) {
+            loop.quit();
+        }
+    };
+    const QMetaObject::Connection idle =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop, look);
+    QTimer often;
+    QObject::connect(&often, &QTimer::timeout, &loop, look);
+    often.start(10);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(idle);
+    return done();
 }
 
 double cpuSecondsOfSelf()
