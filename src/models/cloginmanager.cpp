@@ -212,9 +212,13 @@ void CLoginManager::onLoginSucceed(kd::engine::KDUserInfo user)
     storePassword();
 
     KD_LOG << "Login successfully, set m_loginStatus to:" << m_loginStatus;
+    const bool signedInAlready = m_loginStatus == enums::LoggedIn;
     setLoginStatus(newStatus);
     setDisplayName(QString::fromStdString(user.displayName));
-    emit sigLoginTokenChanged();
+    // Signed in already, the status stays; the token has changed.
+    if (signedInAlready) {
+        emit sigLoginTokenChanged();
+    }
 }
 
 void CLoginManager::storePassword()
@@ -366,6 +370,12 @@ void CLoginManager::setLoginStatus(enums::LoginStatus status)
     userConfig().setLoginStatus(status);
     m_prevLoginStatus = old;
     m_loginStatus = status;
+    // The token is there from now on. What is read with it (the meetings
+    // list first) is asked before the windows change: the server answers
+    // while the home window is built and shown.
+    if (status == enums::LoggedIn) {
+        emit sigLoginTokenChanged();
+    }
     KD_LOG << "emit loginStatusChanged";
     emit loginStatusChanged(status);
 }

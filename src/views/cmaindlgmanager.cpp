@@ -310,9 +310,6 @@ void CMainDlgManager::slotOnError(KDError err)
 void CMainDlgManager::slotOnLoginStatusChanged(enums::LoginStatus loginStatus)
 {
     KD_LOG << "status:" << loginStatus;
-    if (loginStatus == enums::LoggedIn) {
-        CHomeDlg::getInstance()->updateWebPages();
-    }
     if (loginStatus == enums::LoggingIn || loginStatus == enums::AnonymousLoggingIn || isSignedIn(loginStatus)) {
         m_qstrCallEndUnread.clear();
     }
@@ -323,6 +320,9 @@ void CMainDlgManager::slotOnLoginStatusChanged(enums::LoginStatus loginStatus)
         // the sign-in, told next, says it again.
         m_qstrCallEndUnread = m_pPrompt && m_pPrompt->isVisible() && m_bPromptOfCallEnd ? m_qstrPromptText : QString();
         CSignInWindows::endSignIn(CHomeDlg::getInstance());
+        // The pages loaded with the ended sign-in's token go with it: the
+        // next sign-in loads them with its own as soon as it has one.
+        CHomeDlg::getInstance()->updateWebPages();
     }
     updateMainDlgVisibility();
     if (loginStatus == enums::LoggedIn) {

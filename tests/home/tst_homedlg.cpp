@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -98,6 +100,30 @@ protected:
     }
 };
 
+// What a probe says each time a window is shown.
+class CShownProbe : public QObject
+{
+public:
+    CShownProbe(QWidget *window, std::function<bool()> probe) : m_pWindow(window), m_probe(std::move(probe))
+    {
+        window->installEventFilter(this);
+    }
+    QList<bool> seen;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_pWindow && event->type() == QEvent::Show) {
+            seen << m_probe();
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_pWindow;
+    std::function<bool()> m_probe;
+};
+
 // Requests for the meetings list itself, not for one meeting.
 int meetingsListRequests(const confserver::CConfServer &server)
 {
@@ -170,6 +196,7 @@ private slots:
     void signingInAgainMarksTheFirstPage();
     void signOutForgetsTheAccount();
     void signInDoesItsWorkOnce();
+    void listsAreAskedBeforeTheWindowShows();
     void forcedLogoutWhenIdle();
     void forcedLogoutWaitsForTheCallToEnd();
     void serverErrors();
@@ -337,6 +364,22 @@ void TestHomeDlg::signInDoesItsWorkOnce()
     QCOMPARE(meetingsListRequests(m_fixture.server()) - requestsBefore, 1);
     QCOMPARE(styled.count, 0);
     QVERIFY(meetings->refreshTimer().isActive());
+}
+
+// The server reads the lists while the home window is built and shown, at
+// the first sign-in and at the next.
+void TestHomeDlg::listsAreAskedBeforeTheWindowShows()
+{
+    const CUCMApiManager *api = CUCMApiManager::getInstance();
+    CShownProbe shown(home(), [api] { return api->listsUnderWay(); });
+    for (const QList<bool> &expected : {QList<bool>{true}, QList<bool>{true, true}}) {
+        QVERIFY(m_fixture.signIn(kdtest::kAlice.name, kdtest::kAlice.password));
+        QTRY_VERIFY(home()->isVisible());
+        QCOMPARE(shown.seen, expected);
+        QTRY_VERIFY(home()->conferencesPage()->mainPage()->listWidget()->count() > 0);
+        m_fixture.signOut();
+        QTRY_VERIFY(!home()->isVisible());
+    }
 }
 
 void TestHomeDlg::forcedLogoutWhenIdle()

@@ -139,6 +139,14 @@ void TestLoginManager::signIn()
     QSignalSpy statuses(&login, &CLoginManager::loginStatusChanged);
     QSignalSpy errors(CKDSdkManager::getInstance(), &CKDSdkManager::eventError);
     QSignalSpy tokens(&login, &CLoginManager::sigLoginTokenChanged);
+    // What is read with the token is asked before any window takes the new
+    // status: the token is told first, and can be read then.
+    QStringList told;
+    QObject context;
+    connect(&login, &CLoginManager::sigLoginTokenChanged, &context,
+            [&] { told << (login.getLoginToken().isEmpty() ? "no token" : "token"); });
+    connect(&login, &CLoginManager::loginStatusChanged, &context,
+            [&](enums::LoginStatus changed) { told << QString::number(int(changed)); });
 
     signInAs(m_control, user, password);
 
@@ -149,7 +157,11 @@ void TestLoginManager::signIn()
     QCOMPARE(int(config.getLoginStatus()), status == enums::NeedChangePassword ? 0 : status);
     if (errorCode == 0) {
         QVERIFY(errors.isEmpty());
-        QCOMPARE(tokens.size(), 1);
+        // A sign-in held for a password change has no token to tell yet.
+        const QStringList expected =
+            status == enums::LoggedIn ? QStringList{"token", QString::number(status)} : QStringList{QString::number(status)};
+        QCOMPARE(told.mid(told.size() - expected.size()), expected);
+        QCOMPARE(tokens.size(), status == enums::LoggedIn ? 1 : 0);
         QCOMPARE(config.getIp(), QStringLiteral("conf.parvela.test"));
         QCOMPARE(config.getUser(), user);
         QCOMPARE(login.getDisplayName(), QString::fromStdString(login.getLoginUserInfo().displayName));

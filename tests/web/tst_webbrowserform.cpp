@@ -52,6 +52,7 @@ private slots:
     void displayNameEchoedAsText();
     void nameGivenWhileLoadingIsShown();
     void sameTokenKeepsThePage();
+    void nextSignInLoadsItsOwnPage();
     void expiredTokenReloadsEveryForm();
     void crashedRendererComesBack();
     void exitReleasesEveryPage();
@@ -375,6 +376,29 @@ void TestWebBrowserForm::sameTokenKeepsThePage()
     QCOMPARE(form->currentPage(), loading.data());
     QVERIFY(waitPageShown(form));
     QCOMPARE(pageRequests("conferences"), loads + 1);
+}
+
+// The home window's pages end with the sign-in that loaded them; the next
+// sign-in loads the page it shows once, with its own token.
+void TestWebBrowserForm::nextSignInLoadsItsOwnPage()
+{
+    // Only the home window's meetings page asks for its page here.
+    m_pMeetings.reset();
+    kd_app::views::CHomeDlg *home = kd_app::views::CHomeDlg::getInstance();
+    CWebBrowserWrapperForm *meetings = browserForm(home->webMeetingsPage());
+    QVERIFY(meetings);
+    const QString before = token();
+    m_fixture.signOut();
+    QVERIFY(!meetings->isPageUsed());
+    const int loads = pageRequests("conferences");
+
+    QVERIFY(m_fixture.signIn("demo", "Demo2026!"));
+    QTRY_VERIFY(home->isVisible());
+    QVERIFY(waitPageShown(meetings));
+    QVERIFY(token() != before);
+    QVERIFY(meetings->currentPage()->url().toString().contains("token=" + token()));
+    QCOMPARE(pageRequests("conferences"), loads + 1);
+    home->hide();
 }
 
 void TestWebBrowserForm::expiredTokenReloadsEveryForm()

@@ -338,8 +338,7 @@ void CWebBrowserWrapperForm::slotReload()
 void CWebBrowserWrapperForm::slotOnLoginTokenChanged()
 {
     const QString token = QString::fromStdString(CLoginManager::getInstance().getLoginUserInfo().token);
-    // A sign-in announces its token after the home window has shown (and
-    // begun to load) its page with it: that page is already the right one,
+    // A page already loaded (or loading) with this token is the right one,
     // and dropping it mid-load would only load it again.
     if (m_bPageUsed && m_pPage && token == m_qstrLoadToken) {
         KD_LOG << "token:" << CLogFormat::masked(token) << ", unchanged, the page is kept";
